@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QQuickWindow;
+
+namespace vf {
+
+class AppContainer;
+
+// The root view's link to the application: it starts the application
+// services once, after the first frame of the home page.
+class AppShell : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY servicesStartedChanged)
+public:
+    AppShell(AppContainer& container, QQuickWindow* window, QObject* parent = nullptr);
+
+    bool servicesStarted() const { return servicesStarted_; }
+
+    // Called by the home page when it is complete; the services start after
+    // the window has shown its next frame.
+    Q_INVOKABLE void homePageReady();
+
+signals:
+    void servicesStartedChanged();
+
+private:
+    void runServices();
+
+    AppContainer& container_;
+    QPointer<QQuickWindow> window_;
+    bool requested_ = false;
+    bool servicesStarted_ = false;
+};
+
+}  // namespace vf

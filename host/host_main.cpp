@@ -1,0 +1,96 @@
+#include "host/host_main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QLibrary>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSGRendererInterface>
+#include <cstdio>
+
+#include "app/core/host_api.h"
+#include "build_constants.h"
+#include "host/host_channel_impl.h"
+#include "host/host_window.h"
+
+namespace vf::host {
+
+namespace {
+
+void reportStartFailure(const QString& text) {
+    // No logger exists before the application library runs.
+    std::fprintf(stderr, "lumenhost: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+QStringList collectUtf8Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromUtf8(argv[i]);
+    }
+    return arguments;
+}
+
+QString applicationLibraryPath(const QString& programDir) {
+    return QDir(programDir).filePath(QStringLiteral("data/libapp.so"));
+}
+
+int runHost(int argc, char** argv) {
+    const QStringList arguments = collectUtf8Arguments(argc, argv);
+
+    QCoreApplication::setApplicationName(QStringLiteral(VF_PRODUCT_NAME));
+    QCoreApplication::setOrganizationName(QStringLiteral(VF_COMPANY_NAME));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VF_PRODUCT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vistafold"));
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen")) {
+        // No GPU without a display: draw with Qt Quick's software renderer.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
+    QApplication app(argc, argv);
+    // Hiding the window (to the tray) must not end the program; only the
+    // window's destruction does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/app_icon_256.png")));
+
+    QLibrary library(applicationLibraryPath(QCoreApplication::applicationDirPath()));
+    if (!library.load()) {
+        reportStartFailure(library.errorString());
+        return kExitStartFailed;
+    }
+    auto entry = reinterpret_cast<AppEntryFunction>(library.resolve(kAppEntrySymbol));
+    if (!entry) {
+        reportStartFailure(library.errorString());
+        return kExitStartFailed;
+    }
+
+    QQmlEngine engine;
+    QPointer<HostWindow> window = new HostWindow();
+    window->create();
+    if (!window->handle()) {
+        reportStartFailure(QStringLiteral("the main window cannot be created"));
+        delete window.data();
+        return kExitStartFailed;
+    }
+    QObject::connect(window, &QObject::destroyed, &app, [] { QCoreApplication::exit(kExitOk); });
+    HostChannelImpl channel(window.data());
+
+    HostStartup startup;
+    startup.apiVersion = kHostApiVersion;
+    startup.arguments = arguments;
+    startup.engine = &engine;
+    startup.window = window.data();
+    startup.channel = &channel;
+    if (!entry(&startup)) {
+        reportStartFailure(QStringLiteral("the application did not start"));
+        delete window.data();
+        return kExitStartFailed;
+    }
+    const int code = QApplication::exec();
+    delete window.data();  // still there when the application ended the loop itself
+    return code;
+}
+
+}  // namespace vf::host
