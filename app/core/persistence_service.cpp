@@ -304,7 +304,10 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceHook
     }
 
     if (!kv.contains(keys::alias)) {
-        co_await kv.setValue(keys::alias, hooks.defaultAlias ? hooks.defaultAlias() : defaultDeviceAlias());
+        // Computed before the co_await: GCC 12 mis-evaluates a conditional
+        // expression inside a co_await's operands.
+        QString alias = defaultDeviceAlias(hooks.defaultAlias);
+        co_await kv.setValue(keys::alias, alias);
     }
     co_return service;
 }
