@@ -32,6 +32,12 @@ QString errorText(const std::exception_ptr& error) {
 
 }  // namespace
 
+void PendingCatalogBuild::end(std::exception_ptr error) {
+    ended_ = true;
+    error_ = std::move(error);
+    emit ended();
+}
+
 LocaleSettings::LocaleSettings(std::unique_ptr<CatalogLoader> loader,
                                std::unique_ptr<DeviceLocaleSource> deviceLocales, QObject* parent)
     : QObject(parent),
@@ -79,28 +85,30 @@ QCoro::Task<> LocaleSettings::loadCatalogOnce(AppLocale locale) {
     }
     QPointer<LocaleSettings> self(this);
     if (const auto it = loading_.find(locale); it != loading_.end()) {
-        const std::shared_ptr<PendingBuild> pending = it->second;
-        while (!pending->ended) {
-            co_await qCoro(this, &LocaleSettings::catalogBuildEnded);
-            if (!self) {
-                throw settingsGone();
-            }
+        const std::shared_ptr<PendingCatalogBuild> pending = it->second;
+        if (!pending->hasEnded()) {
+            co_await qCoro(pending.get(), &PendingCatalogBuild::ended);
         }
-        if (pending->error) {
-            std::rethrow_exception(pending->error);
+        if (pending->error()) {
+            std::rethrow_exception(pending->error());
         }
         co_return;
     }
 
-    const auto pending = std::make_shared<PendingBuild>();
+    // Deleted later: a waiter may release the last reference while the
+    // object is still delivering its signal.
+    const std::shared_ptr<PendingCatalogBuild> pending(
+        new PendingCatalogBuild, [](PendingCatalogBuild* p) { p->deleteLater(); });
     loading_[locale] = pending;
     std::shared_ptr<const TextCatalog> built;
+    std::exception_ptr error;
     try {
         built = co_await buildCatalog(locale);
     } catch (...) {
-        pending->error = std::current_exception();
+        error = std::current_exception();
     }
     if (!self) {
+        pending->end(std::make_exception_ptr(settingsGone()));
         throw settingsGone();
     }
     loading_.erase(locale);
@@ -109,12 +117,11 @@ QCoro::Task<> LocaleSettings::loadCatalogOnce(AppLocale locale) {
     } else {
         translationsLogger().warning(
             QStringLiteral("Could not load the catalog of ") + appLocaleTag(locale),
-            errorText(pending->error));
+            errorText(error));
     }
-    pending->ended = true;
-    emit catalogBuildEnded(locale);
-    if (pending->error) {
-        std::rethrow_exception(pending->error);
+    pending->end(error);
+    if (error) {
+        std::rethrow_exception(error);
     }
 }
 

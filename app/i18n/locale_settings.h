@@ -16,6 +16,24 @@
 
 namespace vf {
 
+// One catalog build of loadCatalogOnce under way. The requests for the same
+// catalog wait for its `ended` signal, which is sent exactly once (a signal
+// sent twice before its waiters resume would resume a finished coroutine).
+class PendingCatalogBuild : public QObject {
+    Q_OBJECT
+  public:
+    bool hasEnded() const { return ended_; }
+    const std::exception_ptr& error() const { return error_; }
+    void end(std::exception_ptr error);
+
+  signals:
+    void ended();
+
+  private:
+    bool ended_ = false;
+    std::exception_ptr error_;
+};
+
 // The single owner of the interface language: the catalogs built so far
 // (English from construction on, every other language on its first
 // request), the languages whose catalogs are being built, the current
@@ -85,15 +103,8 @@ class LocaleSettings : public QObject {
     void localeApplied(vf::AppLocale locale);
     // A catalog was stored for the first time or replaced.
     void catalogStored(vf::AppLocale locale);
-    // A build of loadCatalogOnce ended, stored or failed (its waiters wake).
-    void catalogBuildEnded(vf::AppLocale locale);
 
   private:
-    // A build under way, shared with the requests that wait for it.
-    struct PendingBuild {
-        bool ended = false;
-        std::exception_ptr error;
-    };
     static size_t slot(AppLocale locale) { return static_cast<size_t>(locale); }
     void storeCatalog(AppLocale locale, std::shared_ptr<const TextCatalog> catalog);
 
@@ -101,7 +112,7 @@ class LocaleSettings : public QObject {
     std::unique_ptr<DeviceLocaleSource> deviceLocales_;
     std::array<std::shared_ptr<const CatalogData>, kAppLocaleCount> units_;
     std::array<std::shared_ptr<const TextCatalog>, kAppLocaleCount> catalogs_;
-    std::map<AppLocale, std::shared_ptr<PendingBuild>> loading_;
+    std::map<AppLocale, std::shared_ptr<PendingCatalogBuild>> loading_;
     std::optional<AppLocale> current_;
     bool followDeviceLocale_ = false;
 };
