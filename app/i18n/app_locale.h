@@ -9,30 +9,11 @@ namespace vf {
 
 // The 22 interface languages, in their fixed order. The order is that of
 // every language list of the application.
+// clang-format off
 enum class AppLocale {
-    en,
-    ar,
-    cs,
-    de,
-    el,
-    es,
-    fi,
-    fr,
-    id,
-    it,
-    ja,
-    ko,
-    nl,
-    pl,
-    pt,
-    ro,
-    ru,
-    sv,
-    tr,
-    uk,
-    zhHans,
-    zhHant
+    en, ar, cs, de, el, es, fi, fr, id, it, ja, ko, nl, pl, pt, ro, ru, sv, tr, uk, zhHans, zhHant
 };
+// clang-format on
 
 inline constexpr int kAppLocaleCount = 22;
 
