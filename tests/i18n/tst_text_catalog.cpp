@@ -35,7 +35,7 @@ struct EnglishRow {
     QString expected;
 };
 
-// Every English text as written in the catalog's reference, one row per
+// Every English text, written out independently of en.json: one row per
 // plain or parameterised key and four counts per counted key.
 QList<EnglishRow> englishRows() {
     QList<EnglishRow> rows;
