@@ -27,9 +27,13 @@ HostReply renditionFailed(const QString& message) {
     return HostReply::error(QString::fromLatin1(kRenditionFailedCode), message);
 }
 
-bool isWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+bool isWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
-bool isX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool isX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 // Whether an X11 window is one of this process's own top-level windows.
 bool isOwnWindow(quint32 id) {
@@ -77,8 +81,7 @@ QPoint centeredOrigin(const QRect& area, const QSize& frameSize) {
 HostChannelImpl::HostChannelImpl(QWindow* window, QObject* parent)
     : HostChannelImpl(window, std::make_unique<SystemInterfaceAddressSource>(), parent) {}
 
-HostChannelImpl::HostChannelImpl(QWindow* window,
-                                 std::unique_ptr<InterfaceAddressSource> addresses,
+HostChannelImpl::HostChannelImpl(QWindow* window, std::unique_ptr<InterfaceAddressSource> addresses,
                                  QObject* parent)
     : QObject(parent), window_(window), addresses_(std::move(addresses)) {
     renditionPool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -189,7 +192,8 @@ void HostChannelImpl::startRendition(quint64 callId, RenditionArguments argument
         try {
             outcome = createJpegRendition(arguments.path, arguments.maxEdge, arguments.quality);
         } catch (const std::exception&) {
-            outcome = RenditionOutcome{{}, formatStepFailure(QStringLiteral("Rendition worker"), 0)};
+            outcome =
+                RenditionOutcome{{}, formatStepFailure(QStringLiteral("Rendition worker"), 0)};
         }
         // The destructor waits for running workers, so `this` is alive here;
         // the queued call is dropped if the channel is gone by delivery.
@@ -209,7 +213,8 @@ void HostChannelImpl::answerLater(quint64 callId, HostReply reply) {
         return;
     }
     it->second.ready = std::move(reply);
-    QMetaObject::invokeMethod(this, [this, callId] { finish(callId); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, callId] { finish(callId); }, Qt::QueuedConnection);
 }
 
 void HostChannelImpl::finish(quint64 callId) {

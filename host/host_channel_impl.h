@@ -24,8 +24,8 @@ inline constexpr const char* kRenditionFailedCode = "rendition-failed";
 // Arguments of one rendition request, checked.
 struct RenditionArguments {
     QString path;
-    int maxEdge = 0;   // > 0
-    int quality = 0;   // 1..100
+    int maxEdge = 0;  // > 0
+    int quality = 0;  // 1..100
 };
 
 // Checks the arguments of `createGalleryRendition`: the checked values, or
@@ -44,7 +44,7 @@ QPoint centeredOrigin(const QRect& area, const QSize& frameSize);
 // answered then, renditions with "rendition-failed".
 class HostChannelImpl : public QObject, public HostChannel {
     Q_OBJECT
-public:
+  public:
     explicit HostChannelImpl(QWindow* window, QObject* parent = nullptr);
     HostChannelImpl(QWindow* window, std::unique_ptr<InterfaceAddressSource> addresses,
                     QObject* parent = nullptr);
@@ -56,7 +56,7 @@ public:
     // The text a rendition gets when the channel closes before its worker ended.
     static QString cancelledRenditionText();
 
-private:
+  private:
     struct PendingCall {
         ReplyCallback reply;
         std::optional<HostReply> ready;  // set once the answer is known

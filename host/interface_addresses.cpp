@@ -1,6 +1,5 @@
 #include "host/interface_addresses.h"
 
-#include <QVariantMap>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
@@ -8,6 +7,7 @@
 #include <net/if.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QVariantMap>
 
 #include <bit>
 #include <cstring>
@@ -23,7 +23,7 @@ namespace {
 using AddressFlags = std::map<std::pair<int, quint32>, quint32>;
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -34,7 +34,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 

@@ -13,8 +13,8 @@ struct HostInterfaceAddress {
     QString address;        // dotted decimal
     QString interfaceName;  // the interface's name, such as "eth0"
     int interfaceIndex = 0;
-    int prefixLength = 0;   // 0 to 32
-    bool isUp = false;      // the interface is up and running
+    int prefixLength = 0;      // 0 to 32
+    bool isUp = false;         // the interface is up and running
     bool isPreferred = false;  // the address is fully usable (no pending or failed checks)
 
     friend bool operator==(const HostInterfaceAddress&, const HostInterfaceAddress&) = default;
@@ -22,7 +22,7 @@ struct HostInterfaceAddress {
 
 // Where the host reads the machine's interface addresses from.
 class InterfaceAddressSource {
-public:
+  public:
     virtual ~InterfaceAddressSource() = default;
     // Every IPv4 address of every interface in the system's order, loop-back
     // and interfaces that are down included; nothing when the query fails.
@@ -32,7 +32,7 @@ public:
 // The system's addresses: getifaddrs for the addresses, indexes and prefix
 // lengths, an rtnetlink address dump for whether each address is preferred.
 class SystemInterfaceAddressSource : public InterfaceAddressSource {
-public:
+  public:
     std::optional<QList<HostInterfaceAddress>> list() override;
 };
 

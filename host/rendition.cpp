@@ -146,7 +146,9 @@ QString formatStepFailure(const QString& step, quint32 code) {
            QLatin1Char(')');
 }
 
-QString invalidImagePathText() { return QStringLiteral("The image path is not valid UTF-8."); }
+QString invalidImagePathText() {
+    return QStringLiteral("The image path is not valid UTF-8.");
+}
 
 int exifOrientationOf(const QByteArray& fileStart) {
     return orientationOf([&](qint64 offset, qint64 length) {

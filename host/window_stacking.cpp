@@ -147,8 +147,8 @@ std::optional<QList<StackedWindow>> readX11StackingList(xcb_connection_t* c, qui
         const std::vector<quint32> wmStateValues = values32(wmState.get());
         w.minimized = containsAny(values32(netState.get()), &atoms[kNetWmStateHidden], 1) ||
                       (!wmStateValues.empty() && wmStateValues.front() == kIconicState);
-        w.shellOrTool = containsAny(values32(type.get()), &atoms[kFirstSkippedType],
-                                    kSkippedTypeNames.size());
+        w.shellOrTool =
+            containsAny(values32(type.get()), &atoms[kFirstSkippedType], kSkippedTypeNames.size());
         w.hasRect = geometry && geometry->width > 0 && geometry->height > 0;
         topFirst.append(w);
     }

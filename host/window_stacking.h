@@ -31,8 +31,7 @@ bool isOnTopOfStack(quint32 window, const QList<StackedWindow>& topFirst,
 // The X11 window manager's stacking list (_NET_CLIENT_LIST_STACKING of the
 // root window), topmost first; nothing when the root carries no such list
 // (no window manager that publishes one).
-std::optional<QList<StackedWindow>> readX11StackingList(xcb_connection_t* connection,
-                                                        quint32 root);
+std::optional<QList<StackedWindow>> readX11StackingList(xcb_connection_t* connection, quint32 root);
 
 // The on-top check for an X11 window; nothing when no stacking list exists.
 std::optional<bool> x11WindowIsOnTop(xcb_connection_t* connection, quint32 window,

@@ -20,7 +20,9 @@ struct HostReply {
     QString errorMessage;   // error
     QVariant errorDetails;  // error: always null here
 
-    static HostReply success(QVariant v) { return HostReply{Kind::success, std::move(v), {}, {}, {}}; }
+    static HostReply success(QVariant v) {
+        return HostReply{Kind::success, std::move(v), {}, {}, {}};
+    }
     static HostReply error(QString code, QString message) {
         return HostReply{Kind::error, {}, std::move(code), std::move(message), {}};
     }
@@ -60,7 +62,7 @@ inline std::optional<int> hostInt32(const QVariant& value) {
 // A plain interface (no QObject), so the host program implements it
 // without linking the application library.
 class HostChannel {
-public:
+  public:
     using ReplyCallback = std::function<void(const HostReply&)>;
     virtual ~HostChannel() = default;
 

@@ -14,7 +14,7 @@ namespace {
 // Suspends the awaiting coroutine until the channel answers the call, and
 // goes on at once when the answer comes during the call itself.
 class HostCallAwaiter {
-public:
+  public:
     HostCallAwaiter(HostChannel* channel, QString method, QVariant arguments)
         : channel_(channel), method_(std::move(method)), arguments_(std::move(arguments)) {}
 
@@ -38,7 +38,7 @@ public:
 
     HostReply await_resume() { return *state_->reply; }
 
-private:
+  private:
     struct State {
         std::optional<HostReply> reply;
         std::coroutine_handle<> waiter;
@@ -78,7 +78,8 @@ QCoro::Task<std::optional<QList<InterfaceAddress>>> hostInterfaceAddresses(HostC
 // The host's on-top answer; nothing when the host cannot give one.
 QCoro::Task<std::optional<bool>> hostSaysOnTop(HostChannel* channel) {
     try {
-        const QVariant reply = co_await invokeHostMethod(channel, QStringLiteral("isAppWindowOnTop"));
+        const QVariant reply =
+            co_await invokeHostMethod(channel, QStringLiteral("isAppWindowOnTop"));
         if (!reply.isValid()) {
             co_return false;
         }
@@ -113,17 +114,22 @@ QCoro::Task<QVariant> invokeHostMethod(HostChannel* channel, QString method, QVa
                         method + QStringLiteral(" is not implemented by the host"));
 }
 
-bool QWindowQueries::isVisible() const { return window_ && window_->isVisible(); }
+bool QWindowQueries::isVisible() const {
+    return window_ && window_->isVisible();
+}
 
 bool QWindowQueries::isMinimized() const {
     return window_ && (window_->windowStates() & Qt::WindowMinimized);
 }
 
-bool QWindowQueries::isFocused() const { return window_ && window_->isActive(); }
+bool QWindowQueries::isFocused() const {
+    return window_ && window_->isActive();
+}
 
 QCoro::Task<QList<InterfaceAddress>> getHostNetworkInterfaces(HostChannel* channel,
                                                               NetworkInterfaceLister& lister) {
-    if (std::optional<QList<InterfaceAddress>> fromHost = co_await hostInterfaceAddresses(channel)) {
+    if (std::optional<QList<InterfaceAddress>> fromHost =
+            co_await hostInterfaceAddresses(channel)) {
         co_return *fromHost;
     }
     QList<InterfaceAddress> addresses;
@@ -164,6 +170,8 @@ QCoro::Task<bool> appWindowIsOnTop() {
     co_return co_await appWindowIsOnTop(hostEnvironment().channel, window);
 }
 
-QCoro::Task<> centerAppWindow() { co_await centerAppWindow(hostEnvironment().channel); }
+QCoro::Task<> centerAppWindow() {
+    co_await centerAppWindow(hostEnvironment().channel);
+}
 
 }  // namespace vf

@@ -16,7 +16,7 @@ namespace vf {
 
 // Why a host-channel call gave no value.
 class HostCallError : public std::runtime_error {
-public:
+  public:
     enum class Kind {
         noChannel,       // no host channel in this process
         error,           // the host answered with an error
@@ -28,7 +28,7 @@ public:
     Kind kind() const { return kind_; }
     const QString& code() const { return code_; }  // the host's error code, else empty
 
-private:
+  private:
     Kind kind_;
     QString code_;
 };
@@ -41,7 +41,7 @@ QCoro::Task<QVariant> invokeHostMethod(HostChannel* channel, QString method,
 
 // What `appWindowIsOnTop` asks the window manager about the main window.
 class AppWindowQueries {
-public:
+  public:
     virtual ~AppWindowQueries() = default;
     virtual bool isVisible() const = 0;
     virtual bool isMinimized() const = 0;
@@ -51,13 +51,13 @@ public:
 // The queries answered by a QWindow (a missing window is neither visible
 // nor focused).
 class QWindowQueries : public AppWindowQueries {
-public:
+  public:
     explicit QWindowQueries(QWindow* window) : window_(window) {}
     bool isVisible() const override;
     bool isMinimized() const override;
     bool isFocused() const override;
 
-private:
+  private:
     QWindow* window_;
 };
 

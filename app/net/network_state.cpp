@@ -1,7 +1,7 @@
 #include "app/net/network_state.h"
 
-#include <QSet>
 #include <arpa/inet.h>
+#include <QSet>
 
 #include <algorithm>
 
@@ -11,9 +11,13 @@ namespace vf {
 
 namespace {
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-bool endsWithDotOne(const QString& address) { return address.endsWith(QStringLiteral(".1")); }
+bool endsWithDotOne(const QString& address) {
+    return address.endsWith(QStringLiteral(".1"));
+}
 
 }  // namespace
 
@@ -47,7 +51,7 @@ std::optional<InterfaceAddress> interfaceAddressFromMap(const QVariant& value) {
         preferred.typeId() != QMetaType::Bool) {
         return std::nullopt;
     }
-    return InterfaceAddress{address.toString(), name.toString(), index.toLongLong(),
+    return InterfaceAddress{address.toString(),  name.toString(), index.toLongLong(),
                             prefix.toLongLong(), up.toBool(),     preferred.toBool()};
 }
 

@@ -14,7 +14,7 @@ struct NetworkState {
     Q_GADGET
     Q_PROPERTY(QStringList localIps MEMBER localIps)
     Q_PROPERTY(bool initialized MEMBER initialized)
-public:
+  public:
     // Private IPv4 addresses in display order, without duplicates; the
     // device's shown address is the first.
     QStringList localIps;
@@ -62,9 +62,9 @@ QStringList orderAddresses(const QStringList& addresses, const std::optional<QSt
 
 // What one address selection produced.
 struct LocalAddressSelection {
-    QStringList legacyScan;             // the addresses whose /24 the smart scan may walk
-    QStringList localIps;               // NetworkState::localIps
-    QList<InterfaceAddress> ignored;    // private addresses left out of the legacy scan
+    QStringList legacyScan;           // the addresses whose /24 the smart scan may walk
+    QStringList localIps;             // NetworkState::localIps
+    QList<InterfaceAddress> ignored;  // private addresses left out of the legacy scan
 };
 
 // The selection from the Wi-Fi address (kept only when it is a private

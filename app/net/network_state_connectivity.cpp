@@ -1,10 +1,10 @@
 #include "app/net/network_state_connectivity.h"
 
-#include <QSocketNotifier>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QSocketNotifier>
 
 #include <cerrno>
 

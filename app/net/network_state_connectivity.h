@@ -12,17 +12,17 @@ namespace vf {
 // changed is not looked at.
 class RtnetlinkConnectivityMonitor : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit RtnetlinkConnectivityMonitor(QObject* parent = nullptr);
     ~RtnetlinkConnectivityMonitor() override;
 
     // False when the socket could not be opened (no notifications then).
     bool isWatching() const { return fd_ >= 0; }
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     void drain();
 
     int fd_ = -1;

@@ -19,7 +19,7 @@ struct NetworkInterface {
 // The platform's list of network interfaces (`listNetworkInterfaces`): the
 // fallback source of interface addresses when the host cannot list them.
 class NetworkInterfaceLister {
-public:
+  public:
     virtual ~NetworkInterfaceLister() = default;
     virtual QCoro::Task<QList<NetworkInterface>> listNetworkInterfaces() = 0;
 };
@@ -28,7 +28,7 @@ public:
 // and running, with their IPv4 and IPv6 addresses; loop-back interfaces and
 // link-local addresses are left out.
 class SystemNetworkInterfaceLister : public NetworkInterfaceLister {
-public:
+  public:
     QCoro::Task<QList<NetworkInterface>> listNetworkInterfaces() override;
 };
 

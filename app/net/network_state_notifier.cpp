@@ -38,7 +38,8 @@ QCoro::Task<LocalAddressSelection> selectLocalAddresses(
     try {
         records = co_await platform->interfaceAddresses();
     } catch (const std::exception& e) {
-        loggers::networkInfo().log(LogLevel::Info, QStringLiteral("Failed to get network interfaces"),
+        loggers::networkInfo().log(LogLevel::Info,
+                                   QStringLiteral("Failed to get network interfaces"),
                                    QString::fromUtf8(e.what()));
     }
     LocalAddressSelection selection = selectAddresses(wifi, records);
@@ -90,10 +91,9 @@ QCoro::Task<> NetworkInfoNotifier::refreshNetworkState() {
     }
     newestPublished_ = generation;
     legacyScanAddresses_ = selection.legacyScan;
-    loggers::networkInfo().info(QStringLiteral("Network state: ") +
-                                addressListText(selection.localIps) +
-                                QStringLiteral(", legacy scan: ") +
-                                addressListText(selection.legacyScan));
+    loggers::networkInfo().info(
+        QStringLiteral("Network state: ") + addressListText(selection.localIps) +
+        QStringLiteral(", legacy scan: ") + addressListText(selection.legacyScan));
     if (state_.initialized && state_.localIps == selection.localIps) {
         co_return;
     }

@@ -17,7 +17,7 @@ class RtnetlinkConnectivityMonitor;
 
 // What the network state reads from the platform.
 class NetworkStatePlatform {
-public:
+  public:
     virtual ~NetworkStatePlatform() = default;
     // The current Wi-Fi IPv4 address; none where the platform has no such query.
     virtual QCoro::Task<std::optional<QString>> wifiIpv4Address() = 0;
@@ -31,21 +31,22 @@ public:
 // channel (with the system's listing as fallback), connectivity changes
 // from rtnetlink.
 class SystemNetworkStatePlatform : public NetworkStatePlatform {
-public:
+  public:
     SystemNetworkStatePlatform();
     ~SystemNetworkStatePlatform() override;
     QCoro::Task<std::optional<QString>> wifiIpv4Address() override;
     QCoro::Task<QList<InterfaceAddress>> interfaceAddresses() override;
     void watchConnectivity(std::function<void()> onChange) override;
 
-private:
+  private:
     std::unique_ptr<RtnetlinkConnectivityMonitor> monitor_;
 };
 
 // One address selection: the Wi-Fi address and the interface records from
 // the platform (a failure of either is logged and counts as none), then
 // `selectAddresses`. Logs the private addresses left out of the legacy scan.
-QCoro::Task<LocalAddressSelection> selectLocalAddresses(std::shared_ptr<NetworkStatePlatform> platform);
+QCoro::Task<LocalAddressSelection> selectLocalAddresses(
+    std::shared_ptr<NetworkStatePlatform> platform);
 
 // Holds the current NetworkState and the legacy-scan addresses. Refreshes
 // on `initNetworkState` and 400 ms after the last connectivity change.
@@ -54,7 +55,7 @@ QCoro::Task<LocalAddressSelection> selectLocalAddresses(std::shared_ptr<NetworkS
 // overwrites a newer one.
 class NetworkInfoNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kConnectivityDebounceMs = 400;
 
     explicit NetworkInfoNotifier(std::shared_ptr<NetworkStatePlatform> platform,
@@ -72,10 +73,10 @@ public:
     // the very same record and emits nothing.
     QCoro::Task<> refreshNetworkState();
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     void watchConnectivity();
 
     std::shared_ptr<NetworkStatePlatform> platform_;

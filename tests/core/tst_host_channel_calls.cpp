@@ -11,7 +11,7 @@ namespace {
 // A channel that answers every call with one configured reply, either
 // during the call or later from the event loop.
 class FakeChannel : public HostChannel {
-public:
+  public:
     HostReply reply = HostReply::notImplemented();
     bool answerDuringCall = false;
     QStringList methods;
@@ -30,7 +30,7 @@ public:
 };
 
 class FakeLister : public NetworkInterfaceLister {
-public:
+  public:
     QList<NetworkInterface> interfaces;
     bool fail = false;
     QCoro::Task<QList<NetworkInterface>> listNetworkInterfaces() override {
@@ -42,7 +42,7 @@ public:
 };
 
 class FakeWindow : public AppWindowQueries {
-public:
+  public:
     bool visible = true, minimized = false, focused = false;
     bool isVisible() const override { return visible; }
     bool isMinimized() const override { return minimized; }
@@ -85,7 +85,7 @@ Q_DECLARE_METATYPE(HostReply)
 
 class TestHostChannelCalls : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void hostInterfaces_data();
     void hostInterfaces();
     void missingChannelTakesTheFallback();
@@ -118,13 +118,13 @@ void TestHostChannelCalls::hostInterfaces_data() {
     QTest::newRow("empty list: no fallback") << list({}) << false << QList<InterfaceAddress>{};
     QTest::newRow("one entry lacks prefixLength")
         << list({a, without(b, "prefixLength")}) << false << kFallback;
-    QTest::newRow("null prefixLength") << list({a, with(b, "prefixLength", QVariant())}) << false
-                                       << kFallback;
+    QTest::newRow("null prefixLength")
+        << list({a, with(b, "prefixLength", QVariant())}) << false << kFallback;
     QTest::newRow("index as text")
         << list({with(a, "interfaceIndex", QStringLiteral("2")), b}) << false << kFallback;
     QTest::newRow("isUp as an integer") << list({a, with(b, "isUp", 1)}) << false << kFallback;
-    QTest::newRow("an element is no map") << list({a, QStringLiteral("10.0.0.5")}) << false
-                                          << kFallback;
+    QTest::newRow("an element is no map")
+        << list({a, QStringLiteral("10.0.0.5")}) << false << kFallback;
     QTest::newRow("a map instead of a list") << HostReply::success(a) << false << kFallback;
     QTest::newRow("null") << HostReply::success(QVariant()) << false << kFallback;
     QTest::newRow("error") << HostReply::error(QStringLiteral("query-failed"), QStringLiteral("x"))
@@ -141,7 +141,8 @@ void TestHostChannelCalls::hostInterfaces() {
     channel.answerDuringCall = answerDuringCall;
     FakeLister lister;
     lister.interfaces = kListing;
-    const QList<InterfaceAddress> result = test::runTask(getHostNetworkInterfaces(&channel, lister));
+    const QList<InterfaceAddress> result =
+        test::runTask(getHostNetworkInterfaces(&channel, lister));
     QCOMPARE(channel.methods, QStringList{QStringLiteral("getNetworkInterfaceAddresses")});
     QVERIFY(!channel.lastArguments.isValid());
     QCOMPARE(result, expected);
@@ -172,8 +173,8 @@ void TestHostChannelCalls::onTop_data() {
     QTest::newRow("hidden in the tray") << false << false << true << yes << false << false;
     QTest::newRow("minimised") << true << true << true << yes << false << false;
     QTest::newRow("host says true") << true << false << false << yes << true << true;
-    QTest::newRow("host says false") << true << false << true << HostReply::success(false) << false
-                                     << true;
+    QTest::newRow("host says false")
+        << true << false << true << HostReply::success(false) << false << true;
     QTest::newRow("null counts as false")
         << true << false << true << HostReply::success(QVariant()) << false << true;
     QTest::newRow("not implemented: the focus decides")
@@ -207,9 +208,9 @@ void TestHostChannelCalls::onTop() {
 
 void TestHostChannelCalls::centringIgnoresEveryOutcome() {
     FakeChannel channel;
-    for (const HostReply& reply :
-         {HostReply::success(false), HostReply::success(true),
-          HostReply::error(QStringLiteral("x"), QStringLiteral("y")), HostReply::notImplemented()}) {
+    for (const HostReply& reply : {HostReply::success(false), HostReply::success(true),
+                                   HostReply::error(QStringLiteral("x"), QStringLiteral("y")),
+                                   HostReply::notImplemented()}) {
         channel.reply = reply;
         test::runTask(centerAppWindow(&channel));
     }
@@ -219,7 +220,8 @@ void TestHostChannelCalls::centringIgnoresEveryOutcome() {
 
 void TestHostChannelCalls::invokeHostMethodResults() {
     FakeChannel channel;
-    channel.reply = HostReply::error(QStringLiteral("rendition-failed"), QStringLiteral("Image decode failed (0x3)"));
+    channel.reply = HostReply::error(QStringLiteral("rendition-failed"),
+                                     QStringLiteral("Image decode failed (0x3)"));
     try {
         test::runTask(invokeHostMethod(&channel, QStringLiteral("createGalleryRendition")));
         QFAIL("no error");

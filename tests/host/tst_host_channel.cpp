@@ -1,3 +1,5 @@
+#include <arpa/inet.h>
+#include <net/if.h>
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -7,8 +9,6 @@
 #include <QTest>
 #include <QThread>
 #include <QWindow>
-#include <arpa/inet.h>
-#include <net/if.h>
 
 #include "host/host_channel_impl.h"
 
@@ -31,13 +31,12 @@ struct Answers {
 };
 
 class FakeAddressSource : public InterfaceAddressSource {
-public:
+  public:
     std::optional<QList<HostInterfaceAddress>> result;
     std::optional<QList<HostInterfaceAddress>> list() override { return result; }
 };
 
-QVariantMap argumentMap(const QVariant& path, const QVariant& maxEdge,
-                               const QVariant& quality) {
+QVariantMap argumentMap(const QVariant& path, const QVariant& maxEdge, const QVariant& quality) {
     return {{QStringLiteral("path"), path},
             {QStringLiteral("maxEdge"), maxEdge},
             {QStringLiteral("quality"), quality}};
@@ -47,7 +46,7 @@ QVariantMap argumentMap(const QVariant& path, const QVariant& maxEdge,
 
 class TestHostChannel : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void renditionArguments_data();
     void renditionArguments();
@@ -63,7 +62,7 @@ private slots:
     void systemListHoldsLoopback();
     void unknownMethodIsNotImplemented();
 
-private:
+  private:
     HostReply callOnce(HostChannel& channel, const QString& method, const QVariant& arguments = {});
     QTemporaryDir dir_;
     QString photo_;
@@ -118,12 +117,10 @@ void TestHostChannel::renditionArguments_data() {
     QTest::newRow("quality 101") << QVariant(argumentMap(path, 256, 101)) << invalid;
     QTest::newRow("quality as text")
         << QVariant(argumentMap(path, 256, QStringLiteral("85"))) << invalid;
-    QTest::newRow("maxEdge as a double")
-        << QVariant(argumentMap(path, 256.0, 75)) << invalid;
+    QTest::newRow("maxEdge as a double") << QVariant(argumentMap(path, 256.0, 75)) << invalid;
     QTest::newRow("64-bit maxEdge beyond 32 bits")
         << QVariant(argumentMap(path, qlonglong(1) << 32, 75)) << invalid;
-    QTest::newRow("path as bytes")
-        << QVariant(argumentMap(photo_.toUtf8(), 256, 75)) << invalid;
+    QTest::newRow("path as bytes") << QVariant(argumentMap(photo_.toUtf8(), 256, 75)) << invalid;
     QTest::newRow("64-bit values within 32 bits pass")
         << QVariant(argumentMap(path, qlonglong(256), qlonglong(75))) << QString();
     QTest::newRow("32-bit values pass") << QVariant(argumentMap(path, 1, 100)) << QString();
@@ -133,8 +130,7 @@ void TestHostChannel::renditionArguments() {
     QFETCH(QVariant, arguments);
     QFETCH(QString, expected);
     HostChannelImpl channel(nullptr);
-    const HostReply reply =
-        callOnce(channel, QStringLiteral("createGalleryRendition"), arguments);
+    const HostReply reply = callOnce(channel, QStringLiteral("createGalleryRendition"), arguments);
     if (expected.isEmpty()) {
         QCOMPARE(reply.kind, HostReply::Kind::success);
         return;
@@ -158,8 +154,8 @@ void TestHostChannel::renditionOfATextFileFails() {
 
 void TestHostChannel::renditionSucceedsOffTheGuiThread() {
     HostChannelImpl channel(nullptr);
-    const HostReply reply = callOnce(channel, QStringLiteral("createGalleryRendition"),
-                                     argumentMap(photo_, 400, 80));
+    const HostReply reply =
+        callOnce(channel, QStringLiteral("createGalleryRendition"), argumentMap(photo_, 400, 80));
     QCOMPARE(reply.kind, HostReply::Kind::success);
     QCOMPARE(reply.value.typeId(), int(QMetaType::QByteArray));
     QCOMPARE(QImage::fromData(reply.value.toByteArray(), "JPEG").size(), QSize(400, 300));
@@ -168,10 +164,10 @@ void TestHostChannel::renditionSucceedsOffTheGuiThread() {
 void TestHostChannel::parallelRenditionsAreEachAnsweredOnce() {
     HostChannelImpl channel(nullptr);
     Answers first, second;
-    channel.invokeMethod(QStringLiteral("createGalleryRendition"),
-                         argumentMap(photo_, 1280, 85), first.callback());
-    channel.invokeMethod(QStringLiteral("createGalleryRendition"),
-                         argumentMap(photo_, 256, 75), second.callback());
+    channel.invokeMethod(QStringLiteral("createGalleryRendition"), argumentMap(photo_, 1280, 85),
+                         first.callback());
+    channel.invokeMethod(QStringLiteral("createGalleryRendition"), argumentMap(photo_, 256, 75),
+                         second.callback());
     QTRY_VERIFY_WITH_TIMEOUT(!first.replies.isEmpty() && !second.replies.isEmpty(), 20000);
     QTest::qWait(50);
     QCOMPARE(first.replies.size(), 1);
@@ -214,14 +210,14 @@ void TestHostChannel::centring_data() {
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QPoint>("expected");
-    QTest::newRow("work area at the origin") << QRect(0, 0, 1920, 1040) << QSize(820, 680)
-                                             << QPoint(550, 180);
-    QTest::newRow("81 wider than the area") << QRect(0, 0, 1920, 1040) << QSize(2001, 680)
-                                            << QPoint(-40, 180);
-    QTest::newRow("panel at the top") << QRect(0, 32, 1920, 1048) << QSize(800, 600)
-                                      << QPoint(560, 256);
-    QTest::newRow("area left of the origin") << QRect(-1280, 0, 1280, 1024) << QSize(401, 301)
-                                             << QPoint(-840, 361);
+    QTest::newRow("work area at the origin")
+        << QRect(0, 0, 1920, 1040) << QSize(820, 680) << QPoint(550, 180);
+    QTest::newRow("81 wider than the area")
+        << QRect(0, 0, 1920, 1040) << QSize(2001, 680) << QPoint(-40, 180);
+    QTest::newRow("panel at the top")
+        << QRect(0, 32, 1920, 1048) << QSize(800, 600) << QPoint(560, 256);
+    QTest::newRow("area left of the origin")
+        << QRect(-1280, 0, 1280, 1024) << QSize(401, 301) << QPoint(-840, 361);
 }
 
 void TestHostChannel::centring() {
@@ -301,8 +297,12 @@ void TestHostChannel::interfaceListFromAFakeSource() {
 void TestHostChannel::systemListHoldsLoopback() {
     const std::optional<QList<HostInterfaceAddress>> list = SystemInterfaceAddressSource().list();
     QVERIFY(list.has_value());
-    const HostInterfaceAddress loopback{QStringLiteral("127.0.0.1"), QStringLiteral("lo"),
-                                        int(if_nametoindex("lo")), 8, true, true};
+    const HostInterfaceAddress loopback{QStringLiteral("127.0.0.1"),
+                                        QStringLiteral("lo"),
+                                        int(if_nametoindex("lo")),
+                                        8,
+                                        true,
+                                        true};
     QVERIFY(list->contains(loopback));
     QCOMPARE(prefixLengthOfNetmask(htonl(0xFFFFFF00u)), 24);
     QCOMPARE(prefixLengthOfNetmask(0), 0);

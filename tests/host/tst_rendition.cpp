@@ -39,14 +39,18 @@ QColor colourNear(const QImage& image, Corner corner) {
     return image.pixelColor(x, y);
 }
 
-bool isRed(const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; }
-bool isBlue(const QColor& c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; }
+bool isRed(const QColor& c) {
+    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+}
+bool isBlue(const QColor& c) {
+    return c.blue() > 200 && c.red() < 80 && c.green() < 80;
+}
 
 }  // namespace
 
 class TestRendition : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void sizes_data();
     void sizes();
@@ -58,7 +62,7 @@ private slots:
     void failures();
     void alphaIsDroppedAndQualityApplies();
 
-private:
+  private:
     QString writeFile(const QString& name, const QByteArray& bytes);
     QTemporaryDir dir_;
 };
@@ -193,8 +197,10 @@ void TestRendition::failures_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty path") << QString() << "The image path is not valid UTF-8.";
     // Qt's reader errors: 1 file not found, 3 unsupported format.
-    QTest::newRow("text file") << "notes.jpg" << "Image decode failed (0x3)";
-    QTest::newRow("missing file") << "missing.jpg" << "Image decode failed (0x1)";
+    QTest::newRow("text file") << "notes.jpg"
+                               << "Image decode failed (0x3)";
+    QTest::newRow("missing file") << "missing.jpg"
+                                  << "Image decode failed (0x1)";
 }
 
 void TestRendition::failures() {

@@ -1,10 +1,10 @@
 // The X11 on-top check against a private Xvfb server (local socket only):
 // the test plays the window manager by publishing the stacking list itself.
+#include <xcb/xcb.h>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 
@@ -14,14 +14,14 @@ using namespace vf::host;
 
 class TestWindowStacking : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void stacking_data();
     void stacking();
     void noStackingListGivesNothing();
 
-private:
+  private:
     xcb_atom_t atom(const char* name);
     void setAtoms(xcb_window_t window, const char* property, const QList<xcb_atom_t>& values);
     void setStacking(const QStringList& bottomFirst);
@@ -44,8 +44,8 @@ xcb_atom_t TestWindowStacking::atom(const char* name) {
 
 void TestWindowStacking::setAtoms(xcb_window_t window, const char* property,
                                   const QList<xcb_atom_t>& values) {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property),
-                        XCB_ATOM_ATOM, 32, uint32_t(values.size()), values.constData());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM,
+                        32, uint32_t(values.size()), values.constData());
 }
 
 void TestWindowStacking::setStacking(const QStringList& bottomFirst) {
@@ -80,10 +80,10 @@ void TestWindowStacking::initTestCase() {
         QSKIP("Xvfb is not installed");
     }
     // -displayfd 1: the server picks a free display and prints its number.
-    server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("640x480x24")});
+    server_.start(xvfb,
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("640x480x24")});
     QVERIFY(server_.waitForStarted(10000));
     QByteArray display;
     QTRY_VERIFY_WITH_TIMEOUT((display += server_.readAllStandardOutput()).contains('\n'), 10000);
@@ -167,9 +167,9 @@ void TestWindowStacking::stacking() {
 void TestWindowStacking::noStackingListGivesNothing() {
     xcb_delete_property(connection_, root_, atom("_NET_CLIENT_LIST_STACKING"));
     sync();
-    QVERIFY(!x11WindowIsOnTop(connection_, windows_.value(QStringLiteral("own")),
-                              [](quint32) { return true; })
-                 .has_value());
+    QVERIFY(!x11WindowIsOnTop(connection_, windows_.value(QStringLiteral("own")), [](quint32) {
+                 return true;
+             }).has_value());
     QVERIFY(!readX11StackingList(connection_, root_).has_value());
 }
 

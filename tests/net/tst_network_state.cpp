@@ -29,18 +29,18 @@ QStringList ips(std::initializer_list<const char*> items) {
 // Holds one pending interface listing until the test opens it.
 class Gate : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<InterfaceAddress> records;
     void open(QList<InterfaceAddress> r) {
         records = std::move(r);
         emit opened();
     }
-signals:
+  signals:
     void opened();
 };
 
 class FakePlatform : public NetworkStatePlatform {
-public:
+  public:
     std::optional<QString> wifi;
     QList<InterfaceAddress> records;
     bool failWifi = false;
@@ -79,7 +79,7 @@ public:
 
 class TestNetworkState : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void privateRanges_data();
     void privateRanges();
     void selection_data();
@@ -129,9 +129,10 @@ void TestNetworkState::selection_data() {
     QTest::addColumn<QList<InterfaceAddress>>("records");
     QTest::addColumn<QStringList>("localIps");
     QTest::addColumn<QStringList>("legacyScan");
-    QTest::newRow("Wi-Fi first")
-        << "192.168.1.20" << QList{record("10.0.0.5"), record("192.168.1.20")}
-        << ips({"192.168.1.20", "10.0.0.5"}) << ips({"192.168.1.20", "10.0.0.5"});
+    QTest::newRow("Wi-Fi first") << "192.168.1.20"
+                                 << QList{record("10.0.0.5"), record("192.168.1.20")}
+                                 << ips({"192.168.1.20", "10.0.0.5"})
+                                 << ips({"192.168.1.20", "10.0.0.5"});
     QTest::newRow("Wi-Fi ending in .1 sorts with the .1 addresses")
         << "192.168.1.1"
         << QList{record("192.168.1.1"), record("192.168.56.1"), record("10.0.0.7", 8)}
@@ -151,8 +152,9 @@ void TestNetworkState::selection_data() {
     QTest::newRow("fallback records (no prefix) are usable")
         << "" << QList{record("10.0.0.5", std::nullopt)} << ips({"10.0.0.5"}) << ips({"10.0.0.5"});
     QTest::newRow("down, not preferred and public records")
-        << "" << QList{record("10.0.0.5", 24, false), record("10.0.0.6", 24, true, false),
-                       record("8.8.4.4"), record("192.168.3.4")}
+        << ""
+        << QList{record("10.0.0.5", 24, false), record("10.0.0.6", 24, true, false),
+                 record("8.8.4.4"), record("192.168.3.4")}
         << ips({"192.168.3.4"}) << ips({"192.168.3.4"});
     QTest::newRow("an address on two interfaces is listed once")
         << "" << QList{record("192.168.1.20"), record("192.168.1.20")} << ips({"192.168.1.20"})
@@ -183,11 +185,10 @@ void TestNetworkState::ordering_data() {
         << ips({"192.168.1.20", "10.0.0.5", "10.0.0.1"});
     QTest::newRow("preferred not in the list is added first")
         << ips({"10.0.0.5"}) << "192.168.1.20" << ips({"192.168.1.20", "10.0.0.5"});
-    QTest::newRow("preferred .1 is the first .1")
-        << ips({"10.0.0.1", "10.0.0.5"}) << "192.168.1.1"
-        << ips({"10.0.0.5", "192.168.1.1", "10.0.0.1"});
-    QTest::newRow(".11 is no .1 address") << ips({"10.0.0.1", "10.0.0.11"}) << ""
-                                          << ips({"10.0.0.11", "10.0.0.1"});
+    QTest::newRow("preferred .1 is the first .1") << ips({"10.0.0.1", "10.0.0.5"}) << "192.168.1.1"
+                                                  << ips({"10.0.0.5", "192.168.1.1", "10.0.0.1"});
+    QTest::newRow(".11 is no .1 address")
+        << ips({"10.0.0.1", "10.0.0.11"}) << "" << ips({"10.0.0.11", "10.0.0.1"});
     QTest::newRow("empty with preferred") << QStringList() << "10.0.0.5" << ips({"10.0.0.5"});
     QTest::newRow("empty") << QStringList() << "" << QStringList();
 }
@@ -202,12 +203,12 @@ void TestNetworkState::ordering() {
 }
 
 void TestNetworkState::textForms() {
-    const InterfaceAddress ethernet{QStringLiteral("192.168.1.20"), QStringLiteral("Ethernet"), 4,
-                                    24, true, true};
+    const InterfaceAddress ethernet{
+        QStringLiteral("192.168.1.20"), QStringLiteral("Ethernet"), 4, 24, true, true};
     QCOMPARE(ethernet.toString(),
              QStringLiteral("192.168.1.20/24 (Ethernet #4, up: true, preferred: true)"));
-    const InterfaceAddress listed{QStringLiteral("10.0.0.5"), QStringLiteral("wlp2s0"), 3,
-                                  std::nullopt, true, false};
+    const InterfaceAddress listed{
+        QStringLiteral("10.0.0.5"), QStringLiteral("wlp2s0"), 3, std::nullopt, true, false};
     QCOMPARE(listed.toString(),
              QStringLiteral("10.0.0.5/null (wlp2s0 #3, up: true, preferred: false)"));
     QCOMPARE(addressListText(ips({"192.168.1.20", "10.0.0.5"})),
@@ -224,10 +225,10 @@ void TestNetworkState::ignoredAddressesAreLogged() {
                          record("192.168.1.30")};
     const LocalAddressSelection s = test::runTask(selectLocalAddresses(platform));
     QCOMPARE(s.legacyScan, ips({"192.168.1.30"}));
-    QVERIFY(capture.lines().last().endsWith(QStringLiteral(
-        "[INFO] [NetworkInfo] Ignoring automatic legacy scan addresses: "
-        "[10.8.0.2/32 (eth0 #2, up: true, preferred: true), "
-        "192.168.1.20/24 (eth0 #2, up: false, preferred: true)]")));
+    QVERIFY(capture.lines().last().endsWith(
+        QStringLiteral("[INFO] [NetworkInfo] Ignoring automatic legacy scan addresses: "
+                       "[10.8.0.2/32 (eth0 #2, up: true, preferred: true), "
+                       "192.168.1.20/24 (eth0 #2, up: false, preferred: true)]")));
 }
 
 void TestNetworkState::refreshPublishesOnlyChanges() {

@@ -32,8 +32,8 @@ inline void appendU32(QByteArray& out, quint32 v, bool bigEndian) {
 inline QByteArray tiffWithOrientation(quint32 value, quint16 type = 3, bool bigEndian = true,
                                       quint32 count = 1) {
     QByteArray tiff = bigEndian ? QByteArrayLiteral("MM\0*") : QByteArrayLiteral("II*\0");
-    appendU32(tiff, 8, bigEndian);   // first directory right after the header
-    appendU16(tiff, 1, bigEndian);   // one entry
+    appendU32(tiff, 8, bigEndian);  // first directory right after the header
+    appendU16(tiff, 1, bigEndian);  // one entry
     appendU16(tiff, 274, bigEndian);
     appendU16(tiff, type, bigEndian);
     appendU32(tiff, count, bigEndian);
@@ -43,7 +43,7 @@ inline QByteArray tiffWithOrientation(quint32 value, quint16 type = 3, bool bigE
     } else {
         appendU32(tiff, value, bigEndian);
     }
-    appendU32(tiff, 0, bigEndian);   // no next directory
+    appendU32(tiff, 0, bigEndian);  // no next directory
     return tiff;
 }
 
