@@ -7,7 +7,9 @@
 namespace vf {
 
 namespace {
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 }  // namespace
 
 QString GalleryDisplayState::toString() const {
@@ -53,9 +55,8 @@ int positionOfItem(const GalleryDisplayState& state, int itemIndex) {
 namespace {
 
 bool orderFits(const QList<int>& order, int n) {
-    return order.size() == n && std::all_of(order.begin(), order.end(), [n](int i) {
-               return i >= 0 && i < n;
-           });
+    return order.size() == n &&
+           std::all_of(order.begin(), order.end(), [n](int i) { return i >= 0 && i < n; });
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ bool boolOrToggle(const Json& value, bool current) {
     return value.is_boolean() ? value.get<bool>() : !current;
 }
 
-int clampToItems(qint64 index, int n) { return static_cast<int>(std::clamp<qint64>(index, 0, n - 1)); }
+int clampToItems(qint64 index, int n) {
+    return static_cast<int>(std::clamp<qint64>(index, 0, n - 1));
+}
 
 int steppedPosition(int position, int step, int n, bool loop) {
     const qint64 p = qint64(position) + step;
@@ -118,8 +120,8 @@ std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState&
         next.playing = boolOrToggle(value, state.playing);
     } else if (action == galleryAction::interval) {
         const qint64 seconds = value.is_number() ? truncateToInt64(value) : kDefaultIntervalSeconds;
-        next.intervalSeconds = static_cast<int>(
-            std::clamp<qint64>(seconds, kMinIntervalSeconds, kMaxIntervalSeconds));
+        next.intervalSeconds =
+            static_cast<int>(std::clamp<qint64>(seconds, kMinIntervalSeconds, kMaxIntervalSeconds));
     } else if (action == galleryAction::loop) {
         next.loop = boolOrToggle(value, state.loop);
     } else if (action == galleryAction::shuffle) {

@@ -11,7 +11,9 @@ QString galleryItemKindName(GalleryItemKind kind) {
 
 namespace {
 
-QString textOr(const std::optional<QString>& v) { return v.value_or(QStringLiteral("null")); }
+QString textOr(const std::optional<QString>& v) {
+    return v.value_or(QStringLiteral("null"));
+}
 
 QString timeOr(const std::optional<DateTime>& v) {
     return v ? v->toDisplayString() : QStringLiteral("null");

@@ -3,7 +3,9 @@
 namespace vf {
 
 namespace {
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 }  // namespace
 
 QString GalleryPresentation::toString() const {

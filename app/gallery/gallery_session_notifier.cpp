@@ -8,8 +8,7 @@
 namespace vf {
 
 GallerySessionNotifier::GallerySessionNotifier(std::shared_ptr<SecureRandom> random,
-                                               std::shared_ptr<SessionClock> clock,
-                                               QObject* parent)
+                                               std::shared_ptr<SessionClock> clock, QObject* parent)
     : QObject(parent),
       random_(std::move(random)),
       clock_(std::move(clock)),
@@ -104,9 +103,13 @@ void GallerySessionNotifier::scheduleAutoAdvance(const GalleryDisplayState& stat
                                       [this] { onAutoAdvanceTick(); });
 }
 
-void GallerySessionNotifier::cancelAutoAdvance() { autoAdvanceTimer_->stop(); }
+void GallerySessionNotifier::cancelAutoAdvance() {
+    autoAdvanceTimer_->stop();
+}
 
-bool GallerySessionNotifier::isAutoAdvanceRunning() const { return autoAdvanceTimer_->isActive(); }
+bool GallerySessionNotifier::isAutoAdvanceRunning() const {
+    return autoAdvanceTimer_->isActive();
+}
 
 void GallerySessionNotifier::onAutoAdvanceTick() {
     std::optional<GalleryDisplayState> current;

@@ -22,7 +22,7 @@ namespace vf {
 // are injected so tests run them on fakes.
 class GallerySessionNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     GallerySessionNotifier(std::shared_ptr<SecureRandom> random,
                            std::shared_ptr<SessionClock> clock, QObject* parent = nullptr);
     ~GallerySessionNotifier() override;
@@ -70,14 +70,14 @@ public:
     int displayEdge() const { return displayEdge_; }
     void setDisplayEdge(qint64 wanted);
 
-signals:
+  signals:
     void changed();
     // An incoming show's state was replaced by a command and published:
     // the display side stops downloads that are no longer near the new
     // position and pushes the state to the source.
     void incomingStateReduced();
 
-private:
+  private:
     void onAutoAdvanceTick();
 
     GallerySessionState state_;

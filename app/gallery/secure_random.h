@@ -9,7 +9,7 @@ namespace vf {
 // A source of unpredictable bytes: session tokens and shuffle orders draw
 // from it. Tests pass a seeded source.
 class SecureRandom {
-public:
+  public:
     virtual ~SecureRandom() = default;
     virtual void fill(unsigned char* data, std::size_t size) = 0;
 
@@ -23,7 +23,7 @@ public:
 // The operating system's generator through OpenSSL; a failure to draw is
 // an error, never a weaker value.
 class OpenSslRandom final : public SecureRandom {
-public:
+  public:
     void fill(unsigned char* data, std::size_t size) override;
 };
 

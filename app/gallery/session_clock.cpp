@@ -7,7 +7,7 @@ namespace vf {
 namespace {
 
 class QtSessionTimer final : public SessionTimer {
-public:
+  public:
     QtSessionTimer() {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             // Copy first: the callback may start the timer again, which
@@ -31,7 +31,7 @@ public:
     }
     bool isActive() const override { return timer_.isActive(); }
 
-private:
+  private:
     void start(std::chrono::milliseconds interval, std::function<void()> callback, bool once) {
         timer_.stop();
         callback_ = std::move(callback);
@@ -57,6 +57,8 @@ std::unique_ptr<SessionTimer> QtSessionClock::createTimer() {
     return std::make_unique<QtSessionTimer>();
 }
 
-qint64 QtSessionClock::nowMs() const { return (monotonicNs() - startNs_) / 1000000; }
+qint64 QtSessionClock::nowMs() const {
+    return (monotonicNs() - startNs_) / 1000000;
+}
 
 }  // namespace vf

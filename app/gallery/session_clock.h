@@ -10,7 +10,7 @@ namespace vf {
 // One timer of a show: repeating or one-shot. Starting it again replaces
 // the previous schedule; it may be stopped or restarted from its own tick.
 class SessionTimer {
-public:
+  public:
     virtual ~SessionTimer() = default;
     virtual void startRepeating(std::chrono::milliseconds period, std::function<void()> onTick) = 0;
     virtual void startOnce(std::chrono::milliseconds delay, std::function<void()> onFire) = 0;
@@ -21,7 +21,7 @@ public:
 // Time as the shows see it: timers on the event loop and a monotonic clock.
 // Tests pass a clock that only moves when told to.
 class SessionClock {
-public:
+  public:
     virtual ~SessionClock() = default;
     virtual std::unique_ptr<SessionTimer> createTimer() = 0;
     // Monotonic milliseconds since an arbitrary start.
@@ -30,12 +30,12 @@ public:
 
 // QTimer on the current thread's event loop.
 class QtSessionClock final : public SessionClock {
-public:
+  public:
     QtSessionClock();
     std::unique_ptr<SessionTimer> createTimer() override;
     qint64 nowMs() const override;
 
-private:
+  private:
     qint64 startNs_;
 };
 

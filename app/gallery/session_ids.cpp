@@ -4,11 +4,17 @@
 
 namespace vf {
 
-QString newSessionId() { return QUuid::createUuid().toString(QUuid::Id128); }
+QString newSessionId() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
 
-QString newOpaqueItemId() { return newSessionId(); }
+QString newOpaqueItemId() {
+    return newSessionId();
+}
 
-QString newLocalShowId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newLocalShowId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 QString newSessionTokenText(SecureRandom& random) {
     return QString::fromLatin1(
@@ -40,7 +46,9 @@ bool allOf(const QString& text, Pred pred) {
 
 // Checked by hand rather than by a pattern: a pattern's "$" would also
 // accept a trailing line feed.
-bool isSessionIdText(const QString& text) { return text.size() == 32 && allOf(text, isHexDigit); }
+bool isSessionIdText(const QString& text) {
+    return text.size() == 32 && allOf(text, isHexDigit);
+}
 
 bool isSessionTokenText(const QString& text) {
     return text.size() >= 40 && text.size() <= 64 && allOf(text, isBase64UrlChar);

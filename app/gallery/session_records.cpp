@@ -6,9 +6,13 @@ namespace vf {
 
 namespace {
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-QString textOr(const std::optional<QString>& v) { return v.value_or(QStringLiteral("null")); }
+QString textOr(const std::optional<QString>& v) {
+    return v.value_or(QStringLiteral("null"));
+}
 
 template <class T>
 QString listText(const QList<T>& list) {
@@ -91,23 +95,23 @@ QString OutgoingGallerySession::toString() const {
 }
 
 QString IncomingGallerySession::toString() const {
-    return record("IncomingGallerySession",
-                  {
-                      QStringLiteral("sessionId: ") + sessionId,
-                      QStringLiteral("token: ") + token.toString(),
-                      QStringLiteral("source: ") + source.toString(),
-                      QStringLiteral("pairedDeviceId: ") + pairedDeviceId,
-                      QStringLiteral("itemCount: ") + QString::number(itemCount),
-                      QStringLiteral("items: ") + listText(items),
-                      QStringLiteral("state: ") + state.toString(),
-                      QStringLiteral("canSourceControl: ") + boolText(canSourceControl),
-                      QStringLiteral("peerReachable: ") + boolText(peerReachable),
-                      QStringLiteral("supportsShuffle: ") + boolText(supportsShuffle),
-                      QStringLiteral("manifestError: ") + textOr(manifestError),
-                      QStringLiteral("navigationCount: ") + QString::number(navigationCount),
-                      QStringLiteral("toggleControlsCount: ") +
-                          QString::number(toggleControlsCount),
-                  });
+    return record(
+        "IncomingGallerySession",
+        {
+            QStringLiteral("sessionId: ") + sessionId,
+            QStringLiteral("token: ") + token.toString(),
+            QStringLiteral("source: ") + source.toString(),
+            QStringLiteral("pairedDeviceId: ") + pairedDeviceId,
+            QStringLiteral("itemCount: ") + QString::number(itemCount),
+            QStringLiteral("items: ") + listText(items),
+            QStringLiteral("state: ") + state.toString(),
+            QStringLiteral("canSourceControl: ") + boolText(canSourceControl),
+            QStringLiteral("peerReachable: ") + boolText(peerReachable),
+            QStringLiteral("supportsShuffle: ") + boolText(supportsShuffle),
+            QStringLiteral("manifestError: ") + textOr(manifestError),
+            QStringLiteral("navigationCount: ") + QString::number(navigationCount),
+            QStringLiteral("toggleControlsCount: ") + QString::number(toggleControlsCount),
+        });
 }
 
 QString LocalGalleryShow::toString() const {
@@ -160,7 +164,9 @@ QString GallerySessionState::toString() const {
                                          });
 }
 
-GallerySessionException GallerySessionException::sessionBusy() { return {409, "session-busy"}; }
+GallerySessionException GallerySessionException::sessionBusy() {
+    return {409, "session-busy"};
+}
 GallerySessionException GallerySessionException::startShowNotAllowed() {
     return {403, "start-show-not-allowed"};
 }

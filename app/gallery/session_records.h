@@ -25,7 +25,7 @@ struct GallerySessionItem {
 // text, its text form is redacted, and comparing it with a candidate takes
 // the same time wherever they differ.
 class SessionToken {
-public:
+  public:
     SessionToken() = default;
     explicit SessionToken(QString value) : value_(std::move(value)) {}
 
@@ -38,13 +38,13 @@ public:
     // Never the token: "<redacted>", or "<none>" when empty.
     QString toString() const;
 
-private:
+  private:
     QString value_;
 };
 
 // The photos of an outgoing show under their opaque ids, in manifest order.
 class OpaqueItemMap {
-public:
+  public:
     struct Entry {
         QString opaqueId;
         GalleryItem item;
@@ -65,7 +65,7 @@ public:
         return a.entries_ == b.entries_;
     }
 
-private:
+  private:
     QList<Entry> entries_;
     QHash<QString, qsizetype> index_;
 };
@@ -106,8 +106,8 @@ struct IncomingGallerySession {
     QString sessionId;
     SessionToken token;
     Device source;
-    QString pairedDeviceId;  // the display's paired-device record of the source
-    int itemCount = 0;       // 1..10000
+    QString pairedDeviceId;           // the display's paired-device record of the source
+    int itemCount = 0;                // 1..10000
     QList<GallerySessionItem> items;  // known so far, manifest order
     GalleryDisplayState state;
     bool canSourceControl = false;
@@ -149,7 +149,7 @@ struct GallerySessionStateChange {
 
 // Thrown when a session state would hold more than one show.
 class GallerySessionInvariantError : public std::logic_error {
-public:
+  public:
     GallerySessionInvariantError() : std::logic_error("a device holds at most one show") {}
 };
 
@@ -172,7 +172,7 @@ struct GallerySessionState {
 // The error a session operation raises toward a route: an HTTP status and
 // a code. Only the fixed instances below exist.
 class GallerySessionException : public std::runtime_error {
-public:
+  public:
     int status() const { return status_; }
     QString code() const { return QString::fromLatin1(what()); }
 
@@ -189,7 +189,7 @@ public:
         return a.status_ == b.status_ && a.code() == b.code();
     }
 
-private:
+  private:
     GallerySessionException(int status, const char* code)
         : std::runtime_error(code), status_(status) {}
     int status_;

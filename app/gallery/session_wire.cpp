@@ -29,7 +29,9 @@ std::optional<qint64> integralIn(const Json& value, qint64 lo, qint64 hi) {
     return v;
 }
 
-bool isTrue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
+bool isTrue(const Json& value) {
+    return value.is_boolean() && value.get<bool>();
+}
 
 }  // namespace
 
@@ -211,8 +213,8 @@ QString GallerySessionCreateBody::toString() const {
         ids.append(item.toString());
     }
     return QStringLiteral("GallerySessionCreateBody(sessionId: ") + sessionId +
-           QStringLiteral(", pairId: ") + pairId + QStringLiteral(", token: ") +
-           token.toString() + QStringLiteral(", sourcePort: ") + QString::number(sourcePort) +
+           QStringLiteral(", pairId: ") + pairId + QStringLiteral(", token: ") + token.toString() +
+           QStringLiteral(", sourcePort: ") + QString::number(sourcePort) +
            QStringLiteral(", sourceFingerprint: ") + sourceFingerprint +
            QStringLiteral(", sourceAlias: ") + sourceAlias +
            QStringLiteral(", sourceDeviceType: ") + sourceDeviceType +
@@ -272,8 +274,7 @@ QString CheckedCreateFields::toString() const {
            QStringLiteral(", sourceAlias: ") + opt(sourceAlias) +
            QStringLiteral(", sourceDeviceType: ") + opt(sourceDeviceType) +
            QStringLiteral(", supportsShuffle: ") +
-           (supportsShuffle ? QStringLiteral("true") : QStringLiteral("false")) +
-           QLatin1Char(')');
+           (supportsShuffle ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(')');
 }
 
 CheckedCreateFields checkCreateBodyFields(const Json& body) {

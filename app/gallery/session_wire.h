@@ -85,11 +85,11 @@ struct CheckedCreateFields {
     QString sessionId;
     SessionToken token;
     int itemCount = 0;
-    std::optional<int> sourcePort;              // absent: the paired device's
-    std::optional<QString> sourceFingerprint;   // when a string
-    std::optional<QString> sourceAlias;         // untrimmed; absent: the paired device's
-    std::optional<QString> sourceDeviceType;    // when a string
-    bool supportsShuffle = false;               // exactly true
+    std::optional<int> sourcePort;             // absent: the paired device's
+    std::optional<QString> sourceFingerprint;  // when a string
+    std::optional<QString> sourceAlias;        // untrimmed; absent: the paired device's
+    std::optional<QString> sourceDeviceType;   // when a string
+    bool supportsShuffle = false;              // exactly true
 
     QString toString() const;  // the token redacted
 };

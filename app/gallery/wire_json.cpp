@@ -9,7 +9,9 @@ namespace {
 const Json kNull;
 }
 
-bool isAbsent(const Json& object, const char* key) { return valueOf(object, key).is_null(); }
+bool isAbsent(const Json& object, const char* key) {
+    return valueOf(object, key).is_null();
+}
 
 const Json& valueOf(const Json& object, const char* key) {
     if (!object.is_object()) {
@@ -69,6 +71,8 @@ QString toQString(const Json& string) {
     return QString::fromStdString(string.get_ref<const std::string&>());
 }
 
-std::string toStd(const QString& text) { return text.toStdString(); }
+std::string toStd(const QString& text) {
+    return text.toStdString();
+}
 
 }  // namespace vf::wire

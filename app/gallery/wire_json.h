@@ -15,20 +15,20 @@ using Json = nlohmann::ordered_json;
 // A body that could not be read. The text names the offending key or rule;
 // it is for logs and for the callers that match the fixed format texts.
 class WireReadError : public std::runtime_error {
-public:
+  public:
     explicit WireReadError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 };
 
 // The value broke one of the body's rules ("Invalid shuffle order", …).
 class WireFormatError : public WireReadError {
-public:
+  public:
     using WireReadError::WireReadError;
 };
 
 // A key held a value of the wrong JSON type.
 class WireTypeError : public WireReadError {
-public:
+  public:
     explicit WireTypeError(const QString& key)
         : WireReadError(QStringLiteral("Wrong type for key ") + key) {}
 };

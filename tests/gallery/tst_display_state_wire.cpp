@@ -6,7 +6,9 @@ using namespace vf;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+    return Json::parse(text);
+}
 
 // The reader's failure text, or an empty text when it read.
 QString displayStateError(const Json& object, qsizetype n) {
@@ -33,7 +35,7 @@ QString presentationError(const Json& object) {
 
 class TestDisplayStateWire : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void readerDefaults();
     void shuffleOrderRules_data();
     void shuffleOrderRules();
@@ -59,11 +61,12 @@ void TestDisplayStateWire::readerDefaults() {
     QVERIFY(s.shuffleOrder.isEmpty());
     QCOMPARE(s.orderRevision, qint64(0));
     // Null is the same as absent.
-    QCOMPARE(displayStateFromJson(parse(R"({"currentIndex":null,"playing":null,"intervalSeconds":null,
+    QCOMPARE(
+        displayStateFromJson(parse(R"({"currentIndex":null,"playing":null,"intervalSeconds":null,
         "loop":null,"transitionType":null,"fullscreen":null,"revision":null,"shuffle":null,
         "orderRevision":null})"),
-                                  4),
-             s);
+                             4),
+        s);
 }
 
 void TestDisplayStateWire::shuffleOrderRules_data() {
@@ -102,9 +105,9 @@ void TestDisplayStateWire::shuffleOrderRules() {
 void TestDisplayStateWire::shuffleOffIgnoresOrder() {
     // Even a broken order is not looked at while shuffle is off, and
     // anything but exactly true is off.
-    for (const char* text : {R"({"shuffle":false,"shuffleOrder":[0,0,7]})",
-                             R"({"shuffle":"true","shuffleOrder":[1,0]})",
-                             R"({"shuffle":1,"shuffleOrder":[1,0]})"}) {
+    for (const char* text :
+         {R"({"shuffle":false,"shuffleOrder":[0,0,7]})",
+          R"({"shuffle":"true","shuffleOrder":[1,0]})", R"({"shuffle":1,"shuffleOrder":[1,0]})"}) {
         const auto s = displayStateFromJson(parse(text), 2);
         QVERIFY(!s.shuffle);
         QVERIFY(s.shuffleOrder.isEmpty());
@@ -115,16 +118,19 @@ void TestDisplayStateWire::shuffleOffIgnoresOrder() {
 void TestDisplayStateWire::lenientAndStrictKeys_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("error");  // "type", or empty when it reads
-    QTest::newRow("unknown transition") << QStringLiteral(R"({"transitionType":"spin"})") << QString();
-    QTest::newRow("decimals truncate") << QStringLiteral(R"({"currentIndex":2.9,"revision":7.5})")
-                                       << QString();
-    QTest::newRow("index beyond items") << QStringLiteral(R"({"currentIndex":1000000000})")
-                                        << QString();
+    QTest::newRow("unknown transition")
+        << QStringLiteral(R"({"transitionType":"spin"})") << QString();
+    QTest::newRow("decimals truncate")
+        << QStringLiteral(R"({"currentIndex":2.9,"revision":7.5})") << QString();
+    QTest::newRow("index beyond items")
+        << QStringLiteral(R"({"currentIndex":1000000000})") << QString();
     QTest::newRow("interval unchecked") << QStringLiteral(R"({"intervalSeconds":1})") << QString();
-    QTest::newRow("text index") << QStringLiteral(R"({"currentIndex":"2"})") << QStringLiteral("type");
-    QTest::newRow("number for bool") << QStringLiteral(R"({"playing":1})") << QStringLiteral("type");
-    QTest::newRow("number transition") << QStringLiteral(R"({"transitionType":3})")
-                                       << QStringLiteral("type");
+    QTest::newRow("text index") << QStringLiteral(R"({"currentIndex":"2"})")
+                                << QStringLiteral("type");
+    QTest::newRow("number for bool")
+        << QStringLiteral(R"({"playing":1})") << QStringLiteral("type");
+    QTest::newRow("number transition")
+        << QStringLiteral(R"({"transitionType":3})") << QStringLiteral("type");
     QTest::newRow("not an object") << QStringLiteral("[1,2]") << QStringLiteral("type");
 }
 
@@ -147,10 +153,11 @@ void TestDisplayStateWire::writerOrderAndRoundTrip() {
     s.shuffleOrder = {3, 1, 0, 2};
     s.orderRevision = 3;
     const Json j = displayStateToJson(s);
-    QCOMPARE(QString::fromStdString(j.dump()),
-             QStringLiteral(R"({"currentIndex":2,"playing":true,"intervalSeconds":12,"loop":false,)"
-                            R"("transitionType":"wipe","fullscreen":true,"revision":41,"shuffle":true,)"
-                            R"("shuffleOrder":[3,1,0,2],"orderRevision":3})"));
+    QCOMPARE(
+        QString::fromStdString(j.dump()),
+        QStringLiteral(R"({"currentIndex":2,"playing":true,"intervalSeconds":12,"loop":false,)"
+                       R"("transitionType":"wipe","fullscreen":true,"revision":41,"shuffle":true,)"
+                       R"("shuffleOrder":[3,1,0,2],"orderRevision":3})"));
     QCOMPARE(displayStateFromJson(j, 4), s);
 
     const auto decimal = displayStateFromJson(parse(R"({"currentIndex":2.9,"revision":7.5})"), 3);
@@ -173,15 +180,16 @@ void TestDisplayStateWire::presentationRules_data() {
     QTest::newRow("61") << with("61") << kInvalidInitialPresentation;
     QTest::newRow("4.5") << with("4.5") << kInvalidInitialPresentation;
     QTest::newRow("text 5") << with("\"5\"") << kInvalidInitialPresentation;
-    QTest::newRow("unknown transition") << with("5", "\"spin\"")
-                                        << kInvalidInitialPresentationTransition;
+    QTest::newRow("unknown transition")
+        << with("5", "\"spin\"") << kInvalidInitialPresentationTransition;
     QTest::newRow("number transition") << with("5", "1") << kInvalidInitialPresentation;
     QTest::newRow("no shuffle") << with("5", "\"fade\"", "") << QString();
     QTest::newRow("null shuffle") << with("5", "\"fade\"", "\"shuffle\":null,") << QString();
     QTest::newRow("text shuffle") << with("5", "\"fade\"", "\"shuffle\":\"yes\",")
                                   << kInvalidInitialPresentation;
     QTest::newRow("no fullscreen")
-        << QStringLiteral(R"({"autoplay":true,"intervalSeconds":5,"transitionType":"fade","loop":true})")
+        << QStringLiteral(
+               R"({"autoplay":true,"intervalSeconds":5,"transitionType":"fade","loop":true})")
         << kInvalidInitialPresentation;
     QTest::newRow("not an object") << QStringLiteral("true") << kInvalidInitialPresentation;
 }

@@ -26,9 +26,13 @@ GallerySessionCreateBody sampleCreateBody() {
     return b;
 }
 
-Json sampleBody() { return createBodyToJson(sampleCreateBody()); }
+Json sampleBody() {
+    return createBodyToJson(sampleCreateBody());
+}
 
-QString dump(const Json& j) { return QString::fromStdString(j.dump()); }
+QString dump(const Json& j) {
+    return QString::fromStdString(j.dump());
+}
 
 bool fieldsAccepted(const Json& body) {
     try {
@@ -43,7 +47,7 @@ bool fieldsAccepted(const Json& body) {
 
 class TestSessionBodies : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void createBodyWrittenAndRead();
     void createFields_data();
     void createFields();
@@ -67,13 +71,13 @@ void TestSessionBodies::createBodyWrittenAndRead() {
     for (const auto& [key, value] : j.items()) {
         keys.append(QString::fromStdString(key));
     }
-    QCOMPARE(keys, (QStringList{QStringLiteral("sessionId"), QStringLiteral("pairId"),
-                                QStringLiteral("token"), QStringLiteral("sourcePort"),
-                                QStringLiteral("sourceFingerprint"), QStringLiteral("sourceAlias"),
-                                QStringLiteral("sourceDeviceType"), QStringLiteral("itemCount"),
-                                QStringLiteral("supportsShuffle"),
-                                QStringLiteral("initialPresentation"),
-                                QStringLiteral("initialItems")}));
+    QCOMPARE(
+        keys,
+        (QStringList{QStringLiteral("sessionId"), QStringLiteral("pairId"), QStringLiteral("token"),
+                     QStringLiteral("sourcePort"), QStringLiteral("sourceFingerprint"),
+                     QStringLiteral("sourceAlias"), QStringLiteral("sourceDeviceType"),
+                     QStringLiteral("itemCount"), QStringLiteral("supportsShuffle"),
+                     QStringLiteral("initialPresentation"), QStringLiteral("initialItems")}));
     QCOMPARE(createBodyPairId(j), QStringLiteral("7a6b5c4d3e2f41a0b9c8d7e6f5a4b3c2"));
     const CheckedCreateFields f = checkCreateBodyFields(j);
     QCOMPARE(f.sessionId, QStringLiteral("8c0d6a4e2f1b4c7d9e3a5b6c7d8e9f01"));
@@ -99,41 +103,57 @@ void TestSessionBodies::createFields_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");  // JSON text; empty: key removed
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("upper-case id") << "sessionId" << R"("8C0D6A4E2F1B4C7D9E3A5B6C7D8E9F01")" << true;
-    QTest::newRow("short id") << "sessionId" << R"("8c0d6a4e")" << false;
+    QTest::newRow("upper-case id") << "sessionId"
+                                   << R"("8C0D6A4E2F1B4C7D9E3A5B6C7D8E9F01")" << true;
+    QTest::newRow("short id") << "sessionId"
+                              << R"("8c0d6a4e")" << false;
     QTest::newRow("no id") << "sessionId" << QString() << false;
     QTest::newRow("token 40") << "token" << QStringLiteral("\"%1\"").arg(QString(40, u'x')) << true;
-    QTest::newRow("token 39") << "token" << QStringLiteral("\"%1\"").arg(QString(39, u'x')) << false;
+    QTest::newRow("token 39") << "token" << QStringLiteral("\"%1\"").arg(QString(39, u'x'))
+                              << false;
     QTest::newRow("token with =") << "token" << QStringLiteral("\"%1=\"").arg(QString(42, u'x'))
                                   << false;
-    QTest::newRow("itemCount 10000.0") << "itemCount" << "10000.0" << true;
-    QTest::newRow("itemCount 1") << "itemCount" << "1" << true;
-    QTest::newRow("itemCount 0") << "itemCount" << "0" << false;
-    QTest::newRow("itemCount 10001") << "itemCount" << "10001" << false;
-    QTest::newRow("itemCount 3.5") << "itemCount" << "3.5" << false;
-    QTest::newRow("itemCount text") << "itemCount" << R"("40")" << false;
+    QTest::newRow("itemCount 10000.0") << "itemCount"
+                                       << "10000.0" << true;
+    QTest::newRow("itemCount 1") << "itemCount"
+                                 << "1" << true;
+    QTest::newRow("itemCount 0") << "itemCount"
+                                 << "0" << false;
+    QTest::newRow("itemCount 10001") << "itemCount"
+                                     << "10001" << false;
+    QTest::newRow("itemCount 3.5") << "itemCount"
+                                   << "3.5" << false;
+    QTest::newRow("itemCount text") << "itemCount"
+                                    << R"("40")" << false;
     QTest::newRow("no itemCount") << "itemCount" << QString() << false;
-    QTest::newRow("port 65535") << "sourcePort" << "65535" << true;
-    QTest::newRow("port 0") << "sourcePort" << "0" << false;
-    QTest::newRow("port 65536") << "sourcePort" << "65536" << false;
-    QTest::newRow("port 8080.5") << "sourcePort" << "8080.5" << false;
-    QTest::newRow("port text") << "sourcePort" << R"("8080")" << false;
+    QTest::newRow("port 65535") << "sourcePort"
+                                << "65535" << true;
+    QTest::newRow("port 0") << "sourcePort"
+                            << "0" << false;
+    QTest::newRow("port 65536") << "sourcePort"
+                                << "65536" << false;
+    QTest::newRow("port 8080.5") << "sourcePort"
+                                 << "8080.5" << false;
+    QTest::newRow("port text") << "sourcePort"
+                               << R"("8080")" << false;
     QTest::newRow("alias 100") << "sourceAlias" << QStringLiteral("\"%1\"").arg(QString(100, u'a'))
                                << true;
     QTest::newRow("alias 101") << "sourceAlias" << QStringLiteral("\"%1\"").arg(QString(101, u'a'))
                                << false;
     // 50 characters outside the basic plane are 100 UTF-16 code units.
-    QTest::newRow("alias 50 emoji") << "sourceAlias"
-                                    << QStringLiteral("\"%1\"").arg(
-                                           QString::fromUtf8("\xF0\x9F\x93\xB7").repeated(50))
-                                    << true;
-    QTest::newRow("alias 51 emoji") << "sourceAlias"
-                                    << QStringLiteral("\"%1\"").arg(
-                                           QString::fromUtf8("\xF0\x9F\x93\xB7").repeated(51))
-                                    << false;
-    QTest::newRow("alias blanks") << "sourceAlias" << R"("   \t ")" << false;
-    QTest::newRow("alias empty") << "sourceAlias" << R"("")" << false;
-    QTest::newRow("alias number") << "sourceAlias" << "42" << false;
+    QTest::newRow("alias 50 emoji")
+        << "sourceAlias"
+        << QStringLiteral("\"%1\"").arg(QString::fromUtf8("\xF0\x9F\x93\xB7").repeated(50)) << true;
+    QTest::newRow("alias 51 emoji")
+        << "sourceAlias"
+        << QStringLiteral("\"%1\"").arg(QString::fromUtf8("\xF0\x9F\x93\xB7").repeated(51))
+        << false;
+    QTest::newRow("alias blanks") << "sourceAlias"
+                                  << R"("   \t ")" << false;
+    QTest::newRow("alias empty") << "sourceAlias"
+                                 << R"("")" << false;
+    QTest::newRow("alias number") << "sourceAlias"
+                                  << "42" << false;
 }
 
 void TestSessionBodies::createFields() {
@@ -184,7 +204,8 @@ void TestSessionBodies::initialItems_data() {
     QTest::addColumn<bool>("accepted");
     QTest::newRow("32 of 40") << 32 << 40 << QString() << true;
     QTest::newRow("3 of 3") << 3 << 3 << QString() << true;
-    QTest::newRow("upper-case id") << 3 << 3 << R"({"id":"ABCDEF0123456789ABCDEF0123456789"})" << true;
+    QTest::newRow("upper-case id")
+        << 3 << 3 << R"({"id":"ABCDEF0123456789ABCDEF0123456789"})" << true;
     QTest::newRow("none") << 0 << 3 << QString() << false;
     QTest::newRow("33") << 33 << 40 << QString() << false;
     QTest::newRow("more than itemCount") << 4 << 3 << QString() << false;
@@ -235,8 +256,8 @@ void TestSessionBodies::acceptReply_data() {
     QTest::newRow("edge 9000") << R"({"displayEdge":9000})" << 3840 << false << false;
     QTest::newRow("flags") << R"({"supportsShuffle":true,"canSourceControl":true})" << 1920 << true
                            << true;
-    QTest::newRow("shuffle not exactly true") << R"({"supportsShuffle":"true"})" << 1920 << false
-                                              << false;
+    QTest::newRow("shuffle not exactly true")
+        << R"({"supportsShuffle":"true"})" << 1920 << false << false;
 }
 
 void TestSessionBodies::acceptReply() {
@@ -326,8 +347,9 @@ void TestSessionBodies::itemPage() {
 void TestSessionBodies::errorBodies() {
     QCOMPARE(QString::fromStdString(messageBody(QStringLiteral("Ended")).dump()),
              QStringLiteral(R"({"message":"Ended"})"));
-    QCOMPARE(QString::fromStdString(createRefusalBody(GallerySessionException::sessionBusy()).dump()),
-             QStringLiteral(R"({"message":"session-busy","code":"session-busy"})"));
+    QCOMPARE(
+        QString::fromStdString(createRefusalBody(GallerySessionException::sessionBusy()).dump()),
+        QStringLiteral(R"({"message":"session-busy","code":"session-busy"})"));
     const Json state = receiverStateToJson(GalleryDisplayState{}, false, true);
     const Json refused = commandRefusalBody(GallerySessionException::shuffleUnavailable(), state);
     QCOMPARE(QString::fromStdString(refused.begin().key()), QStringLiteral("code"));
@@ -335,9 +357,10 @@ void TestSessionBodies::errorBodies() {
     QVERIFY(!refused.contains("message"));
     QCOMPARE(dump(refused["state"]), dump(state["state"]));
     QCOMPARE(refused["canSourceControl"].get<bool>(), true);
-    QCOMPARE(QString::fromStdString(
-                 commandRefusalBody(GallerySessionException::sessionNotFound(), std::nullopt).dump()),
-             QStringLiteral(R"({"code":"session-not-found"})"));
+    QCOMPARE(
+        QString::fromStdString(
+            commandRefusalBody(GallerySessionException::sessionNotFound(), std::nullopt).dump()),
+        QStringLiteral(R"({"code":"session-not-found"})"));
     // The source reads a refusal like any state reply.
     QCOMPARE(readReceiverState(refused, 3).canSourceControl, true);
 }

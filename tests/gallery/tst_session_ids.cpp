@@ -12,7 +12,7 @@ using namespace vf;
 
 class TestSessionIds : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void sessionIdsAreVersion4Hex();
     void localShowIdKeepsHyphens();
     void tokenIsBase64UrlOfThirtyTwoSourceBytes();
@@ -56,7 +56,8 @@ void TestSessionIds::tokenIsBase64UrlOfThirtyTwoSourceBytes() {
     QVERIFY(isSessionTokenText(token));
     QCOMPARE(a.bytesDrawn(), std::size_t(32));
     // The token is exactly the source's bytes, nothing derived.
-    const QByteArray decoded = QByteArray::fromBase64(token.toLatin1(), QByteArray::Base64UrlEncoding);
+    const QByteArray decoded =
+        QByteArray::fromBase64(token.toLatin1(), QByteArray::Base64UrlEncoding);
     QCOMPARE(decoded, b.bytes(32));
 
     // Over many draws every one of the 64 characters shows up, so the
@@ -83,8 +84,8 @@ void TestSessionIds::acceptedIdText_data() {
     QTest::newRow("33") << QStringLiteral("0123456789abcdef0123456789abcdef0") << false;
     QTest::newRow("g") << QStringLiteral("0123456789abcdef0123456789abcdeg") << false;
     QTest::newRow("hyphenated") << QStringLiteral("01234567-89ab-cdef-0123-456789abcdef") << false;
-    QTest::newRow("trailing line feed") << QStringLiteral("0123456789abcdef0123456789abcdef\n")
-                                        << false;
+    QTest::newRow("trailing line feed")
+        << QStringLiteral("0123456789abcdef0123456789abcdef\n") << false;
 }
 
 void TestSessionIds::acceptedIdText() {
@@ -97,14 +98,14 @@ void TestSessionIds::acceptedTokenText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("40") << QString(40, QLatin1Char('a')) << true;
-    QTest::newRow("64 with - and _") << QString(31, QLatin1Char('-')) + QString(33, QLatin1Char('_'))
-                                     << true;
+    QTest::newRow("64 with - and _")
+        << QString(31, QLatin1Char('-')) + QString(33, QLatin1Char('_')) << true;
     QTest::newRow("39") << QString(39, QLatin1Char('a')) << false;
     QTest::newRow("65") << QString(65, QLatin1Char('a')) << false;
     QTest::newRow("padding") << QString(42, QLatin1Char('a')) + QLatin1Char('=') << false;
     QTest::newRow("plus") << QString(42, QLatin1Char('a')) + QLatin1Char('+') << false;
-    QTest::newRow("trailing line feed") << QString(42, QLatin1Char('a')) + QLatin1Char('\n')
-                                        << false;
+    QTest::newRow("trailing line feed")
+        << QString(42, QLatin1Char('a')) + QLatin1Char('\n') << false;
 }
 
 void TestSessionIds::acceptedTokenText() {
@@ -138,9 +139,9 @@ void TestSessionIds::deviceTypeByLabel_data() {
     QTest::addColumn<bool>("sent");
     QTest::addColumn<int>("fallback");
     QTest::addColumn<int>("type");
-    const QStringList english{QStringLiteral("Android"), QStringLiteral("iOS"),
-                              QStringLiteral("Mac"),     QStringLiteral("Windows"),
-                              QStringLiteral("Linux"),   QStringLiteral("Unknown"),
+    const QStringList english{QStringLiteral("Android"),    QStringLiteral("iOS"),
+                              QStringLiteral("Mac"),        QStringLiteral("Windows"),
+                              QStringLiteral("Linux"),      QStringLiteral("Unknown"),
                               QStringLiteral("This Device")};
     QStringList german = english;
     german[5] = QStringLiteral("Unbekannt");

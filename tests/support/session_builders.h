@@ -46,9 +46,12 @@ inline IncomingGallerySession incomingShow(int itemCount, int loaded,
     IncomingGallerySession show;
     show.sessionId = QStringLiteral("5f1c0e9a2b7d4c3e8a6f1b2c3d4e5f60");
     show.token = SessionToken(QStringLiteral("dG9rZW4tdG9rZW4tdG9rZW4tdG9rZW4tdG9rZW4tdG9r"));
-    show.source = Device{QStringLiteral("192.168.1.20"), 41287,
+    show.source = Device{QStringLiteral("192.168.1.20"),
+                         41287,
                          QStringLiteral("0123456789abcdef0123456789abcdef01234567"),
-                         QStringLiteral("Source"), std::nullopt, DeviceType::Linux};
+                         QStringLiteral("Source"),
+                         std::nullopt,
+                         DeviceType::Linux};
     show.pairedDeviceId = QStringLiteral("pair-1");
     show.itemCount = itemCount;
     show.items = sessionItems(loaded);

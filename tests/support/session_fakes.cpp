@@ -21,7 +21,7 @@ struct ManualSessionClock::Schedule {
 };
 
 class ManualTimer final : public SessionTimer {
-public:
+  public:
     explicit ManualTimer(ManualSessionClock& clock) : clock_(clock), timers_(clock.timers_) {
         timers_->append(&schedule_);
     }
@@ -39,7 +39,7 @@ public:
     }
     bool isActive() const override { return schedule_.active; }
 
-private:
+  private:
     void arm(qint64 ms, bool repeating, std::function<void()> callback) {
         if (repeating && ms <= 0) {
             throw std::invalid_argument("a repeating timer needs a positive period");
@@ -57,8 +57,7 @@ private:
     ManualSessionClock::Schedule schedule_;
 };
 
-ManualSessionClock::ManualSessionClock()
-    : timers_(std::make_shared<QList<Schedule*>>()) {}
+ManualSessionClock::ManualSessionClock() : timers_(std::make_shared<QList<Schedule*>>()) {}
 
 ManualSessionClock::~ManualSessionClock() = default;
 

@@ -13,12 +13,12 @@ namespace vf::test {
 
 // A repeatable stand-in for the secure random source.
 class SeededRandom final : public SecureRandom {
-public:
+  public:
     explicit SeededRandom(quint64 seed) : engine_(seed) {}
     void fill(unsigned char* data, std::size_t size) override;
     std::size_t bytesDrawn() const { return drawn_; }
 
-private:
+  private:
     std::mt19937_64 engine_;
     std::size_t drawn_ = 0;
 };
@@ -27,7 +27,7 @@ private:
 // advance(), each with the clock set to its due time; a timer may be
 // stopped, restarted or destroyed from any callback.
 class ManualSessionClock final : public SessionClock {
-public:
+  public:
     ManualSessionClock();
     ~ManualSessionClock() override;
 
@@ -39,7 +39,7 @@ public:
 
     struct Schedule;
 
-private:
+  private:
     friend class ManualTimer;
     std::shared_ptr<QList<Schedule*>> timers_;
     qint64 nowMs_ = 0;
