@@ -58,6 +58,13 @@ bool startRootView(AppContainer& container) {
     return true;
 }
 
+// Start-up may fail before the host's event loop runs, when exit() would be
+// lost: queue it.
+void exitLater(int code) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 const UiStartupOptions& uiStartupOptions() { return mutableUiStartupOptions(); }
@@ -103,7 +110,7 @@ QCoro::Task<> appMain(QStringList arguments) {
         container = co_await bootstrap(arguments);
     } catch (const std::exception& e) {
         loggers::init().warning(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
-        QCoreApplication::exit(1);
+        exitLater(1);
         co_return;
     }
     if (!container) {
@@ -118,7 +125,7 @@ QCoro::Task<> appMain(QStringList arguments) {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { runningContainer().reset(); });
     if (!startRootView(*runningContainer())) {
-        QCoreApplication::exit(1);
+        exitLater(1);
     }
 }
 

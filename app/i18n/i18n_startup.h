@@ -1,16 +1,26 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
+
+#include "app/i18n/app_locale.h"
 
 class QQmlEngine;
 
 namespace vf {
 
-// Installs the fallback plural rule for the languages that do not keep
-// their built-in rules, one after the other (loading each catalog).
+// The languages that keep their built-in plural rules: cs, de, en, es, fr,
+// it, ru, sv.
+bool keepsBuiltInPluralRule(AppLocale locale);
+
+// Installs the fallback plural rule for the other 14 languages (ar, el, fi,
+// id, ja, ko, nl, pl, pt, ro, tr, uk, zhHans, zhHant), one after the other,
+// loading each catalog. A failure reaches the caller.
 QCoro::Task<> installStartupPluralResolvers();
 
-// Makes the current catalog reachable from QML before the root view loads.
+// Makes the translations reachable from QML before the root view loads: a
+// TranslationProvider over the process-wide locale settings, owned by the
+// engine, as the context property `Tr`.
 void installTranslationProvider(QQmlEngine& engine);
 
 }  // namespace vf

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <variant>
+
+namespace vf {
+
+// One stored value: a boolean, a 64-bit integer, a floating-point number, a
+// text or a list of texts.
+using StoreValue = std::variant<bool, qint64, double, QString, QStringList>;
+
+// The key-value preferences store. Reads answer from the in-memory copy and
+// never wait; a write changes the copy at once and then persists it.
+class KeyValueStore {
+public:
+    virtual ~KeyValueStore() = default;
+
+    virtual std::optional<StoreValue> value(const QString& key) const = 0;
+    virtual bool contains(const QString& key) const = 0;
+    virtual QStringList keys() const = 0;
+
+    virtual QCoro::Task<> setValue(const QString& key, StoreValue value) = 0;
+    virtual QCoro::Task<> remove(const QString& key) = 0;
+    virtual QCoro::Task<> clear() = 0;
+};
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The real store: one JSON object in a file, keys in the order they were
+// first written. Booleans, integers, decimals, texts and lists of texts keep
+// their JSON types (an integer is never written as 5.0, a decimal never as
+// 5). The file is replaced atomically and is readable by its owner only,
+// inside a folder that is the owner's only: it holds the private key.
+class JsonFileStore final : public KeyValueStore {
+public:
+    // Opens the file. A file that cannot be read as a JSON object is moved
+    // aside under a name of its own (logged at WARNING) and the store starts
+    // empty. Throws StoreError when the folder cannot be made.
+    static std::unique_ptr<JsonFileStore> open(const QString& filePath);
+
+    std::optional<StoreValue> value(const QString& key) const override;
+    bool contains(const QString& key) const override;
+    QStringList keys() const override;
+    QCoro::Task<> setValue(const QString& key, StoreValue value) override;
+    QCoro::Task<> remove(const QString& key) override;
+    QCoro::Task<> clear() override;
+
+    QString filePath() const { return filePath_; }
+    // Where an unreadable file was moved at opening, if it was.
+    QString movedAsidePath() const { return movedAside_; }
+
+private:
+    explicit JsonFileStore(QString filePath) : filePath_(std::move(filePath)) {}
+    void persist() const;
+
+    QString filePath_;
+    QString movedAside_;
+    nlohmann::ordered_json data_ = nlohmann::ordered_json::object();
+};
+
+}  // namespace vf

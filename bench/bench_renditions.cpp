@@ -1,0 +1,165 @@
+// Milliseconds per JPEG rendition of a 24-megapixel photo, through the
+// host's rendition path and through a bare QImageReader scaled read plus
+// QImageWriter (the floor). The photos are made here: one plain, one with
+// an EXIF orientation block written by this program (Qt's JPEG writer writes
+// none). Prints one line per case and whether the rendition path stays
+// within 1.2 times the floor; exits 1 when it does not.
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "host/rendition.h"
+#include "tests/support/exif_jpeg.h"
+
+namespace {
+
+constexpr int kRuns = 7;
+constexpr double kAllowedRatio = 1.2;
+
+// A photo-like picture: smooth colour fields with fine grain, so the JPEG
+// decoder does work comparable to a camera's picture.
+QImage makePhoto(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0, QColor(40, 90, 160));
+    sky.setColorAt(0.5, QColor(220, 180, 120));
+    sky.setColorAt(1, QColor(30, 110, 50));
+    painter.fillRect(image.rect(), sky);
+    QRandomGenerator random(7);
+    for (int i = 0; i < 400; ++i) {
+        painter.setBrush(QColor::fromRgb(random.generate() | 0xFF000000u));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(random.bounded(size.width()), random.bounded(size.height())),
+                            random.bounded(20, 400), random.bounded(20, 400));
+    }
+    painter.end();
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int grain = int(random.bounded(24u)) - 12;
+            const QRgb p = line[x];
+            line[x] =
+                qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                     std::clamp(qBlue(p) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The floor: what Qt alone does for the same picture, edge and quality.
+QByteArray bareRendition(const QString& path, int maxEdge, int quality) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize shown = turned ? stored.transposed() : stored;
+    const double scale = double(maxEdge) / std::max(shown.width(), shown.height());
+    if (scale < 1) {
+        const QSize target(std::max(1, int(shown.width() * scale + 0.5)),
+                           std::max(1, int(shown.height() * scale + 0.5)));
+        reader.setScaledSize(turned ? target.transposed() : target);
+    }
+    const QImage image = reader.read();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <class Work>
+double millisecondsOf(Work work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 2;
+    }
+    std::printf("making a 6000 x 4000 test photo...\n");
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        makePhoto({6000, 4000}).save(&buffer, "JPEG", 92);
+    }
+    struct Photo {
+        const char* name;
+        QString path;
+    };
+    const std::vector<Photo> photos = {
+        {"24MP", dir.filePath(QStringLiteral("photo.jpg"))},
+        {"24MP, EXIF orientation 6", dir.filePath(QStringLiteral("photo-o6.jpg"))},
+    };
+    for (const auto& [name, path] : photos) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(path.endsWith(QStringLiteral("-o6.jpg")) ? vf::test::withExifOrientation(jpeg, 6)
+                                                            : jpeg);
+    }
+    std::printf("photo: %.1f MB, %d runs per case, median ms per rendition\n\n",
+                double(jpeg.size()) / 1e6, kRuns);
+
+    struct Target {
+        int edge;
+        int quality;
+    };
+    const std::vector<Target> targets = {{256, 75}, {1920, 85}, {3840, 85}};
+    bool allWithin = true;
+    std::printf("%-26s %6s %8s %12s %9s %7s\n", "photo", "edge", "quality", "rendition", "floor",
+                "ratio");
+    for (const Photo& photo : photos) {
+        for (const Target& t : targets) {
+            // Warm up caches and plug-ins, and check that both give the same size.
+            const auto outcome = vf::host::createJpegRendition(photo.path, t.edge, t.quality);
+            const QByteArray floorBytes = bareRendition(photo.path, t.edge, t.quality);
+            if (!outcome.ok() ||
+                QImage::fromData(outcome.jpeg).size() != QImage::fromData(floorBytes).size()) {
+                std::fprintf(stderr, "rendition and floor differ: %s\n", qPrintable(outcome.error));
+                return 2;
+            }
+            std::vector<double> rendition, floor;
+            for (int run = 0; run < kRuns; ++run) {
+                rendition.push_back(millisecondsOf(
+                    [&] { vf::host::createJpegRendition(photo.path, t.edge, t.quality); }));
+                floor.push_back(
+                    millisecondsOf([&] { bareRendition(photo.path, t.edge, t.quality); }));
+            }
+            const double r = median(rendition);
+            const double f = median(floor);
+            const double ratio = r / f;
+            allWithin = allWithin && ratio <= kAllowedRatio;
+            std::printf("%-26s %6d %8d %12.1f %9.1f %7.3f\n", photo.name, t.edge, t.quality, r, f,
+                        ratio);
+        }
+    }
+    std::printf("\nrendition path within %.1f x the floor: %s\n", kAllowedRatio,
+                allWithin ? "yes" : "NO");
+    return allWithin ? 0 : 1;
+}

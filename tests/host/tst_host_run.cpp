@@ -1,0 +1,61 @@
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/support/netns.h"
+
+using namespace vf;
+
+// Starts the real program, inside a network namespace of the test's own,
+// with a temporary HOME, and reads what it prints.
+class TestHostRun : public QObject {
+    Q_OBJECT
+private slots:
+    void verboseStartPrintsWellFormedLines();
+};
+
+void TestHostRun::verboseStartPrintsWellFormedLines() {
+    if (!test::NetNamespace::available()) {
+        QSKIP("needs root and the ip tool for a network namespace");
+    }
+    test::NetNamespace ns(QStringLiteral("hostrun"));
+    QVERIFY(ns.ok());
+    QTemporaryDir home;
+    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("ip"), ns.wrap({qEnvironmentVariable("VF_BIN_DIR") + QStringLiteral("/lumenhost"),
+                                           QStringLiteral("-v")}));
+    QByteArray out;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    QVERIFY(p.waitForStarted());
+    // Runs until the services have started (first start: the identity is made).
+    QTRY_VERIFY_WITH_TIMEOUT(out.contains("Starting application services") || p.state() != QProcess::Running,
+                             20000);
+    QVERIFY2(p.state() == QProcess::Running, out.constData());
+    p.terminate();
+    QVERIFY(p.waitForFinished(10000));
+    out += p.readAllStandardOutput();
+    const QByteArray& rest = out;
+
+    static const QRegularExpression lineRe(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? (   \\[FINE\\]|   \\[INFO\\]|\\[WARNING\\]) "
+        "\\[\\w+\\] .*$"));
+    for (const QByteArray& line : rest.split('\n')) {
+        if (!line.isEmpty()) {
+            QVERIFY2(lineRe.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+        }
+    }
+    QVERIFY(QFile::exists(home.path() + QStringLiteral("/.local/share/Tarnwell/Vistafold/settings.json")));
+}
+
+QTEST_GUILESS_MAIN(TestHostRun)
+#include "tst_host_run.moc"
