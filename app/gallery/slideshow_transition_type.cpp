@@ -19,14 +19,16 @@ QString slideshowTransitionTypeName(SlideshowTransitionType type) {
 }
 
 std::optional<SlideshowTransitionType> slideshowTransitionTypeFromName(const QString& name) {
-    for (auto t : {SlideshowTransitionType::slide, SlideshowTransitionType::fade,
-                   SlideshowTransitionType::zoom, SlideshowTransitionType::wipe,
-                   SlideshowTransitionType::none}) {
+    for (const auto t : kSlideshowTransitionTypes) {
         if (slideshowTransitionTypeName(t) == name) {
             return t;
         }
     }
     return std::nullopt;
+}
+
+QString slideshowTransitionTypeToString(SlideshowTransitionType type) {
+    return QStringLiteral("SlideshowTransitionType.") + slideshowTransitionTypeName(type);
 }
 
 }  // namespace vf

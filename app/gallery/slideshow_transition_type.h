@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace vf {
@@ -8,8 +9,14 @@ namespace vf {
 // How one slide replaces the next.
 enum class SlideshowTransitionType { slide, fade, zoom, wipe, none };
 
+inline constexpr std::array<SlideshowTransitionType, 5> kSlideshowTransitionTypes{
+    SlideshowTransitionType::slide, SlideshowTransitionType::fade, SlideshowTransitionType::zoom,
+    SlideshowTransitionType::wipe, SlideshowTransitionType::none};
+
 QString slideshowTransitionTypeName(SlideshowTransitionType type);
 // The exact name, or nothing.
 std::optional<SlideshowTransitionType> slideshowTransitionTypeFromName(const QString& name);
+// "SlideshowTransitionType." followed by the name.
+QString slideshowTransitionTypeToString(SlideshowTransitionType type);
 
 }  // namespace vf
