@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroFuture>
-#include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace vf {
 
@@ -16,16 +16,29 @@ namespace vf {
 // library file): one thread, so the jobs run one after another.
 QThreadPool& libraryWorkerPool();
 
-// Runs `work` on the pool and resumes the caller on its own thread with the
-// result, or with the exception `work` threw. `work` owns what it uses.
+// What a job on a worker produced: its value, or the exception it threw.
+template <class Result>
+struct BackgroundOutcome {
+    std::optional<Result> value;
+    std::exception_ptr error;
+
+    // The value; rethrows the job's exception on the caller's thread.
+    Result take() {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(*value);
+    }
+};
+
+// Starts `work` on the pool. Await the future (it resumes the awaiting
+// coroutine on its own thread), then take() the outcome. `work` owns what it
+// uses. A plain function on purpose: GCC 12 destroys closures passed by
+// value into a coroutine inside a co_await expression twice.
 template <class Work>
-QCoro::Task<std::invoke_result_t<Work>> runInBackground(QThreadPool& pool, Work work) {
-    using Result = std::invoke_result_t<Work>;
-    static_assert(!std::is_void_v<Result>, "return a value from the background work");
-    struct Outcome {
-        std::optional<Result> value;
-        std::exception_ptr error;
-    };
+QFuture<BackgroundOutcome<std::invoke_result_t<Work>>> startInBackground(QThreadPool& pool,
+                                                                         Work work) {
+    using Outcome = BackgroundOutcome<std::invoke_result_t<Work>>;
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
@@ -39,11 +52,7 @@ QCoro::Task<std::invoke_result_t<Work>> runInBackground(QThreadPool& pool, Work 
         promise->addResult(std::move(outcome));
         promise->finish();
     });
-    Outcome outcome = co_await future;
-    if (outcome.error) {
-        std::rethrow_exception(outcome.error);
-    }
-    co_return std::move(*outcome.value);
+    return future;
 }
 
 }  // namespace vf

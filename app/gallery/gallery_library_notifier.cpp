@@ -186,12 +186,14 @@ QCoro::Task<> GalleryLibraryNotifier::loadGalleryLibrary() {
         const std::shared_ptr<LibraryFileSystem> files = env_.files;
         const QString file = paths->file;
         const QString genericTitle = env_.texts.album();
-        LoadedLibrary loaded = co_await runInBackground(*env_.workers, [files, file, genericTitle] {
+        auto reading = startInBackground(*env_.workers, [files, file, genericTitle] {
             return readLibraryDocument(*files, file, genericTitle);
         });
+        auto outcome = co_await reading;
         if (!*alive) {
             co_return;
         }
+        LoadedLibrary loaded = outcome.take();
         const QList<RecentAlbum>& albums = loaded.library.history;
         QList<RecentAlbum> pruned = pruneRecentAlbums(albums, settings_.state().recentMaxEntries);
         saveNeeded = loaded.titlesChanged || recentTargetCount(albums) != recentTargetCount(pruned);
@@ -297,10 +299,12 @@ QCoro::Task<> GalleryLibraryNotifier::writeGalleryLibraryFile() {
     const QList<GalleryItem> items = state_.workingItems;
     const std::optional<DateTime> modifiedAt = state_.modifiedAt;
     const QList<RecentAlbum> history = state_.history;
-    co_await runInBackground(*env_.workers, [files, paths, items, modifiedAt, history] {
+    auto writing = startInBackground(*env_.workers, [files, paths, items, modifiedAt, history] {
         files->writeAndFlush(paths.tmp(), encodeGalleryLibrary(items, modifiedAt, history));
         return true;
     });
+    auto outcome = co_await writing;
+    outcome.take();
     // Uses only its own copies: the new document takes its place even when
     // the notifier went meanwhile.
     replaceLibraryFile(*files, paths);
@@ -332,11 +336,22 @@ void GalleryLibraryNotifier::removeWorkingItem(GalleryItem item) {
 
 // ---- Recent shows ----------------------------------------------------------
 
-QCoro::Task<> GalleryLibraryNotifier::publishHistoryAndSave(QList<RecentAlbum> history) {
+void GalleryLibraryNotifier::publishHistory(QList<RecentAlbum> history) {
     GalleryLibraryState next = state_;
     next.history = std::move(history);
     publish(std::move(next));
-    co_await requestGalleryLibrarySave();
+}
+
+QList<RecentAlbum> GalleryLibraryNotifier::historyWithShow(
+    const QList<GalleryItem>& items, const QString& alias, DeviceType deviceType,
+    const std::optional<QString>& fingerprint) {
+    ShowRecord show;
+    show.items = withUtcModifiedAt(items);
+    show.alias = alias;
+    show.deviceType = deviceType;
+    show.fingerprint = fingerprint;
+    return recordShowInHistory(state_.history, show, env_.now(), env_.newAlbumId(),
+                               settings_.state().recentMaxEntries, env_.texts);
 }
 
 QCoro::Task<> GalleryLibraryNotifier::recordShowInRecent(QList<GalleryItem> items, QString alias,
@@ -345,12 +360,8 @@ QCoro::Task<> GalleryLibraryNotifier::recordShowInRecent(QList<GalleryItem> item
     if (items.isEmpty()) {
         co_return;
     }
-    const ShowRecord show{withUtcModifiedAt(std::move(items)), std::move(alias), deviceType,
-                          std::move(fingerprint)};
-    QList<RecentAlbum> history =
-        recordShowInHistory(state_.history, show, env_.now(), env_.newAlbumId(),
-                            settings_.state().recentMaxEntries, env_.texts);
-    co_await publishHistoryAndSave(std::move(history));
+    publishHistory(historyWithShow(items, alias, deviceType, fingerprint));
+    co_await requestGalleryLibrarySave();
 }
 
 QCoro::Task<> GalleryLibraryNotifier::setRecentAlbumsPinned(QStringList albumIds, bool pinned) {
@@ -365,7 +376,8 @@ QCoro::Task<> GalleryLibraryNotifier::setRecentAlbumsPinned(QStringList albumIds
     } else {
         history = pruneRecentAlbums(history, settings_.state().recentMaxEntries);
     }
-    co_await publishHistoryAndSave(std::move(history));
+    publishHistory(std::move(history));
+    co_await requestGalleryLibrarySave();
 }
 
 QCoro::Task<> GalleryLibraryNotifier::removeRecentAlbums(QStringList albumIds) {
@@ -375,7 +387,8 @@ QCoro::Task<> GalleryLibraryNotifier::removeRecentAlbums(QStringList albumIds) {
             history.append(album);
         }
     }
-    co_await publishHistoryAndSave(std::move(history));
+    publishHistory(std::move(history));
+    co_await requestGalleryLibrarySave();
 }
 
 QCoro::Task<> GalleryLibraryNotifier::renameRecentAlbum(QString albumId, QString text) {
@@ -386,7 +399,8 @@ QCoro::Task<> GalleryLibraryNotifier::renameRecentAlbum(QString albumId, QString
             album.customTitle = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         }
     }
-    co_await publishHistoryAndSave(std::move(history));
+    publishHistory(std::move(history));
+    co_await requestGalleryLibrarySave();
 }
 
 QCoro::Task<> GalleryLibraryNotifier::clearRecentHistory() {
@@ -397,11 +411,13 @@ QCoro::Task<> GalleryLibraryNotifier::clearRecentHistory() {
         }
     }
     sortRecentAlbums(history);
-    co_await publishHistoryAndSave(std::move(history));
+    publishHistory(std::move(history));
+    co_await requestGalleryLibrarySave();
 }
 
 QCoro::Task<> GalleryLibraryNotifier::applyRecentLimit(int maxEntries) {
-    co_await publishHistoryAndSave(pruneRecentAlbums(state_.history, maxEntries));
+    publishHistory(pruneRecentAlbums(state_.history, maxEntries));
+    co_await requestGalleryLibrarySave();
 }
 
 const Provider<GalleryLibraryNotifier> galleryLibraryProvider{

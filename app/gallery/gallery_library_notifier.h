@@ -106,7 +106,10 @@ class GalleryLibraryNotifier : public QObject {
     QCoro::Task<> writeGalleryLibraryFile();
 
     void publish(GalleryLibraryState next);
-    QCoro::Task<> publishHistoryAndSave(QList<RecentAlbum> history);
+    QList<RecentAlbum> historyWithShow(const QList<GalleryItem>& items, const QString& alias,
+                                       DeviceType deviceType,
+                                       const std::optional<QString>& fingerprint);
+    void publishHistory(QList<RecentAlbum> history);
 
     SettingsNotifier& settings_;
     GalleryLibraryEnvironment env_;

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "app/gallery/one_shot_timers.h"
 #include "app/gallery/recent_album.h"
 #include "tests/support/memory_store.h"
+#include "tests/support/test_helpers.h"
 
 namespace vf::test {
 
@@ -171,6 +173,40 @@ struct SettingsFixture {
     std::unique_ptr<SettingsNotifier> settings;
 };
 
+// A library over a temporary support folder, on the fake clock, with the
+// recording file system. open() creates the notifier and waits for its load.
+struct LibraryFixture {
+    explicit LibraryFixture(int recentMaxEntries = 20) : settings(recentMaxEntries) {}
+
+    QString folder() const { return dir.path() + QStringLiteral("/support"); }
+    LibraryPaths paths() const { return libraryPathsIn(folder()); }
+
+    GalleryLibraryEnvironment environment() {
+        GalleryLibraryEnvironment env;
+        env.supportFolder = [this] { return folder(); };
+        env.files = files;
+        env.now = [c = clock] { return c->now(); };
+        env.timers = clock;
+        env.texts = englishGalleryTexts();
+        env.newAlbumId = [this] { return QStringLiteral("album-%1").arg(++albumIds); };
+        return env;
+    }
+
+    GalleryLibraryNotifier& create() {
+        library = std::make_unique<GalleryLibraryNotifier>(*settings.settings, environment());
+        return *library;
+    }
+    GalleryLibraryNotifier& open();
+    void close() { library.reset(); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<RecordingFileSystem> files = std::make_shared<RecordingFileSystem>();
+    SettingsFixture settings;
+    int albumIds = 0;
+    std::unique_ptr<GalleryLibraryNotifier> library;
+};
+
 inline GalleryItem fileItem(const QString& path, std::optional<qint64> size = 1024,
                             std::optional<qint64> modifiedMicros = 1'700'000'000'123'456) {
     GalleryItem item;
@@ -211,6 +247,12 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
+}
+
+inline GalleryLibraryNotifier& LibraryFixture::open() {
+    GalleryLibraryNotifier& notifier = create();
+    runTask(notifier.whenLoaded());
+    return notifier;
 }
 
 }  // namespace vf::test
