@@ -83,6 +83,7 @@ class TestLibraryLoad : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
+    void providerCreatesOneLibraryThatLoadsByItself();
     void selectionAndRecentShowsSurviveARestart();
     void missingFileIsANewLibrary();
     void loneBackupIsRestored();
@@ -101,6 +102,21 @@ class TestLibraryLoad : public QObject {
 void TestLibraryLoad::initTestCase() {
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
     QCoreApplication::setApplicationName(QStringLiteral("Vistafold"));
+}
+
+void TestLibraryLoad::providerCreatesOneLibraryThatLoadsByItself() {
+    test::TemporaryHome home;
+    test::SettingsFixture settings;
+    AppContainer container;
+    container.override(settingsProvider,
+                       std::shared_ptr<SettingsNotifier>(settings.settings.get(), [](auto*) {}));
+    QVERIFY(!container.contains(galleryLibraryProvider));
+    GalleryLibraryNotifier& library = container.read(galleryLibraryProvider);
+    QCOMPARE(&container.read(galleryLibraryProvider), &library);
+    QVERIFY(library.state().workingItems.isEmpty());
+    QTRY_VERIFY(library.state().loaded);
+    QCOMPARE(library.libraryFilePath(),
+             std::optional(applicationSupportDir() + QStringLiteral("/gallery_library_v1.json")));
 }
 
 void TestLibraryLoad::selectionAndRecentShowsSurviveARestart() {
