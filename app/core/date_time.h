@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
+#include <optional>
 
 namespace vf {
 
@@ -30,6 +32,23 @@ struct DateTime {
         int year, month, day, hour, minute, second, millisecond, microsecond;
     };
     Fields fields() const;
+
+    // Whole milliseconds since the epoch, rounded toward minus infinity.
+    qint64 millisSinceEpochFloor() const;
+
+    // The stored text form: "yyyy-MM-ddTHH:mm:ss.mmm", three more digits
+    // when the microseconds are not zero, "Z" for UTC only. Years -9999 to
+    // 9999 have four digits (with "-" before negative ones), others a sign
+    // and six digits. Local values use this machine's zone.
+    QString toIso8601() const;
+
+    // Reads every form toIso8601 writes, and the usual variants: "T", "t"
+    // or a space between date and time, time optional, minutes and seconds
+    // optional, any number of fraction digits (beyond six are cut), "Z" or a
+    // numeric offset (+HH, +HHMM, +HH:MM), which give a UTC value; without a
+    // zone the text is a local time of this machine. None when the text is
+    // no valid date-time or lies outside the microsecond range.
+    static std::optional<DateTime> parseIso8601(QStringView text);
 };
 
 }  // namespace vf
