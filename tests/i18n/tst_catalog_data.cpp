@@ -44,8 +44,8 @@ bool isChinese(AppLocale l) {
     return among(l, {L::zhHans, L::zhHant});
 }
 
-// The problems of one row, all listed as warnings before the row fails, so
-// that a translator sees every one of them at once.
+// The problems of one row, reported together in the row's failure so that a
+// translator sees every one of them at once.
 class Findings {
   public:
     void expect(bool ok, const QString& key, const QString& what) {
@@ -54,23 +54,25 @@ class Findings {
         }
     }
     void expect(bool ok, const char* key, const QString& what) { expect(ok, u(key), what); }
-    bool none() const {
+    bool none() const { return lines_.isEmpty(); }
+    QByteArray report() const {
         QStringList sorted = lines_;
         sorted.sort();
-        for (const QString& line : std::as_const(sorted)) {
-            qWarning().noquote() << line;
-        }
-        return lines_.isEmpty();
-    }
-    QByteArray summary() const {
-        return QByteArray::number(lines_.size()) + " findings, listed above";
+        return QByteArray::number(sorted.size()) + " findings:\n" + sorted.join(u'\n').toUtf8();
     }
 
   private:
     QStringList lines_;
 };
 
-#define VERIFY_NO_FINDINGS(findings) QVERIFY2((findings).none(), (findings).summary().constData())
+// QVERIFY2 cuts its message short; a long list of findings needs qFail.
+#define VERIFY_NO_FINDINGS(findings)                                           \
+    do {                                                                       \
+        if (!(findings).none()) {                                              \
+            QTest::qFail((findings).report().constData(), __FILE__, __LINE__); \
+            return;                                                            \
+        }                                                                      \
+    } while (false)
 
 // Read access that never throws: a missing key reads as an empty text.
 struct Catalog {
