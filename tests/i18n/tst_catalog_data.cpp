@@ -806,7 +806,7 @@ void TestCatalogData::parametersOfEveryForm() {
                         (f == P::two || (f == P::zero && key != QStringLiteral("secondsCount")));
                     QSet<QString> expected = it->parameters;
                     if (spelledOut) {
-                        expected.remove(kCount);
+                        expected.remove(QStringLiteral("n"));
                     }
                     findings.expect(
                         patternParameters(file.form(key, f)) == expected, key,
