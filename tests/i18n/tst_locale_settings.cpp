@@ -253,8 +253,8 @@ void TestLocaleSettings::displayNamesAfterPreload() {
     QCOMPARE(f.settings.localeDisplayName(AppLocale::cs), QStringLiteral("čeština"));
     QCOMPARE(f.settings.localeDisplayName(AppLocale::zhHant), QStringLiteral("繁體中文"));
     QCOMPARE(f.loader->requests, allAppLocales().mid(1));
-    // Placeholder catalogs answer in English until their texts arrive.
-    QCOMPARE(f.settings.catalog(AppLocale::de)->text("cancel"), QStringLiteral("Cancel"));
+    // The preloaded catalogs answer with their own texts.
+    QCOMPARE(f.settings.catalog(AppLocale::de)->text("cancel"), QStringLiteral("Abbrechen"));
 }
 
 void TestLocaleSettings::processWideEntryPoints() {
