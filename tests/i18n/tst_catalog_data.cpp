@@ -103,15 +103,6 @@ Catalog catalogFile(AppLocale locale) {
     return {readCatalogResource(locale)};
 }
 
-// A file whose texts are still to be written ("texts": {}) is a valid
-// placeholder; its rows skip, visibly, until its first text arrives.
-#define SKIP_PLACEHOLDER(file)                                               \
-    do {                                                                     \
-        if ((file).data->texts.isEmpty()) {                                  \
-            QSKIP("placeholder catalog: its texts are still to be written"); \
-        }                                                                    \
-    } while (false)
-
 Catalog englishFile() {
     return {englishCatalogData()};
 }
@@ -700,7 +691,6 @@ class TestCatalogData : public QObject {
 void TestCatalogData::everyKeyInEveryLanguage() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     const Catalog english = englishFile();
     Findings findings;
     for (auto it = english.data->texts.cbegin(); it != english.data->texts.cend(); ++it) {
@@ -732,7 +722,6 @@ void TestCatalogData::everyKeyInEveryLanguage() {
 void TestCatalogData::pluralFormsOfEachLanguage() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     const Catalog english = englishFile();
     QCOMPARE(file.data->pluralForms, languageForms(locale));
     Findings findings;
@@ -791,7 +780,6 @@ void TestCatalogData::pluralFormsOfEachLanguage() {
 void TestCatalogData::parametersOfEveryForm() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     const Catalog english = englishFile();
     Findings findings;
     for (auto it = english.data->texts.cbegin(); it != english.data->texts.cend(); ++it) {
@@ -835,7 +823,6 @@ void TestCatalogData::parametersOfEveryForm() {
 void TestCatalogData::keysThatShareTheirText() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     Findings findings;
     for (const SharedText& pair : sharedTexts()) {
         const bool shared = pair.locales.contains(locale);
@@ -885,7 +872,6 @@ void TestCatalogData::keysThatShareTheirText() {
 void TestCatalogData::givenTexts() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     Findings findings;
     for (const Given& given : textsGivenWordForWord()) {
         if (given.locale != locale) {
@@ -919,7 +905,6 @@ void TestCatalogData::givenTexts() {
 void TestCatalogData::untranslatedOnlyWhereTheWordIsTheSame() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     const Catalog english = englishFile();
     const QStringList allowed = sameWordAsEnglish(locale);
     Findings findings;
@@ -954,7 +939,6 @@ void TestCatalogData::untranslatedOnlyWhereTheWordIsTheSame() {
 void TestCatalogData::orderOfPieces() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     Findings findings;
     auto expectPlace = [&](const char* key, const QString& piece, Place expected,
                            const QString& what) {
@@ -1086,7 +1070,6 @@ void TestCatalogData::orderOfPieces() {
 void TestCatalogData::punctuation() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     const Catalog english = englishFile();
     Findings findings;
 
@@ -1189,7 +1172,6 @@ void TestCatalogData::punctuation() {
 void TestCatalogData::keptLiterals() {
     QFETCH(AppLocale, locale);
     const Catalog file = catalogFile(locale);
-    SKIP_PLACEHOLDER(file);
     const Catalog english = englishFile();
     Findings findings;
 

@@ -26,15 +26,6 @@ const TextCatalog& catalogOf(AppLocale locale) {
     return *localeSettings().catalog(locale);
 }
 
-// A file whose texts are still to be written ("texts": {}) is a valid
-// placeholder; its rows skip, visibly, until its first text arrives.
-#define SKIP_PLACEHOLDER(locale)                                             \
-    do {                                                                     \
-        if (readCatalogResource(locale)->texts.isEmpty()) {                  \
-            QSKIP("placeholder catalog: its texts are still to be written"); \
-        }                                                                    \
-    } while (false)
-
 // How a row reads its key.
 enum class Read { text, format, plural };
 
@@ -122,7 +113,6 @@ void TestCatalogTexts::formShownForACount() {
     QFETCH(qint64, count);
     QFETCH(PluralForm, form);
     const auto file = readCatalogResource(locale);
-    SKIP_PLACEHOLDER(locale);
     const TextCatalog& catalog = catalogOf(locale);
     for (auto it = englishCatalogData()->texts.cbegin(); it != englishCatalogData()->texts.cend();
          ++it) {
@@ -290,7 +280,6 @@ void TestCatalogTexts::texts() {
     QFETCH(QString, name);
     QFETCH(qint64, n);
     QFETCH(QString, expected);
-    SKIP_PLACEHOLDER(locale);
     const TextCatalog& catalog = catalogOf(locale);
     switch (read) {
         case Read::text:
@@ -346,7 +335,6 @@ void TestCatalogTexts::keysReadingTheSameText() {
     QFETCH(QString, key);
     QFETCH(QString, other);
     QFETCH(bool, same);
-    SKIP_PLACEHOLDER(locale);
     const TextCatalog& catalog = catalogOf(locale);
     QCOMPARE(catalog.text(key) == catalog.text(other), same);
 }
@@ -360,7 +348,6 @@ void TestCatalogTexts::everyLanguage_data() {
 
 void TestCatalogTexts::everyLanguage() {
     QFETCH(AppLocale, locale);
-    SKIP_PLACEHOLDER(locale);
     const TextCatalog& catalog = catalogOf(locale);
     QCOMPARE(catalog.locale(), locale);
     QCOMPARE(catalog.text("appName"), u("Vistafold"));
