@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/app_container.h"
 #include "app/core/date_time.h"
 
 namespace vf {
@@ -25,7 +26,7 @@ using NetworkLog = QList<LogEntry>;
 // publishes a new list; the list lives in memory only.
 class NetworkLogNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMaxEntries = 300;
     using Clock = std::function<DateTime()>;
 
@@ -37,15 +38,18 @@ public:
     void appendNetworkLog(const QString& text);
     void clearNetworkLog();
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     Clock clock_;
     NetworkLog state_;
 };
 
 // "HH:mm:ss", the time form the network-log screen shows each entry with.
 QString logTimeFormat(const DateTime& time);
+
+// The network log of the running application, created empty on first use.
+extern const Provider<NetworkLogNotifier> networkLogProvider;
 
 }  // namespace vf
