@@ -22,7 +22,7 @@ namespace vf {
 // dropped by the dispatcher, which holds the connection by QPointer.
 class HttpConnection : public QObject {
     Q_OBJECT
-  public:
+public:
     struct Options {
         int idleTimeoutMs = 60000;  // no request while no handler works
         int lingerMs = 2000;        // reading on after the reply before a close
@@ -51,10 +51,10 @@ class HttpConnection : public QObject {
     bool isClosed() const { return phase_ == Phase::Closed; }
     int idleTimeoutMs() const { return options_.idleTimeoutMs; }
 
-  signals:
+signals:
     void finished();
 
-  private:
+private:
     enum class Phase { Header, Handling, Closing, Closed };
 
     void onReadyRead();

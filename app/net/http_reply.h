@@ -16,7 +16,7 @@ inline constexpr qsizetype kMaxRequestBodyBytes = 65536;
 // The body could not be read to its end: the client went away, sent a
 // malformed body, stalled, or the bytes are not UTF-8.
 class RequestBodyError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

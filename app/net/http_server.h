@@ -16,7 +16,7 @@ namespace vf {
 
 // The server could not listen (for example, the port is in use).
 class HttpServerError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -31,7 +31,7 @@ QSslConfiguration serverTlsConfiguration(const StoredSecurityContext& identity);
 // serves on.
 class HttpServer : public QObject {
     Q_OBJECT
-  public:
+public:
     struct Options {
         // Longer than the clients' pooled idle time (at most 30 s), so that
         // a client never reuses a connection the server is just closing.
@@ -57,7 +57,7 @@ class HttpServer : public QObject {
 
     int openConnections() const;
 
-  private:
+private:
     void takeConnections();
     void dispatch(HttpConnection* connection, std::shared_ptr<HttpRequest> request);
 

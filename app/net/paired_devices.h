@@ -32,7 +32,7 @@ FavoriteDevice storedFormOf(FavoriteDevice device);
 // exactly; the list holds them in lower case.
 class FavoriteDevicesNotifier : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit FavoriteDevicesNotifier(PersistenceService& persistence, QObject* parent = nullptr);
 
     const QList<FavoriteDevice>& state() const { return state_; }
@@ -55,10 +55,10 @@ class FavoriteDevicesNotifier : public QObject {
     std::optional<FavoriteDevice> findByFingerprint(const QString& fingerprint) const;
     std::optional<FavoriteDevice> findById(const QString& id) const;
 
-  signals:
+signals:
     void changed();
 
-  private:
+private:
     QCoro::Task<QList<FavoriteDevice>> store(QList<FavoriteDevice> next);
 
     PersistenceService& persistence_;

@@ -116,7 +116,7 @@ enum class Phase { Waiting, Connecting, Sending, Receiving };
 // cancellation. Owned by the request's coroutine, so it outlives the reply.
 class ReplyWatch : public QObject {
     Q_OBJECT
-  public:
+public:
     using Verify = std::function<bool(const QSslCertificate&)>;
 
     ReplyWatch(QNetworkReply* reply, const PeerClientOptions& options, Verify verify,
@@ -184,10 +184,10 @@ class ReplyWatch : public QObject {
     const std::optional<PeerHttpErrorKind>& abortKind() const { return abortKind_; }
     const QString& abortMessage() const { return abortMessage_; }
 
-  signals:
+signals:
     void done();
 
-  private:
+private:
     int sendTimeout() const { return options_.sendTimeoutMs.value_or(options_.connectTimeoutMs); }
 
     bool checkPeer() {

@@ -16,7 +16,7 @@ namespace vf {
 // with each other. This device is described in every reply with the alias,
 // fingerprint and port kept when the routes were added.
 class RemoteApiRoutes : public RouteSet {
-  public:
+public:
     // Probes a peer that asked to be known in return (an info request with
     // `announce`), and registers it. Started without waiting for it.
     using AnnounceHandler =
@@ -33,7 +33,7 @@ class RemoteApiRoutes : public RouteSet {
     QCoro::Task<HttpResponse> handleInfo(const HttpRequest& request, RouteSetup setup);
     QCoro::Task<HttpResponse> handleNotify(const HttpRequest& request);
 
-  private:
+private:
     ServerContext& context_;
     AnnounceHandler announce_;
 };

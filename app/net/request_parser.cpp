@@ -17,11 +17,11 @@ QByteArray bytesOf(string_view s) {
 }
 
 class Parser final : public http::basic_parser<true> {
-  public:
+public:
     RequestParser::Head head;
     RequestParser::BodySink sink;
 
-  protected:
+protected:
     void on_request_impl(http::verb, string_view method, string_view target, int version,
                          error_code&) override {
         head.method = bytesOf(method);
@@ -55,7 +55,7 @@ class Parser final : public http::basic_parser<true> {
     }
     void on_finish_impl(error_code&) override {}
 
-  private:
+private:
     void deliver(string_view body) {
         if (sink && !body.empty()) {
             sink(body.data(), body.size());

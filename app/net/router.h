@@ -16,7 +16,7 @@ namespace vf {
 // its value to the handler as params[name]. Routes are tried in the order
 // they were added; a GET route also answers HEAD.
 class Router {
-  public:
+public:
     struct Match {
         HttpHandler handler;
         QHash<QString, QString> params;
@@ -38,7 +38,7 @@ class Router {
 
     bool isEmpty() const { return routes_.isEmpty(); }
 
-  private:
+private:
     struct Route {
         QByteArray method;
         QStringList segments;
