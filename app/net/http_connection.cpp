@@ -238,8 +238,10 @@ void HttpConnection::respond(const HttpResponse& response) {
         return;
     }
     drainBody();
+    // A refused body closes the connection even when it happened to arrive
+    // whole: the client is told not to send it again on this connection.
     const bool closeAfter =
-        !parser_->head().keepAlive || !body_->complete ||
+        !parser_->head().keepAlive || !body_->complete || body_->refused ||
         response.headers.value("connection").value_or(QByteArray()).toLower() == "close";
     const bool headOnly = request_->isHead();
     send(serialise(response, closeAfter, headOnly));

@@ -78,7 +78,9 @@ QCoro::Task<std::optional<QByteArray>> readRequestBodyBytes(const HttpRequest& r
             throw RequestBodyError("Timed out reading the request body");
         }
     }
-    co_return body->received;
+    // A copy: QCoro moves from an lvalue given to co_return, and the body
+    // stays readable.
+    co_return QByteArray(body->received);
 }
 
 QCoro::Task<std::optional<QString>> readRequestBody(const HttpRequest& request) {

@@ -55,6 +55,8 @@ QCoro::Task<> saveFavoriteDevices(PersistenceService& persistence,
 FavoriteDevicesNotifier::FavoriteDevicesNotifier(PersistenceService& persistence, QObject* parent)
     : QObject(parent), persistence_(persistence), state_(loadFavoriteDevices(persistence)) {}
 
+// QCoro 0.8 moves from an lvalue given to co_return, so members are
+// returned as copies made for the purpose.
 QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::store(QList<FavoriteDevice> next) {
     co_await saveFavoriteDevices(persistence_, next);
     state_ = next;
@@ -85,7 +87,7 @@ QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::updateFavoriteAddres
     auto it = std::find_if(next.begin(), next.end(),
                            [&](const FavoriteDevice& d) { return d.fingerprint == fingerprint; });
     if (it == next.end()) {
-        co_return state_;
+        co_return QList<FavoriteDevice>(state_);
     }
     FavoriteDevice updated = *it;
     updated.alias = alias;
@@ -94,7 +96,7 @@ QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::updateFavoriteAddres
         updated.port = port;
     }
     if (updated == *it) {
-        co_return state_;
+        co_return QList<FavoriteDevice>(state_);
     }
     *it = updated;
     co_return co_await store(std::move(next));

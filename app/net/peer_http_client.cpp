@@ -382,9 +382,15 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
         return !pins || pins->verifyPeerCertificate(certificate, host, port);
     };
 
-    QNetworkReply* reply =
-        request.body ? pool->manager->sendCustomRequest(nreq, request.method, *request.body)
-                     : pool->manager->sendCustomRequest(nreq, request.method);
+    QNetworkReply* reply = nullptr;
+    if (request.body) {
+        reply = pool->manager->sendCustomRequest(nreq, request.method, *request.body);
+    } else if (request.method == "HEAD") {
+        // Qt knows only its own HEAD to have no body.
+        reply = pool->manager->head(nreq);
+    } else {
+        reply = pool->manager->sendCustomRequest(nreq, request.method);
+    }
     auto watch = std::make_unique<ReplyWatch>(reply, options_, verify, request.cancel);
     if (!watch->isDone()) {
         co_await qCoro(watch.get(), &ReplyWatch::done);
@@ -412,15 +418,15 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
                                 QStringLiteral(")"),
                             url);
     }
-    const bool httpError =
-        (error >= QNetworkReply::ContentAccessDenied &&
-         error < QNetworkReply::ProtocolUnknownError) ||
-        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-    if (error != QNetworkReply::NoError && !(httpError && statusAttribute.isValid())) {
-        const PeerHttpErrorKind kind = error < QNetworkReply::ProxyConnectionRefusedError
-                                           ? PeerHttpErrorKind::ConnectionError
-                                           : PeerHttpErrorKind::Other;
-        throw PeerHttpError(kind, reply->errorString(), url);
+    // Network-layer errors (below the proxy range) mean the exchange broke
+    // off; any other error comes with the status Qt made it of.
+    const bool networkError =
+        error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    if (networkError) {
+        throw PeerHttpError(PeerHttpErrorKind::ConnectionError, reply->errorString(), url);
+    }
+    if (error != QNetworkReply::NoError && !statusAttribute.isValid()) {
+        throw PeerHttpError(PeerHttpErrorKind::Other, reply->errorString(), url);
     }
     PeerResponse response = responseOf(reply, url);
     if (response.status < 200 || response.status > 299) {
