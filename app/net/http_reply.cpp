@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <chrono>
 
+#include "app/core/logging.h"
 #include "app/net/http_connection.h"
 
 namespace vf {
@@ -52,6 +53,9 @@ QCoro::Task<std::optional<QByteArray>> readRequestBodyBytes(const HttpRequest& r
         co_return QByteArray();
     }
     if (body->declaredLength && *body->declaredLength > static_cast<quint64>(limit)) {
+        loggers::server().fine(QStringLiteral("Refused a request body of ") +
+                               QString::number(*body->declaredLength) +
+                               QStringLiteral(" bytes without reading it"));
         refuse(*body);
         co_return std::nullopt;
     }
@@ -62,6 +66,10 @@ QCoro::Task<std::optional<QByteArray>> readRequestBodyBytes(const HttpRequest& r
     }
     while (true) {
         if (body->received.size() > limit) {
+            loggers::server().fine(QStringLiteral("Refused a request body after ") +
+                                   QString::number(body->received.size()) +
+                                   QStringLiteral(" bytes, over the limit of ") +
+                                   QString::number(limit));
             refuse(*body);
             co_return std::nullopt;
         }
