@@ -76,7 +76,14 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     });
     lingerTimer_.setSingleShot(true);
     lingerTimer_.setInterval(options_.lingerMs);
-    connect(&lingerTimer_, &QTimer::timeout, this, &HttpConnection::finish);
+    connect(&lingerTimer_, &QTimer::timeout, this, [this] {
+        if (draining_) {
+            draining_ = false;
+            halfCloseWhenFlushed();
+        } else {
+            finish();
+        }
+    });
 
     idleTimer_.start();
     // Bytes may have arrived with the handshake.
@@ -108,7 +115,7 @@ void HttpConnection::onReadyRead() {
             }
             break;
         case Phase::Closing:
-            socket_->readAll();
+            discardInput();
             break;
         case Phase::Closed:
             break;
@@ -254,7 +261,7 @@ void HttpConnection::respond(const HttpResponse& response) {
     request_.reset();
     bodyWanted_ = false;
     if (closeAfter) {
-        startClosing();
+        startClosing(true);
         return;
     }
     parser_ = std::make_unique<RequestParser>();
@@ -290,7 +297,7 @@ void HttpConnection::failRequest(int status) {
     response.headers.set("content-type", "text/plain; charset=utf-8");
     response.body = reasonPhrase(status);
     send(serialise(response, true, false));
-    startClosing();
+    startClosing(false);
 }
 
 void HttpConnection::send(const QByteArray& bytes) {
@@ -298,14 +305,42 @@ void HttpConnection::send(const QByteArray& bytes) {
     socket_->write(bytes);
 }
 
-void HttpConnection::startClosing() {
+void HttpConnection::startClosing(bool drainBody) {
     phase_ = Phase::Closing;
     idleTimer_.stop();
+    // A client that sends its whole body before it reads the reply (no
+    // "Expect: 100-continue") would see the connection end while it is
+    // still sending; so the rest of the body is read and dropped, up to a
+    // limit and for the linger time, before our side closes.
+    draining_ = drainBody && parser_->headerDone() && !parser_->messageDone();
+    if (draining_) {
+        parser_->setBodySink({});
+        lingerTimer_.start();
+        discardInput();
+    }
     halfCloseWhenFlushed();
 }
 
+void HttpConnection::discardInput() {
+    input_ += socket_->readAll();
+    if (!draining_) {
+        input_.clear();
+        return;
+    }
+    const qsizetype before = input_.size();
+    const RequestParser::Result result = parser_->feed(input_);
+    drained_ += before - input_.size();
+    if (result == RequestParser::Result::MessageDone || result == RequestParser::Result::Error ||
+        drained_ > kMaxDrainedBytes) {
+        draining_ = false;
+        input_.clear();
+        lingerTimer_.stop();
+        halfCloseWhenFlushed();
+    }
+}
+
 void HttpConnection::halfCloseWhenFlushed() {
-    if (phase_ != Phase::Closing || halfClosed_) {
+    if (phase_ != Phase::Closing || halfClosed_ || draining_) {
         return;
     }
     // The TLS socket reports its plain bytes as written once it has

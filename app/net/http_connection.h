@@ -63,7 +63,8 @@ private:
     void parseBody();
     void drainBody();
     void send(const QByteArray& bytes);
-    void startClosing();
+    void startClosing(bool drainBody);
+    void discardInput();
     void halfCloseWhenFlushed();
     void finish();
     void failRequest(int status);
@@ -82,6 +83,9 @@ private:
     bool continueSent_ = false;
     bool halfClosed_ = false;
     qint64 unencrypted_ = 0;  // written, not yet taken by TLS
+    bool draining_ = false;   // reading the rest of a refused body before closing
+    qint64 drained_ = 0;
+    static constexpr qint64 kMaxDrainedBytes = 1024 * 1024;
     QTimer idleTimer_;
     QTimer lingerTimer_;
 };
