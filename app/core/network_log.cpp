@@ -33,4 +33,7 @@ QString logTimeFormat(const DateTime& time) {
     return QString::asprintf("%02d:%02d:%02d", f.hour, f.minute, f.second);
 }
 
+const Provider<NetworkLogNotifier> networkLogProvider{
+    "networkLogProvider", [](AppContainer&) { return std::make_shared<NetworkLogNotifier>(); }};
+
 }  // namespace vf

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/app_container.h"
 #include "app/core/date_time.h"
 
 namespace vf {
@@ -47,5 +48,8 @@ private:
 
 // "HH:mm:ss", the time form the network-log screen shows each entry with.
 QString logTimeFormat(const DateTime& time);
+
+// The network log of the running application, created empty on first use.
+extern const Provider<NetworkLogNotifier> networkLogProvider;
 
 }  // namespace vf

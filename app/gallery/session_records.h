@@ -8,7 +8,7 @@
 
 #include "app/gallery/display_state.h"
 #include "app/gallery/gallery_item.h"
-#include "app/net/device.h"
+#include "app/net/wire_records.h"
 
 namespace vf {
 

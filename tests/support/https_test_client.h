@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslSocket>
+#include <optional>
+
+#include "app/core/security_context.h"
+
+namespace vf::test {
+
+// One HTTP response as it came off the wire.
+struct RawResponse {
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
+    QByteArray body;
+    std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+// A TLS client that writes and reads raw HTTP/1.1, for what a normal client
+// cannot show: partial requests, pipelining, what the server left unread.
+// Its waits run the event loop, so a server in the same thread serves.
+class RawHttpsClient {
+public:
+    // With an identity the client presents that certificate.
+    explicit RawHttpsClient(const StoredSecurityContext* identity = nullptr);
+
+    bool connectTo(quint16 port, int timeoutMs = 5000);
+    void send(const QByteArray& bytes);
+    // The next response; none when it did not arrive in time. For a reply
+    // to HEAD pass `headOnly`: its content length announces no body.
+    std::optional<RawResponse> readResponse(int timeoutMs = 5000, bool headOnly = false);
+    // True once the server has closed the connection.
+    bool waitClosed(int timeoutMs = 5000);
+    void abort() { socket_.abort(); }
+    QSslSocket& socket() { return socket_; }
+
+private:
+    QSslSocket socket_;
+    QByteArray buffer_;
+};
+
+}  // namespace vf::test
