@@ -37,10 +37,20 @@ namespace {
 
 // Notifiers and timers are deleted later: Avahi may free a watch or a
 // timeout from the callback that its own notifier or timer is delivering.
-void discard(QObject* object) {
-    if (object) {
-        object->disconnect();
-        object->deleteLater();
+void discard(QSocketNotifier* notifier) {
+    if (notifier) {
+        // Off at once: the descriptor may be closed before the deletion.
+        notifier->setEnabled(false);
+        notifier->disconnect();
+        notifier->deleteLater();
+    }
+}
+
+void discard(QTimer* timer) {
+    if (timer) {
+        timer->stop();
+        timer->disconnect();
+        timer->deleteLater();
     }
 }
 
