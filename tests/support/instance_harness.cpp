@@ -1,0 +1,109 @@
+#include "tests/support/instance_harness.h"
+
+#include <QTcpServer>
+
+#include "app/core/device_info.h"
+#include "app/core/persistence_service.h"
+#include "app/core/security_identity.h"
+#include "app/net/paired_devices.h"
+#include "tests/support/test_helpers.h"
+
+namespace vf::test {
+
+namespace {
+
+LocaleHooks noLocale() {
+    return LocaleHooks{[](QString) -> QCoro::Task<> { co_return; },
+                       []() -> QCoro::Task<> { co_return; },
+                       [](AppLocale) -> QCoro::Task<> { co_return; }};
+}
+
+QCoro::Task<> approveAfterStoring(AppContainer& container, FavoriteDevice pending) {
+    co_await container.read(favoriteDevicesProvider).addFavoriteDevice(pending);
+    completePairRequest(container, true);
+}
+
+}  // namespace
+
+QCoro::Task<> ScriptedScreens::bringWindowForward() {
+    ++windowForwarded;
+    co_return;
+}
+
+void ScriptedScreens::openPairRequestPage(const FavoriteDevice& pending) {
+    requests << pending;
+    if (answer == Answer::Approve) {
+        approveAfterStoring(container_, pending);
+    } else if (answer == Answer::Decline) {
+        completePairRequest(container_, false);
+    }
+}
+
+QCoro::Task<bool> ScriptedScreens::confirmPairing(QString, QString, QString) {
+    ++confirmations;
+    co_return confirmAnswer;
+}
+
+Instance::Instance(const StoredSecurityContext& identity, const QMap<QString, StoreValue>& settings,
+                   QHostAddress listenAddress, int pairWaitMs)
+    : listenAddress_(std::move(listenAddress)) {
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        store->put(it.key(), it.value());
+    }
+    container.override(persistenceProvider, std::make_shared<PersistenceService>(
+                                                std::unique_ptr<KeyValueStore>(store), noLocale()));
+    container.override(deviceRawInfoProvider, std::make_shared<DeviceInfo>(loadDeviceRawInfo()));
+    container.override(securityContextProvider,
+                       std::make_shared<SecurityContextNotifier>(identity));
+    screens = std::make_shared<ScriptedScreens>(container);
+    container.override(pairingScreensProvider, std::shared_ptr<PairingScreens>(screens));
+    auto timing = std::make_shared<PairRouteTiming>();
+    timing->answerWait = std::chrono::milliseconds(pairWaitMs);
+    container.override(pairRouteTimingProvider, timing);
+}
+
+const StoredSecurityContext& Instance::identity() {
+    return container.read(securityContextProvider).state();
+}
+
+int Instance::start(const QString& alias, int port) {
+    ServerNotifier& s = server();
+    s.setListenAddress(listenAddress_);
+    const auto state = runTask(s.startServerOnPort(alias, port ? port : freeLocalPort()));
+    return state ? state->port : -1;
+}
+
+std::unique_ptr<PeerHttpClient> Instance::client(bool withCertificate) {
+    const StoredSecurityContext none;
+    return createPeerHttpClient(2000, withCertificate ? identity() : none, nullptr, 10000);
+}
+
+int freeLocalPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString Reply::message() const {
+    if (json && json->is_object() && json->contains("message")) {
+        return QString::fromStdString((*json)["message"].get<std::string>());
+    }
+    return {};
+}
+
+Reply fetchReply(QCoro::Task<PeerResponse> task, int timeoutMs) {
+    Reply reply;
+    try {
+        const PeerResponse r = runTask(std::move(task), timeoutMs);
+        reply.status = r.status;
+        reply.json = r.json;
+    } catch (const PeerHttpError& e) {
+        if (e.response()) {
+            reply.status = e.response()->status;
+            reply.json = e.response()->json;
+        }
+    }
+    return reply;
+}
+
+}  // namespace vf::test
