@@ -99,7 +99,9 @@ QCoro::Task<QList<NetworkInterface>> MulticastDiscovery::multicastInterfaces() {
     const DateTime now = context_.clock->now();
     if (cachedInterfaces_ && cachedInterfacesAt_ &&
         youngerThan(*cachedInterfacesAt_, now, context_.timings.interfaceCacheMs)) {
-        co_return *cachedInterfaces_;
+        // A copy: QCoro moves from an lvalue given to co_return.
+        const QList<NetworkInterface> cached = *cachedInterfaces_;
+        co_return cached;
     }
     QPointer<MulticastDiscovery> self(this);
     const QList<NetworkInterface> listed = co_await interfaces_->listNetworkInterfaces();

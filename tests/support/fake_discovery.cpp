@@ -167,6 +167,9 @@ void FakeNearbyRegistry::recordMdnsSighting(const QString& fingerprint) {
 }
 
 void FakeNearbyRegistry::pruneStaleDevices() {
+    if (failPrune) {
+        throw std::runtime_error("prune failed");
+    }
     const DateTime now = clock_.now();
     QSet<QString> known;
     for (const Device& device : devices_) {
@@ -266,7 +269,8 @@ QCoro::Task<std::optional<Device>> FakePeerProber::helloCandidate(QString ip, in
 QCoro::Task<std::optional<int>> FakePeerProber::ownInfoStatus(int port) {
     calls.append(Call{QStringLiteral("self"), QStringLiteral("127.0.0.1"), port, std::nullopt,
                       clock_.elapsedMs()});
-    co_return ownStatus;
+    const std::optional<int> status = ownStatus;  // QCoro would move from a member
+    co_return status;
 }
 
 QStringList FakePeerProber::calledIps(const QString& kind) const {
@@ -303,7 +307,11 @@ QCoro::Task<> FakeMdns::stopMdnsBrowse() {
 
 QCoro::Task<QList<NetworkInterface>> FakeInterfaceLister::listNetworkInterfaces() {
     ++calls;
-    co_return interfaces;
+    if (clock && latencyMs > 0) {
+        co_await delayMilliseconds(*clock, latencyMs);
+    }
+    const QList<NetworkInterface> listed = interfaces;  // QCoro would move from a member
+    co_return listed;
 }
 
 // Fake sockets
@@ -393,6 +401,23 @@ std::unique_ptr<MulticastListenerSocket> FakeMulticastSocketFactory::createListe
 }
 
 // Fixture
+
+namespace {
+QCoro::Task<> runWatched(QCoro::Task<> task, std::shared_ptr<Watched> watched) {
+    try {
+        co_await task;
+    } catch (...) {
+        watched->error = std::current_exception();
+    }
+    watched->done = true;
+}
+}  // namespace
+
+std::shared_ptr<Watched> watch(QCoro::Task<> task) {
+    auto watched = std::make_shared<Watched>();
+    runWatched(std::move(task), watched);
+    return watched;
+}
 
 QString fakeFingerprint(int n) {
     return QStringLiteral("%1").arg(n, 40, 16, QLatin1Char('0'));

@@ -83,6 +83,7 @@ class FakeNearbyRegistry : public NearbyRegistry {
         : clock_(clock), timings_(timings), log_(log), showPeers_(showPeers) {}
 
     bool discoverableFlag = true;
+    bool failPrune = false;  // pruneStaleDevices throws
     std::function<void()> onRecheckQueueEmptied;
     QList<bool> scanningChanges;    // every setScanningNow
     QStringList runningIpsChanges;  // "+ip" / "-ip"
@@ -189,6 +190,8 @@ class FakeInterfaceLister : public NetworkInterfaceLister {
   public:
     QList<NetworkInterface> interfaces;
     int calls = 0;
+    FakeDiscoveryClock* clock = nullptr;  // with a latency: the listing takes that long
+    qint64 latencyMs = 0;
     QCoro::Task<QList<NetworkInterface>> listNetworkInterfaces() override;
 };
 
@@ -252,6 +255,13 @@ class FakeMulticastSocketFactory : public MulticastSocketFactory {
   private:
     FakeMulticastNet& net_;
 };
+
+// A started coroutine whose end the test can look at.
+struct Watched {
+    bool done = false;
+    std::exception_ptr error;
+};
+std::shared_ptr<Watched> watch(QCoro::Task<> task);
 
 // One device of the fake network.
 Device fakeDevice(int n, const QString& subnet = QStringLiteral("10.231.0."));
