@@ -236,9 +236,14 @@ QCoro::Task<std::optional<Device>> FakePeerProber::answer(QString kind, QString 
                                                           std::optional<QString> expected) {
     calls.append(Call{kind, ip, port, expected, clock_.elapsedMs()});
     const Answer entry = answers.value(ip);
+    const QString subnet = ip.section(QLatin1Char('.'), 0, 2);
     ++inFlight;
     maxInFlight = std::max(maxInFlight, inFlight);
-    co_await delayMilliseconds(clock_, entry.latencyMs < 0 ? defaultLatencyMs : entry.latencyMs);
+    const int inSubnet = ++inFlightBySubnet[subnet];
+    maxInFlightBySubnet[subnet] = std::max(maxInFlightBySubnet.value(subnet), inSubnet);
+    const qint64 latency = entry.latencyMs < 0 ? defaultLatencyMs : entry.latencyMs;
+    co_await delayMilliseconds(clock_, latency);
+    --inFlightBySubnet[subnet];
     --inFlight;
     std::optional<Device> device = entry.device;
     if (device && expected && device->fingerprint.compare(*expected, Qt::CaseInsensitive) != 0) {
