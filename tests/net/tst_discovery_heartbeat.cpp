@@ -119,7 +119,8 @@ void TestDiscoveryHeartbeat::dueRules() {
         DevicePresence& presence = rig.fx.registry->presenceFor(device.fingerprint);
         presence.lastCheck.reset();
         if (checkAgoMs >= 0) {
-            presence.lastCheck = DateTime::fromMicros(now.microsSinceEpoch - checkAgoMs * 1000, false);
+            presence.lastCheck =
+                DateTime::fromMicros(now.microsSinceEpoch - checkAgoMs * 1000, false);
         }
         if (passiveAgoMs >= 0) {
             presence.lastUdpSeen =
@@ -137,14 +138,16 @@ void TestDiscoveryHeartbeat::removalThresholds() {
 
     rig.heartbeat->handleHeartbeatResult(tcpOnly, tcpOnly.ip, std::nullopt);
     QVERIFY(!rig.fx.registry->containsAddress(tcpOnly.ip));
-    QVERIFY(rig.fx.logHas(QStringLiteral("[TCP] Removed Peer 1, 10.231.0.1 after 1 failed heartbeat checks")));
+    QVERIFY(rig.fx.logHas(
+        QStringLiteral("[TCP] Removed Peer 1, 10.231.0.1 after 1 failed heartbeat checks")));
 
     rig.heartbeat->handleHeartbeatResult(sighted, sighted.ip, std::nullopt);
     QVERIFY(rig.fx.registry->containsAddress(sighted.ip));
     QCOMPARE(rig.fx.registry->presence(sighted.fingerprint)->failedChecks, 1);
     rig.heartbeat->handleHeartbeatResult(sighted, sighted.ip, std::nullopt);
     QVERIFY(!rig.fx.registry->containsAddress(sighted.ip));
-    QVERIFY(rig.fx.logHas(QStringLiteral("[TCP] Removed Peer 2, 10.231.0.2 after 2 failed heartbeat checks")));
+    QVERIFY(rig.fx.logHas(
+        QStringLiteral("[TCP] Removed Peer 2, 10.231.0.2 after 2 failed heartbeat checks")));
 }
 
 void TestDiscoveryHeartbeat::successBetweenFailuresResetsTheCount() {
@@ -159,7 +162,8 @@ void TestDiscoveryHeartbeat::successBetweenFailuresResetsTheCount() {
 }
 
 void TestDiscoveryHeartbeat::tcpOnlyDeviceRemovedThirtyToFortyFiveSecondsAfterItsLastProbe_data() {
-    QTest::addColumn<qint64>("offsetMs");  // when the device was last reached, after the timer start
+    QTest::addColumn<qint64>(
+        "offsetMs");  // when the device was last reached, after the timer start
     QTest::newRow("with a tick") << qint64(0);
     QTest::newRow("1 s after a tick") << qint64(1000);
     QTest::newRow("7.5 s after a tick") << qint64(7500);
@@ -190,8 +194,7 @@ void TestDiscoveryHeartbeat::deviceSightedByMulticastRemovedAboutFiveMinutesLate
     rig.fx.clock->advance(400 * kSecond);
     // Probed at 180 s (kept: one failure, sighting recent), then at the first
     // tick after the sighting turned 300 s old, and removed there.
-    QCOMPARE(rig.fx.prober->calledIps(),
-             (QStringList{device.ip, device.ip}));
+    QCOMPARE(rig.fx.prober->calledIps(), (QStringList{device.ip, device.ip}));
     QCOMPARE(rig.fx.prober->calls.at(0).atMs, 180 * kSecond);
     QCOMPARE(rig.fx.prober->calls.at(1).atMs, 315 * kSecond);
     QCOMPARE(rig.removedAt, 315 * kSecond + rig.fx.prober->defaultLatencyMs);

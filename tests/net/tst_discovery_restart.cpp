@@ -60,7 +60,9 @@ struct RestartRig {
         fx.clock->advance(5000);
         return watched;
     }
-    int rechecks() const { return static_cast<int>(fx.prober->calledIps(QStringLiteral("info")).size()); }
+    int rechecks() const {
+        return static_cast<int>(fx.prober->calledIps(QStringLiteral("info")).size());
+    }
 };
 
 }  // namespace
@@ -184,16 +186,16 @@ void TestDiscoveryRestart::multicastOnWithServerRestartsListenerRechecksAndAnnou
     rig.fx.settings.mdnsScan = false;
     rig.fx.mdnsJournal.clear();
     QVERIFY(rig.restart()->done);
-    QCOMPARE(rig.fx.mdnsJournal,
-             (QStringList{QStringLiteral("stopMdnsAdvertising"), QStringLiteral("stopMdnsBrowse")}));
+    QCOMPARE(rig.fx.mdnsJournal, (QStringList{QStringLiteral("stopMdnsAdvertising"),
+                                              QStringLiteral("stopMdnsBrowse")}));
 }
 
 void TestDiscoveryRestart::serverStoppedDoesNotAdvertiseOrBrowse() {
     RestartRig rig;
     rig.fx.server->port.reset();
     QVERIFY(rig.restart()->done);
-    QCOMPARE(rig.fx.mdnsJournal,
-             (QStringList{QStringLiteral("stopMdnsAdvertising"), QStringLiteral("stopMdnsBrowse")}));
+    QCOMPARE(rig.fx.mdnsJournal, (QStringList{QStringLiteral("stopMdnsAdvertising"),
+                                              QStringLiteral("stopMdnsBrowse")}));
     QVERIFY(rig.multicast->listening());  // the listener follows the setting alone
     QCOMPARE(rig.rechecks(), 0);
     QVERIFY(rig.net.sent.isEmpty());
@@ -205,8 +207,8 @@ void TestDiscoveryRestart::notDiscoverableStopsTheListenerAndDoesNotAdvertise() 
     rig.fx.registry->discoverableFlag = false;
     QVERIFY(rig.restart()->done);
     QVERIFY(!rig.multicast->listening());
-    QCOMPARE(rig.fx.mdnsJournal,
-             (QStringList{QStringLiteral("stopMdnsAdvertising"), QStringLiteral("stopMdnsBrowse")}));
+    QCOMPARE(rig.fx.mdnsJournal, (QStringList{QStringLiteral("stopMdnsAdvertising"),
+                                              QStringLiteral("stopMdnsBrowse")}));
     QCOMPARE(rig.rechecks(), 0);
 }
 
@@ -246,7 +248,9 @@ void TestDiscoveryRestart::ownServerReachableOnlyOn412() {
     RestartRig rig;
     rig.fx.prober->ownStatus = status;
     bool result = !reachable;
-    auto asking = [&]() -> QCoro::Task<> { result = co_await rig.controller->isOwnServerReachable(41287); };
+    auto asking = [&]() -> QCoro::Task<> {
+        result = co_await rig.controller->isOwnServerReachable(41287);
+    };
     auto asked = watch(asking());
     QVERIFY(asked->done);
     QCOMPARE(result, reachable);

@@ -26,7 +26,8 @@ struct ScanRig {
     explicit ScanRig(DiscoveryLimits limits = discoveryLimitsFor(true)) {
         fx.limits = limits;
         net.clock = fx.clock.get();
-        lister->interfaces = {NetworkInterface{QStringLiteral("veth0"), 2, {QStringLiteral("10.231.0.1")}}};
+        lister->interfaces = {
+            NetworkInterface{QStringLiteral("veth0"), 2, {QStringLiteral("10.231.0.1")}}};
         fx.legacyScan = {QStringLiteral("10.231.0.1")};
         const DiscoveryContext context = fx.context();
         multicast = std::make_unique<MulticastDiscovery>(
@@ -89,7 +90,8 @@ void TestDiscoveryScans::smartScanRunsItsStepsInOrder() {
     rig.fx.prober->answerAt(known);
     const Device found = fakeDevice(77);
     rig.fx.prober->answerAt(found);
-    rig.fx.paired->devices = {PairedEndpoint{fakeFingerprint(9), QStringLiteral("10.231.0.9"), 41287}};
+    rig.fx.paired->devices = {
+        PairedEndpoint{fakeFingerprint(9), QStringLiteral("10.231.0.9"), 41287}};
 
     auto scan = rig.run(rig.controller->smartScan());
     QVERIFY(scan->done);
@@ -134,8 +136,9 @@ void TestDiscoveryScans::quickSmartScanSkipsRecheckAndSubnets() {
     QVERIFY(rig.fx.mdnsJournal.isEmpty());
     QCOMPARE(rig.net.sent.size(), 3);  // forced past the throttle
     // The range is probed even in the quick variant; the subnet is not.
-    QCOMPARE(rig.probedIps(), (QStringList{QStringLiteral("10.231.0.20"), QStringLiteral("10.231.0.21"),
-                                           QStringLiteral("10.231.0.22")}));
+    QCOMPARE(rig.probedIps(),
+             (QStringList{QStringLiteral("10.231.0.20"), QStringLiteral("10.231.0.21"),
+                          QStringLiteral("10.231.0.22")}));
 
     // Without a range, nothing beyond the paired devices.
     rig.fx.prober->calls.clear();
@@ -180,7 +183,8 @@ void TestDiscoveryScans::quickScan() {
     const Device known = fakeDevice(50);
     rig.fx.registry->addDevice(known);
     rig.fx.prober->answerAt(known);
-    rig.fx.paired->devices = {PairedEndpoint{fakeFingerprint(9), QStringLiteral("10.231.0.9"), 41287}};
+    rig.fx.paired->devices = {
+        PairedEndpoint{fakeFingerprint(9), QStringLiteral("10.231.0.9"), 41287}};
 
     QVERIFY(rig.run(rig.controller->quickScan(true))->done);
     QCOMPARE(rig.fx.prober->calledIps(), (QStringList{known.ip, QStringLiteral("10.231.0.9")}));
@@ -253,7 +257,8 @@ void TestDiscoveryScans::rangeWithNothingToProbeFallsBackToTheSubnets() {
     const Device registered = fakeDevice(1, QStringLiteral("10.231.5."));
     rig.fx.registry->addDevice(registered);
     rig.fx.prober->answerAt(registered);  // still there when the recheck asks
-    rig.fx.paired->devices = {PairedEndpoint{fakeFingerprint(2), QStringLiteral("10.231.5.2"), 41287}};
+    rig.fx.paired->devices = {
+        PairedEndpoint{fakeFingerprint(2), QStringLiteral("10.231.5.2"), 41287}};
     rig.fx.settings.scanIpRange = QStringLiteral("10.231.5.1-2");
     QVERIFY(rig.run(rig.controller->smartScan())->done);
     QStringList probed = rig.probedIps();
@@ -319,7 +324,8 @@ void TestDiscoveryScans::subnetScanSkipsKnownHostsAndKeepsOneScanPerAddress() {
     rig.fx.registry->addDevice(fakeDevice(3));
     const Device found = fakeDevice(200);
     rig.fx.prober->answerAt(found);
-    auto first = watch(rig.scans->scanSubnet({QStringLiteral("10.231.0.4")}, QStringLiteral("10.231.0.1"), 41287));
+    auto first = watch(
+        rig.scans->scanSubnet({QStringLiteral("10.231.0.4")}, QStringLiteral("10.231.0.1"), 41287));
     auto second = watch(rig.scans->scanSubnet({}, QStringLiteral("10.231.0.1"), 41287));
     QVERIFY(second->done);  // the address is already being scanned
     QVERIFY(rig.fx.registry->isRunningIp(QStringLiteral("10.231.0.1")));
@@ -378,7 +384,8 @@ void TestDiscoveryScans::nothingIsProbedWhileNotDiscoverable() {
     ScanRig rig;
     rig.fx.registry->discoverableFlag = false;
     rig.fx.settings.scanIpRange = QStringLiteral("10.231.0.1-9");
-    rig.fx.paired->devices = {PairedEndpoint{fakeFingerprint(4), QStringLiteral("10.231.0.4"), 41290}};
+    rig.fx.paired->devices = {
+        PairedEndpoint{fakeFingerprint(4), QStringLiteral("10.231.0.4"), 41290}};
     QVERIFY(rig.run(rig.controller->smartScan(false, true))->done);
     QVERIFY(rig.fx.prober->calls.isEmpty());
     QVERIFY(rig.net.sent.isEmpty());

@@ -120,14 +120,15 @@ void TestMulticastAnnouncements::datagramTable_data() {
         invalid + QStringLiteral(" 41288"), {}, false);
     row("empty port", "K10|" + fp + "|", false, true, true, invalid, {}, false);
     row("port 65535", "K10|" + fp + "|65535", false, true, true,
-        from + QStringLiteral("; TCP endpoint 10.231.0.7:65535"), QStringLiteral("10.231.0.7:65535"),
-        false);
+        from + QStringLiteral("; TCP endpoint 10.231.0.7:65535"),
+        QStringLiteral("10.231.0.7:65535"), false);
     row("exit of the registered device", "K10|" + fp + "|exit", true, true, true,
         QStringLiteral("[UDP] Exit announcement from 10.231.0.7"), {}, true);
     row("exit, fingerprint in upper case", "K10|" + fp.toUpper() + "|exit", true, true, true,
         QStringLiteral("[UDP] Exit announcement from 10.231.0.7"), {}, true);
     row("exit with another fingerprint", "K10|" + QByteArray(40, 'c') + "|exit", true, true, true,
-        QStringLiteral("[UDP] Ignored exit announcement from 10.231.0.7 with mismatched fingerprint"),
+        QStringLiteral(
+            "[UDP] Ignored exit announcement from 10.231.0.7 with mismatched fingerprint"),
         {}, false);
     row("exit of an unknown address", "K10|" + fp + "|exit", false, true, true, {}, {}, false);
     row("not discoverable", "K10|" + fp + "|41288", false, false, true, {}, {}, false);
@@ -197,9 +198,10 @@ void TestMulticastAnnouncements::burstSendsThreePassesOnEveryEligibleInterface()
     MulticastRig rig;
     rig.fx.settings.multicastPort = 41300;
     rig.announce(false, true);
-    QCOMPARE(rig.viaOfSent(), (QStringList{QStringLiteral("10.231.0.1"), QStringLiteral("10.231.1.1"),
-                                           QStringLiteral("10.231.0.1"), QStringLiteral("10.231.1.1"),
-                                           QStringLiteral("10.231.0.1"), QStringLiteral("10.231.1.1")}));
+    QCOMPARE(rig.viaOfSent(),
+             (QStringList{QStringLiteral("10.231.0.1"), QStringLiteral("10.231.1.1"),
+                          QStringLiteral("10.231.0.1"), QStringLiteral("10.231.1.1"),
+                          QStringLiteral("10.231.0.1"), QStringLiteral("10.231.1.1")}));
     QList<qint64> times;
     for (const auto& sent : rig.net.sent) {
         QCOMPARE(sent.payload, rig.own("41287"));
@@ -230,7 +232,8 @@ void TestMulticastAnnouncements::throttleAndItsExceptions() {
     rig.announce(false, true, true);
     QCOMPARE(rig.net.sent.size(), 6);  // one pass, burst or not
     QCOMPARE(rig.net.sent.last().payload, rig.own("exit"));
-    QVERIFY(rig.fx.logHas(QStringLiteral("[UDP] Exit announcement to 224.0.0.192:41287 via eth0, wlan0")));
+    QVERIFY(rig.fx.logHas(
+        QStringLiteral("[UDP] Exit announcement to 224.0.0.192:41287 via eth0, wlan0")));
     // Nothing else goes out without a server or while not discoverable.
     rig.announce(true);
     rig.fx.server->port = 41287;
@@ -286,7 +289,8 @@ void TestMulticastAnnouncements::invalidGroup() {
     rig.fx.settings.multicastGroup = QStringLiteral("300.1.1.1");
     rig.announce(true);
     QVERIFY(rig.net.sent.isEmpty());
-    QVERIFY(rig.fx.logHas(QStringLiteral("[UDP] Announcement failed: Invalid multicast group: 300.1.1.1")));
+    QVERIFY(rig.fx.logHas(
+        QStringLiteral("[UDP] Announcement failed: Invalid multicast group: 300.1.1.1")));
     QVERIFY(rig.warnings.contains(QStringLiteral("Failed to send multicast announcement")));
     QCOMPARE(rig.net.sendersOpen, 0);
 
@@ -294,8 +298,10 @@ void TestMulticastAnnouncements::invalidGroup() {
     auto started = watch(rig.multicast->startMulticastListener());
     QVERIFY(started->done);
     QVERIFY(rig.multicast->listening());
-    QVERIFY(rig.warnings.contains(QStringLiteral("No network interfaces joined multicast group 300.1.1.1")));
-    QVERIFY(rig.fx.logHas(QStringLiteral("[UDP] Starting multicast listener on 41287 via no interface")));
+    QVERIFY(rig.warnings.contains(
+        QStringLiteral("No network interfaces joined multicast group 300.1.1.1")));
+    QVERIFY(rig.fx.logHas(
+        QStringLiteral("[UDP] Starting multicast listener on 41287 via no interface")));
 }
 
 void TestMulticastAnnouncements::interfaceListingIsKeptFiveSeconds() {
@@ -324,15 +330,19 @@ void TestMulticastAnnouncements::listenerStartRestartStop() {
     QCOMPARE(first->joinedGroup, kGroup);
     QVERIFY(!first->loopback);
     QCOMPARE(first->hops, 1);
-    QVERIFY(rig.fx.logHas(QStringLiteral("[UDP] Starting multicast listener on 41300 via eth0, wlan0")));
+    QVERIFY(rig.fx.logHas(
+        QStringLiteral("[UDP] Starting multicast listener on 41300 via eth0, wlan0")));
 
     QVERIFY(watch(rig.multicast->startMulticastListener())->done);
     QVERIFY(first->closed);  // the old socket was closed before the new one bound
     QCOMPARE(rig.net.listenersMade, 2);
-    QVERIFY(rig.fx.logHas(QStringLiteral("[UDP] Restarting multicast listener on 41300 via eth0, wlan0")));
+    QVERIFY(rig.fx.logHas(
+        QStringLiteral("[UDP] Restarting multicast listener on 41300 via eth0, wlan0")));
 
     bool wasRunning = false;
-    auto stopping = [&]() -> QCoro::Task<> { wasRunning = co_await rig.multicast->stopMulticastListener(); };
+    auto stopping = [&]() -> QCoro::Task<> {
+        wasRunning = co_await rig.multicast->stopMulticastListener();
+    };
     auto stop = stopping();
     QVERIFY(wasRunning);
     QVERIFY(!rig.multicast->listening());

@@ -71,7 +71,8 @@ void TestNetnsMulticast::announcementReachesTheOtherNamespace() {
     NetNamespace a(QStringLiteral("mca"));
     NetNamespace b(QStringLiteral("mcb"));
     QVERIFY(a.ok() && b.ok());
-    QVERIFY(NetNamespace::link(a, QStringLiteral("10.231.0.1/24"), b, QStringLiteral("10.231.0.2/24")));
+    QVERIFY(
+        NetNamespace::link(a, QStringLiteral("10.231.0.1/24"), b, QStringLiteral("10.231.0.2/24")));
 
     Side listener(a, {QStringLiteral("--listen"), kFpA});
     QVERIFY2(listener.waitFor(QStringLiteral("LISTENING")), qPrintable(listener.output()));
@@ -95,11 +96,13 @@ void TestNetnsMulticast::exitAnnouncementRemovesTheSender() {
     NetNamespace a(QStringLiteral("mxa"));
     NetNamespace b(QStringLiteral("mxb"));
     QVERIFY(a.ok() && b.ok());
-    QVERIFY(NetNamespace::link(a, QStringLiteral("10.231.0.1/24"), b, QStringLiteral("10.231.0.2/24")));
+    QVERIFY(
+        NetNamespace::link(a, QStringLiteral("10.231.0.1/24"), b, QStringLiteral("10.231.0.2/24")));
 
     Side listener(a, {QStringLiteral("--listen"), kFpA, QStringLiteral("10.231.0.2"), kFpB});
     QVERIFY2(listener.waitFor(QStringLiteral("LISTENING")), qPrintable(listener.output()));
-    Side leaving(b, {QStringLiteral("--announce"), kFpB, QStringLiteral("41288"), QStringLiteral("exit")});
+    Side leaving(
+        b, {QStringLiteral("--announce"), kFpB, QStringLiteral("41288"), QStringLiteral("exit")});
     QVERIFY2(leaving.waitFor(QStringLiteral("SENT")), qPrintable(leaving.output()));
     QVERIFY(leaving.output().contains(
         QStringLiteral("[UDP] Exit announcement to 224.0.0.192:41287 via vf0")));
@@ -129,10 +132,12 @@ void TestNetnsMulticast::threeHostsOnABridge() {
     QVERIFY2(listenerC.waitFor(QStringLiteral("HELLO 10.231.1.1 41287 ") + kFpA),
              qPrintable(listenerC.output()));
     // The burst's three datagrams each reach both listeners.
-    QVERIFY(QTest::qWaitFor([&] {
-        listenerB.waitFor(QStringLiteral("\n"));
-        return listenerB.output().count(QStringLiteral("HELLO ")) == 3;
-    }, kWaitMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            listenerB.waitFor(QStringLiteral("\n"));
+            return listenerB.output().count(QStringLiteral("HELLO ")) == 3;
+        },
+        kWaitMs));
 }
 
 int main(int argc, char** argv) {

@@ -92,7 +92,8 @@ struct ChildSetup {
 
 inline QCoro::Task<> listen(MulticastDiscovery* multicast) {
     co_await multicast->startMulticastListener();
-    printLine(multicast->listening() ? QStringLiteral("LISTENING") : QStringLiteral("NOT LISTENING"));
+    printLine(multicast->listening() ? QStringLiteral("LISTENING")
+                                     : QStringLiteral("NOT LISTENING"));
 }
 
 inline QCoro::Task<> announce(MulticastDiscovery* multicast, bool exit) {

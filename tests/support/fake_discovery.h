@@ -154,7 +154,7 @@ class FakePeerProber : public PeerProber {
     QList<Call> calls;
     int inFlight = 0;
     int maxInFlight = 0;
-    QHash<QString, int> inFlightBySubnet;     // by "a.b.c"
+    QHash<QString, int> inFlightBySubnet;  // by "a.b.c"
     QHash<QString, int> maxInFlightBySubnet;
 
     QCoro::Task<std::optional<Device>> fetchPeerInfo(bool announce, QString ip, int port,
