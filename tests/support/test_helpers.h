@@ -2,13 +2,13 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QTimer>
+#include <optional>
+#include <stdexcept>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <optional>
-#include <stdexcept>
 
 #include "app/core/logging.h"
 
@@ -16,26 +16,26 @@ namespace vf::test {
 
 // Captures the printed log lines while alive, at the given root level.
 class LogCapture {
-  public:
+public:
     explicit LogCapture(LogLevel rootLevel = LogLevel::All);
     ~LogCapture();
     const QStringList& lines() const { return lines_; }
     bool contains(const QString& fragment) const;
     void clear() { lines_.clear(); }
 
-  private:
+private:
     QStringList lines_;
     LogLevel previousLevel_;
 };
 
 // A temporary HOME with its own XDG folders, so QStandardPaths points into it.
 class TemporaryHome {
-  public:
+public:
     TemporaryHome();
     ~TemporaryHome();
     QString path() const { return dir_.path(); }
 
-  private:
+private:
     QTemporaryDir dir_;
     QByteArray oldHome_, oldData_, oldCache_, oldConfig_;
 };
@@ -72,12 +72,10 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 30000) {
 }
 
 inline void runTask(QCoro::Task<> task, int timeoutMs = 30000) {
-    runTask(
-        [&]() -> QCoro::Task<bool> {
-            co_await task;
-            co_return true;
-        }(),
-        timeoutMs);
+    runTask([&]() -> QCoro::Task<bool> {
+        co_await task;
+        co_return true;
+    }(), timeoutMs);
 }
 
 }  // namespace vf::test
