@@ -17,38 +17,15 @@ using namespace vf::test;
 namespace {
 
 constexpr int kWaitMs = 15000;
+using Side = child::ChildSide;
 const QString kFpA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 const QString kFpB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
 const QString kFpC = QStringLiteral("cccccccccccccccccccccccccccccccccccccccc");
 
-// One side of the exchange, started inside a namespace.
-class Side {
-  public:
-    Side(const NetNamespace& ns, const QStringList& args) {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral("ip"),
-                       ns.wrap(QStringList{QCoreApplication::applicationFilePath()} + args));
-    }
-    ~Side() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool waitFor(const QString& fragment) {
-        return QTest::qWaitFor(
-            [&] {
-                output_ += QString::fromUtf8(process_.readAllStandardOutput());
-                return output_.contains(fragment);
-            },
-            kWaitMs);
-    }
-    const QString& output() const { return output_; }
-
-  private:
-    QProcess process_;
-    QString output_;
-};
+// Waits for a fragment of a side's output.
+bool saw(child::ChildSide& side, const QString& fragment) {
+    return side.waitFor(fragment, kWaitMs) >= 0;
+}
 
 }  // namespace
 
@@ -75,18 +52,18 @@ void TestNetnsMulticast::announcementReachesTheOtherNamespace() {
         NetNamespace::link(a, QStringLiteral("10.231.0.1/24"), b, QStringLiteral("10.231.0.2/24")));
 
     Side listener(a, {QStringLiteral("--listen"), kFpA});
-    QVERIFY2(listener.waitFor(QStringLiteral("LISTENING")), qPrintable(listener.output()));
+    QVERIFY2(saw(listener, QStringLiteral("LISTENING")), qPrintable(listener.output()));
     // Joined on the veth only: the loop-back is never an announcement interface.
     QVERIFY2(listener.output().contains(
                  QStringLiteral("[UDP] Starting multicast listener on 41287 via vf0\n")),
              qPrintable(listener.output()));
 
     Side announcer(b, {QStringLiteral("--announce"), kFpB, QStringLiteral("41288")});
-    QVERIFY2(announcer.waitFor(QStringLiteral("SENT")), qPrintable(announcer.output()));
+    QVERIFY2(saw(announcer, QStringLiteral("SENT")), qPrintable(announcer.output()));
     QVERIFY2(announcer.output().contains(QStringLiteral(
                  "[UDP] Announcement to 224.0.0.192:41287; TCP endpoint 41288 via vf0")),
              qPrintable(announcer.output()));
-    QVERIFY2(listener.waitFor(QStringLiteral("HELLO 10.231.0.2 41288 ") + kFpB),
+    QVERIFY2(saw(listener, QStringLiteral("HELLO 10.231.0.2 41288 ") + kFpB),
              qPrintable(listener.output()));
     QVERIFY(listener.output().contains(
         QStringLiteral("[UDP] Announcement from 10.231.0.2; TCP endpoint 10.231.0.2:41288")));
@@ -100,14 +77,14 @@ void TestNetnsMulticast::exitAnnouncementRemovesTheSender() {
         NetNamespace::link(a, QStringLiteral("10.231.0.1/24"), b, QStringLiteral("10.231.0.2/24")));
 
     Side listener(a, {QStringLiteral("--listen"), kFpA, QStringLiteral("10.231.0.2"), kFpB});
-    QVERIFY2(listener.waitFor(QStringLiteral("LISTENING")), qPrintable(listener.output()));
+    QVERIFY2(saw(listener, QStringLiteral("LISTENING")), qPrintable(listener.output()));
     Side leaving(
         b, {QStringLiteral("--announce"), kFpB, QStringLiteral("41288"), QStringLiteral("exit")});
-    QVERIFY2(leaving.waitFor(QStringLiteral("SENT")), qPrintable(leaving.output()));
+    QVERIFY2(saw(leaving, QStringLiteral("SENT")), qPrintable(leaving.output()));
     QVERIFY(leaving.output().contains(
         QStringLiteral("[UDP] Exit announcement to 224.0.0.192:41287 via vf0")));
-    QVERIFY2(listener.waitFor(QStringLiteral("REMOVED 10.231.0.2")), qPrintable(listener.output()));
-    QVERIFY(listener.waitFor(QStringLiteral("[UDP] Exit announcement from 10.231.0.2")));
+    QVERIFY2(saw(listener, QStringLiteral("REMOVED 10.231.0.2")), qPrintable(listener.output()));
+    QVERIFY(saw(listener, QStringLiteral("[UDP] Exit announcement from 10.231.0.2")));
     QVERIFY(!listener.output().contains(QStringLiteral("HELLO")));
 }
 
@@ -123,19 +100,21 @@ void TestNetnsMulticast::threeHostsOnABridge() {
 
     Side listenerB(b, {QStringLiteral("--listen"), kFpB});
     Side listenerC(c, {QStringLiteral("--listen"), kFpC});
-    QVERIFY2(listenerB.waitFor(QStringLiteral("LISTENING")), qPrintable(listenerB.output()));
-    QVERIFY2(listenerC.waitFor(QStringLiteral("LISTENING")), qPrintable(listenerC.output()));
+    QVERIFY2(saw(listenerB, QStringLiteral("LISTENING")), qPrintable(listenerB.output()));
+    QVERIFY2(saw(listenerC, QStringLiteral("LISTENING")), qPrintable(listenerC.output()));
     Side announcer(a, {QStringLiteral("--announce"), kFpA, QStringLiteral("41287")});
-    QVERIFY2(announcer.waitFor(QStringLiteral("SENT")), qPrintable(announcer.output()));
-    QVERIFY2(listenerB.waitFor(QStringLiteral("HELLO 10.231.1.1 41287 ") + kFpA),
+    QVERIFY2(saw(announcer, QStringLiteral("SENT")), qPrintable(announcer.output()));
+    QVERIFY2(saw(listenerB, QStringLiteral("HELLO 10.231.1.1 41287 ") + kFpA),
              qPrintable(listenerB.output()));
-    QVERIFY2(listenerC.waitFor(QStringLiteral("HELLO 10.231.1.1 41287 ") + kFpA),
+    QVERIFY2(saw(listenerC, QStringLiteral("HELLO 10.231.1.1 41287 ") + kFpA),
              qPrintable(listenerC.output()));
     // The burst's three datagrams each reach both listeners.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            listenerB.waitFor(QStringLiteral("\n"));
-            return listenerB.output().count(QStringLiteral("HELLO ")) == 3;
+            listenerB.waitFor(QStringLiteral("no such line"), 20);
+            listenerC.waitFor(QStringLiteral("no such line"), 20);
+            return listenerB.count(QStringLiteral("HELLO ")) == 3 &&
+                   listenerC.count(QStringLiteral("HELLO ")) == 3;
         },
         kWaitMs));
 }

@@ -9,13 +9,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/core/network_log.h"
 #include "app/net/discovery_stand_ins.h"
 #include "app/net/multicast_discovery.h"
+#include "tests/support/netns.h"
 
 namespace vf::test::child {
 
@@ -129,6 +132,64 @@ inline int run(int argc, char** argv) {
                              : announce(&multicast, args.value(3) == QLatin1String("exit"));
     return QCoreApplication::exec();
 }
+
+// One side started inside a namespace (this program with the side's
+// arguments); its output is read as it comes.
+class ChildSide {
+  public:
+    ChildSide(const NetNamespace& ns, const QStringList& args) {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        started_.start();
+        process_.start(QStringLiteral("ip"),
+                       ns.wrap(QStringList{QCoreApplication::applicationFilePath()} + args));
+    }
+    ~ChildSide() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    ChildSide(const ChildSide&) = delete;
+    ChildSide& operator=(const ChildSide&) = delete;
+
+    // Milliseconds from the start until the fragment was read, waiting at
+    // most `timeoutMs`; -1 when it did not come.
+    qint64 waitFor(const QString& fragment, int timeoutMs = 15000) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, [&] {
+            read();
+            if (output_.contains(fragment)) {
+                loop.quit();
+            }
+        });
+        QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+        read();
+        if (!output_.contains(fragment) && process_.state() != QProcess::NotRunning) {
+            deadline.start(timeoutMs);
+            loop.exec();
+        }
+        read();
+        return output_.contains(fragment) ? (seenAt_ >= 0 ? seenAt_ : started_.elapsed()) : -1;
+    }
+    int count(const QString& fragment) const { return static_cast<int>(output_.count(fragment)); }
+    const QString& output() const { return output_; }
+
+  private:
+    void read() {
+        const QByteArray more = process_.readAllStandardOutput();
+        if (!more.isEmpty()) {
+            output_ += QString::fromUtf8(more);
+            seenAt_ = started_.elapsed();
+        }
+    }
+    QProcess process_;
+    QElapsedTimer started_;
+    QString output_;
+    qint64 seenAt_ = -1;  // when output last arrived
+};
 
 inline bool isChildInvocation(int argc, char** argv) {
     return argc > 1 && (qstrcmp(argv[1], "--listen") == 0 || qstrcmp(argv[1], "--announce") == 0);
