@@ -23,6 +23,10 @@ void watchNetworkStateForRestarts(AppContainer& container) {
     NetworkInfoNotifier& networkState = container.read(networkStateProvider);
     QObject::connect(&networkState, &NetworkInfoNotifier::changed, &networkState,
                      [&container] { restartDiscoveryOnNetworkChange(container); });
+    // A state published before this listener was there counts as new too.
+    if (networkState.state().initialized) {
+        restartDiscoveryOnNetworkChange(container);
+    }
 }
 
 QCoro::Task<> restartDiscoveryOnNetworkChange(AppContainer& container) {

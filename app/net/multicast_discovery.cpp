@@ -215,6 +215,24 @@ QCoro::Task<> MulticastDiscovery::announceExit() {
     co_await sendMulticastAnnouncement(flags);
 }
 
+namespace {
+QCoro::Task<> finishWhenDone(QCoro::Task<> task, std::shared_ptr<AsyncCompletion> done) {
+    try {
+        co_await task;
+    } catch (...) {
+    }
+    done->finish();
+}
+}  // namespace
+
+QCoro::Task<> MulticastDiscovery::announceExitWithinBound() {
+    const std::shared_ptr<AsyncCompletion> done = AsyncCompletion::create();
+    const std::unique_ptr<DiscoveryTimer> bound = context_.clock->startTimer(
+        context_.timings.exitAnnouncementBoundMs, false, [done] { done->finish(); });
+    finishWhenDone(announceExit(), done);
+    co_await done->waitIgnoringFailure();
+}
+
 QCoro::Task<bool> MulticastDiscovery::runMulticastOperation(
     std::function<QCoro::Task<bool>()> operation) {
     std::shared_ptr<AsyncCompletion> predecessor = operationChain_;

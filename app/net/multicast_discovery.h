@@ -51,6 +51,9 @@ class MulticastDiscovery : public QObject {
     QCoro::Task<> sendMulticastAnnouncement(AnnouncementFlags flags = {});
     // An exit announcement (sleep, background, termination, quitting).
     QCoro::Task<> announceExit();
+    // The same, waited for at most `exitAnnouncementBoundMs` (quitting); the
+    // announcement goes on by itself when it takes longer.
+    QCoro::Task<> announceExitWithinBound();
 
     // The interfaces to announce on and join with: not awdl*/llw*, with a
     // non-loop-back IPv4 address; the listing is kept for 5 s.

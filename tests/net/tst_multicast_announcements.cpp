@@ -72,6 +72,7 @@ class TestMulticastAnnouncements : public QObject {
     void buildsTheDatagram();
     void burstSendsThreePassesOnEveryEligibleInterface();
     void throttleAndItsExceptions();
+    void exitWithinItsBound();
     void failedSendDoesNotCountForTheThrottle();
     void noEligibleInterfaceUsesTheDefaultRoute();
     void oneInterfaceFailingLeavesTheOthers();
@@ -247,6 +248,25 @@ void TestMulticastAnnouncements::throttleAndItsExceptions() {
     rig.fx.clock->advance(1000);
     rig.announce();
     QCOMPARE(rig.net.sent.size(), 8);
+}
+
+void TestMulticastAnnouncements::exitWithinItsBound() {
+    MulticastRig rig;
+    auto quick = watch(rig.multicast->announceExitWithinBound());
+    QVERIFY(quick->done);  // nothing to wait for: sent at once
+    QCOMPARE(rig.net.sent.size(), 2);
+
+    // An interface listing that hangs: quitting goes on after 400 ms.
+    rig.multicast->forgetMulticastInterfaces();
+    rig.lister->latencyMs = 5000;
+    auto slow = watch(rig.multicast->announceExitWithinBound());
+    rig.fx.clock->advance(399);
+    QVERIFY(!slow->done);
+    rig.fx.clock->advance(1);
+    QVERIFY(slow->done);
+    QCOMPARE(rig.net.sent.size(), 2);
+    rig.fx.clock->advance(5000);  // and the announcement still goes out
+    QCOMPARE(rig.net.sent.size(), 4);
 }
 
 void TestMulticastAnnouncements::failedSendDoesNotCountForTheThrottle() {
