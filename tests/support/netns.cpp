@@ -39,3 +39,74 @@ bool NetNamespace::exec(const QStringList& command, int timeoutMs) const {
 }
 
 }  // namespace vf::test
+
+namespace vf::test {
+
+bool NetNamespace::ipHere(const QStringList& args) const {
+    return ip(QStringList{QStringLiteral("-n"), name_} + args);
+}
+
+bool NetNamespace::addVeth(const QString& device, const NetNamespace& peer,
+                           const QString& peerDevice) const {
+    return ipHere({QStringLiteral("link"), QStringLiteral("add"), device, QStringLiteral("type"),
+                   QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
+                   peerDevice, QStringLiteral("netns"), peer.name()});
+}
+
+bool NetNamespace::setLinkUp(const QString& device) const {
+    return ipHere({QStringLiteral("link"), QStringLiteral("set"), device, QStringLiteral("up")});
+}
+
+bool NetNamespace::addAddress(const QString& device, const QString& cidr) const {
+    return ipHere({QStringLiteral("address"), QStringLiteral("add"), cidr, QStringLiteral("dev"),
+                   device}) &&
+           setLinkUp(device);
+}
+
+bool NetNamespace::addMulticastRoute(const QString& device) const {
+    return ipHere({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("224.0.0.0/4"),
+                   QStringLiteral("dev"), device});
+}
+
+bool NetNamespace::addBridge(const QString& bridge) const {
+    return ipHere({QStringLiteral("link"), QStringLiteral("add"), bridge, QStringLiteral("type"),
+                   QStringLiteral("bridge")}) &&
+           setLinkUp(bridge);
+}
+
+bool NetNamespace::attachToBridge(const QString& device, const QString& bridge) const {
+    return ipHere({QStringLiteral("link"), QStringLiteral("set"), device, QStringLiteral("master"),
+                   bridge}) &&
+           setLinkUp(device);
+}
+
+bool NetNamespace::link(const NetNamespace& a, const QString& cidrA, const NetNamespace& b,
+                        const QString& cidrB, const QString& device) {
+    const QString temporary = device + QStringLiteral("p");
+    // Made in a under a second name, moved to b, renamed there.
+    return a.addVeth(device, b, temporary) &&
+           b.ipHere({QStringLiteral("link"), QStringLiteral("set"), temporary,
+                     QStringLiteral("name"), device}) &&
+           a.addAddress(device, cidrA) && b.addAddress(device, cidrB) &&
+           a.addMulticastRoute(device) && b.addMulticastRoute(device);
+}
+
+bool NetNamespace::bridge(const NetNamespace& hub,
+                          const QList<std::pair<const NetNamespace*, QString>>& hosts,
+                          const QString& device) {
+    const QString bridgeName = QStringLiteral("vfbr0");
+    if (!hub.addBridge(bridgeName)) {
+        return false;
+    }
+    int port = 0;
+    for (const auto& [host, cidr] : hosts) {
+        const QString hubSide = QStringLiteral("vfport%1").arg(port++);
+        if (!hub.addVeth(hubSide, *host, device) || !hub.attachToBridge(hubSide, bridgeName) ||
+            !host->addAddress(device, cidr) || !host->addMulticastRoute(device)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vf::test

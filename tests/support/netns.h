@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace vf::test {
 
@@ -28,6 +30,30 @@ public:
     bool exec(const QStringList& command, int timeoutMs = 10000) const;
     // The program and arguments that start `command` inside the namespace.
     QStringList wrap(const QStringList& command) const;
+
+    // Runs `ip <args>` inside the namespace (`ip -n <name> …`).
+    bool ipHere(const QStringList& args) const;
+    // A veth pair made inside this namespace: `device` stays here, `peerDevice`
+    // moves into `peer`. Nothing of it ever appears in the machine's namespace.
+    bool addVeth(const QString& device, const NetNamespace& peer, const QString& peerDevice) const;
+    bool setLinkUp(const QString& device) const;
+    // The address (with its prefix, "10.231.0.1/24") on the device, which is set up.
+    bool addAddress(const QString& device, const QString& cidr) const;
+    // 224.0.0.0/4 through the device, so multicast without a chosen
+    // interface has a route too.
+    bool addMulticastRoute(const QString& device) const;
+    bool addBridge(const QString& bridge) const;
+    bool attachToBridge(const QString& device, const QString& bridge) const;
+
+    // Joins two namespaces by a veth pair named `device` on both sides, each
+    // end with its address and the multicast route.
+    static bool link(const NetNamespace& a, const QString& cidrA, const NetNamespace& b,
+                     const QString& cidrB, const QString& device = QStringLiteral("vf0"));
+    // Puts each host on one bridge inside `hub`: a veth `device` in the host
+    // with its address and the multicast route, its peer on the bridge.
+    static bool bridge(const NetNamespace& hub,
+                       const QList<std::pair<const NetNamespace*, QString>>& hosts,
+                       const QString& device = QStringLiteral("vf0"));
 
 private:
     QString name_;

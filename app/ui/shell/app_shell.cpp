@@ -8,7 +8,10 @@
 namespace vf {
 
 AppShell::AppShell(AppContainer& container, QQuickWindow* window, QObject* parent)
-    : QObject(parent), container_(container), window_(window) {}
+    : QObject(parent), container_(container), window_(window) {
+    // The root view answers every new network state with a network restart.
+    watchNetworkStateForRestarts(container_);
+}
 
 void AppShell::homePageReady() {
     if (requested_) {

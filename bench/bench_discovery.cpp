@@ -1,0 +1,165 @@
+// How long discovery takes between two hosts, each a network namespace of
+// this program's own joined by a veth pair (10.231.6.0/24 and 10.231.7.0/24;
+// nothing reaches the machine's network). Needs root.
+//
+//   multicast   a listener in one namespace, an announcer started in the
+//               other: milliseconds from starting the announcer process to
+//               the listener's greeting of it (runs 10 times).
+//   app         two instances of the real program with their TLS identities
+//               seeded (no key is made at start), multicast on, scans off:
+//               milliseconds from starting the second to "[TCP] Discovered"
+//               in each log. Should be under 1500 ms. Reports why when no
+//               server answers in this build.
+//   --sigkill   then SIGKILL the first and measure until the second's
+//               heartbeat removes it (after a multicast sighting: about five
+//               minutes).
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/core/security_identity.h"
+#include "tests/support/app_instance.h"
+#include "tests/support/discovery_child.h"
+#include "tests/support/netns.h"
+
+using namespace vf;
+using namespace vf::test;
+
+namespace {
+
+constexpr int kRuns = 10;
+constexpr qint64 kTargetMs = 1500;
+
+void printf_line(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString summary(std::vector<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("min %1 ms, median %2 ms, max %3 ms (%4 runs)")
+        .arg(values.front())
+        .arg(values[values.size() / 2])
+        .arg(values.back())
+        .arg(values.size());
+}
+
+bool measureMulticast() {
+    NetNamespace a(QStringLiteral("bma"));
+    NetNamespace b(QStringLiteral("bmb"));
+    if (!a.ok() || !b.ok() ||
+        !NetNamespace::link(a, QStringLiteral("10.231.6.1/24"), b,
+                            QStringLiteral("10.231.6.2/24"))) {
+        printf_line(QStringLiteral("multicast: the namespaces could not be set up"));
+        return false;
+    }
+    const QString fpA(40, QLatin1Char('a'));
+    const QString fpB(40, QLatin1Char('b'));
+    std::vector<qint64> times;
+    for (int run = 0; run < kRuns; ++run) {
+        child::ChildSide listener(a, {QStringLiteral("--listen"), fpA});
+        if (listener.waitFor(QStringLiteral("LISTENING")) < 0) {
+            printf_line(QStringLiteral("multicast: the listener did not start: ") +
+                        listener.output());
+            return false;
+        }
+        child::ChildSide announcer(b, {QStringLiteral("--announce"), fpB, QStringLiteral("41288")});
+        QElapsedTimer sinceAnnouncerStart;
+        sinceAnnouncerStart.start();
+        if (listener.waitFor(QStringLiteral("HELLO 10.231.6.2 41288")) < 0) {
+            printf_line(QStringLiteral("multicast: no greeting: ") + listener.output());
+            return false;
+        }
+        times.push_back(sinceAnnouncerStart.elapsed());
+    }
+    printf_line(QStringLiteral("multicast: announcer start to greeting at the listener: ") +
+                summary(times));
+    return true;
+}
+
+int measureApp(bool sigkill) {
+    NetNamespace a(QStringLiteral("baa"));
+    NetNamespace b(QStringLiteral("bab"));
+    if (!a.ok() || !b.ok() ||
+        !NetNamespace::link(a, QStringLiteral("10.231.7.1/24"), b,
+                            QStringLiteral("10.231.7.2/24"))) {
+        printf_line(QStringLiteral("app: the namespaces could not be set up"));
+        return 1;
+    }
+    const StoredSecurityContext identityA = createSecurityIdentity();
+    const StoredSecurityContext identityB = createSecurityIdentity();
+    AppInstance first(a, {QStringLiteral("Host A"), true, false, std::nullopt}, identityA);
+    AppInstance second(b, {QStringLiteral("Host B"), true, false, std::nullopt}, identityB);
+    if (!first.start() || first.waitFor(QStringLiteral("Network state: "), 15000) < 0) {
+        printf_line(QStringLiteral("app: the first instance did not start: ") + first.output());
+        return 1;
+    }
+    bool serving = false;
+    for (int attempt = 0; attempt < 6 && !serving; ++attempt) {
+        serving = tcpReachableFrom(b, QStringLiteral("10.231.7.1"), 41287, 2000);
+    }
+    if (!serving) {
+        printf_line(
+            QStringLiteral("app: skipped: no HTTPS server answers in this build (the server "
+                           "and the nearby-devices registry are not part of it yet)"));
+        return 0;
+    }
+    if (!second.start()) {
+        printf_line(QStringLiteral("app: the second instance did not start"));
+        return 1;
+    }
+    const qint64 secondFound =
+        second.waitFor(QStringLiteral("[TCP] Discovered Host A, 10.231.7.1"), 15000);
+    const qint64 firstFoundAt =
+        first.waitFor(QStringLiteral("[TCP] Discovered Host B, 10.231.7.2"), 15000);
+    if (secondFound < 0 || firstFoundAt < 0) {
+        printf_line(QStringLiteral("app: not discovered within 15 s\n--- first\n") +
+                    first.output() + QStringLiteral("\n--- second\n") + second.output());
+        return 1;
+    }
+    // The first instance's clock started earlier: count from the second's start.
+    const qint64 firstFound = firstFoundAt - (first.elapsedMs() - second.elapsedMs());
+    printf_line(QStringLiteral("app: second instance start to it discovering the first: %1 ms")
+                    .arg(secondFound));
+    printf_line(QStringLiteral("app: second instance start to the first discovering it: %1 ms")
+                    .arg(firstFound));
+    const bool fast = std::max(secondFound, firstFound) < kTargetMs;
+    printf_line(QStringLiteral("app: %1 the %2 ms target")
+                    .arg(fast ? QStringLiteral("within") : QStringLiteral("over"))
+                    .arg(kTargetMs));
+    if (sigkill) {
+        first.kill();
+        const qint64 killedAt = second.elapsedMs();
+        const qint64 removedAt = second.waitFor(QStringLiteral("[TCP] Removed Host A"), 420000);
+        if (removedAt < 0) {
+            printf_line(QStringLiteral("sigkill: not removed within 420 s"));
+            return 1;
+        }
+        printf_line(QStringLiteral("sigkill: SIGKILL to heartbeat removal: %1 ms")
+                        .arg(removedAt - killedAt));
+    }
+    return fast ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (child::isChildInvocation(argc, argv)) {
+        return child::run(argc, argv);
+    }
+    if (isTcpProbeInvocation(argc, argv)) {
+        return runTcpProbe(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    if (!NetNamespace::available()) {
+        printf_line(
+            QStringLiteral("bench_discovery: needs root and the ip tool; nothing measured"));
+        return 0;
+    }
+    const bool sigkill = app.arguments().contains(QStringLiteral("--sigkill"));
+    if (!measureMulticast()) {
+        return 1;
+    }
+    return measureApp(sigkill);
+}

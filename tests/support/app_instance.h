@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "app/core/security_context.h"
+#include "tests/support/netns.h"
+
+namespace vf::test {
+
+// What a seeded instance starts with.
+struct InstanceSettings {
+    QString alias;
+    bool multicastScan = true;
+    bool fullNetScan = true;
+    std::optional<QString> scanIpRange;
+};
+
+// The real program (lumenhost) in a network namespace, with a HOME of its
+// own whose settings already hold a TLS identity, so no key is made at
+// start. DNS-SD is off and the D-Bus addresses point nowhere, so nothing
+// can reach a daemon outside the namespace. Its output is collected with
+// the time each part arrived.
+class AppInstance {
+  public:
+    AppInstance(const NetNamespace& ns, InstanceSettings settings,
+                const StoredSecurityContext& identity);
+    ~AppInstance();
+
+    static QString programPath();  // VF_BIN_DIR, else beside this program
+    bool start();
+    // Milliseconds from the start until the fragment appeared in the output,
+    // waiting at most `timeoutMs`; -1 when it did not.
+    qint64 waitFor(const QString& fragment, int timeoutMs);
+    // Milliseconds from the start until the fragment had appeared; -1 if not yet.
+    qint64 seenAt(const QString& fragment) const;
+    qint64 elapsedMs() const { return clock_.elapsed(); }  // since the start
+    void kill();                                           // SIGKILL
+    void terminate();                                      // SIGTERM
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    const QString& output() const { return output_; }
+    const QString& alias() const { return settings_.alias; }
+
+  private:
+    void read();
+
+    const NetNamespace& ns_;
+    InstanceSettings settings_;
+    QTemporaryDir home_;
+    QProcess process_;
+    QElapsedTimer clock_;
+    QString output_;
+    QList<std::pair<qint64, int>> arrivals_;  // (ms since start, output length after it)
+};
+
+// Whether something accepts TCP connections at ip:port, asked from inside
+// `ns` by this program started with "--tcp-probe <ip> <port>".
+bool tcpReachableFrom(const NetNamespace& ns, const QString& ip, int port, int timeoutMs);
+// The "--tcp-probe" side: exit code 0 when the connection was accepted.
+bool isTcpProbeInvocation(int argc, char** argv);
+int runTcpProbe(int argc, char** argv);
+
+}  // namespace vf::test
