@@ -1,11 +1,14 @@
 #include <QDateTime>
 #include <QTest>
+
+#include "tests/support/test_helpers.h"
 #include <ctime>
 #include <optional>
 
 #include "app/core/date_time.h"
 
 using namespace vf;
+using vf::test::ZoneScope;
 
 namespace {
 
@@ -13,28 +16,6 @@ qint64 utcMicros(int y, int mo, int d, int h, int mi, int s, int ms, int us = 0)
     const QDateTime t(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
     return t.toMSecsSinceEpoch() * 1000 + us;
 }
-
-// Puts this process in a fixed zone while alive.
-class ZoneScope {
-  public:
-    explicit ZoneScope(const char* tz)
-        : old_(qgetenv("TZ")), hadOld_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (hadOld_) {
-            qputenv("TZ", old_);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    QByteArray old_;
-    bool hadOld_;
-};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
+using vf::test::ZoneScope;
 using vf::test::fileItem;
 using vf::test::LibraryFixture;
 using vf::test::readFile;
@@ -21,28 +22,6 @@ using vf::test::writeFile;
 namespace {
 
 const QString kX = QStringLiteral("fingerprint-x");
-
-// Puts this process in a fixed zone while alive.
-class ZoneScope {
-  public:
-    explicit ZoneScope(const char* tz)
-        : old_(qgetenv("TZ")), hadOld_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (hadOld_) {
-            qputenv("TZ", old_);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    QByteArray old_;
-    bool hadOld_;
-};
 
 // A history of `count` albums shown on X, one photo each, the newest first.
 QList<RecentAlbum> historyOf(int count, const QString& folder = QStringLiteral("/p")) {

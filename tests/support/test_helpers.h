@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <QString>
@@ -26,6 +27,28 @@ public:
 private:
     QStringList lines_;
     LogLevel previousLevel_;
+};
+
+// Puts this process in a fixed zone while alive.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* tz)
+        : old_(qgetenv("TZ")), hadOld_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (hadOld_) {
+            qputenv("TZ", old_);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+    bool hadOld_;
 };
 
 // A temporary HOME with its own XDG folders, so QStandardPaths points into it.
