@@ -426,6 +426,16 @@ void TestServerNotifier::thisDeviceFollowsAddressesAndServer() {
     QCOMPARE(me.state().alias, QStringLiteral("-"));
 }
 
+namespace {
+// This test runs in the machine's own network namespace: the services it
+// starts must not announce, advertise or scan.
+void keepDiscoveryOff(App& app) {
+    app.store->put(keys::multicastScan, false);
+    app.store->put(keys::mdnsScan, false);
+    app.store->put(keys::fullNetScan, false);
+}
+}  // namespace
+
 void TestServerNotifier::appServicesStartServerOrReportFailure() {
     QTcpServer blocker;
     QVERIFY(blocker.listen(QHostAddress::LocalHost, 0));
@@ -433,6 +443,7 @@ void TestServerNotifier::appServicesStartServerOrReportFailure() {
         test::LogCapture log;
         App app(identity_);
         app.store->put(keys::port, qint64(blocker.serverPort()));
+        keepDiscoveryOff(app);
         app.server();  // listens on 127.0.0.1
         test::runTask(startAppServices(app.container));
         QVERIFY(!app.server().state());
@@ -442,6 +453,7 @@ void TestServerNotifier::appServicesStartServerOrReportFailure() {
     const quint16 port = freePort();
     app.store->put(keys::port, qint64(port));
     app.store->put(keys::alias, QStringLiteral("Study"));
+    keepDiscoveryOff(app);
     app.server();
     test::runTask(startAppServices(app.container));
     QCOMPARE(app.server().state()->port, int(port));
