@@ -26,8 +26,11 @@ class StandInRegistry : public NearbyRegistry {
     bool removeDevice(const QString&, const std::optional<QString>&) override { return false; }
     void recordUdpSighting(const QString&) override {}
     void pruneStaleDevices() override {}
-    const HeartbeatPresence* presence(const QString&) const override { return nullptr; }
-    HeartbeatPresence& presenceFor(const QString&) override { return scratch_; }
+    std::optional<HeartbeatPresence> presence(const QString&) const override {
+        return std::nullopt;
+    }
+    void markChecked(const QString&, const DateTime&) override {}
+    int addFailedCheck(const QString&) override { return 1; }
     std::optional<DateTime> lastSeenOf(const Device&, const DateTime&) const override {
         return std::nullopt;
     }
@@ -36,7 +39,6 @@ class StandInRegistry : public NearbyRegistry {
   private:
     bool scanningNow_ = false;
     QSet<QString> runningIps_;
-    HeartbeatPresence scratch_;
 };
 
 class StandInProber : public PeerProber {
