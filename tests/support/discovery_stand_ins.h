@@ -4,12 +4,9 @@
 
 namespace vf {
 
-// What discovery sees while the server, the nearby-devices registry, peer
-// probing, the show sessions and DNS-SD are not part of the build: no
-// server runs, the registry stays empty and discoverable, no probe answers,
-// no show runs, nothing is paired and DNS-SD does nothing. With no server,
-// scans, the heartbeat and announcements do nothing; the multicast listener
-// still follows the settings.
+// Seams that do nothing, for test programs that run only a part of
+// discovery: the registry stays empty and discoverable, no probe answers,
+// no show runs, nothing is paired and DNS-SD does nothing.
 class StandInRegistry : public NearbyRegistry {
   public:
     bool discoverable() const override { return true; }
