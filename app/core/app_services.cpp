@@ -22,7 +22,9 @@ QCoro::Task<> startAppServices(AppContainer& container) {
 QCoro::Task<> startNetworkServices(AppContainer& container) {
     // The local addresses first, so the server and discovery see them.
     co_await container.read(networkStateProvider).initNetworkState();
-    // Then the server; a failure is reported and start-up goes on.
+    // Then the server, advertising and browsing over DNS-SD once it runs; a
+    // failure is reported and start-up goes on.
+    connectServerToDiscovery(container);
     std::optional<QString> failure;
     try {
         co_await container.read(serverProvider).startServer();

@@ -4,10 +4,92 @@
 #include "app/core/network_log.h"
 #include "app/core/security_identity.h"
 #include "app/core/settings_notifier.h"
-#include "app/net/discovery_stand_ins.h"
+#include "app/net/mdns_discovery.h"
+#include "app/net/nearby_devices.h"
 #include "app/net/network_state_notifier.h"
+#include "app/net/peer_probe.h"
+#include "app/net/registry_discovery.h"
+#include "app/net/server_notifier.h"
 
 namespace vf {
+
+namespace {
+
+std::optional<MdnsPeer> asMdnsPeer(const std::optional<Device>& device) {
+    if (!device) {
+        return std::nullopt;
+    }
+    return MdnsPeer{device->ip, device->port, device->fingerprint};
+}
+
+QCoro::Task<std::optional<MdnsPeer>> helloForMdns(std::shared_ptr<NearbyDevicesNotifier> registry,
+                                                  QString ip, int port,
+                                                  std::optional<QString> fingerprint) {
+    const std::optional<Device> device = co_await registry->helloCandidate(ip, port, fingerprint);
+    co_return asMdnsPeer(device);
+}
+
+// DNS-SD's view of the registry and the heartbeat.
+MdnsRegistryHooks mdnsRegistryHooks(AppContainer& container) {
+    auto registry = container.readShared(nearbyDevicesProvider);
+    AppContainer* c = &container;
+    MdnsRegistryHooks hooks;
+    hooks.helloCandidate = [registry](QString ip, int port, std::optional<QString> fingerprint) {
+        return helloForMdns(registry, std::move(ip), port, std::move(fingerprint));
+    };
+    hooks.findDeviceByFingerprint = [registry](const QString& fingerprint) {
+        return asMdnsPeer(registry->findDeviceByFingerprint(fingerprint));
+    };
+    hooks.findDeviceAt = [registry](const QString& ip, int port) -> std::optional<MdnsPeer> {
+        const std::optional<Device> device = registry->state().devices.value(ip);
+        if (!device || device->port != port) {
+            return std::nullopt;
+        }
+        return asMdnsPeer(device);
+    };
+    hooks.recordMdnsSighting = [registry](const QString& fingerprint) {
+        registry->recordMdnsSighting(fingerprint);
+    };
+    hooks.clearMdnsSighting = [registry](const QString& fingerprint) {
+        auto& store = registry->presenceByFingerprint();
+        if (const auto it = store.find(fingerprint); it != store.end()) {
+            it->lastMdnsSeen.reset();
+        }
+    };
+    hooks.queueRecheck = [registry, c](const QString& fingerprint) {
+        registry->recheckQueue().insert(fingerprint);
+        c->read(heartbeatProvider).heartbeatTick();
+    };
+    return hooks;
+}
+
+QCoro::Task<> startServerDiscovery(std::shared_ptr<MdnsDiscovery> mdns, int port) {
+    co_await mdns->startMdnsAdvertising(port);
+    co_await mdns->startMdnsBrowse();
+}
+
+QCoro::Task<> stopServerDiscovery(std::shared_ptr<MdnsDiscovery> mdns) {
+    co_await mdns->stopMdnsAdvertising();
+    co_await mdns->stopMdnsBrowse();
+}
+
+}  // namespace
+
+const Provider<MdnsDiscovery> mdnsProvider{"mdnsProvider", [](AppContainer& container) {
+                                               return createMdnsDiscovery(
+                                                   container, container.read(networkLogProvider),
+                                                   mdnsRegistryHooks(container));
+                                           }};
+
+void connectServerToDiscovery(AppContainer& container) {
+    AppContainer* c = &container;
+    ServerNotifier::Hooks hooks;
+    hooks.startDiscovery = [c](int port) {
+        return startServerDiscovery(c->readShared(mdnsProvider), port);
+    };
+    hooks.stopDiscovery = [c] { return stopServerDiscovery(c->readShared(mdnsProvider)); };
+    container.read(serverProvider).setHooks(std::move(hooks));
+}
 
 const Provider<DiscoveryContext> discoveryContextProvider{
     "discoveryContextProvider", [](AppContainer& container) {
@@ -22,13 +104,15 @@ const Provider<DiscoveryContext> discoveryContextProvider{
         context->legacyScanAddresses = [networkState] {
             return networkState->legacyScanAddresses();
         };
-        context->networkLog = std::make_shared<NetworkLogNotifier>();
-        context->registry = std::make_shared<StandInRegistry>();
-        context->prober = std::make_shared<StandInProber>();
-        context->server = std::make_shared<StandInServerStatus>();
-        context->showPeers = std::make_shared<StandInShowPeers>();
-        context->pairedDevices = std::make_shared<StandInPairedDevices>();
-        context->mdns = std::make_shared<StandInMdns>();
+        context->networkLog = container.readShared(networkLogProvider);
+        auto registry = container.readShared(nearbyDevicesProvider);
+        context->registry = std::make_shared<RegistryDiscoveryView>(registry);
+        context->prober = std::make_shared<RegistryPeerProber>(
+            registry, container.readShared(peerProbeClientProvider));
+        context->server = std::make_shared<RunningServerStatus>(container);
+        context->showPeers = std::make_shared<NoShowPeers>();
+        context->pairedDevices = std::make_shared<FavoritePairedDevices>(container);
+        context->mdns = std::make_shared<ContainerMdnsControl>(container);
         return context;
     }};
 
@@ -43,6 +127,12 @@ const Provider<MulticastDiscovery> multicastProvider{
 const Provider<Heartbeat> heartbeatProvider{
     "heartbeatProvider", [](AppContainer& container) {
         auto heartbeat = std::make_shared<Heartbeat>(container.read(discoveryContextProvider));
+        QPointer<Heartbeat> target(heartbeat.get());
+        container.read(nearbyDevicesProvider).setRecheckQueueEmptied([target] {
+            if (target) {
+                target->cancelRecheckTimer();
+            }
+        });
         heartbeat->startHeartbeatTimer();
         return heartbeat;
     }};

@@ -12,9 +12,18 @@ namespace vf {
 // What discovery reads and calls outside itself: the settings, this
 // device's fingerprint, the legacy-scan addresses, the system clock with
 // the default timings and this platform's limits, the network log, and the
-// server, registry, prober, show, paired-devices and DNS-SD seams (the
-// stand-ins of discovery_stand_ins.h until those parts are in the build).
+// nearby-devices registry with its probes, the running server, the paired
+// devices and DNS-SD (no show sessions exist yet: none is exempt).
 extern const Provider<DiscoveryContext> discoveryContextProvider;
+
+class MdnsDiscovery;
+// DNS-SD advertising and browsing on the system's component, reporting to
+// the registry and ticking the heartbeat after a loss.
+extern const Provider<MdnsDiscovery> mdnsProvider;
+
+// Sets the server's hooks: after a start (with DNS-SD discovery on)
+// advertise on its port, then browse; before a stop end both.
+void connectServerToDiscovery(AppContainer& container);
 
 // The application's multicast discovery (system UDP sockets and interface listing).
 extern const Provider<MulticastDiscovery> multicastProvider;

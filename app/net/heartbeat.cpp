@@ -84,7 +84,7 @@ QList<Device> Heartbeat::probeCandidates() const {
 
 bool Heartbeat::isHeartbeatDue(const Device& device, const DateTime& now) const {
     const NearbyRegistry& registry = *context_.registry;
-    const HeartbeatPresence* presence = registry.presence(device.fingerprint);
+    const std::optional<HeartbeatPresence> presence = registry.presence(device.fingerprint);
     if (!presence) {
         return true;
     }
@@ -143,7 +143,7 @@ QCoro::Task<> Heartbeat::runHeartbeat() {
     std::vector<BoundedTaskPool<CheckResult>::TaskFactory> tasks;
     for (const Device& device : batch) {
         tasks.push_back([this, registry, device, poolCreatedAt]() -> QCoro::Task<CheckResult> {
-            registry->presenceFor(device.fingerprint).lastCheck = poolCreatedAt;
+            registry->markChecked(device.fingerprint, poolCreatedAt);
             co_return co_await checkDevice(device);
         });
     }
@@ -180,14 +180,14 @@ QCoro::Task<CheckResult> Heartbeat::checkDevice(Device device) {
 void Heartbeat::handleHeartbeatResult(const Device& device, const QString& ip,
                                       const std::optional<Device>& answer) {
     NearbyRegistry& registry = *context_.registry;
-    HeartbeatPresence& presence = registry.presenceFor(device.fingerprint);
     if (answer) {
         registry.upsertDevice(*answer);
         return;
     }
-    const int failed = ++presence.failedChecks;
+    const int failed = registry.addFailedCheck(device.fingerprint);
     const DateTime now = context_.clock->now();
-    const bool recent = recentlySeenPassively(presence, now, context_.timings);
+    const std::optional<HeartbeatPresence> presence = registry.presence(device.fingerprint);
+    const bool recent = presence && recentlySeenPassively(*presence, now, context_.timings);
     const std::optional<DateTime> lastSeen = registry.lastSeenOf(device, now);
     const bool unseen =
         !lastSeen || olderThan(*lastSeen, now, context_.timings.silenceBeforeRemovalMs);

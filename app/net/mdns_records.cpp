@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/net/network_state.h"
+#include "app/net/wire_records.h"
 #include "build_constants.h"
 
 namespace vf {
@@ -101,7 +102,7 @@ QString joinTxtAddresses(const QStringList& localIps) {
 }
 
 MdnsTextAttributes mdnsTextAttributes(const QString& certificateHash, const QStringList& localIps) {
-    MdnsTextAttributes attributes{{QStringLiteral("v"), kMdnsProtocolVersion},
+    MdnsTextAttributes attributes{{QStringLiteral("v"), kProtocolVersion},
                                   {QStringLiteral("fp"), certificateHash}};
     const QString ip4 = joinTxtAddresses(localIps);
     if (!ip4.isEmpty()) {

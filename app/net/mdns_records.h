@@ -10,8 +10,6 @@
 namespace vf {
 
 inline const QString kMdnsServiceType = QStringLiteral("_tarnwell-lumenhost._tcp");
-// The protocol version tag sent in the `v` attribute.
-inline const QString kMdnsProtocolVersion = QStringLiteral("K10");
 // The longest `ip4` value: with "ip4=" the attribute takes at most 255 bytes.
 inline constexpr int kMdnsMaxIp4Length = 251;
 // A DNS label, and so a service name, holds at most 63 bytes.

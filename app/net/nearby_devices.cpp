@@ -121,6 +121,13 @@ void NearbyDevicesNotifier::cancelRecheckTimer() {
     }
 }
 
+void NearbyDevicesNotifier::recheckQueueEmptied() {
+    cancelRecheckTimer();
+    if (recheckQueueEmptied_) {
+        recheckQueueEmptied_();
+    }
+}
+
 void NearbyDevicesNotifier::upsertDevice(const Device& device) {
     const qint64 t = now();
     lastSeenByIp_[device.ip] = t;
@@ -253,7 +260,7 @@ void NearbyDevicesNotifier::pruneStaleDevices() {
         next.devices.remove(d.ip);
     }
     if (recheckQueue_.isEmpty()) {
-        cancelRecheckTimer();
+        recheckQueueEmptied();
     }
     publish(std::move(next));
 }
@@ -283,7 +290,7 @@ void NearbyDevicesNotifier::prunePresence(qint64 t) {
 void NearbyDevicesNotifier::dequeueRecheck(const QString& fingerprint) {
     recheckQueue_.remove(fingerprint);
     if (recheckQueue_.isEmpty()) {
-        cancelRecheckTimer();
+        recheckQueueEmptied();
     }
 }
 
@@ -291,7 +298,7 @@ void NearbyDevicesNotifier::clearNearbyDevices() {
     lastSeenByIp_.clear();
     presence_.clear();
     recheckQueue_.clear();
-    cancelRecheckTimer();
+    recheckQueueEmptied();
     NearbyDevicesState next = state_;
     next.devices = DeviceMap{};
     publish(std::move(next));

@@ -141,6 +141,11 @@ class NearbyDevicesNotifier : public QObject {
     // The one-shot recheck timer; dropped when the queue empties.
     void setRecheckTimer(std::unique_ptr<QTimer> timer) { recheckTimer_ = std::move(timer); }
     bool hasRecheckTimer() const { return recheckTimer_ != nullptr; }
+    // Called whenever the recheck queue becomes empty (the heartbeat then
+    // drops its own recheck timer).
+    void setRecheckQueueEmptied(std::function<void()> hook) {
+        recheckQueueEmptied_ = std::move(hook);
+    }
     qint64 now() const { return clock_(); }
 
   signals:
@@ -150,6 +155,7 @@ class NearbyDevicesNotifier : public QObject {
     void publish(NearbyDevicesState next);
     void log(const QString& text) const;
     void cancelRecheckTimer();
+    void recheckQueueEmptied();
     QCoro::Task<std::optional<Device>> helloAndRegister(QString ip, int port,
                                                         std::optional<QString> expected);
     std::optional<Device> matchCachedFingerprint(const std::optional<Device>& device,
@@ -168,6 +174,7 @@ class NearbyDevicesNotifier : public QObject {
     QSet<QString> recheckQueue_;
     std::optional<qint64> lastPresencePruneAt_;
     std::unique_ptr<QTimer> recheckTimer_;
+    std::function<void()> recheckQueueEmptied_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -66,11 +66,12 @@ class NearbyRegistry {
     // except those of a running show.
     virtual void pruneStaleDevices() = 0;
 
-    // Presence bookkeeping. `presence` is none for an unknown fingerprint;
-    // `presenceFor` gets or creates it. The reference is valid until the
-    // registry is next changed.
-    virtual const HeartbeatPresence* presence(const QString& fingerprint) const = 0;
-    virtual HeartbeatPresence& presenceFor(const QString& fingerprint) = 0;
+    // Presence bookkeeping. `presence` is none for an unknown fingerprint.
+    virtual std::optional<HeartbeatPresence> presence(const QString& fingerprint) const = 0;
+    // Sets lastCheck, creating the presence when there is none.
+    virtual void markChecked(const QString& fingerprint, const DateTime& at) = 0;
+    // Counts one more failed check; the new failedChecks.
+    virtual int addFailedCheck(const QString& fingerprint) = 0;
     // The latest of the last TCP contact at the device's address (else of its
     // fingerprint) and a recent passive sighting.
     virtual std::optional<DateTime> lastSeenOf(const Device& device, const DateTime& now) const = 0;

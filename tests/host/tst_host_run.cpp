@@ -49,10 +49,19 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
     static const QRegularExpression lineRe(QStringLiteral(
         "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? (   \\[FINE\\]|   \\[INFO\\]|\\[WARNING\\]) "
         "\\[\\w+\\] .*$"));
+    // A warning's error and stack trace follow it on lines of their own (no
+    // DNS-SD daemon runs in the namespace, so advertising warns).
+    bool inWarning = false;
     for (const QByteArray& line : rest.split('\n')) {
-        if (!line.isEmpty()) {
-            QVERIFY2(lineRe.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+        if (line.isEmpty()) {
+            continue;
         }
+        const QRegularExpressionMatch header = lineRe.match(QString::fromUtf8(line));
+        if (header.hasMatch()) {
+            inWarning = line.contains("[WARNING]");
+            continue;
+        }
+        QVERIFY2(inWarning, line.constData());
     }
     QVERIFY(QFile::exists(home.path() + QStringLiteral("/.local/share/Tarnwell/Vistafold/settings.json")));
 }

@@ -252,7 +252,8 @@ void TestDiscoveryHeartbeat::passMarksLastCheckWithThePoolStart() {
     QCOMPARE(rig.fx.prober->maxInFlight, 4);
     rig.fx.clock->advance(6 * kSecond);
     for (int n = 1; n <= 4; ++n) {
-        const HeartbeatPresence* presence = rig.fx.registry->presence(fakeFingerprint(n));
+        const std::optional<HeartbeatPresence> presence =
+            rig.fx.registry->presence(fakeFingerprint(n));
         QVERIFY(presence);
         QCOMPARE(*presence->lastCheck, start);
         QCOMPARE(presence->failedChecks, 1);

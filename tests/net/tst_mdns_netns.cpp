@@ -36,7 +36,9 @@
 #include "app/core/network_log.h"
 #include "app/net/avahi_backend.h"
 #include "app/net/mdns_discovery.h"
+#include "app/core/security_identity.h"
 #include "app/net/network_state_notifier.h"
+#include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
 
 using namespace vf;
@@ -263,6 +265,7 @@ class TestMdnsNetns : public QObject {
   private slots:
     void initTestCase();
     void twoPeersFindEachOtherThroughDnsSdAlone();
+    void twoInstancesFindEachOtherThroughDnsSdAlone();
     void cleanupTestCase();
 
   private:
@@ -438,6 +441,43 @@ QString TestMdnsNetns::avahiBrowse(Side& side) {
         browse.waitForFinished(5000);
     }
     return QString::fromUtf8(browse.readAllStandardOutput());
+}
+
+// Two real programs, multicast and scans off: only DNS-SD advertising and
+// browsing (started with the server) can make them meet.
+void TestMdnsNetns::twoInstancesFindEachOtherThroughDnsSdAlone() {
+    QVERIFY(ready_);
+    if (!QFile::exists(test::AppInstance::programPath())) {
+        QSKIP("lumenhost is not built");
+    }
+    auto settingsFor = [](const Side& side, const QString& alias) {
+        test::InstanceSettings settings;
+        settings.alias = alias;
+        settings.multicastScan = false;
+        settings.fullNetScan = false;
+        settings.mdnsScan = true;
+        settings.systemBusAddress = QStringLiteral("unix:path=") + side.busSocket;
+        return settings;
+    };
+    test::AppInstance first(*a_.ns, settingsFor(a_, QStringLiteral("Dnssd First")),
+                            createSecurityIdentity());
+    test::AppInstance second(*b_.ns, settingsFor(b_, QStringLiteral("Dnssd Second")),
+                             createSecurityIdentity());
+    QVERIFY(first.start());
+    QVERIFY(second.start());
+    const QString firstFound =
+        QStringLiteral("[TCP] Discovered Dnssd First, ") + a_.address;
+    const QString secondFound =
+        QStringLiteral("[TCP] Discovered Dnssd Second, ") + b_.address;
+    QVERIFY2(second.waitFor(firstFound, kStepTimeoutMs) >= 0, qPrintable(second.output()));
+    QVERIFY2(first.waitFor(secondFound, kStepTimeoutMs) >= 0, qPrintable(first.output()));
+    std::printf("DNS-SD only: second instance start to it discovering the first: %lld ms, "
+                "the first discovering it: %lld ms\n",
+                static_cast<long long>(second.seenAt(firstFound)),
+                static_cast<long long>(second.elapsedMs() - first.elapsedMs() +
+                                       first.seenAt(secondFound)));
+    first.kill();
+    second.kill();
 }
 
 void TestMdnsNetns::twoPeersFindEachOtherThroughDnsSdAlone() {

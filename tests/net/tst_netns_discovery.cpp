@@ -44,9 +44,6 @@ class TestNetnsDiscovery : public QObject {
     StoredSecurityContext identityA_, identityB_;
 };
 
-// Multicast, scans and the heartbeat reach the nearby-devices registry and
-// the probes only once they are connected to them.
-constexpr bool kDiscoveryUsesTheRegistry = false;
 
 void TestNetnsDiscovery::initTestCase() {
     if (!NetNamespace::available()) {
@@ -54,9 +51,6 @@ void TestNetnsDiscovery::initTestCase() {
     }
     if (!QFile::exists(AppInstance::programPath())) {
         QSKIP("lumenhost is not built");
-    }
-    if (!kDiscoveryUsesTheRegistry) {
-        QSKIP("discovery still runs on its stand-in registry and prober; runs once they are connected");
     }
     identityA_ = createSecurityIdentity();
     identityB_ = createSecurityIdentity();

@@ -22,7 +22,7 @@ void writeSettings(const QString& home, const InstanceSettings& settings,
     json["alias"] = settings.alias.toStdString();
     json["port"] = 41287;
     json["multicast_scan"] = settings.multicastScan;
-    json["mdns_scan"] = false;
+    json["mdns_scan"] = settings.mdnsScan;
     json["full_net_scan"] = settings.fullNetScan;
     if (settings.scanIpRange) {
         json["scan_ip_range"] = settings.scanIpRange->toStdString();
@@ -56,7 +56,8 @@ AppInstance::AppInstance(const NetNamespace& ns, InstanceSettings settings,
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // No daemon of the machine's own: unix sockets would cross the namespace.
     const QString nowhere = QStringLiteral("unix:path=") + home_.path() + QStringLiteral("/no-bus");
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nowhere);
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+               settings_.systemBusAddress.value_or(nowhere));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);

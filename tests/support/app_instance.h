@@ -17,12 +17,17 @@ struct InstanceSettings {
     bool multicastScan = true;
     bool fullNetScan = true;
     std::optional<QString> scanIpRange;
+    bool mdnsScan = false;
+    // The D-Bus system bus of a daemon the test started inside the
+    // instance's namespace, for DNS-SD; none points nowhere.
+    std::optional<QString> systemBusAddress;
 };
 
 // The real program (lumenhost) in a network namespace, with a HOME of its
 // own whose settings already hold a TLS identity, so no key is made at
-// start. DNS-SD is off and the D-Bus addresses point nowhere, so nothing
-// can reach a daemon outside the namespace. Its output is collected with
+// start. DNS-SD is off unless asked for, and the D-Bus addresses point
+// nowhere unless the test gives a bus of its own namespace, so nothing can
+// reach a daemon outside the namespace. Its output is collected with
 // the time each part arrived.
 class AppInstance {
   public:

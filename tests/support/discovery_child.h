@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "app/core/network_log.h"
-#include "app/net/discovery_stand_ins.h"
+#include "tests/support/discovery_stand_ins.h"
 #include "app/net/multicast_discovery.h"
 #include "tests/support/netns.h"
 

@@ -202,9 +202,12 @@ void FakeNearbyRegistry::pruneStaleDevices() {
     }
 }
 
-const HeartbeatPresence* FakeNearbyRegistry::presence(const QString& fingerprint) const {
+std::optional<HeartbeatPresence> FakeNearbyRegistry::presence(const QString& fingerprint) const {
     auto it = presence_.constFind(fingerprint);
-    return it == presence_.cend() ? nullptr : &it.value();
+    if (it == presence_.cend()) {
+        return std::nullopt;
+    }
+    return it.value();
 }
 
 HeartbeatPresence& FakeNearbyRegistry::presenceFor(const QString& fingerprint) {
@@ -213,7 +216,7 @@ HeartbeatPresence& FakeNearbyRegistry::presenceFor(const QString& fingerprint) {
 
 std::optional<DateTime> FakeNearbyRegistry::lastSeenOf(const Device& device,
                                                        const DateTime& now) const {
-    const HeartbeatPresence* p = presence(device.fingerprint);
+    const std::optional<HeartbeatPresence> p = presence(device.fingerprint);
     std::optional<DateTime> tcp;
     if (lastSeenByIp_.contains(device.ip)) {
         tcp = lastSeenByIp_.value(device.ip);

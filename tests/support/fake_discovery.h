@@ -103,8 +103,15 @@ class FakeNearbyRegistry : public NearbyRegistry {
     bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint) override;
     void recordUdpSighting(const QString& fingerprint) override;
     void pruneStaleDevices() override;
-    const HeartbeatPresence* presence(const QString& fingerprint) const override;
-    HeartbeatPresence& presenceFor(const QString& fingerprint) override;
+    std::optional<HeartbeatPresence> presence(const QString& fingerprint) const override;
+    void markChecked(const QString& fingerprint, const DateTime& at) override {
+        presenceFor(fingerprint).lastCheck = at;
+    }
+    int addFailedCheck(const QString& fingerprint) override {
+        return ++presenceFor(fingerprint).failedChecks;
+    }
+    // The stored presence, created when missing, for a test to arrange.
+    HeartbeatPresence& presenceFor(const QString& fingerprint);
     std::optional<DateTime> lastSeenOf(const Device& device, const DateTime& now) const override;
     QSet<QString> recheckQueue() const override { return queue_; }
 

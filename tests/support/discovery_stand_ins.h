@@ -4,12 +4,9 @@
 
 namespace vf {
 
-// What discovery sees while the server, the nearby-devices registry, peer
-// probing, the show sessions and DNS-SD are not part of the build: no
-// server runs, the registry stays empty and discoverable, no probe answers,
-// no show runs, nothing is paired and DNS-SD does nothing. With no server,
-// scans, the heartbeat and announcements do nothing; the multicast listener
-// still follows the settings.
+// Seams that do nothing, for test programs that run only a part of
+// discovery: the registry stays empty and discoverable, no probe answers,
+// no show runs, nothing is paired and DNS-SD does nothing.
 class StandInRegistry : public NearbyRegistry {
   public:
     bool discoverable() const override { return true; }
@@ -26,8 +23,11 @@ class StandInRegistry : public NearbyRegistry {
     bool removeDevice(const QString&, const std::optional<QString>&) override { return false; }
     void recordUdpSighting(const QString&) override {}
     void pruneStaleDevices() override {}
-    const HeartbeatPresence* presence(const QString&) const override { return nullptr; }
-    HeartbeatPresence& presenceFor(const QString&) override { return scratch_; }
+    std::optional<HeartbeatPresence> presence(const QString&) const override {
+        return std::nullopt;
+    }
+    void markChecked(const QString&, const DateTime&) override {}
+    int addFailedCheck(const QString&) override { return 1; }
     std::optional<DateTime> lastSeenOf(const Device&, const DateTime&) const override {
         return std::nullopt;
     }
@@ -36,7 +36,6 @@ class StandInRegistry : public NearbyRegistry {
   private:
     bool scanningNow_ = false;
     QSet<QString> runningIps_;
-    HeartbeatPresence scratch_;
 };
 
 class StandInProber : public PeerProber {

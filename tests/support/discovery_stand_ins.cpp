@@ -1,4 +1,4 @@
-#include "app/net/discovery_stand_ins.h"
+#include "tests/support/discovery_stand_ins.h"
 
 namespace vf {
 
