@@ -9,6 +9,7 @@
 #include "app/net/http_server.h"
 #include "app/net/peer_pins.h"
 #include "tests/support/https_test_client.h"
+#include "tests/support/gate.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -16,14 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Lets a test decide when a waiting handler answers.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    void open() { emit opened(); }
-signals:
-    void opened();
-};
+using vf::test::Gate;
 
 QByteArray request(const QByteArray& method, const QByteArray& path,
                    const QByteArray& extraHeaders = {}, const QByteArray& body = {}) {

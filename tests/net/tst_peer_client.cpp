@@ -11,6 +11,7 @@
 #include "app/net/peer_http_client.h"
 #include "app/net/peer_http_clients.h"
 #include "app/net/peer_pins.h"
+#include "tests/support/gate.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -18,13 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    void open() { emit opened(); }
-signals:
-    void opened();
-};
+using vf::test::Gate;
 
 // The error a request ended with, or none when it succeeded.
 std::optional<PeerHttpError> failureOf(QCoro::Task<PeerResponse> task) {
