@@ -155,6 +155,17 @@ void GallerySessionState::checkInvariant() const {
     }
 }
 
+QSet<QString> sessionPeerFingerprints(const GallerySessionState& state) {
+    QSet<QString> fingerprints;
+    if (state.outgoing) {
+        fingerprints.insert(state.outgoing->target.fingerprint);
+    }
+    if (state.incoming) {
+        fingerprints.insert(state.incoming->source.fingerprint);
+    }
+    return fingerprints;
+}
+
 QString GallerySessionState::toString() const {
     const auto member = [](const auto& v) { return v ? v->toString() : QStringLiteral("null"); };
     return record("GallerySessionState", {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -168,6 +169,10 @@ struct GallerySessionState {
     friend bool operator==(const GallerySessionState&, const GallerySessionState&) = default;
     QString toString() const;
 };
+
+// The peers of the running shows: the display of the outgoing show and the
+// source of the incoming one.
+QSet<QString> sessionPeerFingerprints(const GallerySessionState& state);
 
 // The error a session operation raises toward a route: an HTTP status and
 // a code. Only the fixed instances below exist.

@@ -110,7 +110,7 @@ const Provider<DiscoveryContext> discoveryContextProvider{
         context->prober = std::make_shared<RegistryPeerProber>(
             registry, container.readShared(peerProbeClientProvider));
         context->server = std::make_shared<RunningServerStatus>(container);
-        context->showPeers = std::make_shared<NoShowPeers>();
+        context->showPeers = std::make_shared<RegistryShowPeers>(registry);
         context->pairedDevices = std::make_shared<FavoritePairedDevices>(container);
         context->mdns = std::make_shared<ContainerMdnsControl>(container);
         return context;

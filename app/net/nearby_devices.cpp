@@ -3,9 +3,11 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QStringList>
+#include <chrono>
 
 #include "app/core/logging.h"
 #include "app/core/network_log.h"
+#include "app/gallery/gallery_session_notifier.h"
 #include "app/net/paired_devices.h"
 #include "app/net/peer_probe.h"
 
@@ -95,8 +97,11 @@ NearbyDevicesNotifier::NearbyDevicesNotifier(std::shared_ptr<PeerProbeClient> pr
     : QObject(parent),
       probeClient_(std::move(probeClient)),
       networkLog_(std::move(networkLog)),
-      clock_(clock ? std::move(clock)
-                   : Clock([] { return QDateTime::currentMSecsSinceEpoch() * 1000; })) {}
+      clock_(clock ? std::move(clock) : Clock([] {
+          return static_cast<qint64>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+      })) {}
 
 NearbyDevicesNotifier::~NearbyDevicesNotifier() {
     *alive_ = false;
@@ -461,9 +466,15 @@ QCoro::Task<> NearbyDevicesNotifier::registerAnnouncedPeer(
 const Provider<NearbyDevicesNotifier> nearbyDevicesProvider{
     "nearbyDevicesProvider", [](AppContainer& c) {
         NetworkLogNotifier* networkLog = &c.read(networkLogProvider);
-        return std::make_shared<NearbyDevicesNotifier>(
+        auto registry = std::make_shared<NearbyDevicesNotifier>(
             c.readShared(peerProbeClientProvider),
             [networkLog](const QString& text) { networkLog->appendNetworkLog(text); });
+        // Read on every use: the shows come and go while the registry lives.
+        AppContainer* container = &c;
+        registry->setSessionPeerSource([container] {
+            return sessionPeerFingerprints(container->read(gallerySessionProvider).state());
+        });
+        return registry;
     }};
 
 }  // namespace vf

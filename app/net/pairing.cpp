@@ -134,7 +134,11 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     try {
         std::rethrow_exception(error);
     } catch (const PeerHttpError& e) {
-        requestError = true;
+        // A success status whose body does not decode is an unreadable
+        // reply, not a failed request.
+        const bool unreadableReply = e.kind() == PeerHttpErrorKind::Other && e.response() &&
+                                     e.response()->status >= 200 && e.response()->status <= 299;
+        requestError = !unreadableReply;
         unreachable = e.isUnreachable();
         status = e.status();
         message = QString::fromUtf8(e.what());

@@ -187,4 +187,8 @@ QCoro::Task<> ContainerMdnsControl::stopMdnsBrowse() {
     co_await mdns->stopMdnsBrowse();
 }
 
+QSet<QString> RegistryShowPeers::sessionPeerFingerprints() const {
+    return registry_->sessionPeerFingerprints();
+}
+
 }  // namespace vf

@@ -70,10 +70,15 @@ class RunningServerStatus : public ServerStatus {
     AppContainer& container_;
 };
 
-// No show sessions exist in this build: no peer is exempt.
-class NoShowPeers : public ShowPeers {
+// The peers of the running shows, as the registry knows them.
+class RegistryShowPeers : public ShowPeers {
   public:
-    QSet<QString> sessionPeerFingerprints() const override { return {}; }
+    explicit RegistryShowPeers(std::shared_ptr<NearbyDevicesNotifier> registry)
+        : registry_(std::move(registry)) {}
+    QSet<QString> sessionPeerFingerprints() const override;
+
+  private:
+    std::shared_ptr<NearbyDevicesNotifier> registry_;
 };
 
 // The paired devices of the container's favoriteDevicesProvider.

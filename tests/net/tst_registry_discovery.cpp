@@ -2,8 +2,13 @@
 // the heartbeat's writes land in it, and the queue-emptied hook fires.
 #include <QTest>
 
+#include "app/core/security_identity.h"
+#include "app/gallery/gallery_session_notifier.h"
+#include "app/net/discovery_providers.h"
 #include "app/net/nearby_devices.h"
 #include "app/net/registry_discovery.h"
+#include "tests/support/instance_harness.h"
+#include "tests/support/session_builders.h"
 
 using namespace vf;
 
@@ -38,6 +43,8 @@ class TestRegistryDiscovery : public QObject {
     void lastSeenAndPassiveSightingsAreTheRegistrys();
     void emptiedRecheckQueueCallsTheHook();
     void runningIpsAndScanningPublish();
+    void showPeersAreThePeersOfTheRunningShow_data();
+    void showPeersAreThePeersOfTheRunningShow();
 };
 
 void TestRegistryDiscovery::heartbeatWritesLandInTheRegistrysPresence() {
@@ -114,6 +121,42 @@ void TestRegistryDiscovery::runningIpsAndScanningPublish() {
     QVERIFY(!rig.view.isRunningIp(QStringLiteral("10.0.0.1")));
     QCOMPARE(changes, 3);
     QVERIFY(rig.view.discoverable());
+}
+
+void TestRegistryDiscovery::showPeersAreThePeersOfTheRunningShow_data() {
+    QTest::addColumn<QString>("show");  // none, outgoing, incoming, local
+    QTest::addColumn<QStringList>("exempt");
+    QTest::newRow("no show") << "none" << QStringList();
+    QTest::newRow("outgoing: its display") << "outgoing" << QStringList{QStringLiteral("display")};
+    QTest::newRow("incoming: its source")
+        << "incoming" << QStringList{test::incomingShow(1, 1).source.fingerprint};
+    QTest::newRow("local: no peer") << "local" << QStringList();
+}
+
+// The registry's prune and the heartbeat both leave the peers of the
+// application's own running show alone, and follow the show as it changes.
+void TestRegistryDiscovery::showPeersAreThePeersOfTheRunningShow() {
+    QFETCH(QString, show);
+    QFETCH(QStringList, exempt);
+    test::Instance app(createSecurityIdentity());
+    GallerySessionState state;
+    if (show == QLatin1String("outgoing")) {
+        state.outgoing.emplace();
+        state.outgoing->target = device(QStringLiteral("10.0.0.7"), QStringLiteral("display"));
+    } else if (show == QLatin1String("incoming")) {
+        state.incoming = test::incomingShow(1, 1);
+    } else if (show == QLatin1String("local")) {
+        state.local = test::localShow(1);
+    }
+    NearbyDevicesNotifier& registry = app.container.read(nearbyDevicesProvider);
+    const DiscoveryContext& discovery = app.container.read(discoveryContextProvider);
+    QVERIFY(registry.sessionPeerFingerprints().isEmpty());
+    app.container.read(gallerySessionProvider).publish(state);
+    const QSet<QString> expected(exempt.cbegin(), exempt.cend());
+    QCOMPARE(registry.sessionPeerFingerprints(), expected);
+    QCOMPARE(discovery.showPeers->sessionPeerFingerprints(), expected);
+    app.container.read(gallerySessionProvider).publish(GallerySessionState{});
+    QVERIFY(discovery.showPeers->sessionPeerFingerprints().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRegistryDiscovery)

@@ -7,6 +7,7 @@
 #include "app/net/paired_devices.h"
 #include "app/net/pairing.h"
 #include "app/net/peer_probe.h"
+#include "app/net/http_reply.h"
 #include "app/net/remote_api_routes.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/test_helpers.h"
@@ -16,6 +17,30 @@ using test::Instance;
 using test::ScriptedScreens;
 
 namespace {
+
+// A peer whose pair route answers 200 with `body` as JSON; its info route
+// only answers the server's own readiness check.
+class BrokenPairReply : public RouteSet {
+  public:
+    explicit BrokenPairReply(QByteArray body) : body_(std::move(body)) {}
+    void registerRoutes(Router& router, const RouteSetup&) override {
+        router.get(apiRoutePath(ApiRoute::info),
+                   [](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+                       co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+                   });
+        const QByteArray body = body_;
+        router.post(apiRoutePath(ApiRoute::pair),
+                    [body](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+                        HttpResponse response;
+                        response.headers.add("content-type", "application/json");
+                        response.body = body;
+                        co_return response;
+                    });
+    }
+
+  private:
+    QByteArray body_;
+};
 
 QUrl routeUrl(ApiRoute route, int port) {
     return QUrl(apiRouteUrl(route, QStringLiteral("127.0.0.1"), port));
@@ -214,8 +239,8 @@ void TestRemoteApi::pairingStoresBothSides() {
 }
 
 void TestRemoteApi::pairingOutcomes_data() {
-    QTest::addColumn<QString>(
-        "peer");  // decline, silent, blocked, offline, otherCertificate, notConfirmed
+    QTest::addColumn<QString>("peer");  // decline, silent, blocked, offline, otherCertificate,
+                                        // notConfirmed, unreadable, empty
     QTest::addColumn<QString>("error");
     QTest::newRow("declined") << "decline"
                               << "Den: Pairing request declined";
@@ -229,6 +254,10 @@ void TestRemoteApi::pairingOutcomes_data() {
                                                                << "Den is offline";
     QTest::newRow("confirmation declined") << "notConfirmed"
                                            << "";
+    QTest::newRow("unreadable reply") << "unreadable"
+                                      << "Den: Pairing failed (invalid response)";
+    QTest::newRow("empty reply") << "empty"
+                                 << "Den: Pairing failed (invalid response)";
 }
 
 void TestRemoteApi::pairingOutcomes() {
@@ -243,6 +272,11 @@ void TestRemoteApi::pairingOutcomes() {
     answering.screens->answer = peer == QLatin1String("decline") ? ScriptedScreens::Answer::Decline
                                                                  : ScriptedScreens::Answer::Silent;
     asking.screens->confirmAnswer = peer != QLatin1String("notConfirmed");
+    if (peer == QLatin1String("unreadable") || peer == QLatin1String("empty")) {
+        answering.server().clearRouteSets();
+        answering.server().addRouteSet(std::make_unique<BrokenPairReply>(
+            peer == QLatin1String("empty") ? QByteArray() : QByteArray("{\"pairId\": ")));
+    }
     const int port = answering.start(QStringLiteral("Den"));
     Device target = deviceOf(answering, port);
     if (peer == QLatin1String("offline")) {
