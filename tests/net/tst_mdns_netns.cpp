@@ -5,7 +5,9 @@
 // /run), so nothing reaches the machine's own network or buses. In each
 // namespace this program runs again as a peer ("--peer"): the discovery on
 // the Avahi component, a plain TCP stand-in for the HTTPS greeting and a
-// small in-memory registry. Needs root; skips otherwise.
+// small in-memory registry. Two real programs (lumenhost) also run there:
+// they meet through DNS-SD alone, and one killed outright is dropped by the
+// other soon after its service is lost. Needs root; skips otherwise.
 //
 // Each namespace also holds a veth pair of its own with an address in a
 // network both sides have (172.30.0.0/24), listed first: a peer ranks the
@@ -35,6 +37,7 @@
 #include "app/core/logging.h"
 #include "app/core/network_log.h"
 #include "app/net/avahi_backend.h"
+#include "app/net/discovery_timings.h"
 #include "app/net/mdns_discovery.h"
 #include "app/core/security_identity.h"
 #include "app/net/network_state_notifier.h"
@@ -249,6 +252,18 @@ QString busConfig(const QString& socket) {
         .arg(socket);
 }
 
+// A real program with multicast and scans off: only DNS-SD advertising and
+// browsing (started with the server) can make it meet another.
+test::InstanceSettings dnsSdOnly(const Side& side, const QString& alias) {
+    test::InstanceSettings settings;
+    settings.alias = alias;
+    settings.multicastScan = false;
+    settings.fullNetScan = false;
+    settings.mdnsScan = true;
+    settings.systemBusAddress = QStringLiteral("unix:path=") + side.busSocket;
+    return settings;
+}
+
 QString avahiConfig(const Side& side) {
     return QStringLiteral(
                "[server]\nhost-name=%1\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=%2\n"
@@ -266,6 +281,7 @@ class TestMdnsNetns : public QObject {
     void initTestCase();
     void twoPeersFindEachOtherThroughDnsSdAlone();
     void twoInstancesFindEachOtherThroughDnsSdAlone();
+    void aKilledInstanceIsDroppedSoonAfterItsServiceIsLost();
     void cleanupTestCase();
 
   private:
@@ -450,18 +466,9 @@ void TestMdnsNetns::twoInstancesFindEachOtherThroughDnsSdAlone() {
     if (!QFile::exists(test::AppInstance::programPath())) {
         QSKIP("lumenhost is not built");
     }
-    auto settingsFor = [](const Side& side, const QString& alias) {
-        test::InstanceSettings settings;
-        settings.alias = alias;
-        settings.multicastScan = false;
-        settings.fullNetScan = false;
-        settings.mdnsScan = true;
-        settings.systemBusAddress = QStringLiteral("unix:path=") + side.busSocket;
-        return settings;
-    };
-    test::AppInstance first(*a_.ns, settingsFor(a_, QStringLiteral("Dnssd First")),
+    test::AppInstance first(*a_.ns, dnsSdOnly(a_, QStringLiteral("Dnssd First")),
                             createSecurityIdentity());
-    test::AppInstance second(*b_.ns, settingsFor(b_, QStringLiteral("Dnssd Second")),
+    test::AppInstance second(*b_.ns, dnsSdOnly(b_, QStringLiteral("Dnssd Second")),
                              createSecurityIdentity());
     QVERIFY(first.start());
     QVERIFY(second.start());
@@ -478,6 +485,73 @@ void TestMdnsNetns::twoInstancesFindEachOtherThroughDnsSdAlone() {
                                        first.seenAt(secondFound)));
     first.kill();
     second.kill();
+}
+
+// A program killed outright says no goodbye itself, but its own avahi-daemon
+// sees its bus client vanish and withdraws the service. The other program
+// loses the service, probes the peer at once and drops it at that first
+// failed probe, long before its heartbeat would have probed the peer again.
+void TestMdnsNetns::aKilledInstanceIsDroppedSoonAfterItsServiceIsLost() {
+    QVERIFY(ready_);
+    if (!QFile::exists(test::AppInstance::programPath())) {
+        QSKIP("lumenhost is not built");
+    }
+    test::InstanceSettings watcherSettings = dnsSdOnly(b_, QStringLiteral("Dnssd Watcher"));
+    // Everything logged: each probe shows as a FINE line "Checking <ip>".
+    watcherSettings.arguments = QStringList{QStringLiteral("-v")};
+    test::AppInstance doomed(*a_.ns, dnsSdOnly(a_, QStringLiteral("Dnssd Doomed")),
+                             createSecurityIdentity());
+    test::AppInstance watcher(*b_.ns, watcherSettings, createSecurityIdentity());
+    QVERIFY(doomed.start());
+    QVERIFY(watcher.start());
+    QVERIFY2(watcher.waitFor(QStringLiteral("[TCP] Discovered Dnssd Doomed, ") + a_.address,
+                             kStepTimeoutMs) >= 0,
+             qPrintable(watcher.output()));
+    QVERIFY2(doomed.waitFor(QStringLiteral("[TCP] Discovered Dnssd Watcher, ") + b_.address,
+                            kStepTimeoutMs) >= 0,
+             qPrintable(doomed.output()));
+    // Only a service the watcher holds an endpoint of can be lost
+    // ("[mDNS] Verified …" or "[mDNS] Using known endpoint …").
+    QVERIFY2(watcher.waitFor(QStringLiteral("Dnssd Doomed at %1:%2").arg(a_.address).arg(kPort),
+                             kStepTimeoutMs) >= 0,
+             qPrintable(watcher.output()));
+
+    const qsizetype mark = watcher.output().size();
+    const qint64 killedAt = watcher.elapsedMs();
+    doomed.kill();
+    QVERIFY(!doomed.running());
+    QCOMPARE(a_.avahi.state(), QProcess::Running);
+
+    const QString lost = QStringLiteral("[mDNS] Lost Dnssd Doomed at ") + a_.address;
+    const QString checking = QStringLiteral("[NearbyDevices] Checking ") + a_.address;
+    const QString removed = QStringLiteral("[TCP] Removed Dnssd Doomed, ") + a_.address +
+                            QStringLiteral(" after 1 failed heartbeat checks");
+    const qint64 lostAt = watcher.waitFor(lost, kStepTimeoutMs);
+    QVERIFY2(lostAt >= 0, qPrintable(watcher.output().mid(mark)));
+    const qint64 removedAt = watcher.waitFor(removed, kStepTimeoutMs);
+    QVERIFY2(removedAt >= 0, qPrintable(watcher.output().mid(mark)));
+
+    // In this order: the loss, the probe it queued, the removal.
+    const QString& out = watcher.output();
+    const qsizetype lostPos = out.indexOf(lost, mark);
+    const qsizetype checkPos = out.indexOf(checking, lostPos);
+    const qsizetype removedPos = out.indexOf(removed, mark);
+    QVERIFY2(lostPos >= 0 && checkPos > lostPos && removedPos > checkPos,
+             qPrintable(out.mid(mark)));
+    QVERIFY(watcher.running());
+    qInfo("the watcher after the kill:\n%s", qPrintable(out.mid(mark)));
+
+    const DiscoveryTimings timings;
+    std::printf(
+        "SIGKILL of one instance: the other lost its service %lld ms after the kill and "
+        "removed it %lld ms after the kill (%lld ms after the loss); the heartbeat alone "
+        "probes a device with a DNS-SD sighting again only %lld ms after its last probe "
+        "(%lld ms without a sighting)\n",
+        static_cast<long long>(lostAt - killedAt), static_cast<long long>(removedAt - killedAt),
+        static_cast<long long>(removedAt - lostAt),
+        static_cast<long long>(timings.passiveProbeIntervalMs),
+        static_cast<long long>(timings.probeIntervalMs));
+    watcher.kill();
 }
 
 void TestMdnsNetns::twoPeersFindEachOtherThroughDnsSdAlone() {

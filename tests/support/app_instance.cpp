@@ -77,7 +77,8 @@ QString AppInstance::programPath() {
 }
 
 bool AppInstance::start() {
-    process_.start(QStringLiteral("ip"), ns_.wrap({programPath()}));
+    process_.start(QStringLiteral("ip"),
+                   ns_.wrap(QStringList{programPath()} + settings_.arguments));
     clock_.start();
     return process_.waitForStarted(5000);
 }

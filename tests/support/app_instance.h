@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -21,6 +22,8 @@ struct InstanceSettings {
     // The D-Bus system bus of a daemon the test started inside the
     // instance's namespace, for DNS-SD; none points nowhere.
     std::optional<QString> systemBusAddress;
+    // Command-line arguments after the program name ("-v" logs everything).
+    QStringList arguments;
 };
 
 // The real program (lumenhost) in a network namespace, with a HOME of its
