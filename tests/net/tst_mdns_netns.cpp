@@ -279,6 +279,7 @@ class TestMdnsNetns : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
+    void init();
     void twoPeersFindEachOtherThroughDnsSdAlone();
     void twoInstancesFindEachOtherThroughDnsSdAlone();
     void aKilledInstanceIsDroppedSoonAfterItsServiceIsLost();
@@ -445,6 +446,23 @@ bool TestMdnsNetns::waitFor(Side& side, const QString& fragment, int from) {
             return side.peerOutput.indexOf(fragment.toUtf8(), from) >= 0;
         },
         kStepTimeoutMs);
+}
+
+// Each case starts from an empty view: the services of the previous case's
+// programs linger in the daemons' caches for about a second after they
+// went, and a greeting to such a stale record (same address and port,
+// another fingerprint) would be joined by the new program's greeting.
+void TestMdnsNetns::init() {
+    if (!ready_) {
+        return;
+    }
+    const bool empty = QTest::qWaitFor(
+        [&] {
+            return !avahiBrowse(a_).contains(QStringLiteral("+;")) &&
+                   !avahiBrowse(b_).contains(QStringLiteral("+;"));
+        },
+        kStepTimeoutMs);
+    QVERIFY2(empty, qPrintable(avahiBrowse(a_) + avahiBrowse(b_)));
 }
 
 QString TestMdnsNetns::avahiBrowse(Side& side) {
