@@ -200,10 +200,11 @@ void TestNetnsPairing::approvedRequestPairsBothSides() {
              qPrintable(attic.output()));
     den.waitFor(QStringLiteral("FAVORITES "), kStepTimeoutMs);
 
-    // Found by address: each side registered the other from its own view.
+    // Found by address: each side registered the other from its own view
+    // (the announced side probes the asking one back, beside its reply).
     QVERIFY2(attic.output().contains(QStringLiteral("[TCP] Discovered Den, ") + ipA_),
              qPrintable(attic.output()));
-    QVERIFY2(den.output().contains(QStringLiteral("[TCP] Discovered Attic, ") + ipB_),
+    QVERIFY2(den.waitFor(QStringLiteral("[TCP] Discovered Attic, ") + ipB_, kStepTimeoutMs) >= 0,
              qPrintable(den.output()));
 
     QCOMPARE(lastLine(attic, QStringLiteral("OUTCOME ")),
