@@ -22,7 +22,10 @@ std::optional<Octets> parseIpv4(const QString& text) {
     Octets octets{};
     for (int i = 0; i < 4; ++i) {
         const QString& part = parts[i];
-        if (part.isEmpty() || part.size() > 3) {
+        // Dotted decimal only: "010" would name octet 8 to the URL parser
+        // that connects, so a greeting would go to another address than
+        // the one ranked.
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == QLatin1Char('0'))) {
             return std::nullopt;
         }
         for (const QChar c : part) {

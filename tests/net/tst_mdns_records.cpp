@@ -135,6 +135,7 @@ void TestMdnsRecords::endpointScores_data() {
         << QStringLiteral("192.168.1.7") << locals << QStringLiteral("192.168.1.7") << 1000;
     QTest::newRow("not an address") << QStringLiteral("192.168.1") << locals << QString() << 0;
     QTest::newRow("octet too big") << QStringLiteral("192.168.1.256") << locals << QString() << 0;
+    QTest::newRow("leading zero") << QStringLiteral("192.168.1.07") << locals << QString() << 0;
     QTest::newRow("bad local ignored")
         << QStringLiteral("192.168.1.7")
         << QStringList{QStringLiteral("junk"), QStringLiteral("192.168.1.1")} << QString() << 899;
@@ -156,11 +157,13 @@ void TestMdnsRecords::rankingCollectsAndSorts() {
     MdnsService service;
     service.name = QStringLiteral("Den");
     service.attributes = {
-        {QStringLiteral("ip4"), QStringLiteral(" 172.20.0.5, 192.168.1.7,fe80::1,,10.1.2.3 ")}};
+        {QStringLiteral("ip4"),
+         QStringLiteral(" 172.20.0.5, 192.168.1.7,fe80::1,,010.1.2.3,10.1.2.3 ")}};
     service.hostAddresses = {QStringLiteral("192.168.1.7"), QStringLiteral("10.200.0.1"),
                              QStringLiteral("169.254.3.4")};
     const QStringList locals{QStringLiteral("192.168.1.20"), QStringLiteral("10.1.9.9")};
-    // 900, 699, then the two private ones at 300 in collected order, then link-local.
+    // 900, 699, then the two private ones at 300 in collected order, then
+    // link-local; what is not a dotted-decimal IPv4 address is dropped.
     QCOMPARE(rankMdnsEndpoints(service, locals, std::nullopt),
              (QStringList{QStringLiteral("192.168.1.7"), QStringLiteral("10.1.2.3"),
                           QStringLiteral("172.20.0.5"), QStringLiteral("10.200.0.1"),
