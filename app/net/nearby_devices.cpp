@@ -1,10 +1,9 @@
 #include "app/net/nearby_devices.h"
 
 #include <QCoroSignal>
-#include <QDateTime>
 #include <QStringList>
-#include <chrono>
 
+#include "app/core/date_time.h"
 #include "app/core/logging.h"
 #include "app/core/network_log.h"
 #include "app/gallery/gallery_session_notifier.h"
@@ -97,11 +96,8 @@ NearbyDevicesNotifier::NearbyDevicesNotifier(std::shared_ptr<PeerProbeClient> pr
     : QObject(parent),
       probeClient_(std::move(probeClient)),
       networkLog_(std::move(networkLog)),
-      clock_(clock ? std::move(clock) : Clock([] {
-          return static_cast<qint64>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count());
-      })) {}
+      clock_(clock ? std::move(clock)
+                   : Clock([] { return DateTime::nowLocal().microsSinceEpoch; })) {}
 
 NearbyDevicesNotifier::~NearbyDevicesNotifier() {
     *alive_ = false;
