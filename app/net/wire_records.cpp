@@ -139,20 +139,6 @@ QString NotifyDto::toString() const {
 
 // Routes
 
-QString apiRoutePath(ApiRoute route) {
-    switch (route) {
-        case ApiRoute::hello:
-            return QStringLiteral("/tarnwell/lumora/hello");
-        case ApiRoute::info:
-            return QStringLiteral("/tarnwell/lumora/info");
-        case ApiRoute::pair:
-            return QStringLiteral("/tarnwell/lumora/pair");
-        case ApiRoute::show:
-            return QStringLiteral("/tarnwell/lumora/show");
-    }
-    return {};
-}
-
 QString apiRouteName(ApiRoute route) {
     switch (route) {
         case ApiRoute::hello:
@@ -165,6 +151,10 @@ QString apiRouteName(ApiRoute route) {
             return QStringLiteral("show");
     }
     return {};
+}
+
+QString apiRoutePath(ApiRoute route) {
+    return QStringLiteral("/tarnwell/lumora/") + apiRouteName(route);
 }
 
 QString apiRouteToString(ApiRoute route) {
