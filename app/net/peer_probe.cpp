@@ -46,18 +46,13 @@ std::optional<int> PeerProbeClient::runningServerPort() const {
 }
 
 RegisterDto PeerProbeClient::ownRegisterDto() const {
-    RegisterDto d;
     const SettingsState& settings = ref_.read(settingsProvider).state();
     const std::optional<ServerState>* server =
         ref_.contains(serverProvider) ? &ref_.read(serverProvider).state() : nullptr;
     const bool running = server && server->has_value();
-    d.alias = running ? (*server)->alias : settings.deviceName;
-    d.deviceModel = deviceInfo_.deviceModel;
-    d.deviceType = deviceInfo_.deviceType;
-    d.fingerprint = certificateHash_;
-    d.port = running ? (*server)->port : settings.port;
-    d.version = kProtocolVersion;
-    return d;
+    const QString alias = running ? (*server)->alias : settings.deviceName;
+    const int port = running ? (*server)->port : settings.port;
+    return ownRegisterDtoOf(deviceInfo_, alias, certificateHash_, port);
 }
 
 void PeerProbeClient::log(const QString& text) const {

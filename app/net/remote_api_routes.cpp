@@ -82,15 +82,7 @@ void RemoteApiRoutes::announce(const QString& ip, int port,
 }
 
 RegisterDto RemoteApiRoutes::ownDescription(const RouteSetup& setup) const {
-    const DeviceInfo& info = context_.deviceInfo();
-    RegisterDto d;
-    d.alias = setup.alias;
-    d.deviceModel = info.deviceModel;
-    d.deviceType = info.deviceType;
-    d.fingerprint = setup.fingerprint;
-    d.port = setup.port;
-    d.version = kProtocolVersion;
-    return d;
+    return ownRegisterDtoOf(context_.deviceInfo(), setup.alias, setup.fingerprint, setup.port);
 }
 
 QCoro::Task<HttpResponse> RemoteApiRoutes::handleInfo(const HttpRequest& request,

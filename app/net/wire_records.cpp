@@ -183,6 +183,18 @@ Device deviceFromRegisterDto(const RegisterDto& description, const QString& ip, 
     return d;
 }
 
+RegisterDto ownRegisterDtoOf(const DeviceInfo& info, const QString& alias,
+                             const QString& fingerprint, qint64 port) {
+    RegisterDto d;
+    d.alias = alias;
+    d.deviceModel = info.deviceModel;
+    d.deviceType = info.deviceType;
+    d.fingerprint = fingerprint;
+    d.port = port;
+    d.version = kProtocolVersion;
+    return d;
+}
+
 Device deviceFromPairedRecord(const FavoriteDevice& record, const QString& ip) {
     Device d;
     d.ip = ip;
