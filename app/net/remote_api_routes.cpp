@@ -52,10 +52,6 @@ HttpResponse identityMismatch() {
     return jsonResponse(401, QStringLiteral("Device identity mismatch"));
 }
 
-bool validPort(const std::optional<qint64>& port) {
-    return port && *port >= 1 && *port <= 65535;
-}
-
 }  // namespace
 
 void RemoteApiRoutes::registerRoutes(Router& router, const RouteSetup& setup) {
@@ -131,11 +127,11 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleHello(const HttpRequest& reques
     if (!context_.isDiscoverable()) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
     }
-    if (!validPort(sender->port)) {
+    const std::optional<int> senderPort = validPortOrNone(sender->port);
+    if (!senderPort) {
         co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
     }
-    const Device device =
-        deviceFromRegisterDto(*sender, remoteAddressOf(request), static_cast<int>(*sender->port));
+    const Device device = deviceFromRegisterDto(*sender, remoteAddressOf(request), *senderPort);
     context_.container().read(nearbyDevicesProvider).upsertDevice(device);
     co_await context_.pairedDevices().updateFavoriteAddress(device.fingerprint, device.alias,
                                                             device.ip, device.port);

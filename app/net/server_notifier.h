@@ -128,8 +128,6 @@ QCoro::Task<> awaitServerReady(QString fingerprint, int port, ReadinessOptions o
 class ServerNotifier : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultPort = 41287;
-
     // Work that belongs to other components, run at the right moments.
     struct Hooks {
         // After a start, when DNS-SD discovery is on: advertise, then browse.

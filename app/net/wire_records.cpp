@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/core/persistence_service.h"
+
 namespace vf {
 
 namespace {
@@ -173,9 +175,7 @@ QString deviceApiRouteUrl(ApiRoute route, const Device& device) {
 Device deviceFromRegisterDto(const RegisterDto& description, const QString& ip, int port) {
     Device d;
     d.ip = ip;
-    d.port = (description.port && *description.port >= 1 && *description.port <= 65535)
-                 ? static_cast<int>(*description.port)
-                 : port;
+    d.port = validPortOrNone(description.port).value_or(port);
     d.fingerprint = description.fingerprint;
     d.alias = description.alias;
     d.deviceModel = description.deviceModel;
