@@ -66,10 +66,6 @@ Json jsonOf(const std::optional<QString>& text) {
     return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
-Json jsonOf(const QString& text) {
-    return Json(text.toStdString());
-}
-
 std::optional<Json> parseJson(const QByteArray& utf8) {
     Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (value.is_discarded()) {

@@ -59,7 +59,6 @@ QString jsonTextForm(const Json& value);
 
 // A JSON value written into a record: null for an absent optional.
 Json jsonOf(const std::optional<QString>& text);
-Json jsonOf(const QString& text);
 
 // Parses UTF-8 JSON text; none when it is not JSON.
 std::optional<Json> parseJson(const QByteArray& utf8);

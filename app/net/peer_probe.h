@@ -17,8 +17,6 @@ class PeerHttpClient;
 // discovery client. A failed probe or hello answers none, never throws.
 class PeerProbeClient {
   public:
-    static constexpr qint64 kExpectationMs = 120000;
-
     PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
                     QString certificateHash);
 

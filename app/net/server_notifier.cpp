@@ -40,13 +40,6 @@ const StoredSecurityContext& ServerContext::identity() const {
     return container_.read(securityContextProvider).state();
 }
 
-const ServerState& ServerContext::serverState() const {
-    if (!notifier_.state_) {
-        throw std::logic_error("No server is running");
-    }
-    return *notifier_.state_;
-}
-
 const std::optional<ServerState>& ServerContext::currentServerState() const {
     return notifier_.state_;
 }
