@@ -44,6 +44,9 @@ QString requiredText(const Json& object, const char* key, const QString& record)
 // Present but unreadable values fail the record, like missing required ones.
 std::optional<qint64> optionalInt(const Json& object, const char* key, const QString& record);
 qint64 requiredInt(const Json& object, const char* key, const QString& record);
+// A required integer saturated into -1..65536, so that any out-of-range
+// port stays out of range in an int.
+int requiredPort(const Json& object, const char* key, const QString& record);
 
 // Numbers are true when not 0; any other value only when its text is "true".
 bool boolOr(const Json& object, const char* key, bool fallback);

@@ -1,7 +1,5 @@
 #include "app/net/wire_records.h"
 
-#include <algorithm>
-
 #include "app/core/persistence_service.h"
 
 namespace vf {
@@ -36,8 +34,7 @@ Device Device::fromJson(const Json& value) {
     const Json& o = jsonread::object(value, record);
     Device d;
     d.ip = jsonread::requiredText(o, "ip", record);
-    d.port =
-        static_cast<int>(std::clamp<qint64>(jsonread::requiredInt(o, "port", record), -1, 65536));
+    d.port = jsonread::requiredPort(o, "port", record);
     d.fingerprint = jsonread::requiredText(o, "fingerprint", record);
     d.alias = jsonread::requiredText(o, "alias", record);
     d.deviceModel = jsonread::optionalText(o, "deviceModel");
