@@ -41,6 +41,13 @@ FavoriteDevice FavoriteDevice::fromJson(const Json& value) {
     return d;
 }
 
+void FavoriteDevice::keepLocalChoicesOf(const FavoriteDevice& known) {
+    allowStartShow = known.allowStartShow;
+    allowControlShow = known.allowControlShow;
+    hideDevice = known.hideDevice;
+    editedAlias = known.editedAlias;
+}
+
 QString FavoriteDevice::toString() const {
     auto opt = [](const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); };
     auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };

@@ -39,10 +39,7 @@ FavoriteDevice newRecordFor(const Device& device, const std::optional<FavoriteDe
     record.deviceModel = device.deviceModel;
     record.alias = known ? known->alias : device.alias;
     if (known) {
-        record.allowStartShow = known->allowStartShow;
-        record.allowControlShow = known->allowControlShow;
-        record.hideDevice = known->hideDevice;
-        record.editedAlias = known->editedAlias;
+        record.keepLocalChoicesOf(*known);
     }
     return record;
 }

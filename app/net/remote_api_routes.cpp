@@ -181,10 +181,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
     pending.port = info.port ? static_cast<int>(*info.port) : setup.port;
     pending.pairId = pair->pairId;
     if (known) {
-        pending.allowStartShow = known->allowStartShow;
-        pending.allowControlShow = known->allowControlShow;
-        pending.hideDevice = known->hideDevice;
-        pending.editedAlias = known->editedAlias;
+        pending.keepLocalChoicesOf(*known);
     }
 
     // No wait between the 409 test and taking the slot.
