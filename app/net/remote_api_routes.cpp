@@ -48,6 +48,16 @@ bool presentsClaimedIdentity(const HttpRequest& request, const QString& claimedF
                .compare(claimedFingerprint, Qt::CaseInsensitive) == 0;
 }
 
+// Brings the window forward; a failure is only logged.
+QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<PairingScreens> screens) {
+    try {
+        co_await screens->bringWindowForward();
+    } catch (const std::exception& e) {
+        loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
+                               QString::fromUtf8(e.what()));
+    }
+}
+
 HttpResponse identityMismatch() {
     return jsonResponse(401, QStringLiteral("Device identity mismatch"));
 }
@@ -197,12 +207,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
     std::shared_ptr<PairingScreens> screens = container.readShared(pairingScreensProvider);
     const std::chrono::milliseconds wait = container.read(pairRouteTimingProvider).answerWait;
     if (isDesktopPlatform()) {
-        try {
-            co_await screens->bringWindowForward();
-        } catch (const std::exception& e) {
-            loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
-                                   QString::fromUtf8(e.what()));
-        }
+        co_await bringWindowForwardLogged(screens);
     }
     if (!channel->isClosed()) {
         QTimer::singleShot(0, channel.get(), [screens, pending, channel] {
@@ -253,17 +258,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request
     }
     std::shared_ptr<PairingScreens> screens =
         context_.container().readShared(pairingScreensProvider);
-    QTimer::singleShot(0, [screens] {
-        auto forward = [](std::shared_ptr<PairingScreens> s) -> QCoro::Task<> {
-            try {
-                co_await s->bringWindowForward();
-            } catch (const std::exception& e) {
-                loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
-                                       QString::fromUtf8(e.what()));
-            }
-        };
-        forward(screens);
-    });
+    QTimer::singleShot(0, [screens] { bringWindowForwardLogged(screens); });
     co_return jsonResponse(200, QStringLiteral("OK"));
 }
 
