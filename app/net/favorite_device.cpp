@@ -1,7 +1,5 @@
 #include "app/net/favorite_device.h"
 
-#include <algorithm>
-
 namespace vf {
 
 namespace {
@@ -31,9 +29,7 @@ FavoriteDevice FavoriteDevice::fromJson(const Json& value) {
     d.id = jsonread::requiredText(o, "id", kRecord);
     d.fingerprint = jsonread::requiredText(o, "fingerprint", kRecord);
     d.ip = jsonread::requiredText(o, "ip", kRecord);
-    const qint64 port = jsonread::requiredInt(o, "port", kRecord);
-    // Saturated so that any out-of-range value stays out of range in an int.
-    d.port = static_cast<int>(std::clamp<qint64>(port, -1, 65536));
+    d.port = jsonread::requiredPort(o, "port", kRecord);
     d.alias = jsonread::requiredText(o, "alias", kRecord);
     d.deviceType = jsonread::requiredDeviceType(o, "deviceType", kRecord);
     d.deviceModel = jsonread::optionalText(o, "deviceModel");
@@ -43,6 +39,13 @@ FavoriteDevice FavoriteDevice::fromJson(const Json& value) {
     d.hideDevice = jsonread::boolOr(o, "hideDevice", false);
     d.editedAlias = jsonread::optionalText(o, "editedAlias");
     return d;
+}
+
+void FavoriteDevice::keepLocalChoicesOf(const FavoriteDevice& known) {
+    allowStartShow = known.allowStartShow;
+    allowControlShow = known.allowControlShow;
+    hideDevice = known.hideDevice;
+    editedAlias = known.editedAlias;
 }
 
 QString FavoriteDevice::toString() const {

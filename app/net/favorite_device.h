@@ -29,6 +29,10 @@ struct FavoriteDevice {
     // The name shown wherever the device is named.
     QString displayName() const { return editedAlias.value_or(alias); }
 
+    // Takes the choices made here about the device from its earlier record:
+    // its permissions, whether it is hidden, and its edited name.
+    void keepLocalChoicesOf(const FavoriteDevice& known);
+
     Json toJson() const;
     // Throws RecordReadError.
     static FavoriteDevice fromJson(const Json& value);

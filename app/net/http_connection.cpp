@@ -374,7 +374,6 @@ void HttpConnection::finish() {
         emit body_->progress();
     }
     socket_->abort();
-    emit finished();
     deleteLater();
 }
 

@@ -51,9 +51,6 @@ public:
     bool isClosed() const { return phase_ == Phase::Closed; }
     int idleTimeoutMs() const { return options_.idleTimeoutMs; }
 
-signals:
-    void finished();
-
 private:
     enum class Phase { Header, Handling, Closing, Closed };
 

@@ -1,5 +1,6 @@
 #include "app/net/json_read.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,10 +67,6 @@ Json jsonOf(const std::optional<QString>& text) {
     return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
-Json jsonOf(const QString& text) {
-    return Json(text.toStdString());
-}
-
 std::optional<Json> parseJson(const QByteArray& utf8) {
     Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (value.is_discarded()) {
@@ -129,6 +126,10 @@ qint64 requiredInt(const Json& object, const char* key, const QString& record) {
         throw RecordReadError(record, QString::fromLatin1(key));
     }
     return *number;
+}
+
+int requiredPort(const Json& object, const char* key, const QString& record) {
+    return static_cast<int>(std::clamp<qint64>(requiredInt(object, key, record), -1, 65536));
 }
 
 bool boolOr(const Json& object, const char* key, bool fallback) {

@@ -44,6 +44,9 @@ QString requiredText(const Json& object, const char* key, const QString& record)
 // Present but unreadable values fail the record, like missing required ones.
 std::optional<qint64> optionalInt(const Json& object, const char* key, const QString& record);
 qint64 requiredInt(const Json& object, const char* key, const QString& record);
+// A required integer saturated into -1..65536, so that any out-of-range
+// port stays out of range in an int.
+int requiredPort(const Json& object, const char* key, const QString& record);
 
 // Numbers are true when not 0; any other value only when its text is "true".
 bool boolOr(const Json& object, const char* key, bool fallback);
@@ -59,7 +62,6 @@ QString jsonTextForm(const Json& value);
 
 // A JSON value written into a record: null for an absent optional.
 Json jsonOf(const std::optional<QString>& text);
-Json jsonOf(const QString& text);
 
 // Parses UTF-8 JSON text; none when it is not JSON.
 std::optional<Json> parseJson(const QByteArray& utf8);

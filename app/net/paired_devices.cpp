@@ -7,12 +7,6 @@
 
 namespace vf {
 
-namespace {
-bool isValidPort(qint64 port) {
-    return port >= 1 && port <= 65535;
-}
-}  // namespace
-
 FavoriteDevice storedFormOf(FavoriteDevice device) {
     device.fingerprint = device.fingerprint.toLower();
     device.port = clampPort(device.port);
@@ -29,7 +23,7 @@ QList<FavoriteDevice> loadFavoriteDevices(const PersistenceService& persistence)
                 throw std::runtime_error("not JSON");
             }
             FavoriteDevice device = FavoriteDevice::fromJson(*json);
-            if (!isValidPort(device.port)) {
+            if (!validPortOrNone(device.port)) {
                 loggers::nearbyDevices().warning(
                     QStringLiteral("Paired device ") + device.alias +
                     QStringLiteral(" has no valid port; using the default port"));
@@ -92,7 +86,7 @@ QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::updateFavoriteAddres
     FavoriteDevice updated = *it;
     updated.alias = alias;
     updated.ip = ip;
-    if (isValidPort(port)) {
+    if (validPortOrNone(port)) {
         updated.port = port;
     }
     if (updated == *it) {

@@ -39,23 +39,9 @@ FavoriteDevice newRecordFor(const Device& device, const std::optional<FavoriteDe
     record.deviceModel = device.deviceModel;
     record.alias = known ? known->alias : device.alias;
     if (known) {
-        record.allowStartShow = known->allowStartShow;
-        record.allowControlShow = known->allowControlShow;
-        record.hideDevice = known->hideDevice;
-        record.editedAlias = known->editedAlias;
+        record.keepLocalChoicesOf(*known);
     }
     return record;
-}
-
-RegisterDto ownDescriptionFrom(const Device& self) {
-    RegisterDto info;
-    info.alias = self.alias;
-    info.deviceModel = self.deviceModel;
-    info.deviceType = self.deviceType;
-    info.fingerprint = self.fingerprint;
-    info.port = self.port;
-    info.version = kProtocolVersion;
-    return info;
 }
 
 }  // namespace
@@ -78,7 +64,9 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
         newRecordFor(device, paired.findByFingerprint(device.fingerprint));
     const QString name = record.displayName();
     PairDto body;
-    body.info = ownDescriptionFrom(container_.read(thisDeviceProvider).state());
+    const Device& self = container_.read(thisDeviceProvider).state();
+    body.info = ownRegisterDtoOf(container_.read(deviceInfoProvider), self.alias, self.fingerprint,
+                                 self.port);
     body.pairId = record.id;
 
     container_.read(peerCertificatePinsProvider)

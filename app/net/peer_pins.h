@@ -69,12 +69,6 @@ private:
     QHash<QString, QHash<QString, qint64>> expected_;  // key -> fingerprint -> expiry
 };
 
-// Free forms of the operations, as the callers name them.
-inline void expectPeerFingerprint(PeerCertificatePins& pins, const QString& fingerprint,
-                                  const QString& host, int port) {
-    pins.expectPeerFingerprint(fingerprint, host, port);
-}
-
 extern const Provider<PeerCertificatePins> peerCertificatePinsProvider;
 
 }  // namespace vf

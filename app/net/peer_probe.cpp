@@ -34,30 +34,20 @@ PeerProbeClient::PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient,
       deviceInfo_(std::move(deviceInfo)),
       certificateHash_(std::move(certificateHash)) {}
 
-std::optional<int> PeerProbeClient::runningServerPort() const {
+const ServerState* PeerProbeClient::runningServer() const {
     if (!ref_.contains(serverProvider)) {
-        return std::nullopt;
+        return nullptr;
     }
-    const auto& state = ref_.read(serverProvider).state();
-    if (!state) {
-        return std::nullopt;
-    }
-    return state->port;
+    const std::optional<ServerState>& state = ref_.read(serverProvider).state();
+    return state ? &*state : nullptr;
 }
 
 RegisterDto PeerProbeClient::ownRegisterDto() const {
-    RegisterDto d;
     const SettingsState& settings = ref_.read(settingsProvider).state();
-    const std::optional<ServerState>* server =
-        ref_.contains(serverProvider) ? &ref_.read(serverProvider).state() : nullptr;
-    const bool running = server && server->has_value();
-    d.alias = running ? (*server)->alias : settings.deviceName;
-    d.deviceModel = deviceInfo_.deviceModel;
-    d.deviceType = deviceInfo_.deviceType;
-    d.fingerprint = certificateHash_;
-    d.port = running ? (*server)->port : settings.port;
-    d.version = kProtocolVersion;
-    return d;
+    const ServerState* server = runningServer();
+    const QString alias = server ? server->alias : settings.deviceName;
+    const int port = server ? server->port : settings.port;
+    return ownRegisterDtoOf(deviceInfo_, alias, certificateHash_, port);
 }
 
 void PeerProbeClient::log(const QString& text) const {
@@ -91,8 +81,8 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::fetchPeerInfo(
     query.addQueryItem(QStringLiteral("deviceId"), certificateHash_);
     if (announce) {
         query.addQueryItem(QStringLiteral("announce"), QStringLiteral("true"));
-        if (const auto own = runningServerPort()) {
-            query.addQueryItem(QStringLiteral("port"), QString::number(*own));
+        if (const ServerState* own = runningServer()) {
+            query.addQueryItem(QStringLiteral("port"), QString::number(own->port));
         }
     }
     std::optional<RegisterDto> reply;

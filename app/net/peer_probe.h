@@ -12,13 +12,12 @@
 namespace vf {
 
 class PeerHttpClient;
+struct ServerState;
 
 // The context of every outgoing probe: this device's description and the
 // discovery client. A failed probe or hello answers none, never throws.
 class PeerProbeClient {
   public:
-    static constexpr qint64 kExpectationMs = 120000;
-
     PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
                     QString certificateHash);
 
@@ -40,7 +39,8 @@ class PeerProbeClient {
                                                  QString ip, int port);
 
   private:
-    std::optional<int> runningServerPort() const;
+    // The running server's state, or null.
+    const ServerState* runningServer() const;
     // Steps shared by both requests once a reply decoded: the expected and
     // the observed fingerprint must match the described one.
     std::optional<Device> acceptReply(const RegisterDto& reply, const QString& ip, int port,

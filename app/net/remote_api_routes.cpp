@@ -48,12 +48,18 @@ bool presentsClaimedIdentity(const HttpRequest& request, const QString& claimedF
                .compare(claimedFingerprint, Qt::CaseInsensitive) == 0;
 }
 
-HttpResponse identityMismatch() {
-    return jsonResponse(401, QStringLiteral("Device identity mismatch"));
+// Brings the window forward; a failure is only logged.
+QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<PairingScreens> screens) {
+    try {
+        co_await screens->bringWindowForward();
+    } catch (const std::exception& e) {
+        loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
+                               QString::fromUtf8(e.what()));
+    }
 }
 
-bool validPort(const std::optional<qint64>& port) {
-    return port && *port >= 1 && *port <= 65535;
+HttpResponse identityMismatch() {
+    return jsonResponse(401, QStringLiteral("Device identity mismatch"));
 }
 
 }  // namespace
@@ -82,15 +88,7 @@ void RemoteApiRoutes::announce(const QString& ip, int port,
 }
 
 RegisterDto RemoteApiRoutes::ownDescription(const RouteSetup& setup) const {
-    const DeviceInfo& info = context_.deviceInfo();
-    RegisterDto d;
-    d.alias = setup.alias;
-    d.deviceModel = info.deviceModel;
-    d.deviceType = info.deviceType;
-    d.fingerprint = setup.fingerprint;
-    d.port = setup.port;
-    d.version = kProtocolVersion;
-    return d;
+    return ownRegisterDtoOf(context_.deviceInfo(), setup.alias, setup.fingerprint, setup.port);
 }
 
 QCoro::Task<HttpResponse> RemoteApiRoutes::handleInfo(const HttpRequest& request,
@@ -139,11 +137,11 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleHello(const HttpRequest& reques
     if (!context_.isDiscoverable()) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
     }
-    if (!validPort(sender->port)) {
+    const std::optional<int> senderPort = validPortOrNone(sender->port);
+    if (!senderPort) {
         co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
     }
-    const Device device =
-        deviceFromRegisterDto(*sender, remoteAddressOf(request), static_cast<int>(*sender->port));
+    const Device device = deviceFromRegisterDto(*sender, remoteAddressOf(request), *senderPort);
     context_.container().read(nearbyDevicesProvider).upsertDevice(device);
     co_await context_.pairedDevices().updateFavoriteAddress(device.fingerprint, device.alias,
                                                             device.ip, device.port);
@@ -193,10 +191,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
     pending.port = info.port ? static_cast<int>(*info.port) : setup.port;
     pending.pairId = pair->pairId;
     if (known) {
-        pending.allowStartShow = known->allowStartShow;
-        pending.allowControlShow = known->allowControlShow;
-        pending.hideDevice = known->hideDevice;
-        pending.editedAlias = known->editedAlias;
+        pending.keepLocalChoicesOf(*known);
     }
 
     // No wait between the 409 test and taking the slot.
@@ -212,12 +207,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
     std::shared_ptr<PairingScreens> screens = container.readShared(pairingScreensProvider);
     const std::chrono::milliseconds wait = container.read(pairRouteTimingProvider).answerWait;
     if (isDesktopPlatform()) {
-        try {
-            co_await screens->bringWindowForward();
-        } catch (const std::exception& e) {
-            loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
-                                   QString::fromUtf8(e.what()));
-        }
+        co_await bringWindowForwardLogged(screens);
     }
     if (!channel->isClosed()) {
         QTimer::singleShot(0, channel.get(), [screens, pending, channel] {
@@ -268,17 +258,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request
     }
     std::shared_ptr<PairingScreens> screens =
         context_.container().readShared(pairingScreensProvider);
-    QTimer::singleShot(0, [screens] {
-        auto forward = [](std::shared_ptr<PairingScreens> s) -> QCoro::Task<> {
-            try {
-                co_await s->bringWindowForward();
-            } catch (const std::exception& e) {
-                loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
-                                       QString::fromUtf8(e.what()));
-            }
-        };
-        forward(screens);
-    });
+    QTimer::singleShot(0, [screens] { bringWindowForwardLogged(screens); });
     co_return jsonResponse(200, QStringLiteral("OK"));
 }
 

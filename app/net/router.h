@@ -29,14 +29,9 @@ public:
     void post(const QString& pattern, HttpHandler handler) {
         add("POST", pattern, std::move(handler));
     }
-    void del(const QString& pattern, HttpHandler handler) {
-        add("DELETE", pattern, std::move(handler));
-    }
 
     // `segments` as HttpRequest::segments has them.
     std::optional<Match> match(const QByteArray& method, const QStringList& segments) const;
-
-    bool isEmpty() const { return routes_.isEmpty(); }
 
 private:
     struct Route {

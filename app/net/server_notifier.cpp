@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/core/logging.h"
+#include "app/core/persistence_service.h"
 #include "app/core/security_identity.h"
 #include "app/core/settings_notifier.h"
 #include "app/net/paired_devices.h"
@@ -37,13 +38,6 @@ const DeviceInfo& ServerContext::deviceInfo() const {
 
 const StoredSecurityContext& ServerContext::identity() const {
     return container_.read(securityContextProvider).state();
-}
-
-const ServerState& ServerContext::serverState() const {
-    if (!notifier_.state_) {
-        throw std::logic_error("No server is running");
-    }
-    return *notifier_.state_;
 }
 
 const std::optional<ServerState>& ServerContext::currentServerState() const {
@@ -143,9 +137,7 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::start(QString alias, int
     if (alias.isEmpty()) {
         alias = kDefaultDeviceName;
     }
-    if (port < 1 || port > 65535) {
-        port = kDefaultPort;
-    }
+    port = clampPort(port);
     const StoredSecurityContext identity = context_.identity();
 
     Router router;

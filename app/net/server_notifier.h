@@ -72,8 +72,7 @@ public:
     bool isDiscoverable() const { return discoverable_ ? discoverable_() : true; }
     void setDiscoverableSource(std::function<bool()> source) { discoverable_ = std::move(source); }
 
-    // The running server's state; throws std::logic_error when none runs.
-    const ServerState& serverState() const;
+    // The running server's state, or none.
     const std::optional<ServerState>& currentServerState() const;
     // Replaces the running server's state with update(current) and notifies
     // watchers; does nothing when no server runs.
@@ -128,8 +127,6 @@ QCoro::Task<> awaitServerReady(QString fingerprint, int port, ReadinessOptions o
 class ServerNotifier : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultPort = 41287;
-
     // Work that belongs to other components, run at the right moments.
     struct Hooks {
         // After a start, when DNS-SD discovery is on: advertise, then browse.

@@ -1,6 +1,6 @@
 #include "app/net/wire_records.h"
 
-#include <algorithm>
+#include "app/core/persistence_service.h"
 
 namespace vf {
 
@@ -34,8 +34,7 @@ Device Device::fromJson(const Json& value) {
     const Json& o = jsonread::object(value, record);
     Device d;
     d.ip = jsonread::requiredText(o, "ip", record);
-    d.port =
-        static_cast<int>(std::clamp<qint64>(jsonread::requiredInt(o, "port", record), -1, 65536));
+    d.port = jsonread::requiredPort(o, "port", record);
     d.fingerprint = jsonread::requiredText(o, "fingerprint", record);
     d.alias = jsonread::requiredText(o, "alias", record);
     d.deviceModel = jsonread::optionalText(o, "deviceModel");
@@ -139,20 +138,6 @@ QString NotifyDto::toString() const {
 
 // Routes
 
-QString apiRoutePath(ApiRoute route) {
-    switch (route) {
-        case ApiRoute::hello:
-            return QStringLiteral("/tarnwell/lumora/hello");
-        case ApiRoute::info:
-            return QStringLiteral("/tarnwell/lumora/info");
-        case ApiRoute::pair:
-            return QStringLiteral("/tarnwell/lumora/pair");
-        case ApiRoute::show:
-            return QStringLiteral("/tarnwell/lumora/show");
-    }
-    return {};
-}
-
 QString apiRouteName(ApiRoute route) {
     switch (route) {
         case ApiRoute::hello:
@@ -165,6 +150,10 @@ QString apiRouteName(ApiRoute route) {
             return QStringLiteral("show");
     }
     return {};
+}
+
+QString apiRoutePath(ApiRoute route) {
+    return QStringLiteral("/tarnwell/lumora/") + apiRouteName(route);
 }
 
 QString apiRouteToString(ApiRoute route) {
@@ -183,13 +172,23 @@ QString deviceApiRouteUrl(ApiRoute route, const Device& device) {
 Device deviceFromRegisterDto(const RegisterDto& description, const QString& ip, int port) {
     Device d;
     d.ip = ip;
-    d.port = (description.port && *description.port >= 1 && *description.port <= 65535)
-                 ? static_cast<int>(*description.port)
-                 : port;
+    d.port = validPortOrNone(description.port).value_or(port);
     d.fingerprint = description.fingerprint;
     d.alias = description.alias;
     d.deviceModel = description.deviceModel;
     d.deviceType = description.deviceType.value_or(DeviceType::Unknown);
+    return d;
+}
+
+RegisterDto ownRegisterDtoOf(const DeviceInfo& info, const QString& alias,
+                             const QString& fingerprint, qint64 port) {
+    RegisterDto d;
+    d.alias = alias;
+    d.deviceModel = info.deviceModel;
+    d.deviceType = info.deviceType;
+    d.fingerprint = fingerprint;
+    d.port = port;
+    d.version = kProtocolVersion;
     return d;
 }
 

@@ -89,6 +89,11 @@ QString deviceApiRouteUrl(ApiRoute route, const Device& device);
 // description carries a port in 1..65535. The fingerprint is copied as received.
 Device deviceFromRegisterDto(const RegisterDto& description, const QString& ip, int port);
 
+// This device's description for peers: the given alias, fingerprint and
+// server port, the platform's model and type, and kProtocolVersion.
+RegisterDto ownRegisterDtoOf(const DeviceInfo& info, const QString& alias,
+                             const QString& fingerprint, qint64 port);
+
 // A paired device reached at `ip`, named by its edited name when it has one.
 Device deviceFromPairedRecord(const FavoriteDevice& record, const QString& ip);
 
