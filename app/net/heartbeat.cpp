@@ -147,9 +147,15 @@ QCoro::Task<> Heartbeat::runHeartbeat() {
             co_return co_await checkDevice(device);
         });
     }
+    co_await applyChecks(
+        BoundedTaskPool<CheckResult>::start(context_.limits.heartbeatConcurrency, std::move(tasks)),
+        &Heartbeat::applyPassResult);
+}
+
+QCoro::Task<> Heartbeat::applyChecks(std::shared_ptr<BoundedTaskPool<CheckResult>> pool,
+                                     void (Heartbeat::*apply)(const CheckResult&)) {
+    const std::shared_ptr<NearbyRegistry> registry = context_.registry;
     QPointer<Heartbeat> self(this);
-    auto pool =
-        BoundedTaskPool<CheckResult>::start(context_.limits.heartbeatConcurrency, std::move(tasks));
     while (std::optional<CheckResult> result = co_await pool->next()) {
         if (!self) {
             co_return;
@@ -158,7 +164,19 @@ QCoro::Task<> Heartbeat::runHeartbeat() {
             pool->stopListening();
             break;
         }
-        handleHeartbeatResult(result->device, result->device.ip, result->answer);
+        (this->*apply)(*result);
+    }
+}
+
+void Heartbeat::applyPassResult(const CheckResult& result) {
+    handleHeartbeatResult(result.device, result.device.ip, result.answer);
+}
+
+void Heartbeat::applyRecheckResult(const CheckResult& result) {
+    if (result.answer) {
+        context_.registry->upsertDevice(*result.answer);
+    } else {
+        context_.registry->removeDevice(result.device.ip);
     }
 }
 
@@ -258,23 +276,9 @@ QCoro::Task<> Heartbeat::runRecheck() {
     for (const Device& device : devices) {
         tasks.push_back([this, device] { return checkDevice(device); });
     }
-    QPointer<Heartbeat> self(this);
-    auto pool =
-        BoundedTaskPool<CheckResult>::start(context_.limits.probeConcurrency, std::move(tasks));
-    while (std::optional<CheckResult> result = co_await pool->next()) {
-        if (!self) {
-            co_return;
-        }
-        if (!registry->discoverable()) {
-            pool->stopListening();
-            break;
-        }
-        if (result->answer) {
-            registry->upsertDevice(*result->answer);
-        } else {
-            registry->removeDevice(result->device.ip);
-        }
-    }
+    co_await applyChecks(
+        BoundedTaskPool<CheckResult>::start(context_.limits.probeConcurrency, std::move(tasks)),
+        &Heartbeat::applyRecheckResult);
 }
 
 }  // namespace vf

@@ -11,6 +11,9 @@
 
 namespace vf {
 
+template <class T>
+class BoundedTaskPool;
+
 // The result of one probe: the device probed and what answered, if anything.
 struct CheckResult {
     Device device;
@@ -58,6 +61,13 @@ class Heartbeat : public QObject {
   private:
     QCoro::Task<> runHeartbeat();
     QCoro::Task<> runRecheck();
+    // Applies each result of the pool as it comes; stops listening once the
+    // registry is no longer discoverable.
+    QCoro::Task<> applyChecks(std::shared_ptr<BoundedTaskPool<CheckResult>> pool,
+                              void (Heartbeat::*apply)(const CheckResult&));
+    void applyPassResult(const CheckResult& result);
+    // A recheck keeps a device that answered and drops one that did not.
+    void applyRecheckResult(const CheckResult& result);
     static QCoro::Task<> runPass(QPointer<Heartbeat> self, std::shared_ptr<AsyncCompletion> run);
     static QCoro::Task<> runRecheckTracked(QPointer<Heartbeat> self,
                                            std::shared_ptr<AsyncCompletion> run);

@@ -1,7 +1,5 @@
 #include "app/net/mdns_discovery.h"
 
-#include <QCoroSignal>
-
 #include "app/core/app_container.h"
 #include "app/core/logging.h"
 #include "app/core/network_log.h"
@@ -64,35 +62,6 @@ void handleMdnsLost(const MdnsRegistryHooks& registry, const QString& fingerprin
     }
 }
 
-// --- MdnsCompletion ---------------------------------------------------------
-
-void MdnsCompletion::finish() {
-    if (done_) {
-        return;
-    }
-    done_ = true;
-    emit done();
-}
-
-QCoro::Task<> MdnsCompletion::wait(std::shared_ptr<MdnsCompletion> completion) {
-    if (!completion->isDone()) {
-        co_await qCoro(completion.get(), &MdnsCompletion::done);
-    }
-}
-
-std::shared_ptr<MdnsCompletion> MdnsCompletion::create() {
-    // Deleted later: a waiter may drop the last reference while the object
-    // is still delivering its signal.
-    return std::shared_ptr<MdnsCompletion>(new MdnsCompletion,
-                                           [](MdnsCompletion* c) { c->deleteLater(); });
-}
-
-std::shared_ptr<MdnsCompletion> MdnsCompletion::finished() {
-    std::shared_ptr<MdnsCompletion> completion = create();
-    completion->finish();
-    return completion;
-}
-
 // --- MdnsDiscovery ----------------------------------------------------------
 
 MdnsDiscovery::MdnsDiscovery(std::shared_ptr<MdnsBackend> backend, NetworkLogNotifier& networkLog,
@@ -104,7 +73,7 @@ MdnsDiscovery::MdnsDiscovery(std::shared_ptr<MdnsBackend> backend, NetworkLogNot
       local_(std::move(local)),
       registry_(std::move(registry)),
       clock_(clock ? std::move(clock) : std::make_shared<SystemMdnsClock>()),
-      operationChain_(MdnsCompletion::finished()) {}
+      operationChain_(AsyncCompletion::completed()) {}
 
 MdnsDiscovery::~MdnsDiscovery() {
     recoveryTimer_.reset();
@@ -136,10 +105,10 @@ QCoro::Task<> MdnsDiscovery::runMdnsOperation(QCoro::Task<> operation, QString l
 
 QCoro::Task<> MdnsDiscovery::enqueueMdnsOperation(std::function<QCoro::Task<>()> operation) {
     const QPointer<MdnsDiscovery> self(this);
-    const std::shared_ptr<MdnsCompletion> previous = operationChain_;
-    const std::shared_ptr<MdnsCompletion> mine = MdnsCompletion::create();
+    const std::shared_ptr<AsyncCompletion> previous = operationChain_;
+    const std::shared_ptr<AsyncCompletion> mine = AsyncCompletion::create();
     operationChain_ = mine;
-    co_await MdnsCompletion::wait(previous);
+    co_await previous->wait();
     if (self) {
         co_await runMdnsOperation(operation(), QStringLiteral("browse operation"));
     }
@@ -147,7 +116,7 @@ QCoro::Task<> MdnsDiscovery::enqueueMdnsOperation(std::function<QCoro::Task<>()>
 }
 
 QCoro::Task<> MdnsDiscovery::browseOperationsDone() {
-    co_await MdnsCompletion::wait(operationChain_);
+    co_await operationChain_->wait();
 }
 
 // --- Advertising ------------------------------------------------------------
@@ -158,10 +127,10 @@ QCoro::Task<> MdnsDiscovery::startMdnsAdvertising(int port) {
         co_return;
     }
     if (advertiseStartup_) {
-        co_await MdnsCompletion::wait(advertiseStartup_);
+        co_await advertiseStartup_->wait();
         co_return;
     }
-    const std::shared_ptr<MdnsCompletion> startup = MdnsCompletion::create();
+    const std::shared_ptr<AsyncCompletion> startup = AsyncCompletion::create();
     advertiseStartup_ = startup;
     co_await runMdnsOperation(advertiseMdnsService(port, std::nullopt),
                               QStringLiteral("advertise startup"));
@@ -248,8 +217,8 @@ void MdnsDiscovery::onAdvertiseStreamError(const std::weak_ptr<MdnsAdvertisement
 QCoro::Task<> MdnsDiscovery::advertiseUnderNewName(std::weak_ptr<MdnsAdvertisement> advertisement,
                                                    QString name) {
     const QPointer<MdnsDiscovery> self(this);
-    if (const std::shared_ptr<MdnsCompletion> running = advertiseStartup_) {
-        co_await MdnsCompletion::wait(running);
+    if (const std::shared_ptr<AsyncCompletion> running = advertiseStartup_) {
+        co_await running->wait();
         if (!self) {
             co_return;
         }
@@ -260,7 +229,7 @@ QCoro::Task<> MdnsDiscovery::advertiseUnderNewName(std::weak_ptr<MdnsAdvertiseme
     if (!current || current != broadcast_ || advertiseStartup_) {
         co_return;
     }
-    const std::shared_ptr<MdnsCompletion> startup = MdnsCompletion::create();
+    const std::shared_ptr<AsyncCompletion> startup = AsyncCompletion::create();
     advertiseStartup_ = startup;
     co_await runMdnsOperation(readvertise(current, alternativeServiceName(name)),
                               QStringLiteral("advertise rename"));
@@ -291,8 +260,8 @@ QCoro::Task<> MdnsDiscovery::readvertise(std::shared_ptr<MdnsAdvertisement> prev
 
 QCoro::Task<> MdnsDiscovery::stopMdnsAdvertising() {
     const QPointer<MdnsDiscovery> self(this);
-    if (const std::shared_ptr<MdnsCompletion> startup = advertiseStartup_) {
-        co_await MdnsCompletion::wait(startup);
+    if (const std::shared_ptr<AsyncCompletion> startup = advertiseStartup_) {
+        co_await startup->wait();
         if (!self) {
             co_return;
         }
@@ -540,11 +509,11 @@ QCoro::Task<> MdnsDiscovery::verifyMdnsService(MdnsService service, QString ownF
 
     if (const auto running = pendingVerifications_.find(key);
         running != pendingVerifications_.end()) {
-        const std::shared_ptr<MdnsCompletion> other = running->second;
-        co_await MdnsCompletion::wait(other);
+        const std::shared_ptr<AsyncCompletion> other = running->second;
+        co_await other->wait();
         co_return;
     }
-    const std::shared_ptr<MdnsCompletion> verification = MdnsCompletion::create();
+    const std::shared_ptr<AsyncCompletion> verification = AsyncCompletion::create();
     pendingVerifications_[key] = verification;
     std::exception_ptr failure;
     try {

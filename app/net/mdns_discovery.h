@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/net/async_completion.h"
 #include "app/net/mdns_backend.h"
 #include "app/net/mdns_clock.h"
 #include "app/net/mdns_records.h"
@@ -52,24 +53,6 @@ struct MdnsRegistryHooks {
 // and queues a found device for a prompt recheck.
 void handleMdnsLost(const MdnsRegistryHooks& registry, const QString& fingerprint,
                     const QString& ip, int port);
-
-// One completion that any number of coroutines can wait for.
-class MdnsCompletion : public QObject {
-    Q_OBJECT
-  public:
-    bool isDone() const { return done_; }
-    void finish();
-    // Waits (keeping the completion alive) until it is done.
-    static QCoro::Task<> wait(std::shared_ptr<MdnsCompletion> completion);
-    static std::shared_ptr<MdnsCompletion> create();
-    static std::shared_ptr<MdnsCompletion> finished();
-
-  signals:
-    void done();
-
-  private:
-    bool done_ = false;
-};
 
 // Advertises this device's DNS-SD service and browses for its peers'.
 // Found services are resolved, checked, their addresses ranked and greeted
@@ -159,18 +142,18 @@ class MdnsDiscovery : public QObject {
 
     std::shared_ptr<MdnsAdvertisement> broadcast_;
     std::unique_ptr<MdnsSubscription> advertiseSubscription_;
-    std::shared_ptr<MdnsCompletion> advertiseStartup_;
+    std::shared_ptr<AsyncCompletion> advertiseStartup_;
 
     std::shared_ptr<MdnsBrowser> discovery_;
     std::unique_ptr<MdnsSubscription> discoverySubscription_;
-    std::shared_ptr<MdnsCompletion> operationChain_;
+    std::shared_ptr<AsyncCompletion> operationChain_;
     std::unique_ptr<MdnsTimer> recoveryTimer_;
     int recoveryAttempts_ = 0;
     quint64 browseGeneration_ = 0;
     std::optional<qint64> browseStartedAt_;
     quint64 browseEpoch_ = 0;
     std::map<QString, MdnsEndpoint> resolvedEndpoints_;
-    std::map<QString, std::shared_ptr<MdnsCompletion>> pendingVerifications_;
+    std::map<QString, std::shared_ptr<AsyncCompletion>> pendingVerifications_;
 };
 
 // This device's hooks read from the container's settings, identity and

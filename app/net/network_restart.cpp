@@ -31,7 +31,6 @@ QCoro::Task<> RestartCoalescer::runLoop(RestartCoalescer* self,
         } catch (...) {
             if (self->restartRequests_ == current) {
                 failure = std::current_exception();
-                handled = current;
                 break;
             }
         }
