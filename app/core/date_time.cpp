@@ -114,6 +114,19 @@ class Reader {
     qsizetype pos_ = 0;
 };
 
+// The end both text forms share: three more digits when the microseconds
+// are not zero, then "Z" for UTC.
+QString microsAndZoneSuffix(const DateTime::Fields& f, bool utc) {
+    QString text;
+    if (f.microsecond != 0) {
+        text += QString::asprintf("%03d", f.microsecond);
+    }
+    if (utc) {
+        text += QLatin1Char('Z');
+    }
+    return text;
+}
+
 std::optional<qint64> secondsToMicros(qint64 seconds, qint64 micros) {
     qint64 result = 0;
     if (__builtin_mul_overflow(seconds, qint64(1'000'000), &result) ||
@@ -166,13 +179,7 @@ QString DateTime::toIso8601() const {
     }
     text += QString::asprintf("-%02d-%02dT%02d:%02d:%02d.%03d", f.month, f.day, f.hour, f.minute,
                               f.second, f.millisecond);
-    if (f.microsecond != 0) {
-        text += QString::asprintf("%03d", f.microsecond);
-    }
-    if (isUtc) {
-        text += QLatin1Char('Z');
-    }
-    return text;
+    return text + microsAndZoneSuffix(f, isUtc);
 }
 
 std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
@@ -279,13 +286,7 @@ QString DateTime::toDisplayString() const {
     const Fields f = fields();
     QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day,
                                      f.hour, f.minute, f.second, f.millisecond);
-    if (f.microsecond != 0) {
-        text += QString::asprintf("%03d", f.microsecond);
-    }
-    if (isUtc) {
-        text += QLatin1Char('Z');
-    }
-    return text;
+    return text + microsAndZoneSuffix(f, isUtc);
 }
 
 }  // namespace vf
