@@ -54,6 +54,7 @@ class Reader {
 
     bool atEnd() const { return pos_ >= text_.size(); }
     QChar peek() const { return atEnd() ? QChar() : text_[pos_]; }
+    bool atDigit() const { return peek() >= QLatin1Char('0') && peek() <= QLatin1Char('9'); }
     bool take(QChar c) {
         if (peek() == c) {
             ++pos_;
@@ -75,8 +76,7 @@ class Reader {
     std::optional<qint64> digits(int minDigits, int maxDigits, int* count = nullptr) {
         qint64 value = 0;
         int n = 0;
-        while (n < maxDigits && !atEnd() && peek() >= QLatin1Char('0') &&
-               peek() <= QLatin1Char('9')) {
+        while (n < maxDigits && atDigit()) {
             value = value * 10 + (peek().unicode() - u'0');
             ++pos_;
             ++n;
@@ -93,7 +93,7 @@ class Reader {
     std::optional<qint64> fractionMicros() {
         qint64 micros = 0;
         int n = 0;
-        while (!atEnd() && peek() >= QLatin1Char('0') && peek() <= QLatin1Char('9')) {
+        while (atDigit()) {
             if (n < 6) {
                 micros = micros * 10 + (peek().unicode() - u'0');
             }
