@@ -136,10 +136,9 @@ std::optional<HostReply> HostChannelImpl::dispatch(quint64 callId, const QString
         if (auto* error = std::get_if<HostReply>(&parsed)) {
             return *error;
         }
-        if (closing_) {
-            return std::nullopt;
+        if (!closing_) {
+            startRendition(callId, std::get<RenditionArguments>(std::move(parsed)));
         }
-        startRendition(callId, std::get<RenditionArguments>(std::move(parsed)));
         return std::nullopt;
     }
     return HostReply::notImplemented();

@@ -25,14 +25,10 @@ QCoro::Task<> startNetworkServices(AppContainer& container) {
     // Then the server, advertising and browsing over DNS-SD once it runs; a
     // failure is reported and start-up goes on.
     connectServerToDiscovery(container);
-    std::optional<QString> failure;
     try {
         co_await container.read(serverProvider).startServer();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (failure) {
-        reportServerStartFailure(*failure);
+        reportServerStartFailure(QString::fromUtf8(e.what()));
     }
     co_await container.read(scanControllerProvider).smartScan(true);
 }

@@ -54,6 +54,7 @@ class Reader {
 
     bool atEnd() const { return pos_ >= text_.size(); }
     QChar peek() const { return atEnd() ? QChar() : text_[pos_]; }
+    bool atDigit() const { return peek() >= QLatin1Char('0') && peek() <= QLatin1Char('9'); }
     bool take(QChar c) {
         if (peek() == c) {
             ++pos_;
@@ -75,8 +76,7 @@ class Reader {
     std::optional<qint64> digits(int minDigits, int maxDigits, int* count = nullptr) {
         qint64 value = 0;
         int n = 0;
-        while (n < maxDigits && !atEnd() && peek() >= QLatin1Char('0') &&
-               peek() <= QLatin1Char('9')) {
+        while (n < maxDigits && atDigit()) {
             value = value * 10 + (peek().unicode() - u'0');
             ++pos_;
             ++n;
@@ -93,7 +93,7 @@ class Reader {
     std::optional<qint64> fractionMicros() {
         qint64 micros = 0;
         int n = 0;
-        while (!atEnd() && peek() >= QLatin1Char('0') && peek() <= QLatin1Char('9')) {
+        while (atDigit()) {
             if (n < 6) {
                 micros = micros * 10 + (peek().unicode() - u'0');
             }
@@ -113,6 +113,19 @@ class Reader {
     QStringView text_;
     qsizetype pos_ = 0;
 };
+
+// The end both text forms share: three more digits when the microseconds
+// are not zero, then "Z" for UTC.
+QString microsAndZoneSuffix(const DateTime::Fields& f, bool utc) {
+    QString text;
+    if (f.microsecond != 0) {
+        text += QString::asprintf("%03d", f.microsecond);
+    }
+    if (utc) {
+        text += QLatin1Char('Z');
+    }
+    return text;
+}
 
 std::optional<qint64> secondsToMicros(qint64 seconds, qint64 micros) {
     qint64 result = 0;
@@ -166,13 +179,7 @@ QString DateTime::toIso8601() const {
     }
     text += QString::asprintf("-%02d-%02dT%02d:%02d:%02d.%03d", f.month, f.day, f.hour, f.minute,
                               f.second, f.millisecond);
-    if (f.microsecond != 0) {
-        text += QString::asprintf("%03d", f.microsecond);
-    }
-    if (isUtc) {
-        text += QLatin1Char('Z');
-    }
-    return text;
+    return text + microsAndZoneSuffix(f, isUtc);
 }
 
 std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
@@ -279,13 +286,7 @@ QString DateTime::toDisplayString() const {
     const Fields f = fields();
     QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day,
                                      f.hour, f.minute, f.second, f.millisecond);
-    if (f.microsecond != 0) {
-        text += QString::asprintf("%03d", f.microsecond);
-    }
-    if (isUtc) {
-        text += QLatin1Char('Z');
-    }
-    return text;
+    return text + microsAndZoneSuffix(f, isUtc);
 }
 
 }  // namespace vf

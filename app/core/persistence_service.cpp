@@ -32,16 +32,14 @@ std::optional<T> typed(const KeyValueStore& store, const QString& key, const cha
 
 }  // namespace
 
-int clampPort(std::optional<qint64> port) {
-    return (port && *port >= 1 && *port <= 65535) ? static_cast<int>(*port) : kDefaultPort;
-}
-
 std::optional<int> validPortOrNone(std::optional<qint64> port) {
     if (port && *port >= 1 && *port <= 65535) {
         return static_cast<int>(*port);
     }
     return std::nullopt;
 }
+
+int clampPort(std::optional<qint64> port) { return validPortOrNone(port).value_or(kDefaultPort); }
 
 int clampSlideshowInterval(qint64 seconds) { return static_cast<int>(std::clamp<qint64>(seconds, 3, 60)); }
 int clampRecentMaxEntries(qint64 entries) { return static_cast<int>(std::clamp<qint64>(entries, 5, 100)); }

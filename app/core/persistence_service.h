@@ -55,10 +55,6 @@ std::optional<int> validPortOrNone(std::optional<qint64> port);  // 1..65535, el
 int clampSlideshowInterval(qint64 seconds);                 // 3..60
 int clampRecentMaxEntries(qint64 entries);                  // 5..100
 
-// Typed access to the settings store, with the defaults and clamps of each
-// key. Reads are synchronous; writes change the store's memory at once and
-// complete when persisted. A value of the wrong type reads as missing (with
-// a WARNING) and is left in the file.
 // How the settings reach the interface language. Defaults: the real
 // language switching; tests replace them.
 struct LocaleHooks {
@@ -68,6 +64,10 @@ struct LocaleHooks {
 };
 LocaleHooks defaultLocaleHooks();
 
+// Typed access to the settings store, with the defaults and clamps of each
+// key. Reads are synchronous; writes change the store's memory at once and
+// complete when persisted. A value of the wrong type reads as missing (with
+// a WARNING) and is left in the file.
 class PersistenceService {
 public:
     explicit PersistenceService(std::unique_ptr<KeyValueStore> store,

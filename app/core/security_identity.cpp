@@ -42,26 +42,16 @@ void addNameEntry(X509_NAME* name, int nid, const QByteArray& value) {
     }
 }
 
-QByteArray derOfCertificate(X509* cert) {
-    const int len = i2d_X509(cert, nullptr);
+// The DER bytes an OpenSSL encoder writes for the object.
+template <class T>
+QByteArray derOf(const T* object, int (*encode)(const T*, unsigned char**), const char* step) {
+    const int len = encode(object, nullptr);
     if (len <= 0) {
-        fail("certificate encoding");
+        fail(step);
     }
     QByteArray der(len, Qt::Uninitialized);
     auto* p = reinterpret_cast<unsigned char*>(der.data());
-    i2d_X509(cert, &p);
-    return der;
-}
-
-QByteArray derOfPkcs1PrivateKey(EVP_PKEY* key) {
-    // i2d_PrivateKey writes an RSA key in its traditional PKCS#1 form.
-    const int len = i2d_PrivateKey(key, nullptr);
-    if (len <= 0) {
-        fail("key encoding");
-    }
-    QByteArray der(len, Qt::Uninitialized);
-    auto* p = reinterpret_cast<unsigned char*>(der.data());
-    i2d_PrivateKey(key, &p);
+    encode(object, &p);
     return der;
 }
 
@@ -103,8 +93,11 @@ StoredSecurityContext createSecurityIdentity() {
         fail("signature");
     }
     StoredSecurityContext context;
-    context.certificate = QString::fromLatin1(derOfCertificate(cert.get()).toBase64());
-    context.privateKey = QString::fromLatin1(derOfPkcs1PrivateKey(key.get()).toBase64());
+    context.certificate = QString::fromLatin1(
+        derOf<X509>(cert.get(), &i2d_X509, "certificate encoding").toBase64());
+    // i2d_PrivateKey writes an RSA key in its traditional PKCS#1 form.
+    context.privateKey = QString::fromLatin1(
+        derOf<EVP_PKEY>(key.get(), &i2d_PrivateKey, "key encoding").toBase64());
     context.certificateHash = certificateFingerprint(context.certificate);
     return context;
 }

@@ -40,8 +40,8 @@ VF_SETTER(setPort, int, port, clampPort(value), savePort)
 VF_SETTER(setMulticastScan, bool, multicastScan, value, saveMulticastScan)
 VF_SETTER(setMdnsScan, bool, mdnsScan, value, saveMdnsScan)
 VF_SETTER(setMulticastGroup, QString, multicastGroup, value, saveMulticastGroup)
-VF_SETTER(setMulticastPort, std::optional<int>, multicastPort,
-          value ? validPortOrNone(*value) : std::nullopt, saveMulticastPort)
+VF_SETTER(setMulticastPort, std::optional<int>, multicastPort, validPortOrNone(value),
+          saveMulticastPort)
 VF_SETTER(setFullNetScan, bool, fullNetScan, value, saveFullNetScan)
 VF_SETTER(setScanIpRange, std::optional<QString>, scanIpRange, value, saveScanIpRange)
 VF_SETTER(setThemeMode, ThemeMode, themeMode, value, saveThemeMode)

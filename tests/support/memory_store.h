@@ -26,10 +26,7 @@ public:
     QStringList keys() const override { return order_; }
 
     QCoro::Task<> setValue(const QString& key, StoreValue v) override {
-        if (!values_.contains(key)) {
-            order_ << key;
-        }
-        values_[key] = v;
+        put(key, v);
         writes << Write{key, v};
         co_await maybeHold();
         if (failWrites) {
