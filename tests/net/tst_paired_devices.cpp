@@ -10,12 +10,6 @@ using namespace vf;
 
 namespace {
 
-LocaleHooks noLocale() {
-    return LocaleHooks{[](QString) -> QCoro::Task<> { co_return; },
-                       []() -> QCoro::Task<> { co_return; },
-                       [](AppLocale) -> QCoro::Task<> { co_return; }};
-}
-
 FavoriteDevice device(const QString& name, int port = 41287) {
     FavoriteDevice d;
     d.id = name + QStringLiteral("-id");
@@ -33,7 +27,7 @@ QString entry(const FavoriteDevice& d) {
 
 struct Fixture {
     test::MemoryStore* store = new test::MemoryStore;
-    PersistenceService persistence{std::unique_ptr<KeyValueStore>(store), noLocale()};
+    PersistenceService persistence{std::unique_ptr<KeyValueStore>(store), test::noLocale()};
 
     void storeDevices(const QStringList& entries) { store->put(keys::devices, entries); }
     QStringList names(const QList<FavoriteDevice>& list) const {
@@ -56,7 +50,7 @@ struct Fixture {
 
 class TestPairedDevices : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void loadsInStoredOrderWithDefaults();
     void unreadableEntriesAreSkipped();
     void storedFormIsLowerCaseWithValidPort();

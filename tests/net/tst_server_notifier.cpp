@@ -18,12 +18,6 @@ using namespace vf;
 
 namespace {
 
-LocaleHooks noLocale() {
-    return LocaleHooks{[](QString) -> QCoro::Task<> { co_return; },
-                       []() -> QCoro::Task<> { co_return; },
-                       [](AppLocale) -> QCoro::Task<> { co_return; }};
-}
-
 quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -36,7 +30,7 @@ bool portIsFree(quint16 port) {
 }
 
 class FakeAddresses : public LocalAddressesSource {
-public:
+  public:
     QString first;
     QString firstAddress() const override { return first; }
 };
@@ -50,7 +44,7 @@ struct App {
     explicit App(const StoredSecurityContext& identity) {
         container.override(persistenceProvider,
                            std::make_shared<PersistenceService>(
-                               std::unique_ptr<KeyValueStore>(store), noLocale()));
+                               std::unique_ptr<KeyValueStore>(store), test::noLocale()));
         container.override(deviceRawInfoProvider,
                            std::make_shared<DeviceInfo>(loadDeviceRawInfo()));
         container.override(securityContextProvider,
@@ -92,7 +86,7 @@ std::pair<int, QByteArray> fetch(QCoro::Task<PeerResponse> task) {
 
 class TestServerNotifier : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void startsAndServesInfo();
@@ -113,7 +107,7 @@ private slots:
     void thisDeviceFollowsAddressesAndServer();
     void appServicesStartServerOrReportFailure();
 
-private:
+  private:
     StoredSecurityContext identity_;
     std::unique_ptr<PeerHttpClient> client_;
 };

@@ -12,12 +12,6 @@ namespace vf::test {
 
 namespace {
 
-LocaleHooks noLocale() {
-    return LocaleHooks{[](QString) -> QCoro::Task<> { co_return; },
-                       []() -> QCoro::Task<> { co_return; },
-                       [](AppLocale) -> QCoro::Task<> { co_return; }};
-}
-
 QCoro::Task<> approveAfterStoring(AppContainer& container, FavoriteDevice pending) {
     co_await container.read(favoriteDevicesProvider).addFavoriteDevice(pending);
     completePairRequest(container, true);

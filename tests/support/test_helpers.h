@@ -12,8 +12,16 @@
 #include <QTest>
 
 #include "app/core/logging.h"
+#include "app/core/persistence_service.h"
 
 namespace vf::test {
+
+// Language hooks for a settings service that leave the language alone.
+inline LocaleHooks noLocale() {
+    return LocaleHooks{[](QString) -> QCoro::Task<> { co_return; },
+                       []() -> QCoro::Task<> { co_return; },
+                       [](AppLocale) -> QCoro::Task<> { co_return; }};
+}
 
 // Captures the printed log lines while alive, at the given root level.
 class LogCapture {
