@@ -92,13 +92,6 @@ bool isPhotoLibraryUrlItem(const GalleryItem& item) {
            looksLikePhotoLibraryExport(pathBasename(pathDirname(*item.path)));
 }
 
-GalleryItem withUtcModifiedAt(GalleryItem item) {
-    if (item.modifiedAt) {
-        item.modifiedAt = item.modifiedAt->toUtc();
-    }
-    return item;
-}
-
 QList<GalleryItem> withUtcModifiedAt(QList<GalleryItem> items) {
     // Only a list that holds a local time is copied.
     for (qsizetype i = 0; i < items.size(); ++i) {

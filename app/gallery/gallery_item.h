@@ -50,10 +50,9 @@ QString galleryItemKey(const GalleryItem& item);
 // contains "&code=", "&library=", "&type=" and "&mode=".
 bool isPhotoLibraryUrlItem(const GalleryItem& item);
 
-// The item with its file modification time as UTC (the same instant), so
-// that its text form names the instant whatever the zone of the machine
-// that reads it.
-GalleryItem withUtcModifiedAt(GalleryItem item);
+// The items with their file modification times as UTC (the same instants),
+// so that their text form names the instant whatever the zone of the
+// machine that reads it.
 QList<GalleryItem> withUtcModifiedAt(QList<GalleryItem> items);
 
 // The last-modification time of a file with microsecond precision, as UTC;

@@ -42,10 +42,6 @@ LoadedLibrary readLibraryDocument(LibraryFileSystem& fs, const QString& path,
     return loaded;
 }
 
-bool containsId(const QStringList& ids, const QString& id) {
-    return ids.contains(id);
-}
-
 }  // namespace
 
 GalleryLibraryEnvironment defaultGalleryLibraryEnvironment() {
@@ -367,7 +363,7 @@ QCoro::Task<> GalleryLibraryNotifier::recordShowInRecent(QList<GalleryItem> item
 QCoro::Task<> GalleryLibraryNotifier::setRecentAlbumsPinned(QStringList albumIds, bool pinned) {
     QList<RecentAlbum> history = state_.history;
     for (RecentAlbum& album : history) {
-        if (containsId(albumIds, album.id)) {
+        if (albumIds.contains(album.id)) {
             album.pinned = pinned;
         }
     }
@@ -383,7 +379,7 @@ QCoro::Task<> GalleryLibraryNotifier::setRecentAlbumsPinned(QStringList albumIds
 QCoro::Task<> GalleryLibraryNotifier::removeRecentAlbums(QStringList albumIds) {
     QList<RecentAlbum> history;
     for (const RecentAlbum& album : state_.history) {
-        if (!containsId(albumIds, album.id)) {
+        if (!albumIds.contains(album.id)) {
             history.append(album);
         }
     }

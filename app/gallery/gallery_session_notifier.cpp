@@ -7,6 +7,27 @@
 
 namespace vf {
 
+namespace {
+
+// The show whose playback runs here: the incoming one, else the local one;
+// no state when there is neither.
+struct PresentedShow {
+    const GalleryDisplayState* state = nullptr;
+    qsizetype itemCount = 0;
+};
+
+PresentedShow presentedShow(const GallerySessionState& sessions) {
+    if (sessions.incoming) {
+        return {&sessions.incoming->state, sessions.incoming->items.size()};
+    }
+    if (sessions.local) {
+        return {&sessions.local->state, sessions.local->items.size()};
+    }
+    return {};
+}
+
+}  // namespace
+
 GallerySessionNotifier::GallerySessionNotifier(std::shared_ptr<SecureRandom> random,
                                                std::shared_ptr<SessionClock> clock, QObject* parent)
     : QObject(parent),
@@ -46,15 +67,7 @@ GalleryDisplayState GallerySessionNotifier::applyInitialShuffle(const GalleryDis
 
 void GallerySessionNotifier::reduceGalleryCommand(const Json& command, bool fromSourceNavigation,
                                                   bool fromSourceToggle) {
-    const GalleryDisplayState* current = nullptr;
-    qsizetype n = 0;
-    if (state_.incoming) {
-        current = &state_.incoming->state;
-        n = state_.incoming->items.size();
-    } else if (state_.local) {
-        current = &state_.local->state;
-        n = state_.local->items.size();
-    }
+    const auto [current, n] = presentedShow(state_);
     if (!current || n == 0) {
         return;
     }
@@ -112,15 +125,7 @@ bool GallerySessionNotifier::isAutoAdvanceRunning() const {
 }
 
 void GallerySessionNotifier::onAutoAdvanceTick() {
-    std::optional<GalleryDisplayState> current;
-    qsizetype n = 0;
-    if (state_.incoming) {
-        current = state_.incoming->state;
-        n = state_.incoming->items.size();
-    } else if (state_.local) {
-        current = state_.local->state;
-        n = state_.local->items.size();
-    }
+    const auto [current, n] = presentedShow(state_);
     const auto shown = current ? shownSlide(*current, n) : std::nullopt;
     if (!shown) {
         return;

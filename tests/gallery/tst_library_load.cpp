@@ -146,6 +146,8 @@ void TestLibraryLoad::missingFileIsANewLibrary() {
     library.setWorkingSelection({fileItem(QStringLiteral("/p/a.jpg"))});
     f.clock->advance(300);
     QTRY_COMPARE(f.files->writes.load(), 1);
+    // The write is counted on the worker; the new file takes its place after.
+    QTRY_VERIFY(!QFileInfo::exists(f.paths().tmp()));
     QVERIFY(QFileInfo::exists(f.paths().file));
 }
 
@@ -188,6 +190,8 @@ void TestLibraryLoad::exportTitlesAreReplacedAndSavedOnce() {
     QCOMPARE(library.state().history.at(0).generatedTitle, QStringLiteral("Album"));
     QCOMPARE(library.state().history.at(1).generatedTitle, history.at(1).generatedTitle);
     QTRY_COMPARE(f.files->writes.load(), 1);
+    // The write is counted on the worker; the new file takes its place after.
+    QTRY_VERIFY(!QFileInfo::exists(f.paths().tmp()));
     const DecodedLibrary stored = decodeGalleryLibrary(readFile(f.paths().file));
     QCOMPARE(stored.history.at(0).generatedTitle, QStringLiteral("Album"));
 
@@ -204,6 +208,8 @@ void TestLibraryLoad::loweredLimitPrunesAndSavesAtLoad() {
     GalleryLibraryNotifier& library = f.open();
     QCOMPARE(library.state().history, historyOf(8).mid(0, 5));
     QTRY_COMPARE(f.files->writes.load(), 1);
+    // The write is counted on the worker; the new file takes its place after.
+    QTRY_VERIFY(!QFileInfo::exists(f.paths().tmp()));
     QCOMPARE(decodeGalleryLibrary(readFile(f.paths().file)).history, historyOf(8).mid(0, 5));
     f.close();
     f.open();
@@ -264,6 +270,8 @@ void TestLibraryLoad::unusableFilesAreSetAside() {
     library.setWorkingSelection({fileItem(QStringLiteral("/p/a.jpg"))});
     f.clock->advance(300);
     QTRY_COMPARE(f.files->writes.load(), 1);
+    // The write is counted on the worker; the new file takes its place after.
+    QTRY_VERIFY(!QFileInfo::exists(f.paths().tmp()));
     QCOMPARE(decodeGalleryLibrary(readFile(f.paths().file)).workingItems.size(), 1);
     QCOMPARE(readFile(f.folder() + QLatin1Char('/') + aside.first()), document);
 

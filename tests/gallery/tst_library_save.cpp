@@ -82,6 +82,8 @@ void TestLibrarySave::selectionChangesAreSavedOnce300msAfterTheLast() {
     QCOMPARE(writeAttempts(*f.files), 0);
     f.clock->advance(1);
     QTRY_COMPARE(f.files->writes.load(), 1);
+    // The write is counted on the worker; the new file takes its place after.
+    QTRY_VERIFY(!QFileInfo::exists(f.paths().tmp()));
     QTest::qWait(30);
     QCOMPARE(f.files->writes.load(), 1);
     const DecodedLibrary stored = decodeGalleryLibrary(readFile(f.paths().file));
