@@ -349,7 +349,6 @@ QList<EnglishRow> englishRows() {
     row("unavailableSkippedCount", 1234, QStringLiteral("1234 unavailable photos were skipped"));
     row("noSelectedPhotosAvailable", kPlain,
         QStringLiteral("None of the selected photos are available"));
-    row("languageName", kPlain, QStringLiteral("English"));
     return rows;
 }
 
