@@ -131,9 +131,7 @@ QCoro::Task<AppLocale> LocaleSettings::applyLocale(AppLocale locale, bool follow
     if (!self) {
         throw settingsGone();
     }
-    if (current_ != locale) {
-        current_ = locale;
-    }
+    current_ = locale;
     emit localeApplied(locale);
     followDeviceLocale_ = followDevice;
     co_return locale;

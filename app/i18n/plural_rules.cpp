@@ -137,7 +137,7 @@ QString fallbackPluralResolver(qint64 n, const PluralForms& forms) {
 }
 
 std::optional<PluralForm> builtInPluralForm(QStringView code, qint64 n) {
-    if (code == u"de" || code == u"en" || code == u"es") {
+    if (code == u"de" || code == u"en" || code == u"es" || code == u"it") {
         return n == 0 ? PluralForm::zero : n == 1 ? PluralForm::one : PluralForm::other;
     }
     if (code == u"sv") {
@@ -147,9 +147,6 @@ std::optional<PluralForm> builtInPluralForm(QStringView code, qint64 n) {
     }
     if (code == u"fr") {
         return frenchForm(n);
-    }
-    if (code == u"it") {
-        return n == 0 ? PluralForm::zero : n == 1 ? PluralForm::one : PluralForm::other;
     }
     if (code == u"cs") {
         return n == 0             ? PluralForm::zero

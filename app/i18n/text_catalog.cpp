@@ -18,6 +18,11 @@ QString misuse(const QString& key, const QString& what) {
     return key;
 }
 
+// A section read for a key it does not hold.
+QString notInSection(QAnyStringView key, const QString& path) {
+    return misuse(keyText(key), QStringLiteral("not in ") + path);
+}
+
 QString kindName(CatalogTextKind kind) {
     switch (kind) {
         case CatalogTextKind::plain:
@@ -60,23 +65,20 @@ bool TextSection::holds(QAnyStringView key) const {
 }
 
 QString TextSection::text(QAnyStringView key) const {
-    return holds(key) ? catalog_.text(key)
-                      : misuse(keyText(key), QStringLiteral("not in ") + path_);
+    return holds(key) ? catalog_.text(key) : notInSection(key, path_);
 }
 
 QString TextSection::format(QAnyStringView key, const QList<TextArg>& args) const {
-    return holds(key) ? catalog_.format(key, args)
-                      : misuse(keyText(key), QStringLiteral("not in ") + path_);
+    return holds(key) ? catalog_.format(key, args) : notInSection(key, path_);
 }
 
 QString TextSection::plural(QAnyStringView key, qint64 n) const {
-    return holds(key) ? catalog_.plural(key, n)
-                      : misuse(keyText(key), QStringLiteral("not in ") + path_);
+    return holds(key) ? catalog_.plural(key, n) : notInSection(key, path_);
 }
 
 QStringList TextSection::list(QAnyStringView key) const {
     if (!holds(key)) {
-        return {misuse(keyText(key), QStringLiteral("not in ") + path_)};
+        return {notInSection(key, path_)};
     }
     return catalog_.list(key);
 }

@@ -85,8 +85,7 @@ QCoro::Task<> TranslationProvider::takeCatalogOf(AppLocale locale) {
 QCoro::Task<> TranslationProvider::followDeviceLocales() {
     QPointer<LocaleSettings> settings = settings_;
     try {
-        const AppLocale locale = findDeviceLocale(settings->deviceLocales().preferredLocales());
-        co_await settings->applyLocale(locale, true);
+        co_await settings->useDeviceLocale();
     } catch (const std::exception& e) {
         translationsLogger().warning(QStringLiteral("Could not follow the device's languages"),
                                      QString::fromUtf8(e.what()));

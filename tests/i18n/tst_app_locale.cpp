@@ -14,6 +14,7 @@ class TestAppLocale : public QObject {
     void platformLocales();
     void parseTag_data();
     void parseTag();
+    void everyStoredTagLeadsBack();
     void chineseScores_data();
     void chineseScores();
     void deviceLocale_data();
@@ -80,6 +81,9 @@ void TestAppLocale::parseTag() {
     QFETCH(QString, tag);
     QFETCH(AppLocale, expected);
     QCOMPARE(parseLocaleTag(tag), expected);
+}
+
+void TestAppLocale::everyStoredTagLeadsBack() {
     // Every tag the settings store keeps leads back to its language.
     for (AppLocale l : allAppLocales()) {
         QCOMPARE(parseLocaleTag(appLocaleTag(l)), l);

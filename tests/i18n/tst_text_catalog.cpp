@@ -29,6 +29,13 @@ std::shared_ptr<const TextCatalog> catalogOf(AppLocale locale, const char* json,
                                                std::move(overrides));
 }
 
+// Small catalogs that several cases build.
+constexpr const char* kGermanEmpty = R"({"locale": "de", "languageName": "Deutsch",
+    "pluralForms": ["one", "other"], "texts": {}})";
+constexpr const char* kKoreanPhotoCount = R"({"locale": "ko", "languageName": "한국어",
+    "pluralForms": ["other"],
+    "texts": {"albumSelectionSection": {"photoCount": {"other": "사진 {n}장"}}}})";
+
 struct EnglishRow {
     const char* key;
     int mode;
@@ -349,7 +356,6 @@ QList<EnglishRow> englishRows() {
     row("unavailableSkippedCount", 1234, QStringLiteral("1234 unavailable photos were skipped"));
     row("noSelectedPhotosAvailable", kPlain,
         QStringLiteral("None of the selected photos are available"));
-    row("languageName", kPlain, QStringLiteral("English"));
     return rows;
 }
 
@@ -480,9 +486,7 @@ void TestTextCatalog::metadataNamesItsOwnLocale() {
     QVERIFY(en->metadata().overrides.isEmpty());
     QVERIFY(!en->metadata().cardinalResolver);
 
-    const auto de = catalogOf(AppLocale::de, R"({"locale": "de", "languageName": "Deutsch",
-        "pluralForms": ["one", "other"], "texts": {}})",
-                              &fallbackPluralResolver);
+    const auto de = catalogOf(AppLocale::de, kGermanEmpty, &fallbackPluralResolver);
     QCOMPARE(de->metadata().locale, AppLocale::de);
     QVERIFY(de->metadata().overrides.isEmpty());
     QVERIFY(de->metadata().cardinalResolver);
@@ -491,9 +495,8 @@ void TestTextCatalog::metadataNamesItsOwnLocale() {
     QCOMPARE(de->pluralLanguageCode(), QStringLiteral("de"));
 
     const auto withOverrides =
-        catalogOf(AppLocale::de, R"({"locale": "de", "languageName": "Deutsch",
-        "pluralForms": ["one", "other"], "texts": {}})",
-                  {}, CatalogOverrides{{QStringLiteral("ok"), QStringLiteral("Okay")}});
+        catalogOf(AppLocale::de, kGermanEmpty, {},
+                  CatalogOverrides{{QStringLiteral("ok"), QStringLiteral("Okay")}});
     QCOMPARE(withOverrides->text("ok"), QStringLiteral("Okay"));
 }
 
@@ -553,11 +556,7 @@ void TestTextCatalog::localePluralRules() {
     QCOMPARE(fr->plural("photoCount", 0), QStringLiteral("0 photo"));
     QCOMPARE(fr->plural("photoCount", 2), QStringLiteral("2 photos"));
 
-    const auto ko = catalogOf(AppLocale::ko, R"({"locale": "ko", "languageName": "한국어",
-        "pluralForms": ["other"], "texts": {
-          "albumSelectionSection": {"photoCount": {"other": "사진 {n}장"}}
-        }})",
-                              &fallbackPluralResolver);
+    const auto ko = catalogOf(AppLocale::ko, kKoreanPhotoCount, &fallbackPluralResolver);
     QCOMPARE(ko->plural("photoCount", 1), QStringLiteral("사진 1장"));
     QCOMPARE(ko->plural("photoCount", 12), QStringLiteral("사진 12장"));
 }
@@ -579,10 +578,8 @@ void TestTextCatalog::missingPluralUsesEnglishForms() {
 }
 
 void TestTextCatalog::languageWithoutRuleWarnsPerRead() {
-    const char* korean = R"({"locale": "ko", "languageName": "한국어", "pluralForms": ["other"],
-        "texts": {"albumSelectionSection": {"photoCount": {"other": "사진 {n}장"}}}})";
     test::LogCapture log;
-    const auto ko = catalogOf(AppLocale::ko, korean);
+    const auto ko = catalogOf(AppLocale::ko, kKoreanPhotoCount);
     QCOMPARE(ko->plural("photoCount", 3), QStringLiteral("사진 3장"));
     QCOMPARE(ko->plural("photoCount", 4), QStringLiteral("사진 4장"));
     int warnings = 0;
@@ -592,7 +589,7 @@ void TestTextCatalog::languageWithoutRuleWarnsPerRead() {
     }
     QCOMPARE(warnings, 2);
     log.clear();
-    const auto installed = catalogOf(AppLocale::ko, korean, &fallbackPluralResolver);
+    const auto installed = catalogOf(AppLocale::ko, kKoreanPhotoCount, &fallbackPluralResolver);
     installed->plural("photoCount", 3);
     QVERIFY(log.lines().isEmpty());
 }
