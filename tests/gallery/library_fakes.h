@@ -24,6 +24,7 @@
 #include "app/gallery/recent_album.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/test_helpers.h"
 
 namespace vf::test {
 
@@ -166,10 +167,7 @@ struct SettingsFixture {
         settings = std::make_unique<SettingsNotifier>(persistence);
     }
     MemoryStore* store = new MemoryStore;
-    PersistenceService persistence{std::unique_ptr<KeyValueStore>(store),
-                                   LocaleHooks{[](QString) -> QCoro::Task<> { co_return; },
-                                               []() -> QCoro::Task<> { co_return; },
-                                               [](AppLocale) -> QCoro::Task<> { co_return; }}};
+    PersistenceService persistence{std::unique_ptr<KeyValueStore>(store), noLocale()};
     std::unique_ptr<SettingsNotifier> settings;
 };
 
