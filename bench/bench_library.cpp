@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <map>
 
-#include "app/core/key_value_store.h"
-#include "app/core/persistence_service.h"
-#include "app/core/settings_notifier.h"
-#include "app/gallery/gallery_library_notifier.h"
-#include "app/gallery/library_codec.h"
-#include "app/gallery/library_file.h"
-#include "app/gallery/recent_shows.h"
+#include "app/core/settings/key_value_store.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/core/settings/settings_notifier.h"
+#include "app/gallery/library/gallery_library_notifier.h"
+#include "app/gallery/library/library_codec.h"
+#include "app/gallery/library/library_file.h"
+#include "app/gallery/library/recent_shows.h"
 
 using namespace vf;
 

@@ -9,7 +9,7 @@
 #include <QSGRendererInterface>
 #include <cstdio>
 
-#include "app/core/host_api.h"
+#include "app/core/base/host_api.h"
 #include "build_constants.h"
 #include "host/host_channel_impl.h"
 #include "host/host_window.h"

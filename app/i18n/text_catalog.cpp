@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "app/i18n/catalog_view.h"
 #include "app/i18n/translations_log.h"
 
 namespace vf {
@@ -210,11 +209,5 @@ QStringList TextCatalog::sectionNames() const {
     return base_->sectionChildren.value(QString());
 }
 
-CatalogView* TextCatalog::qmlView() const {
-    if (!view_) {
-        view_ = std::make_unique<CatalogView>(*this);
-    }
-    return view_.get();
-}
 
 }  // namespace vf

@@ -15,7 +15,6 @@
 
 namespace vf {
 
-class CatalogView;
 class TextCatalog;
 
 // Texts that replace a catalog's own ones, by key. Nothing in the program
@@ -124,10 +123,6 @@ class TextCatalog {
     const TextSection& section(QAnyStringView name) const;
     QStringList sectionNames() const;
 
-    // The object through which QML reads this catalog; it lives as long as
-    // the catalog.
-    CatalogView* qmlView() const;
-
   private:
     friend class TextSection;
 
@@ -141,7 +136,6 @@ class TextCatalog {
     std::shared_ptr<const CatalogData> data_;
     std::shared_ptr<const CatalogData> base_;
     mutable std::map<QString, std::unique_ptr<TextSection>> sections_;  // by path
-    mutable std::unique_ptr<CatalogView> view_;
 };
 
 }  // namespace vf

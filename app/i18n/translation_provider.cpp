@@ -22,7 +22,12 @@ TranslationProvider::TranslationProvider(LocaleSettings& settings, QObject* pare
 }
 
 CatalogView* TranslationProvider::catalogView() const {
-    return catalog_->qmlView();
+    HeldView& held = views_[catalog_.get()];
+    if (!held.view) {
+        held.catalog = catalog_;
+        held.view = std::make_unique<CatalogView>(*catalog_);
+    }
+    return held.view.get();
 }
 
 QStringList TranslationProvider::localeDisplayNames() const {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <map>
 #include <memory>
 
 #include "app/i18n/app_locale.h"
@@ -49,6 +50,12 @@ class TranslationProvider : public QObject {
 
     QPointer<LocaleSettings> settings_;
     std::shared_ptr<const TextCatalog> catalog_;
+    // One view per catalog for the provider's life, each holding its catalog.
+    struct HeldView {
+        std::shared_ptr<const TextCatalog> catalog;
+        std::unique_ptr<CatalogView> view;
+    };
+    mutable std::map<const TextCatalog*, HeldView> views_;
 };
 
 }  // namespace vf

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/logging.h"
+#include "app/core/base/logging.h"
 
 namespace vf {
 

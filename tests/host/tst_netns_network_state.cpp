@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/core/host_environment.h"
-#include "app/net/network_state_notifier.h"
+#include "app/core/base/host_environment.h"
+#include "app/net/netstate/network_state_notifier.h"
 #include "host/host_channel_impl.h"
 
 using namespace vf;

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "app/core/security_context.h"
+#include "app/core/identity/security_context.h"
 #include "tests/support/netns.h"
 
 namespace vf::test {

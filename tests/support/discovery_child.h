@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/core/network_log.h"
+#include "app/core/base/network_log.h"
 #include "tests/support/discovery_stand_ins.h"
-#include "app/net/multicast_discovery.h"
+#include "app/net/discovery/multicast_discovery.h"
 #include "tests/support/netns.h"
 
 namespace vf::test::child {

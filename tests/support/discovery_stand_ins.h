@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/net/discovery_seams.h"
+#include "app/net/discovery/discovery_seams.h"
 
 namespace vf {
 

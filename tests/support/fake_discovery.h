@@ -12,12 +12,12 @@
 #include <map>
 #include <memory>
 
-#include "app/core/network_log.h"
-#include "app/net/discovery_clock.h"
-#include "app/net/discovery_seams.h"
-#include "app/net/multicast_socket.h"
-#include "app/net/nearby_registry.h"
-#include "app/net/network_state_interfaces.h"
+#include "app/core/base/network_log.h"
+#include "app/net/discovery/discovery_clock.h"
+#include "app/net/discovery/discovery_seams.h"
+#include "app/net/discovery/multicast_socket.h"
+#include "app/net/discovery/nearby_registry.h"
+#include "app/net/netstate/network_state_interfaces.h"
 
 namespace vf::test {
 

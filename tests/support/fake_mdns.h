@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/net/mdns_backend.h"
-#include "app/net/mdns_clock.h"
+#include "app/net/discovery/mdns/mdns_backend.h"
+#include "app/net/discovery/mdns/mdns_clock.h"
 
 namespace vf::test {
 

@@ -3,7 +3,7 @@
 #include <QSslKey>
 #include <QTest>
 
-#include "app/core/security_identity.h"
+#include "app/core/identity/security_identity.h"
 
 namespace vf::test {
 

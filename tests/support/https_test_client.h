@@ -5,7 +5,7 @@
 #include <QSslSocket>
 #include <optional>
 
-#include "app/core/security_context.h"
+#include "app/core/identity/security_context.h"
 
 namespace vf::test {
 

@@ -5,12 +5,12 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/core/app_container.h"
-#include "app/core/key_value_store.h"
-#include "app/core/security_context.h"
-#include "app/net/pair_approval.h"
-#include "app/net/peer_http_client.h"
-#include "app/net/server_notifier.h"
+#include "app/core/base/app_container.h"
+#include "app/core/settings/key_value_store.h"
+#include "app/core/identity/security_context.h"
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/peers/peer_http_client.h"
+#include "app/net/server/server_notifier.h"
 #include "tests/support/memory_store.h"
 
 namespace vf::test {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "app/gallery/secure_random.h"
-#include "app/gallery/session_clock.h"
+#include "app/gallery/session/secure_random.h"
+#include "app/gallery/session/session_clock.h"
 
 namespace vf::test {
 

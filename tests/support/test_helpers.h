@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/logging.h"
-#include "app/core/persistence_service.h"
+#include "app/core/base/logging.h"
+#include "app/core/settings/persistence_service.h"
 
 namespace vf::test {
 

@@ -3,15 +3,11 @@
 #include <QCoroTask>
 #include <QQuickWindow>
 
-#include "app/core/app_services.h"
 
 namespace vf {
 
-AppShell::AppShell(AppContainer& container, QQuickWindow* window, QObject* parent)
-    : QObject(parent), container_(container), window_(window) {
-    // The root view answers every new network state with a network restart.
-    watchNetworkStateForRestarts(container_);
-}
+AppShell::AppShell(StartServices startServices, QQuickWindow* window, QObject* parent)
+    : QObject(parent), startServices_(std::move(startServices)), window_(window) {}
 
 void AppShell::homePageReady() {
     if (requested_) {
@@ -32,7 +28,7 @@ void AppShell::runServices() {
     if (servicesStarted_) {
         return;
     }
-    QCoro::connect(startAppServices(container_), this, [this] {
+    QCoro::connect(startServices_(), this, [this] {
         servicesStarted_ = true;
         emit servicesStartedChanged();
     });

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QQuickWindow;
 
 namespace vf {
-
-class AppContainer;
 
 // The root view's link to the application: it starts the application
 // services once, after the first frame of the home page.
@@ -15,7 +15,9 @@ class AppShell : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY servicesStartedChanged)
 public:
-    AppShell(AppContainer& container, QQuickWindow* window, QObject* parent = nullptr);
+    using StartServices = std::function<QCoro::Task<>()>;
+
+    AppShell(StartServices startServices, QQuickWindow* window, QObject* parent = nullptr);
 
     bool servicesStarted() const { return servicesStarted_; }
 
@@ -29,7 +31,7 @@ signals:
 private:
     void runServices();
 
-    AppContainer& container_;
+    StartServices startServices_;
     QPointer<QQuickWindow> window_;
     bool requested_ = false;
     bool servicesStarted_ = false;

@@ -1,0 +1,12 @@
+#include "app/core/settings/security_context_notifier.h"
+
+#include "app/core/settings/persistence_service.h"
+
+namespace vf {
+
+const Provider<SecurityContextNotifier> securityContextProvider{
+    "securityContextProvider", [](AppContainer& c) {
+        return std::make_shared<SecurityContextNotifier>(c.read(persistenceProvider).readSecurityContext());
+    }};
+
+}  // namespace vf

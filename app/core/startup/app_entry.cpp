@@ -1,0 +1,24 @@
+// The application library's entry point, called by the host program.
+
+#include <QCoroTask>
+#include <QQuickStyle>
+
+#include "app/core/base/host_api.h"
+#include "app/core/base/host_environment.h"
+#include "app/core/startup/startup.h"
+
+extern "C" __attribute__((visibility("default"))) bool vistafold_app_main(
+    const vf::HostStartup* startup) {
+    if (!startup || startup->apiVersion != vf::kHostApiVersion || !startup->engine ||
+        !startup->window) {
+        return false;
+    }
+    vf::HostEnvironment& env = vf::hostEnvironment();
+    env.engine = startup->engine;
+    env.window = startup->window;
+    env.channel = startup->channel;
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Runs on the event loop; start-up failures end the process with 1.
+    vf::appMain(startup->arguments);
+    return true;
+}

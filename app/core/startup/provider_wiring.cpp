@@ -1,0 +1,37 @@
+// The providers whose values join several layers: each is made here, at
+// the top, from the parts below it.
+
+#include "app/core/base/network_log.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/session_records.h"
+#include "app/net/api/remote_api_routes.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/peer_probe.h"
+#include "app/net/server/server_notifier.h"
+
+namespace vf {
+
+// The server, with the remote API as its first route set.
+const Provider<ServerNotifier> serverProvider{"serverProvider", [](AppContainer& c) {
+    auto server = std::make_shared<ServerNotifier>(c);
+    server->addRouteSet(std::make_unique<RemoteApiRoutes>(server->context()));
+    return server;
+}};
+
+// The registry of nearby devices; the peers of the running shows come from
+// the show sessions.
+const Provider<NearbyDevicesNotifier> nearbyDevicesProvider{
+    "nearbyDevicesProvider", [](AppContainer& c) {
+        NetworkLogNotifier* networkLog = &c.read(networkLogProvider);
+        auto registry = std::make_shared<NearbyDevicesNotifier>(
+            c.readShared(peerProbeClientProvider),
+            [networkLog](const QString& text) { networkLog->appendNetworkLog(text); });
+        // Read on every use: the shows come and go while the registry lives.
+        AppContainer* container = &c;
+        registry->setSessionPeerSource([container] {
+            return sessionPeerFingerprints(container->read(gallerySessionProvider).state());
+        });
+        return registry;
+    }};
+
+}  // namespace vf

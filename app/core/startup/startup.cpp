@@ -1,0 +1,137 @@
+#include "app/core/startup/startup.h"
+
+#include "app/core/startup/app_services.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "app/core/desktop/desktop_start.h"
+#include "app/core/base/device_info.h"
+#include "app/core/base/host_environment.h"
+#include "app/core/base/logging.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/i18n/i18n_startup.h"
+#include "app/ui/shell/app_shell.h"
+#include "app/ui/theme/color_schemes.h"
+
+namespace vf {
+
+namespace {
+
+UiStartupOptions& mutableUiStartupOptions() {
+    static UiStartupOptions options;
+    return options;
+}
+
+std::unique_ptr<AppContainer>& runningContainer() {
+    static std::unique_ptr<AppContainer> container;
+    return container;
+}
+
+// Creates the root view inside the main window. Returns false when it
+// cannot be built.
+bool startRootView(AppContainer& container) {
+    HostEnvironment& env = hostEnvironment();
+    if (!env.engine || !env.window) {
+        return false;
+    }
+    installTranslationProvider(*env.engine);
+    // The root view answers every new network state with a network restart.
+    watchNetworkStateForRestarts(container);
+    auto* shell = new AppShell([&container] { return startAppServices(container); }, env.window,
+                               env.engine);
+    env.engine->rootContext()->setContextProperty(QStringLiteral("appShell"), shell);
+
+    QQmlComponent component(env.engine, QUrl(QStringLiteral("qrc:/ui/shell/AppRoot.qml")));
+    QObject* root = component.create();
+    if (!root) {
+        loggers::init().warning(QStringLiteral("Could not create the root view"),
+                                component.errorString());
+        return false;
+    }
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item) {
+        delete root;
+        return false;
+    }
+    item->setParentItem(env.window->contentItem());
+    item->setParent(env.window->contentItem());
+    return true;
+}
+
+// Start-up may fail before the host's event loop runs, when exit() would be
+// lost: queue it.
+void exitLater(int code) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+const UiStartupOptions& uiStartupOptions() { return mutableUiStartupOptions(); }
+
+QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
+    // Steps 1 and 2: log level from the command line, one listener for all records.
+    logging::setRootLevel(logging::rootLevelForArguments(arguments));
+    logging::setListener(&logging::printLogRecord);
+    logging::installQtMessageHandler();
+
+    // Step 3: settings store, first-start values and the TLS identity.
+    std::shared_ptr<PersistenceService> persistence = co_await initPersistence();
+
+    // Step 4: the fallback plural rule of the languages without built-in rules.
+    co_await installStartupPluralResolvers();
+
+    // Step 5: the desktop start (single-instance hand-off, window).
+    if (isDesktopPlatform()) {
+        const bool tookOver = co_await desktopStart(arguments, *persistence);
+        if (tookOver) {
+            co_return std::unique_ptr<AppContainer>{};
+        }
+    }
+
+    // Steps 6 and 7: the decoded-image cache limit and the page transition.
+    UiStartupOptions& ui = mutableUiStartupOptions();
+    ui.imageCacheLimitBytes = isDesktopPlatform() ? kDesktopImageCacheBytes : kMobileImageCacheBytes;
+    ui.horizontalSlidePageTransition = isDesktopPlatform();
+
+    // Step 8: the container with its four start-up values, in order.
+    auto container = std::make_unique<AppContainer>();
+    container->override(persistenceProvider, persistence);
+    container->override(deviceRawInfoProvider, std::make_shared<DeviceInfo>(loadDeviceRawInfo()));
+    container->override(commandLineArgsProvider, std::make_shared<QStringList>(arguments));
+    container->override(dynamicColorSchemesProvider,
+                        std::make_shared<OptionalColorSchemes>(loadDynamicColorSchemes()));
+    co_return container;
+}
+
+QCoro::Task<> appMain(QStringList arguments) {
+    std::unique_ptr<AppContainer> container;
+    try {
+        container = co_await bootstrap(arguments);
+    } catch (const std::exception& e) {
+        loggers::init().warning(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+        exitLater(1);
+        co_return;
+    }
+    if (!container) {
+        // A running instance took over: end without an interface.
+        if (QQuickWindow* window = hostEnvironment().window) {
+            window->deleteLater();
+        }
+        co_return;
+    }
+    AppContainer::setGlobal(container.get());
+    runningContainer() = std::move(container);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { runningContainer().reset(); });
+    if (!startRootView(*runningContainer())) {
+        exitLater(1);
+    }
+}
+
+}  // namespace vf

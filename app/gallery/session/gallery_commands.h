@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/gallery/session/display_state.h"
+#include "app/core/base/wire_json.h"
+
+// The commands that change a show's display state. A command is a JSON
+// object {action, value, itemIndex?} (see galleryCommand in session_wire.h).
+namespace vf {
+
+namespace galleryAction {
+inline const QString next = QStringLiteral("next");
+inline const QString previous = QStringLiteral("previous");
+inline const QString jump = QStringLiteral("jump");
+inline const QString toggleControls = QStringLiteral("toggleControls");
+inline const QString playing = QStringLiteral("playing");
+inline const QString interval = QStringLiteral("interval");
+inline const QString loop = QStringLiteral("loop");
+inline const QString shuffle = QStringLiteral("shuffle");
+inline const QString transition = QStringLiteral("transition");
+inline const QString fullscreen = QStringLiteral("fullscreen");
+}  // namespace galleryAction
+
+inline constexpr int kMinIntervalSeconds = 3;
+inline constexpr int kMaxIntervalSeconds = 60;
+inline constexpr int kDefaultIntervalSeconds = 5;
+
+// The action's name when the command is an object with a string action.
+std::optional<QString> commandAction(const Json& command);
+
+// The check a command from a source passes before anything else.
+bool isValidGalleryCommand(const Json& command);
+
+// Whether the window comes to the front before the command is applied:
+// navigation and toggleControls always, fullscreen when it changes the
+// state, playing when it starts a stopped show.
+bool commandNeedsForeground(const Json& command, const GalleryDisplayState& state);
+
+// Makes a new shuffle order of n items.
+using ShuffleOrderMaker = std::function<QList<int>(int n)>;
+
+// The state after one command for a show of n held items, or none when
+// nothing changes at all: n = 0, or a shuffle that is not allowed now or
+// asks for the mode already set. Every other command, an unknown one
+// included, raises revision by 1. newOrder is called only to switch
+// shuffle on.
+std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState& state,
+                                                      const Json& command, int n,
+                                                      bool shuffleAllowed,
+                                                      const ShuffleOrderMaker& newOrder);
+
+}  // namespace vf

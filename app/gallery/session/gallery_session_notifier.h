@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/core/base/app_container.h"
+#include "app/gallery/session/display_state.h"
+#include "app/gallery/session/secure_random.h"
+#include "app/gallery/session/session_clock.h"
+#include "app/gallery/session/session_records.h"
+#include "app/core/base/wire_json.h"
+
+namespace vf {
+
+// Holds every show of this device (at most one) and the rules that change
+// the playback state of the show presented here: the command reducer, the
+// shuffle orders and the automatic advance. The display side, the source
+// side and the local show build on it; the clock and the random source
+// are injected so tests run them on fakes.
+class GallerySessionNotifier : public QObject {
+    Q_OBJECT
+  public:
+    GallerySessionNotifier(std::shared_ptr<SecureRandom> random,
+                           std::shared_ptr<SessionClock> clock, QObject* parent = nullptr);
+    ~GallerySessionNotifier() override;
+
+    const GallerySessionState& state() const { return state_; }
+    // Replaces the state and emits changed(). Throws
+    // GallerySessionInvariantError when it holds more than one show.
+    void publish(GallerySessionState next);
+
+    SecureRandom& random() { return *random_; }
+    SessionClock& clock() { return *clock_; }
+
+    // Shuffle can be switched now: an incoming show that supports it with
+    // all of its items (more than one) loaded, or a prepared local show of
+    // more than one item.
+    bool canShuffle() const;
+
+    // A new order of n items that differs from the last one made here;
+    // remembered as the last one.
+    QList<int> newShuffleOrder(int n);
+    GalleryDisplayState applyInitialShuffle(const GalleryDisplayState& state, int n, bool enabled);
+    const std::optional<QList<int>>& lastShuffleOrder() const { return lastShuffleOrder_; }
+    void forgetLastShuffleOrder() { lastShuffleOrder_.reset(); }
+
+    // Applies one command to the incoming show, or else to the local show.
+    // The flags are set only for commands from the source: navigation
+    // (next, previous, jump) and toggleControls are counted on the incoming
+    // show, and toggleControls leaves the advance timer running as it is.
+    void reduceGalleryCommand(const Json& command, bool fromSourceNavigation = false,
+                              bool fromSourceToggle = false);
+    // The slideshow screen's and the advance timer's way in.
+    void dispatchLocalCommand(const QString& action, const Json& value = nullptr);
+
+    // Restarts the advance for the state: one step every intervalSeconds
+    // while playing, once an incoming show's item list is complete.
+    void scheduleAutoAdvance(const GalleryDisplayState& state);
+    void cancelAutoAdvance();
+    bool isAutoAdvanceRunning() const;
+
+    // Watched by neighbour prefetching: raising it stops running rounds.
+    qint64 prefetchGeneration() const { return prefetchGeneration_; }
+    void raisePrefetchGeneration() { ++prefetchGeneration_; }
+
+    // Long edge at which the current show's photos are fetched or rendered.
+    int displayEdge() const { return displayEdge_; }
+    void setDisplayEdge(qint64 wanted);
+
+  signals:
+    void changed();
+    // An incoming show's state was replaced by a command and published:
+    // the display side stops downloads that are no longer near the new
+    // position and pushes the state to the source.
+    void incomingStateReduced();
+
+  private:
+    void onAutoAdvanceTick();
+
+    GallerySessionState state_;
+    std::shared_ptr<SecureRandom> random_;
+    std::shared_ptr<SessionClock> clock_;
+    std::unique_ptr<SessionTimer> autoAdvanceTimer_;
+    std::optional<QList<int>> lastShuffleOrder_;
+    qint64 prefetchGeneration_ = 0;
+    int displayEdge_;
+};
+
+// The application's one session notifier (OpenSSL randomness, Qt timers).
+extern const Provider<GallerySessionNotifier> gallerySessionProvider;
+
+}  // namespace vf

@@ -1,0 +1,290 @@
+#include "app/net/api/remote_api_routes.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QHostAddress>
+#include <QTimer>
+
+#include "app/core/base/logging.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/core/settings/settings_notifier.h"
+#include "app/net/http/http_reply.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/peer_pins.h"
+
+namespace vf {
+
+void registerRemoteApiRoutes(RemoteApiRoutes& routes, const QString& alias,
+                             const QString& fingerprint, int port, Router& router) {
+    routes.registerRoutes(router, RouteSetup{alias, fingerprint, port});
+}
+
+namespace {
+
+// A body that is a JSON object and reads as the record, or none.
+template <class Record>
+std::optional<Record> readBodyRecord(const QString& body, const HttpRequest& request) {
+    try {
+        const std::optional<Json> json = parseJson(body);
+        if (json && json->is_object()) {
+            return Record::fromJson(*json);
+        }
+    } catch (const std::exception& e) {
+        loggers::server().fine(QStringLiteral("Malformed body from ") + remoteAddressOf(request) +
+                               QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+// The client proved the identity its body claims: the fingerprint of the
+// certificate it presented in the handshake is the claimed one.
+bool presentsClaimedIdentity(const HttpRequest& request, const QString& claimedFingerprint) {
+    if (request.peerCertificate.isNull()) {
+        return false;
+    }
+    return fingerprintOfCertificate(request.peerCertificate)
+               .compare(claimedFingerprint, Qt::CaseInsensitive) == 0;
+}
+
+// Brings the window forward; a failure is only logged.
+QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<PairingScreens> screens) {
+    try {
+        co_await screens->bringWindowForward();
+    } catch (const std::exception& e) {
+        loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
+                               QString::fromUtf8(e.what()));
+    }
+}
+
+HttpResponse identityMismatch() {
+    return jsonResponse(401, QStringLiteral("Device identity mismatch"));
+}
+
+}  // namespace
+
+void RemoteApiRoutes::registerRoutes(Router& router, const RouteSetup& setup) {
+    router.get(apiRoutePath(ApiRoute::info),
+               [this, setup](const HttpRequest& r) { return handleInfo(r, setup); });
+    router.post(apiRoutePath(ApiRoute::hello),
+                [this, setup](const HttpRequest& r) { return handleHello(r, setup); });
+    router.post(apiRoutePath(ApiRoute::pair),
+                [this, setup](const HttpRequest& r) { return handlePair(r, setup); });
+    router.post(kNotifyRoutePath, [this](const HttpRequest& r) { return handleNotify(r); });
+    router.post(apiRoutePath(ApiRoute::show), [this](const HttpRequest& r) { return handleShow(r); });
+}
+
+void RemoteApiRoutes::announce(const QString& ip, int port,
+                               const std::optional<QString>& fingerprint) {
+    if (announce_) {
+        announce_(ip, port, fingerprint);
+        return;
+    }
+    auto registry = context_.container().readShared(nearbyDevicesProvider);
+    // Runs beside the reply; the registry outlives it (it checks itself
+    // after every wait).
+    registry->registerAnnouncedPeer(ip, port, fingerprint);
+}
+
+RegisterDto RemoteApiRoutes::ownDescription(const RouteSetup& setup) const {
+    return ownRegisterDtoOf(context_.deviceInfo(), setup.alias, setup.fingerprint, setup.port);
+}
+
+QCoro::Task<HttpResponse> RemoteApiRoutes::handleInfo(const HttpRequest& request,
+                                                      RouteSetup setup) {
+    const std::optional<QString> deviceId = queryValue(request, QStringLiteral("deviceId"));
+    // How a device recognises its own server, also while not discoverable.
+    if (deviceId == setup.fingerprint) {
+        co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+    }
+    if (!context_.isDiscoverable()) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    if (request.query.hasQueryItem(QStringLiteral("announce"))) {
+        int port = setup.port;
+        bool valid = true;
+        if (const auto portText = queryValue(request, QStringLiteral("port"))) {
+            port = portText->toInt(&valid, 10);
+            valid = valid && port >= 1 && port <= 65535;
+        }
+        if (valid) {
+            announce(remoteAddressOf(request), port, deviceId);
+        }
+    }
+    co_return jsonResponse(200, ownDescription(setup).toJson());
+}
+
+QCoro::Task<HttpResponse> RemoteApiRoutes::handleHello(const HttpRequest& request,
+                                                       RouteSetup setup) {
+    const std::optional<QString> body = co_await readRequestBody(request);
+    if (!body) {
+        co_return jsonResponse(413, QStringLiteral("Request body too large"));
+    }
+    const std::optional<RegisterDto> sender = readBodyRecord<RegisterDto>(*body, request);
+    if (!sender) {
+        co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+    }
+    if (!presentsClaimedIdentity(request, sender->fingerprint)) {
+        co_return identityMismatch();
+    }
+    if (sender->fingerprint == setup.fingerprint) {
+        co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+    }
+    if (!isCompatibleVersion(sender->version)) {
+        co_return jsonResponse(405, QStringLiteral("Incompatible application"));
+    }
+    if (!context_.isDiscoverable()) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    const std::optional<int> senderPort = validPortOrNone(sender->port);
+    if (!senderPort) {
+        co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
+    }
+    const Device device = deviceFromRegisterDto(*sender, remoteAddressOf(request), *senderPort);
+    context_.container().read(nearbyDevicesProvider).upsertDevice(device);
+    co_await context_.pairedDevices().updateFavoriteAddress(device.fingerprint, device.alias,
+                                                            device.ip, device.port);
+    co_return jsonResponse(200, ownDescription(setup).toJson());
+}
+
+QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request,
+                                                      RouteSetup setup) {
+    if (!context_.isDiscoverable()) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    const std::optional<QString> body = co_await readRequestBody(request);
+    if (!body) {
+        co_return jsonResponse(413, QStringLiteral("Request body too large"));
+    }
+    const std::optional<PairDto> pair = readBodyRecord<PairDto>(*body, request);
+    if (!pair) {
+        co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+    }
+    const RegisterDto& info = pair->info;
+    if (!presentsClaimedIdentity(request, info.fingerprint)) {
+        co_return identityMismatch();
+    }
+    if (!isCompatibleVersion(info.version)) {
+        co_return jsonResponse(405, QStringLiteral("Incompatible application"));
+    }
+    const std::optional<ServerState>& server = context_.currentServerState();
+    if (!server) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    if (server->pairFingerprint || server->pairResponseHandler) {
+        co_return jsonResponse(409, QStringLiteral("Another pairing is active"));
+    }
+    const std::optional<FavoriteDevice> known =
+        context_.pairedDevices().findByFingerprint(info.fingerprint);
+    if (context_.settings().state().blockUnpaired && !(known && known->pairId)) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+
+    FavoriteDevice pending;
+    pending.id = newPairedDeviceId();
+    pending.fingerprint = info.fingerprint;
+    pending.alias = info.alias;
+    pending.deviceModel = info.deviceModel;
+    pending.deviceType = info.deviceType.value_or(DeviceType::Unknown);
+    pending.ip = remoteAddressOf(request);
+    pending.port = info.port ? static_cast<int>(*info.port) : setup.port;
+    pending.pairId = pair->pairId;
+    if (known) {
+        pending.keepLocalChoicesOf(*known);
+    }
+
+    // No wait between the 409 test and taking the slot.
+    auto channel = std::make_shared<PairAnswerChannel>();
+    context_.updateServerState([&](const ServerState& s) {
+        ServerState next = s;
+        next.pairFingerprint = info.fingerprint;
+        next.pairResponseHandler = channel;
+        return next;
+    });
+
+    AppContainer& container = context_.container();
+    std::shared_ptr<PairingScreens> screens = container.readShared(pairingScreensProvider);
+    const std::chrono::milliseconds wait = container.read(pairRouteTimingProvider).answerWait;
+    if (isDesktopPlatform()) {
+        co_await bringWindowForwardLogged(screens);
+    }
+    if (!channel->isClosed()) {
+        QTimer::singleShot(0, channel.get(), [screens, pending, channel] {
+            if (!channel->isClosed() && screens->screenStackAvailable()) {
+                screens->openPairRequestPage(pending);
+            }
+        });
+        co_await qCoro(channel.get(), &PairAnswerChannel::answered, wait);
+    }
+    const bool approved = channel->answer().value_or(false);
+    channel->close();
+    // Only this request's own waiting state: after a restart the server may
+    // hold a newer request's.
+    const std::optional<ServerState>& now = context_.currentServerState();
+    if (now && now->pairResponseHandler == channel) {
+        context_.updateServerState([](const ServerState& s) {
+            ServerState next = s;
+            next.pairFingerprint.reset();
+            next.pairResponseHandler.reset();
+            return next;
+        });
+    }
+    if (!approved) {
+        co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
+    }
+    PairDto reply;
+    reply.info = ownDescription(setup);
+    reply.pairId = pending.id;
+    co_return jsonResponse(200, reply.toJson());
+}
+
+QString RemoteApiRoutes::appIdentifier() const {
+    AppContainer& container = context_.container();
+    if (container.contains(persistenceProvider)) {
+        if (auto stored = container.read(persistenceProvider).readString(kAppIdentifierKey)) {
+            return *stored;
+        }
+    }
+    return kDefaultAppIdentifier;
+}
+
+QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request) {
+    // Only a second start on this machine may bring the window forward.
+    const bool loopback = QHostAddress(remoteAddressOf(request)).isLoopback();
+    const std::optional<QString> token = queryValue(request, QStringLiteral("token"));
+    if (!loopback || token != appIdentifier() || !isDesktopPlatform()) {
+        co_return jsonResponse(403, QStringLiteral("Not allowed"));
+    }
+    std::shared_ptr<PairingScreens> screens =
+        context_.container().readShared(pairingScreensProvider);
+    QTimer::singleShot(0, [screens] { bringWindowForwardLogged(screens); });
+    co_return jsonResponse(200, QStringLiteral("OK"));
+}
+
+QCoro::Task<HttpResponse> RemoteApiRoutes::handleNotify(const HttpRequest& request) {
+    const std::optional<QString> body = co_await readRequestBody(request);
+    if (!body) {
+        co_return jsonResponse(413, QStringLiteral("Request body too large"));
+    }
+    std::optional<FavoriteDevice> sender;
+    try {
+        const std::optional<Json> json = parseJson(*body);
+        if (!json || !json->is_object()) {
+            throw RecordReadError(QStringLiteral("NotifyDto"), QStringLiteral("<object>"));
+        }
+        const NotifyDto notification = NotifyDto::fromJson(*json);
+        sender = context_.pairedDevices().findById(notification.pairId);
+    } catch (const std::exception& e) {
+        loggers::server().fine(QStringLiteral("Malformed notify body from ") +
+                               remoteAddressOf(request) + QStringLiteral(": ") +
+                               QString::fromUtf8(e.what()));
+        co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+    }
+    if (!sender || !sender->pairId) {
+        co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
+    }
+    co_return jsonResponse(200, QStringLiteral("OK"));
+}
+
+}  // namespace vf

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/net/http/http_types.h"
+#include "app/net/server/server_notifier.h"
+#include "app/net/peers/wire_records.h"
+
+namespace vf {
+
+// The settings key of the identifier a second start sends to the show
+// route, and its default (25 characters).
+inline const QString kAppIdentifierKey = QStringLiteral("app_identifier");
+inline const QString kDefaultAppIdentifier = QStringLiteral("com.tarnwell.vistafold.ui");
+
+// The remote API: the JSON routes by which devices find, greet and pair
+// with each other. This device is described in every reply with the alias,
+// fingerprint and port kept when the routes were added.
+class RemoteApiRoutes : public RouteSet {
+public:
+    // Probes a peer that asked to be known in return (an info request with
+    // `announce`), and registers it. Started without waiting for it. The
+    // default is the nearby-devices registry's registerAnnouncedPeer.
+    using AnnounceHandler =
+        std::function<void(QString ip, int port, std::optional<QString> announcedFingerprint)>;
+
+    explicit RemoteApiRoutes(ServerContext& context) : context_(context) {}
+
+    void registerRoutes(Router& router, const RouteSetup& setup) override;
+
+    void setAnnounceHandler(AnnounceHandler handler) { announce_ = std::move(handler); }
+
+    RegisterDto ownDescription(const RouteSetup& setup) const;
+
+    QCoro::Task<HttpResponse> handleInfo(const HttpRequest& request, RouteSetup setup);
+    QCoro::Task<HttpResponse> handleHello(const HttpRequest& request, RouteSetup setup);
+    QCoro::Task<HttpResponse> handlePair(const HttpRequest& request, RouteSetup setup);
+    QCoro::Task<HttpResponse> handleNotify(const HttpRequest& request);
+    QCoro::Task<HttpResponse> handleShow(const HttpRequest& request);
+
+    // The identifier the show route accepts: the setting, or its default.
+    QString appIdentifier() const;
+
+private:
+    void announce(const QString& ip, int port, const std::optional<QString>& fingerprint);
+
+    ServerContext& context_;
+    AnnounceHandler announce_;
+};
+
+void registerRemoteApiRoutes(RemoteApiRoutes& routes, const QString& alias,
+                             const QString& fingerprint, int port, Router& router);
+
+}  // namespace vf

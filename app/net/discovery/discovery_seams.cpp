@@ -1,0 +1,11 @@
+#include "app/net/discovery/discovery_seams.h"
+
+#include "app/core/base/network_log.h"
+
+namespace vf {
+
+void DiscoveryContext::appendNetworkLog(const QString& text) const {
+    networkLog->appendNetworkLog(text);
+}
+
+}  // namespace vf

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/base/async_completion.h"
+#include "app/net/discovery/discovery_seams.h"
+#include "app/net/discovery/multicast_socket.h"
+#include "app/net/netstate/network_state_interfaces.h"
+
+namespace vf {
+
+struct AnnouncementFlags {
+    bool exit = false;   // "exit" instead of the port; sent whatever the state
+    bool force = false;  // past the throttle
+    bool burst = false;  // three passes instead of one
+};
+
+// What binding the listener's socket gave.
+struct MulticastBindResult {
+    int joinedCount = 0;
+    QStringList joinedNames;  // in joining order
+    std::unique_ptr<MulticastListenerSocket> socket;
+};
+
+// The multicast side of discovery: announcements of this device ("K10",
+// its fingerprint and its server port or "exit", joined by "|") sent to the
+// group on every eligible interface, and the listener that turns other
+// devices' announcements into a sighting and a greeting (or a removal for an
+// exit). Listener starts and stops run one at a time, in the order queued;
+// announcements run beside them, each on a socket of its own. Nothing here
+// fails towards its caller: failures are logged.
+class MulticastDiscovery : public QObject {
+    Q_OBJECT
+  public:
+    MulticastDiscovery(DiscoveryContext context, std::shared_ptr<MulticastSocketFactory> sockets,
+                       std::shared_ptr<NetworkInterfaceLister> interfaces,
+                       QObject* parent = nullptr);
+    ~MulticastDiscovery() override;
+
+    // The datagram for this device: with `exit` the word "exit" instead of
+    // the server port (the configured port when no server runs).
+    QByteArray buildAnnouncement(bool exit) const;
+
+    QCoro::Task<> sendMulticastAnnouncement(AnnouncementFlags flags = {});
+    // An exit announcement (sleep, background, termination, quitting).
+    QCoro::Task<> announceExit();
+    // The same, waited for at most `exitAnnouncementBoundMs` (quitting); the
+    // announcement goes on by itself when it takes longer.
+    QCoro::Task<> announceExitWithinBound();
+
+    // The interfaces to announce on and join with: not awdl*/llw*, with a
+    // non-loop-back IPv4 address; the listing is kept for 5 s.
+    QCoro::Task<QList<NetworkInterface>> multicastInterfaces();
+    void forgetMulticastInterfaces();
+
+    // Queue a listener (re)start or stop; each completes when it has run.
+    // A start while not discoverable leaves the listener as it is.
+    QCoro::Task<> startMulticastListener();
+    QCoro::Task<bool> stopMulticastListener();  // true when a listener was running
+    // Waits for every listener operation queued before it.
+    QCoro::Task<> awaitMulticastIdle();
+
+    // A socket bound to the port and joined to the group on every eligible
+    // interface (a failure to join one is logged); none when it cannot bind.
+    QCoro::Task<std::optional<MulticastBindResult>> bindMulticastSocket(QString group, int port);
+
+    // One received datagram.
+    QCoro::Task<> handleAnnouncement(QByteArray payload, QHostAddress sender);
+
+    bool listening() const { return listening_; }
+    std::optional<DateTime> lastAnnouncementAt() const { return lastAnnouncementAt_; }
+
+  private:
+    // Queues the operation behind all earlier ones; its failure reaches
+    // the caller, and the next operation runs either way.
+    QCoro::Task<bool> runMulticastOperation(std::function<QCoro::Task<bool>()> operation);
+    QCoro::Task<bool> startListenerNow();
+    bool stopListenerNow();
+    void drainDatagrams(MulticastListenerSocket* socket);
+    void onListenerFailed(MulticastListenerSocket* socket, const QString& error);
+    int announcedServerPort() const;
+
+    DiscoveryContext context_;
+    std::shared_ptr<MulticastSocketFactory> sockets_;
+    std::shared_ptr<NetworkInterfaceLister> interfaces_;
+    bool listening_ = false;
+    std::unique_ptr<MulticastListenerSocket> listenerSocket_;
+    std::optional<QList<NetworkInterface>> cachedInterfaces_;
+    std::optional<DateTime> cachedInterfacesAt_;
+    std::optional<DateTime> lastAnnouncementAt_;
+    std::shared_ptr<AsyncCompletion> operationChain_ = AsyncCompletion::completed();
+};
+
+// The UDP port of announcements: `multicastPort` when set, else `port`.
+int multicastUdpPort(const SettingsState& settings);
+
+}  // namespace vf

@@ -1,0 +1,464 @@
+#include "app/net/discovery/nearby_devices.h"
+
+#include <QCoroSignal>
+#include <QStringList>
+
+#include "app/core/base/date_time.h"
+#include "app/core/base/logging.h"
+#include "app/core/base/network_log.h"
+#include "app/net/peers/paired_devices.h"
+#include "app/net/discovery/peer_probe.h"
+
+namespace vf {
+
+// One running hello to an endpoint, shared by everyone who wants it.
+class HelloFlight : public QObject {
+    Q_OBJECT
+  public:
+    bool done = false;
+    std::optional<Device> result;
+    void finish(std::optional<Device> r) {
+        result = std::move(r);
+        done = true;
+        emit finished();
+    }
+  signals:
+    void finished();
+};
+
+qsizetype DeviceMap::indexOf(const QString& ip) const {
+    for (qsizetype i = 0; i < devices_.size(); ++i) {
+        if (devices_[i].ip == ip) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<Device> DeviceMap::value(const QString& ip) const {
+    const qsizetype i = indexOf(ip);
+    return i < 0 ? std::nullopt : std::optional<Device>(devices_[i]);
+}
+
+void DeviceMap::put(const Device& device) {
+    const qsizetype i = indexOf(device.ip);
+    if (i < 0) {
+        devices_.append(device);
+    } else {
+        devices_[i] = device;
+    }
+}
+
+bool DeviceMap::remove(const QString& ip) {
+    const qsizetype i = indexOf(ip);
+    if (i < 0) {
+        return false;
+    }
+    devices_.removeAt(i);
+    return true;
+}
+
+QString NearbyDevicesState::toString() const {
+    QStringList ips(runningIps.begin(), runningIps.end());
+    ips.sort();
+    QStringList list;
+    for (const Device& d : devices.values()) {
+        list << d.ip + QStringLiteral(": ") + d.toString();
+    }
+    return QStringLiteral("NearbyDevicesState(runningIps: {") + ips.join(QStringLiteral(", ")) +
+           QStringLiteral("}, devices: {") + list.join(QStringLiteral(", ")) +
+           QStringLiteral("}, scanningNow: ") +
+           (scanningNow ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(", discoverable: ") +
+           (discoverable ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
+}
+
+QString presenceSourceToString(PresenceSource source) {
+    return source == PresenceSource::mdns ? QStringLiteral("_PresenceSource.mdns")
+                                          : QStringLiteral("_PresenceSource.udp");
+}
+
+std::optional<qint64> DevicePresence::latestPassiveSighting() const {
+    if (lastMdnsSeen && lastUdpSeen) {
+        return std::max(*lastMdnsSeen, *lastUdpSeen);
+    }
+    return lastMdnsSeen ? lastMdnsSeen : lastUdpSeen;
+}
+
+bool DevicePresence::recentlySeenPassively(qint64 now) const {
+    const auto latest = latestPassiveSighting();
+    return latest && now - *latest <= NearbyDevicesNotifier::kPassiveWindowUs;
+}
+
+NearbyDevicesNotifier::NearbyDevicesNotifier(std::shared_ptr<PeerProbeClient> probeClient,
+                                             LogSink networkLog, Clock clock, QObject* parent)
+    : QObject(parent),
+      probeClient_(std::move(probeClient)),
+      networkLog_(std::move(networkLog)),
+      clock_(clock ? std::move(clock)
+                   : Clock([] { return DateTime::nowLocal().microsSinceEpoch; })) {}
+
+NearbyDevicesNotifier::~NearbyDevicesNotifier() {
+    *alive_ = false;
+    cancelRecheckTimer();
+}
+
+void NearbyDevicesNotifier::publish(NearbyDevicesState next) {
+    state_ = std::move(next);
+    emit changed();
+}
+
+void NearbyDevicesNotifier::log(const QString& text) const {
+    if (networkLog_) {
+        networkLog_(text);
+    }
+}
+
+void NearbyDevicesNotifier::cancelRecheckTimer() {
+    if (recheckTimer_) {
+        recheckTimer_->stop();
+        recheckTimer_.reset();
+    }
+}
+
+void NearbyDevicesNotifier::recheckQueueEmptied() {
+    cancelRecheckTimer();
+    if (recheckQueueEmptied_) {
+        recheckQueueEmptied_();
+    }
+}
+
+void NearbyDevicesNotifier::upsertDevice(const Device& device) {
+    const qint64 t = now();
+    lastSeenByIp_[device.ip] = t;
+    DevicePresence& presence = presence_[device.fingerprint];
+    presence.lastTcpSeen = t;
+    presence.lastCheck = t;
+    presence.failedChecks = 0;
+    dequeueRecheck(device.fingerprint);
+
+    std::optional<Device> existing;
+    for (const Device& d : state_.devices.values()) {
+        if (d.fingerprint == device.fingerprint) {
+            existing = d;
+            break;
+        }
+    }
+    if (existing == device) {
+        return;
+    }
+    NearbyDevicesState next = state_;
+    if (existing && existing->ip != device.ip) {
+        lastSeenByIp_.remove(existing->ip);
+        next.devices.remove(existing->ip);
+        next.devices.put(device);
+        publish(std::move(next));
+        log(QStringLiteral("[TCP] Updated ") + device.alias + QStringLiteral(", ") + existing->ip +
+            QStringLiteral(" => ") + device.ip);
+        return;
+    }
+    next.devices.put(device);
+    publish(std::move(next));
+    log((existing ? QStringLiteral("[TCP] Updated ") : QStringLiteral("[TCP] Discovered ")) +
+        device.alias + QStringLiteral(", ") + device.ip);
+}
+
+bool NearbyDevicesNotifier::removeDevice(const QString& ip,
+                                         const std::optional<QString>& fingerprint) {
+    const std::optional<Device> device = state_.devices.value(ip);
+    if (!device) {
+        return false;
+    }
+    if (fingerprint && fingerprint->compare(device->fingerprint, Qt::CaseInsensitive) != 0) {
+        log(QStringLiteral("[UDP] Ignored exit announcement from ") + ip +
+            QStringLiteral(" with mismatched fingerprint"));
+        return false;
+    }
+    lastSeenByIp_.remove(ip);
+    NearbyDevicesState next = state_;
+    next.devices.remove(ip);
+    publish(std::move(next));
+    dequeueRecheck(device->fingerprint);
+    presence_.remove(device->fingerprint);
+    return true;
+}
+
+void NearbyDevicesNotifier::recordSighting(const QString& fingerprint, PresenceSource source) {
+    if (fingerprint.isEmpty()) {
+        return;
+    }
+    const qint64 t = now();
+    prunePresenceIfDue(t);
+    DevicePresence& presence = presence_[fingerprint];
+    if (source == PresenceSource::mdns) {
+        presence.lastMdnsSeen = t;
+    } else {
+        presence.lastUdpSeen = t;
+    }
+}
+
+std::optional<Device> NearbyDevicesNotifier::findDeviceByFingerprint(
+    const std::optional<QString>& fingerprint) const {
+    if (!fingerprint || fingerprint->isEmpty()) {
+        return std::nullopt;
+    }
+    for (const Device& d : state_.devices.values()) {
+        if (d.fingerprint.compare(*fingerprint, Qt::CaseInsensitive) == 0) {
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+QSet<QString> NearbyDevicesNotifier::sessionPeerFingerprints() const {
+    return sessionPeers_ ? sessionPeers_() : QSet<QString>{};
+}
+
+std::optional<qint64> NearbyDevicesNotifier::lastSeenOf(const Device& device, qint64 t) const {
+    std::optional<qint64> tcp;
+    const auto presence = presence_.constFind(device.fingerprint);
+    if (const auto it = lastSeenByIp_.constFind(device.ip); it != lastSeenByIp_.cend()) {
+        tcp = *it;
+    } else if (presence != presence_.cend()) {
+        tcp = presence->lastTcpSeen;
+    }
+    std::optional<qint64> passive;
+    if (presence != presence_.cend() && presence->recentlySeenPassively(t)) {
+        passive = presence->latestPassiveSighting();
+    }
+    if (tcp && passive) {
+        return std::max(*tcp, *passive);
+    }
+    return tcp ? tcp : passive;
+}
+
+void NearbyDevicesNotifier::pruneStaleDevices() {
+    const qint64 t = now();
+    prunePresence(t);
+    if (state_.devices.isEmpty()) {
+        return;
+    }
+    const QSet<QString> exempt = sessionPeerFingerprints();
+    QList<Device> stale;
+    for (const Device& d : state_.devices.values()) {
+        if (exempt.contains(d.fingerprint)) {
+            continue;
+        }
+        const auto seen = lastSeenOf(d, t);
+        if (!seen || t - *seen > kStaleUs) {
+            stale << d;
+        }
+    }
+    if (stale.isEmpty()) {
+        return;
+    }
+    NearbyDevicesState next = state_;
+    for (const Device& d : stale) {
+        lastSeenByIp_.remove(d.ip);
+        presence_.remove(d.fingerprint);
+        recheckQueue_.remove(d.fingerprint);
+        next.devices.remove(d.ip);
+    }
+    if (recheckQueue_.isEmpty()) {
+        recheckQueueEmptied();
+    }
+    publish(std::move(next));
+}
+
+void NearbyDevicesNotifier::prunePresenceIfDue(qint64 t) {
+    if (!lastPresencePruneAt_ || t - *lastPresencePruneAt_ >= kPresencePruneEveryUs) {
+        lastPresencePruneAt_ = t;
+        prunePresence(t);
+    }
+}
+
+void NearbyDevicesNotifier::prunePresence(qint64 t) {
+    QSet<QString> known;
+    for (const Device& d : state_.devices.values()) {
+        known.insert(d.fingerprint);
+    }
+    for (auto it = presence_.begin(); it != presence_.end();) {
+        const auto latest = it->latestPassiveSighting();
+        if (!known.contains(it.key()) && (!latest || t - *latest > kPassiveWindowUs)) {
+            it = presence_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void NearbyDevicesNotifier::dequeueRecheck(const QString& fingerprint) {
+    recheckQueue_.remove(fingerprint);
+    if (recheckQueue_.isEmpty()) {
+        recheckQueueEmptied();
+    }
+}
+
+void NearbyDevicesNotifier::clearNearbyDevices() {
+    lastSeenByIp_.clear();
+    presence_.clear();
+    recheckQueue_.clear();
+    recheckQueueEmptied();
+    NearbyDevicesState next = state_;
+    next.devices = DeviceMap{};
+    publish(std::move(next));
+}
+
+void NearbyDevicesNotifier::setScanningNow(bool scanning) {
+    if (state_.scanningNow == scanning) {
+        return;
+    }
+    NearbyDevicesState next = state_;
+    next.scanningNow = scanning;
+    publish(std::move(next));
+}
+
+void NearbyDevicesNotifier::setRunningIps(QSet<QString> ips) {
+    if (state_.runningIps == ips) {
+        return;
+    }
+    NearbyDevicesState next = state_;
+    next.runningIps = std::move(ips);
+    publish(std::move(next));
+}
+
+QCoro::Task<> NearbyDevicesNotifier::updatePairedAddress(const Device& device) {
+    if (!probeClient_) {
+        co_return;
+    }
+    try {
+        FavoriteDevicesNotifier& paired = probeClient_->ref().read(favoriteDevicesProvider);
+        co_await paired.updateFavoriteAddress(device.fingerprint, device.alias, device.ip,
+                                              device.port);
+    } catch (const std::exception& e) {
+        loggers::nearbyDevices().warning(QStringLiteral("Updating the paired device failed"),
+                                         QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeDevice(
+    QString ip, int port, std::optional<QString> expectedFingerprint) {
+    if (!state_.discoverable || !probeClient_) {
+        co_return std::nullopt;
+    }
+    loggers::nearbyDevices().fine(QStringLiteral("Requesting ") + ip);
+    auto alive = alive_;
+    std::optional<Device> device =
+        co_await probeClient_->fetchPeerInfo(false, ip, port, expectedFingerprint);
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    if (device && state_.discoverable) {
+        co_await updatePairedAddress(*device);
+    }
+    co_return device;
+}
+
+std::optional<Device> NearbyDevicesNotifier::matchCachedFingerprint(
+    const std::optional<Device>& device, const std::optional<QString>& expected) {
+    if (!device || !expected) {
+        return device;
+    }
+    if (device->fingerprint.compare(*expected, Qt::CaseInsensitive) == 0) {
+        return device;
+    }
+    log(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from ") + device->ip +
+        QStringLiteral(": expected ") + *expected + QStringLiteral(", got ") + device->fingerprint);
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::helloCandidate(
+    QString ip, int port, std::optional<QString> expectedFingerprint) {
+    if (!state_.discoverable) {
+        co_return std::nullopt;
+    }
+    const QString key = ip + QStringLiteral(":") + QString::number(port);
+    auto alive = alive_;
+    if (const auto running = helloInFlight_.value(key)) {
+        if (!running->done) {
+            co_await qCoro(running.get(), &HelloFlight::finished);
+        }
+        if (!*alive) {
+            co_return std::nullopt;
+        }
+        co_return matchCachedFingerprint(state_.devices.value(ip), expectedFingerprint);
+    }
+    const std::optional<Device> registered = state_.devices.value(ip);
+    const auto sentAt = helloSentAt_.constFind(key);
+    if (registered && registered->port == port && sentAt != helloSentAt_.cend() &&
+        now() - *sentAt < kHelloReuseUs) {
+        co_return matchCachedFingerprint(registered, expectedFingerprint);
+    }
+    auto flight = std::make_shared<HelloFlight>();
+    helloInFlight_.insert(key, flight);
+    helloSentAt_.insert(key, now());
+    std::optional<Device> result;
+    try {
+        result = co_await helloAndRegister(ip, port, expectedFingerprint);
+    } catch (const std::exception& e) {
+        loggers::nearbyDevices().warning(
+            QStringLiteral("Hello to ") + key + QStringLiteral(" failed"),
+            QString::fromUtf8(e.what()));
+    }
+    if (*alive && helloInFlight_.value(key) == flight) {
+        helloInFlight_.remove(key);
+    }
+    flight->finish(result);
+    co_return result;
+}
+
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::helloAndRegister(
+    QString ip, int port, std::optional<QString> expected) {
+    if (!state_.discoverable || !probeClient_) {
+        co_return std::nullopt;
+    }
+    loggers::nearbyDevices().fine(QStringLiteral("Sending /HELLO to ") + ip);
+    auto alive = alive_;
+    std::optional<Device> device = co_await probeClient_->sendHello(expected, ip, port);
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    if (device && state_.discoverable) {
+        upsertDevice(*device);
+        co_await updatePairedAddress(*device);
+    }
+    co_return device;
+}
+
+QCoro::Task<bool> NearbyDevicesNotifier::recheckDevice(Device device) {
+    auto alive = alive_;
+    const std::optional<Device> result =
+        co_await probeDevice(device.ip, device.port, device.fingerprint);
+    if (!*alive) {
+        co_return false;
+    }
+    if (!result) {
+        removeDevice(device.ip);
+        co_return false;
+    }
+    upsertDevice(*result);
+    co_return true;
+}
+
+QCoro::Task<> NearbyDevicesNotifier::registerAnnouncedPeer(
+    QString ip, int port, std::optional<QString> announcedFingerprint) {
+    if (!state_.discoverable) {
+        co_return;
+    }
+    if (const auto known = state_.devices.value(ip); known && known->port == port) {
+        if (!announcedFingerprint ||
+            announcedFingerprint->compare(known->fingerprint, Qt::CaseInsensitive) == 0) {
+            co_return;
+        }
+    }
+    auto alive = alive_;
+    const std::optional<Device> device = co_await probeDevice(ip, port, announcedFingerprint);
+    if (*alive && device && state_.discoverable) {
+        upsertDevice(*device);
+    }
+}
+
+
+}  // namespace vf
+
+#include "nearby_devices.moc"

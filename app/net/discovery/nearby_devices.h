@@ -1,0 +1,183 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/core/base/app_container.h"
+#include "app/net/peers/wire_records.h"
+
+namespace vf {
+
+class PeerProbeClient;
+class HelloFlight;
+
+// The nearby devices keyed by the address they were last reached at, in
+// insertion order (a small ordered map: the list is short).
+class DeviceMap {
+  public:
+    const QList<Device>& values() const { return devices_; }
+    bool contains(const QString& ip) const { return indexOf(ip) >= 0; }
+    std::optional<Device> value(const QString& ip) const;
+    // Replaces the device at its address in place, or appends it.
+    void put(const Device& device);
+    bool remove(const QString& ip);
+    bool isEmpty() const { return devices_.isEmpty(); }
+    qsizetype size() const { return devices_.size(); }
+
+    friend bool operator==(const DeviceMap&, const DeviceMap&) = default;
+
+  private:
+    qsizetype indexOf(const QString& ip) const;
+    QList<Device> devices_;
+};
+
+struct NearbyDevicesState {
+    QSet<QString> runningIps;  // local addresses whose /24 scan runs
+    DeviceMap devices;
+    bool scanningNow = false;
+    bool discoverable = true;
+
+    friend bool operator==(const NearbyDevicesState&, const NearbyDevicesState&) = default;
+    QString toString() const;
+};
+
+// Where a passive sighting came from.
+enum class PresenceSource { mdns, udp };
+QString presenceSourceToString(PresenceSource source);  // "_PresenceSource.mdns"
+
+// Evidence that a fingerprint is around; times in µs of the registry's clock.
+struct DevicePresence {
+    std::optional<qint64> lastTcpSeen;
+    std::optional<qint64> lastMdnsSeen;
+    std::optional<qint64> lastUdpSeen;
+    std::optional<qint64> lastCheck;
+    int failedChecks = 0;
+
+    std::optional<qint64> latestPassiveSighting() const;
+    bool recentlySeenPassively(qint64 now) const;
+};
+
+// The one place that knows which peers are on the local network now.
+// Devices enter only through upsertDevice (after an HTTPS exchange
+// succeeded) and leave through removeDevice, the stale prune, replacement
+// and clearNearbyDevices. Nothing here throws; mismatches go to the network
+// log.
+class NearbyDevicesNotifier : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr qint64 kPassiveWindowUs = 300LL * 1000 * 1000;
+    static constexpr qint64 kStaleUs = 600LL * 1000 * 1000;
+    static constexpr qint64 kPresencePruneEveryUs = 30LL * 1000 * 1000;
+    static constexpr qint64 kHelloReuseUs = 5LL * 1000 * 1000;
+
+    using Clock = std::function<qint64()>;  // µs
+    using LogSink = std::function<void(const QString&)>;
+    using SessionPeers = std::function<QSet<QString>()>;
+
+    // Without a probe client the probe operations answer none.
+    NearbyDevicesNotifier(std::shared_ptr<PeerProbeClient> probeClient, LogSink networkLog,
+                          Clock clock = {}, QObject* parent = nullptr);
+    ~NearbyDevicesNotifier() override;
+
+    const NearbyDevicesState& state() const { return state_; }
+
+    void upsertDevice(const Device& device);
+    bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint = std::nullopt);
+    void recordSighting(const QString& fingerprint, PresenceSource source);
+    void recordMdnsSighting(const QString& fingerprint) {
+        recordSighting(fingerprint, PresenceSource::mdns);
+    }
+    void recordUdpSighting(const QString& fingerprint) {
+        recordSighting(fingerprint, PresenceSource::udp);
+    }
+
+    std::optional<Device> findDeviceByFingerprint(const std::optional<QString>& fingerprint) const;
+    bool containsAddress(const QString& ip) const { return state_.devices.contains(ip); }
+    // The peers of the running outgoing and incoming shows: never pruned,
+    // never probed by the heartbeat.
+    QSet<QString> sessionPeerFingerprints() const;
+    void setSessionPeerSource(SessionPeers source) { sessionPeers_ = std::move(source); }
+
+    void pruneStaleDevices();
+    void prunePresenceIfDue(qint64 now);
+    void prunePresence(qint64 now);
+    void dequeueRecheck(const QString& fingerprint);
+    void clearNearbyDevices();
+    void setScanningNow(bool scanning);
+    void setRunningIps(QSet<QString> ips);
+
+    // The last TCP contact, or a recent passive sighting, whichever is later.
+    std::optional<qint64> lastSeenOf(const Device& device, qint64 now) const;
+
+    // Probing (through the probe client).
+    // GET info; on success the paired device with that fingerprint takes the
+    // answer's alias, address and port. Does not register the device.
+    QCoro::Task<std::optional<Device>> probeDevice(QString ip, int port,
+                                                   std::optional<QString> expectedFingerprint);
+    // A hello to ip:port, shared with one already running there and skipped
+    // within 5 s of the last one when the device is registered.
+    QCoro::Task<std::optional<Device>> helloCandidate(QString ip, int port,
+                                                      std::optional<QString> expectedFingerprint);
+    // Probes a known device: true (and updated) when it still answers,
+    // false (and removed) otherwise.
+    QCoro::Task<bool> recheckDevice(Device device);
+    // An info request with `announce`: probes the caller and registers it.
+    QCoro::Task<> registerAnnouncedPeer(QString ip, int port,
+                                        std::optional<QString> announcedFingerprint);
+
+    // Bookkeeping the heartbeat, scans and DNS-SD work on.
+    QHash<QString, DevicePresence>& presenceByFingerprint() { return presence_; }
+    QSet<QString>& recheckQueue() { return recheckQueue_; }
+    const QHash<QString, qint64>& lastSeenByIp() const { return lastSeenByIp_; }
+    // The one-shot recheck timer; dropped when the queue empties.
+    void setRecheckTimer(std::unique_ptr<QTimer> timer) { recheckTimer_ = std::move(timer); }
+    bool hasRecheckTimer() const { return recheckTimer_ != nullptr; }
+    // Called whenever the recheck queue becomes empty (the heartbeat then
+    // drops its own recheck timer).
+    void setRecheckQueueEmptied(std::function<void()> hook) {
+        recheckQueueEmptied_ = std::move(hook);
+    }
+    qint64 now() const { return clock_(); }
+
+  signals:
+    void changed();
+
+  private:
+    void publish(NearbyDevicesState next);
+    void log(const QString& text) const;
+    void cancelRecheckTimer();
+    void recheckQueueEmptied();
+    QCoro::Task<std::optional<Device>> helloAndRegister(QString ip, int port,
+                                                        std::optional<QString> expected);
+    std::optional<Device> matchCachedFingerprint(const std::optional<Device>& device,
+                                                 const std::optional<QString>& expected);
+    QCoro::Task<> updatePairedAddress(const Device& device);
+
+    std::shared_ptr<PeerProbeClient> probeClient_;
+    LogSink networkLog_;
+    Clock clock_;
+    SessionPeers sessionPeers_;
+    NearbyDevicesState state_;
+    QHash<QString, std::shared_ptr<HelloFlight>> helloInFlight_;
+    QHash<QString, qint64> helloSentAt_;
+    QHash<QString, qint64> lastSeenByIp_;
+    QHash<QString, DevicePresence> presence_;
+    QSet<QString> recheckQueue_;
+    std::optional<qint64> lastPresencePruneAt_;
+    std::unique_ptr<QTimer> recheckTimer_;
+    std::function<void()> recheckQueueEmptied_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+extern const Provider<NearbyDevicesNotifier> nearbyDevicesProvider;
+
+}  // namespace vf

@@ -1,0 +1,140 @@
+#include "app/net/discovery/peer_probe.h"
+
+#include <QUrlQuery>
+
+#include "app/core/base/logging.h"
+#include "app/core/base/network_log.h"
+#include "app/core/identity/security_identity.h"
+#include "app/core/settings/security_context_notifier.h"
+#include "app/core/settings/settings_notifier.h"
+#include "app/net/peers/peer_http_clients.h"
+#include "app/net/peers/peer_pins.h"
+#include "app/net/server/server_notifier.h"
+
+namespace vf {
+
+namespace {
+
+std::optional<RegisterDto> describedDevice(const PeerResponse& response) {
+    if (!response.json || !response.json->is_object()) {
+        return std::nullopt;
+    }
+    try {
+        return RegisterDto::fromJson(*response.json);
+    } catch (const RecordReadError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+PeerProbeClient::PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient,
+                                 DeviceInfo deviceInfo, QString certificateHash)
+    : ref_(ref),
+      httpClient_(httpClient),
+      deviceInfo_(std::move(deviceInfo)),
+      certificateHash_(std::move(certificateHash)) {}
+
+const ServerState* PeerProbeClient::runningServer() const {
+    if (!ref_.contains(serverProvider)) {
+        return nullptr;
+    }
+    const std::optional<ServerState>& state = ref_.read(serverProvider).state();
+    return state ? &*state : nullptr;
+}
+
+RegisterDto PeerProbeClient::ownRegisterDto() const {
+    const SettingsState& settings = ref_.read(settingsProvider).state();
+    const ServerState* server = runningServer();
+    const QString alias = server ? server->alias : settings.deviceName;
+    const int port = server ? server->port : settings.port;
+    return ownRegisterDtoOf(deviceInfo_, alias, certificateHash_, port);
+}
+
+void PeerProbeClient::log(const QString& text) const {
+    ref_.read(networkLogProvider).appendNetworkLog(text);
+}
+
+std::optional<Device> PeerProbeClient::acceptReply(const RegisterDto& reply, const QString& ip,
+                                                   int port,
+                                                   const std::optional<QString>& expected) const {
+    if (expected && expected->compare(reply.fingerprint, Qt::CaseInsensitive) != 0) {
+        log(QStringLiteral("[TCP] Device fingerprint mismatch from ") + ip +
+            QStringLiteral(": expected ") + *expected + QStringLiteral(", got ") +
+            reply.fingerprint);
+        return std::nullopt;
+    }
+    if (!ref_.read(peerCertificatePinsProvider)
+             .checkObservedFingerprint(ip, port, reply.fingerprint)) {
+        return std::nullopt;
+    }
+    return deviceFromRegisterDto(reply, ip, port);
+}
+
+QCoro::Task<std::optional<Device>> PeerProbeClient::fetchPeerInfo(
+    bool announce, QString ip, int port, std::optional<QString> expectedFingerprint) {
+    const QString url = apiRouteUrl(ApiRoute::info, ip, port);
+    if (expectedFingerprint) {
+        ref_.read(peerCertificatePinsProvider)
+            .expectPeerFingerprint(*expectedFingerprint, ip, port);
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("deviceId"), certificateHash_);
+    if (announce) {
+        query.addQueryItem(QStringLiteral("announce"), QStringLiteral("true"));
+        if (const ServerState* own = runningServer()) {
+            query.addQueryItem(QStringLiteral("port"), QString::number(own->port));
+        }
+    }
+    std::optional<RegisterDto> reply;
+    try {
+        const QUrl target = urlWithQuery(url, query);
+        const PeerResponse response = co_await httpClient_.get(target);
+        reply = describedDevice(response);
+    } catch (const std::exception& e) {
+        loggers::nearbyDevices().fine(QStringLiteral("No info from ") + ip + QStringLiteral(": ") +
+                                      QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    if (!reply) {
+        co_return std::nullopt;
+    }
+    co_return acceptReply(*reply, ip, port, expectedFingerprint);
+}
+
+QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
+    std::optional<QString> expectedFingerprint, QString ip, int port) {
+    const QUrl url(apiRouteUrl(ApiRoute::hello, ip, port));
+    if (expectedFingerprint) {
+        ref_.read(peerCertificatePinsProvider)
+            .expectPeerFingerprint(*expectedFingerprint, ip, port);
+    }
+    const QString endpoint = ip + QStringLiteral(":") + QString::number(port);
+    log(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint);
+    QString failure;
+    std::optional<RegisterDto> reply;
+    try {
+        const Json body = ownRegisterDto().toJson();
+        const PeerResponse response = co_await httpClient_.postJson(url, body);
+        reply = describedDevice(response);
+        if (!reply) {
+            failure = QStringLiteral("The reply is not a device description");
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!reply) {
+        log(QStringLiteral("[TCP] Failed /HELLO to ") + endpoint + QStringLiteral(": ") + failure);
+        co_return std::nullopt;
+    }
+    co_return acceptReply(*reply, ip, port, expectedFingerprint);
+}
+
+const Provider<PeerProbeClient> peerProbeClientProvider{
+    "peerProbeClientProvider", [](AppContainer& c) {
+        return std::make_shared<PeerProbeClient>(
+            c, c.read(peerHttpClientsProvider).discovery(), c.read(deviceInfoProvider),
+            c.read(securityContextProvider).state().certificateHash);
+    }};
+
+}  // namespace vf

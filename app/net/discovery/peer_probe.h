@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/core/base/app_container.h"
+#include "app/core/base/device_info.h"
+#include "app/net/peers/wire_records.h"
+
+namespace vf {
+
+class PeerHttpClient;
+struct ServerState;
+
+// The context of every outgoing probe: this device's description and the
+// discovery client. A failed probe or hello answers none, never throws.
+class PeerProbeClient {
+  public:
+    PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
+                    QString certificateHash);
+
+    AppContainer& ref() const { return ref_; }
+    PeerHttpClient& httpClient() const { return httpClient_; }
+    const DeviceInfo& deviceInfo() const { return deviceInfo_; }
+    const QString& certificateHash() const { return certificateHash_; }
+
+    // This device's description for hellos: the running server's alias and
+    // port, else the settings'.
+    RegisterDto ownRegisterDto() const;
+
+    // GET the peer's info route (with `announce` and this server's port when
+    // asked); the device it describes, or none.
+    QCoro::Task<std::optional<Device>> fetchPeerInfo(bool announce, QString ip, int port,
+                                                     std::optional<QString> expectedFingerprint);
+    // POST this device's description to the peer's hello route.
+    QCoro::Task<std::optional<Device>> sendHello(std::optional<QString> expectedFingerprint,
+                                                 QString ip, int port);
+
+  private:
+    // The running server's state, or null.
+    const ServerState* runningServer() const;
+    // Steps shared by both requests once a reply decoded: the expected and
+    // the observed fingerprint must match the described one.
+    std::optional<Device> acceptReply(const RegisterDto& reply, const QString& ip, int port,
+                                      const std::optional<QString>& expected) const;
+    void log(const QString& text) const;
+
+    AppContainer& ref_;
+    PeerHttpClient& httpClient_;
+    DeviceInfo deviceInfo_;
+    QString certificateHash_;
+};
+
+// Built from the discovery client, the identity and the device information,
+// none of which changes while the application runs.
+extern const Provider<PeerProbeClient> peerProbeClientProvider;
+
+}  // namespace vf

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+
+#include "app/net/discovery/discovery_seams.h"
+
+namespace vf {
+
+class AppContainer;
+class NearbyDevicesNotifier;
+class PeerProbeClient;
+
+// Discovery's view of the nearby-devices registry. The registry holds the
+// one presence store (in µs of its clock); this translates it to and from
+// the heartbeat's DateTime form on every access and keeps nothing itself.
+class RegistryDiscoveryView : public NearbyRegistry {
+  public:
+    explicit RegistryDiscoveryView(std::shared_ptr<NearbyDevicesNotifier> registry);
+
+    bool discoverable() const override;
+    bool scanningNow() const override;
+    void setScanningNow(bool scanning) override;
+    QList<Device> devices() const override;
+    bool containsAddress(const QString& ip) const override;
+    bool isRunningIp(const QString& localIp) const override;
+    void addRunningIp(const QString& localIp) override;
+    void removeRunningIp(const QString& localIp) override;
+    void upsertDevice(const Device& device) override;
+    bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint) override;
+    void recordUdpSighting(const QString& fingerprint) override;
+    void pruneStaleDevices() override;
+    std::optional<HeartbeatPresence> presence(const QString& fingerprint) const override;
+    void markChecked(const QString& fingerprint, const DateTime& at) override;
+    int addFailedCheck(const QString& fingerprint) override;
+    std::optional<DateTime> lastSeenOf(const Device& device, const DateTime& now) const override;
+    QSet<QString> recheckQueue() const override;
+
+  private:
+    std::shared_ptr<NearbyDevicesNotifier> registry_;
+};
+
+// Probes through the peer probe client and the registry's own probe and
+// hello; this device's info route through a fresh client that accepts any
+// certificate (it is our own).
+class RegistryPeerProber : public PeerProber {
+  public:
+    RegistryPeerProber(std::shared_ptr<NearbyDevicesNotifier> registry,
+                       std::shared_ptr<PeerProbeClient> probeClient);
+
+    QCoro::Task<std::optional<Device>> fetchPeerInfo(
+        bool announce, QString ip, int port, std::optional<QString> expectedFingerprint) override;
+    QCoro::Task<std::optional<Device>> probeDevice(
+        QString ip, int port, std::optional<QString> expectedFingerprint) override;
+    QCoro::Task<std::optional<Device>> helloCandidate(
+        QString ip, int port, std::optional<QString> expectedFingerprint) override;
+    QCoro::Task<std::optional<int>> ownInfoStatus(int port) override;
+
+  private:
+    std::shared_ptr<NearbyDevicesNotifier> registry_;
+    std::shared_ptr<PeerProbeClient> probeClient_;
+};
+
+// The running server of the container's serverProvider.
+class RunningServerStatus : public ServerStatus {
+  public:
+    explicit RunningServerStatus(AppContainer& container) : container_(container) {}
+    std::optional<int> runningServerPort() const override;
+
+  private:
+    AppContainer& container_;
+};
+
+// The peers of the running shows, as the registry knows them.
+class RegistryShowPeers : public ShowPeers {
+  public:
+    explicit RegistryShowPeers(std::shared_ptr<NearbyDevicesNotifier> registry)
+        : registry_(std::move(registry)) {}
+    QSet<QString> sessionPeerFingerprints() const override;
+
+  private:
+    std::shared_ptr<NearbyDevicesNotifier> registry_;
+};
+
+// The paired devices of the container's favoriteDevicesProvider.
+class FavoritePairedDevices : public PairedDevicesSource {
+  public:
+    explicit FavoritePairedDevices(AppContainer& container) : container_(container) {}
+    QList<PairedEndpoint> pairedDevices() const override;
+
+  private:
+    AppContainer& container_;
+};
+
+// The container's mdnsProvider, read when first used (it reads discovery
+// itself, so it cannot be built before the discovery context).
+class ContainerMdnsControl : public MdnsControl {
+  public:
+    explicit ContainerMdnsControl(AppContainer& container) : container_(container) {}
+    QCoro::Task<> startMdnsAdvertising(int port) override;
+    QCoro::Task<> stopMdnsAdvertising() override;
+    QCoro::Task<> startMdnsBrowse() override;
+    QCoro::Task<> stopMdnsBrowse() override;
+
+  private:
+    AppContainer& container_;
+};
+
+}  // namespace vf

@@ -1,0 +1,380 @@
+#include "app/net/http/http_connection.h"
+
+#include <sys/socket.h>
+
+#include <QUrl>
+#include <boost/beast/http/status.hpp>
+
+#include "app/core/base/logging.h"
+#include "app/net/http/router.h"
+
+namespace vf {
+
+namespace {
+
+QByteArray reasonPhrase(int status) {
+    const auto reason =
+        boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
+    if (reason.empty() || reason.front() == '<') {
+        return QByteArrayLiteral("Unknown");
+    }
+    return QByteArray(reason.data(), static_cast<qsizetype>(reason.size()));
+}
+
+// Splits a request target into its raw path and raw query.
+void splitTarget(const QByteArray& target, QByteArray& path, QByteArray& query) {
+    QByteArray pathAndQuery = target;
+    if (!target.startsWith('/')) {
+        // Absolute form ("https://host/path?q"): keep its path and query.
+        const QUrl url = QUrl::fromEncoded(target);
+        pathAndQuery = url.path(QUrl::FullyEncoded).toLatin1();
+        if (url.hasQuery()) {
+            pathAndQuery += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+        }
+    }
+    const qsizetype mark = pathAndQuery.indexOf('?');
+    path = mark < 0 ? pathAndQuery : pathAndQuery.left(mark);
+    query = mark < 0 ? QByteArray() : pathAndQuery.mid(mark + 1);
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dispatch,
+                               QObject* parent)
+    : QObject(parent),
+      socket_(socket),
+      options_(options),
+      dispatch_(std::move(dispatch)),
+      parser_(std::make_unique<RequestParser>()) {
+    socket_->setParent(this);
+    socket_->setReadBufferSize(options_.readBufferBytes);
+    connect(socket_, &QIODevice::readyRead, this, &HttpConnection::onReadyRead);
+    connect(socket_, &QAbstractSocket::disconnected, this, &HttpConnection::finish);
+    connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            finish();
+        }
+    });
+    // The TLS socket reports plain bytes as written before it has moved
+    // their encrypted form to the TCP socket: look again once it is done.
+    connect(socket_, &QIODevice::bytesWritten, this, [this](qint64 written) {
+        unencrypted_ -= written;
+        QMetaObject::invokeMethod(this, &HttpConnection::halfCloseWhenFlushed,
+                                  Qt::QueuedConnection);
+    });
+    connect(socket_, &QSslSocket::encryptedBytesWritten, this,
+            &HttpConnection::halfCloseWhenFlushed, Qt::QueuedConnection);
+
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(options_.idleTimeoutMs);
+    connect(&idleTimer_, &QTimer::timeout, this, [this] {
+        if (phase_ == Phase::Header) {
+            loggers::server().fine(QStringLiteral("Closing an idle connection from ") +
+                                   socket_->peerAddress().toString());
+            finish();
+        }
+    });
+    lingerTimer_.setSingleShot(true);
+    lingerTimer_.setInterval(options_.lingerMs);
+    connect(&lingerTimer_, &QTimer::timeout, this, [this] {
+        if (draining_) {
+            draining_ = false;
+            halfCloseWhenFlushed();
+        } else {
+            finish();
+        }
+    });
+
+    idleTimer_.start();
+    // Bytes may have arrived with the handshake.
+    QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection() {
+    if (body_ && !body_->complete) {
+        body_->lost = true;
+        emit body_->progress();
+    }
+}
+
+void HttpConnection::onReadyRead() {
+    switch (phase_) {
+        case Phase::Header:
+            input_ += socket_->readAll();
+            if (!input_.isEmpty()) {
+                idleTimer_.start();
+            }
+            processInput();
+            break;
+        case Phase::Handling:
+            // Without a reader the body stays in the socket, which then
+            // stops reading: the client is held back by TCP.
+            if (bodyWanted_) {
+                input_ += socket_->readAll();
+                parseBody();
+            }
+            break;
+        case Phase::Closing:
+            discardInput();
+            break;
+        case Phase::Closed:
+            break;
+    }
+}
+
+void HttpConnection::processInput() {
+    if (phase_ != Phase::Header) {
+        return;
+    }
+    const RequestParser::Result result = parser_->feed(input_);
+    if (result == RequestParser::Result::Error) {
+        loggers::server().fine(QStringLiteral("Malformed request from ") +
+                               socket_->peerAddress().toString() + QStringLiteral(": ") +
+                               parser_->errorText());
+        failRequest(400);
+        return;
+    }
+    if (result == RequestParser::Result::NeedMore) {
+        return;
+    }
+    beginRequest();
+}
+
+void HttpConnection::beginRequest() {
+    const RequestParser::Head& head = parser_->head();
+    auto request = std::make_shared<HttpRequest>();
+    request->method = head.method;
+    QByteArray rawPath, rawQuery;
+    splitTarget(head.target, rawPath, rawQuery);
+    request->path = QUrl::fromPercentEncoding(rawPath);
+    request->segments = decodedPathSegments(rawPath);
+    request->query = QUrlQuery(QString::fromLatin1(rawQuery));
+    request->headers = head.headers;
+    request->remoteAddress = socket_->peerAddress().toString();
+    request->remotePort = socket_->peerPort();
+    request->peerCertificate = socket_->peerCertificate();
+    request->httpVersion = head.version;
+
+    body_ = std::make_shared<RequestBody>();
+    body_->declaredLength = head.contentLength;
+    body_->expectsContinue = head.expectsContinue;
+    body_->complete = parser_->messageDone();
+    body_->connection = this;
+    request->body = body_;
+    std::weak_ptr<RequestBody> weakBody = body_;
+    parser_->setBodySink([weakBody](const char* data, std::size_t size) {
+        if (auto body = weakBody.lock()) {
+            body->received.append(data, static_cast<qsizetype>(size));
+        }
+    });
+
+    request_ = request;
+    phase_ = Phase::Handling;
+    bodyWanted_ = false;
+    continueSent_ = false;
+    idleTimer_.stop();
+    // Dispatched from the event loop, so that a handler that answers at once
+    // does not re-enter the parsing that led to it.
+    QPointer<HttpConnection> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, request] {
+            if (self && self->request_ == request) {
+                self->dispatch_(self, request);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpConnection::deliverBody(qsizetype limit) {
+    if (phase_ != Phase::Handling || !body_ || body_->complete) {
+        return;
+    }
+    bodyLimit_ = limit;
+    bodyWanted_ = true;
+    if (body_->expectsContinue && !continueSent_) {
+        continueSent_ = true;
+        send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
+    }
+    input_ += socket_->readAll();
+    parseBody();
+}
+
+void HttpConnection::refuseBody() {
+    if (body_) {
+        body_->refused = true;
+    }
+    bodyWanted_ = false;
+}
+
+void HttpConnection::parseBody() {
+    if (!body_ || body_->complete) {
+        return;
+    }
+    const qsizetype before = body_->received.size();
+    const RequestParser::Result result = parser_->feed(input_);
+    if (result == RequestParser::Result::Error) {
+        body_->lost = true;
+        bodyWanted_ = false;
+    } else if (result == RequestParser::Result::MessageDone) {
+        body_->complete = true;
+        bodyWanted_ = false;
+    } else if (body_->received.size() > bodyLimit_) {
+        bodyWanted_ = false;
+    }
+    if (body_->received.size() != before || !bodyWanted_) {
+        emit body_->progress();
+    }
+}
+
+void HttpConnection::drainBody() {
+    // Drops what is left of an unread body as far as it has already
+    // arrived, so that the connection can serve the next request.
+    if (!body_ || body_->complete || body_->refused || body_->lost) {
+        return;
+    }
+    parser_->setBodySink({});
+    input_ += socket_->readAll();
+    if (parser_->feed(input_) == RequestParser::Result::MessageDone) {
+        body_->complete = true;
+    }
+}
+
+void HttpConnection::respond(const HttpResponse& response) {
+    if (phase_ != Phase::Handling || !request_) {
+        return;
+    }
+    drainBody();
+    // A refused body closes the connection even when it happened to arrive
+    // whole: the client is told not to send it again on this connection.
+    const bool closeAfter =
+        !parser_->head().keepAlive || !body_->complete || body_->refused ||
+        response.headers.value("connection").value_or(QByteArray()).toLower() == "close";
+    const bool headOnly = request_->isHead();
+    send(serialise(response, closeAfter, headOnly));
+
+    if (body_ && !body_->complete) {
+        body_->lost = true;
+        emit body_->progress();
+    }
+    body_.reset();
+    request_.reset();
+    bodyWanted_ = false;
+    if (closeAfter) {
+        startClosing(true);
+        return;
+    }
+    parser_ = std::make_unique<RequestParser>();
+    phase_ = Phase::Header;
+    idleTimer_.start();
+    // A request that was sent behind this one may already be waiting.
+    QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+QByteArray HttpConnection::serialise(const HttpResponse& response, bool closeAfter,
+                                     bool headOnly) const {
+    QByteArray out = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(response.status) + ' ' +
+                     reasonPhrase(response.status) + "\r\n";
+    for (const HttpHeaders::Field& f : response.headers.fields()) {
+        if (f.name == "content-length" || f.name == "connection") {
+            continue;
+        }
+        out += f.name + ": " + f.value + "\r\n";
+    }
+    out += "content-length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += closeAfter ? QByteArrayLiteral("connection: close\r\n")
+                      : QByteArrayLiteral("connection: keep-alive\r\n");
+    out += "\r\n";
+    if (!headOnly) {
+        out += response.body;
+    }
+    return out;
+}
+
+void HttpConnection::failRequest(int status) {
+    HttpResponse response;
+    response.status = status;
+    response.headers.set("content-type", "text/plain; charset=utf-8");
+    response.body = reasonPhrase(status);
+    send(serialise(response, true, false));
+    startClosing(false);
+}
+
+void HttpConnection::send(const QByteArray& bytes) {
+    unencrypted_ += bytes.size();
+    socket_->write(bytes);
+}
+
+void HttpConnection::startClosing(bool drainBody) {
+    phase_ = Phase::Closing;
+    idleTimer_.stop();
+    // A client that sends its whole body before it reads the reply (no
+    // "Expect: 100-continue") would see the connection end while it is
+    // still sending; so the rest of the body is read and dropped, up to a
+    // limit and for the linger time, before our side closes.
+    draining_ = drainBody && parser_->headerDone() && !parser_->messageDone();
+    if (draining_) {
+        parser_->setBodySink({});
+        lingerTimer_.start();
+        discardInput();
+    }
+    halfCloseWhenFlushed();
+}
+
+void HttpConnection::discardInput() {
+    input_ += socket_->readAll();
+    if (!draining_) {
+        input_.clear();
+        return;
+    }
+    const qsizetype before = input_.size();
+    const RequestParser::Result result = parser_->feed(input_);
+    drained_ += before - input_.size();
+    if (result == RequestParser::Result::MessageDone || result == RequestParser::Result::Error ||
+        drained_ > kMaxDrainedBytes) {
+        draining_ = false;
+        input_.clear();
+        lingerTimer_.stop();
+        halfCloseWhenFlushed();
+    }
+}
+
+void HttpConnection::halfCloseWhenFlushed() {
+    if (phase_ != Phase::Closing || halfClosed_ || draining_) {
+        return;
+    }
+    // The TLS socket reports its plain bytes as written once it has
+    // encrypted them; the encrypted bytes then wait in the TCP socket.
+    if (unencrypted_ > 0 || socket_->encryptedBytesToWrite() > 0) {
+        return;
+    }
+    // The reply is with the kernel. Closing now could make the kernel
+    // answer the client's unread bytes with a reset that destroys the reply
+    // on the way; so end only our direction and keep reading (and
+    // dropping) until the client closes or the linger time is over.
+    halfClosed_ = true;
+    ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
+    socket_->readAll();
+    lingerTimer_.start();
+}
+
+void HttpConnection::abort() {
+    finish();
+}
+
+void HttpConnection::finish() {
+    if (phase_ == Phase::Closed) {
+        return;
+    }
+    phase_ = Phase::Closed;
+    idleTimer_.stop();
+    lingerTimer_.stop();
+    if (body_ && !body_->complete) {
+        body_->lost = true;
+        emit body_->progress();
+    }
+    socket_->abort();
+    deleteLater();
+}
+
+}  // namespace vf

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+#include "app/net/http/http_types.h"
+#include "app/core/base/json_read.h"
+
+namespace vf {
+
+// The largest request body a route reads.
+inline constexpr qsizetype kMaxRequestBodyBytes = 65536;
+
+// The body could not be read to its end: the client went away, sent a
+// malformed body, stalled, or the bytes are not UTF-8.
+class RequestBodyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A reply with content type application/json. With a message the body is
+// {"message": message}, plus "code": code when a code is given.
+HttpResponse jsonResponse(int status, const QString& message,
+                          const std::optional<QString>& code = std::nullopt);
+// A reply whose body is the given JSON value (usually a record's object).
+HttpResponse jsonResponse(int status, const Json& body);
+// A plain-text reply.
+HttpResponse textResponse(int status, const QString& text);
+
+// The request body as text, or none when it is larger than 65,536 bytes: a
+// declared length over the limit is refused before anything is read, a
+// streamed body as soon as it passes the limit. The rest of a refused body
+// is never read; the connection closes after the reply. Throws
+// RequestBodyError when the bytes are not strict UTF-8 or the body cannot
+// be read, which the server answers with 500.
+QCoro::Task<std::optional<QString>> readRequestBody(const HttpRequest& request);
+// The same for raw bytes, with a limit of the caller's choice.
+QCoro::Task<std::optional<QByteArray>> readRequestBodyBytes(const HttpRequest& request,
+                                                            qsizetype limit = kMaxRequestBodyBytes);
+
+// The IP address text of the connection's remote end.
+QString remoteAddressOf(const HttpRequest& request);
+
+// A fully decoded query value, or none when the key is absent.
+std::optional<QString> queryValue(const HttpRequest& request, const QString& key);
+
+}  // namespace vf

@@ -1,0 +1,138 @@
+#include "app/net/http/request_parser.h"
+
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/error.hpp>
+#include <limits>
+
+namespace vf {
+
+namespace http = boost::beast::http;
+using boost::beast::string_view;
+using boost::system::error_code;
+
+namespace {
+
+QByteArray bytesOf(string_view s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+class Parser final : public http::basic_parser<true> {
+public:
+    RequestParser::Head head;
+    RequestParser::BodySink sink;
+
+protected:
+    void on_request_impl(http::verb, string_view method, string_view target, int version,
+                         error_code&) override {
+        head.method = bytesOf(method);
+        head.target = bytesOf(target);
+        head.version = version;
+    }
+    void on_response_impl(int, string_view, int, error_code& ec) override {
+        ec = http::error::bad_version;
+    }
+    void on_field_impl(http::field, string_view name, string_view value, error_code&) override {
+        head.headers.add(bytesOf(name), bytesOf(value));
+    }
+    void on_header_impl(error_code&) override {
+        head.keepAlive = keep_alive();
+        if (auto length = content_length()) {
+            head.contentLength = *length;
+        }
+        const auto expect = head.headers.value("expect");
+        head.expectsContinue =
+            head.version >= 11 && expect && expect->trimmed().toLower() == "100-continue";
+    }
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+    std::size_t on_body_impl(string_view body, error_code&) override {
+        deliver(body);
+        return body.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code&) override {
+        deliver(body);
+        return body.size();
+    }
+    void on_finish_impl(error_code&) override {}
+
+private:
+    void deliver(string_view body) {
+        if (sink && !body.empty()) {
+            sink(body.data(), body.size());
+        }
+    }
+};
+
+}  // namespace
+
+struct RequestParser::Impl {
+    Parser parser;
+    bool headerReported = false;
+    QString error;
+};
+
+RequestParser::RequestParser(quint32 headerLimit) : impl_(std::make_unique<Impl>()) {
+    impl_->parser.header_limit(headerLimit);
+    // Bodies are limited by their readers, not here. (A limit of none is
+    // mis-compared by this Boost version, so the largest value stands for it.)
+    impl_->parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    impl_->parser.eager(false);
+}
+
+RequestParser::~RequestParser() = default;
+
+RequestParser::Result RequestParser::feed(QByteArray& input) {
+    Parser& p = impl_->parser;
+    if (!impl_->error.isEmpty()) {
+        return Result::Error;
+    }
+    while (true) {
+        if (p.is_done()) {
+            if (!impl_->headerReported) {
+                impl_->headerReported = true;
+                return Result::HeaderDone;
+            }
+            return Result::MessageDone;
+        }
+        if (p.is_header_done() && !impl_->headerReported) {
+            impl_->headerReported = true;
+            return Result::HeaderDone;
+        }
+        if (input.isEmpty()) {
+            return Result::NeedMore;
+        }
+        error_code ec;
+        const std::size_t used = p.put(
+            boost::asio::const_buffer(input.constData(), static_cast<std::size_t>(input.size())),
+            ec);
+        input.remove(0, static_cast<qsizetype>(used));
+        if (ec == http::error::need_more) {
+            if (used == 0) {
+                return Result::NeedMore;
+            }
+            continue;
+        }
+        if (ec) {
+            impl_->error = QString::fromStdString(ec.message());
+            return Result::Error;
+        }
+    }
+}
+
+bool RequestParser::headerDone() const {
+    return impl_->parser.is_header_done();
+}
+bool RequestParser::messageDone() const {
+    return impl_->parser.is_done();
+}
+const RequestParser::Head& RequestParser::head() const {
+    return impl_->parser.head;
+}
+QString RequestParser::errorText() const {
+    return impl_->error;
+}
+void RequestParser::setBodySink(BodySink sink) {
+    impl_->parser.sink = std::move(sink);
+}
+
+}  // namespace vf

@@ -1,0 +1,44 @@
+#include "app/net/pairing/pair_approval.h"
+
+#include <uuid/uuid.h>
+
+#include "app/core/base/logging.h"
+#include "app/net/server/server_notifier.h"
+
+namespace vf {
+
+void PairingScreens::showInfoSnackBar(const QString& text) {
+    loggers::server().info(text);
+}
+
+void PairingScreens::showErrorSnackBar(const QString& text) {
+    loggers::server().warning(text);
+}
+
+const Provider<PairingScreens> pairingScreensProvider{
+    "pairingScreensProvider", [](AppContainer&) { return std::make_shared<PairingScreens>(); }};
+
+const Provider<PairRouteTiming> pairRouteTimingProvider{
+    "pairRouteTimingProvider", [](AppContainer&) { return std::make_shared<PairRouteTiming>(); }};
+
+bool completePairRequest(ServerContext& context, bool approved) {
+    const std::optional<ServerState>& state = context.currentServerState();
+    if (!state || !state->pairResponseHandler) {
+        return false;
+    }
+    return state->pairResponseHandler->deliver(approved);
+}
+
+bool completePairRequest(AppContainer& container, bool approved) {
+    return completePairRequest(container.read(serverProvider).context(), approved);
+}
+
+QString newPairedDeviceId() {
+    uuid_t id;
+    uuid_generate_time(id);
+    char text[37];
+    uuid_unparse_lower(id, text);
+    return QString::fromLatin1(text).remove(QLatin1Char('-'));
+}
+
+}  // namespace vf

@@ -1,0 +1,169 @@
+#include "app/net/pairing/pairing.h"
+
+#include "app/core/base/logging.h"
+#include "app/i18n/locale_settings.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/peer_http_clients.h"
+#include "app/net/peers/peer_pins.h"
+#include "app/net/discovery/this_device.h"
+
+namespace vf {
+
+PairingConfirmDialog pairingConfirmDialog(const Device& device) {
+    const TextCatalog& t = currentTranslations();
+    return PairingConfirmDialog{t.format("pairWithQuestion", {{"name", device.alias}}),
+                                t.text("pairingApprovalHint"), t.text("sendPairingRequest")};
+}
+
+PairingNotifier::PairingNotifier(AppContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {}
+
+void PairingNotifier::setInFlight(bool on) {
+    if (inFlight_ != on) {
+        inFlight_ = on;
+        emit changed();
+    }
+}
+
+namespace {
+
+FavoriteDevice newRecordFor(const Device& device, const std::optional<FavoriteDevice>& known) {
+    FavoriteDevice record;
+    record.id = newPairedDeviceId();
+    record.fingerprint = device.fingerprint;
+    record.ip = device.ip;
+    record.port = device.port;
+    record.deviceType = device.deviceType;
+    record.deviceModel = device.deviceModel;
+    record.alias = known ? known->alias : device.alias;
+    if (known) {
+        record.keepLocalChoicesOf(*known);
+    }
+    return record;
+}
+
+}  // namespace
+
+QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
+    if (inFlight_) {
+        co_return;
+    }
+    std::shared_ptr<PairingScreens> screens = container_.readShared(pairingScreensProvider);
+    if (confirm && screens->screenStackAvailable()) {
+        const PairingConfirmDialog dialog = pairingConfirmDialog(device);
+        const bool confirmed =
+            co_await screens->confirmPairing(dialog.title, dialog.text, dialog.button);
+        if (!confirmed) {
+            co_return;
+        }
+    }
+    FavoriteDevicesNotifier& paired = container_.read(favoriteDevicesProvider);
+    const FavoriteDevice record =
+        newRecordFor(device, paired.findByFingerprint(device.fingerprint));
+    const QString name = record.displayName();
+    PairDto body;
+    const Device& self = container_.read(thisDeviceProvider).state();
+    body.info = ownRegisterDtoOf(container_.read(deviceInfoProvider), self.alias, self.fingerprint,
+                                 self.port);
+    body.pairId = record.id;
+
+    container_.read(peerCertificatePinsProvider)
+        .expectPeerFingerprint(device.fingerprint, device.ip, device.port);
+    setInFlight(true);
+    std::exception_ptr failure;
+    try {
+        if (screens->screenStackAvailable()) {
+            screens->showInfoSnackBar(
+                currentTranslations().format("pairingRequestSent", {{"name", name}}));
+        }
+        const QUrl url(deviceApiRouteUrl(ApiRoute::pair, device));
+        const Json json = body.toJson();
+        const PeerResponse response =
+            co_await container_.read(peerHttpClientsProvider).pairing().postJson(url, json);
+        if (response.body.isEmpty()) {
+            throw PairingResponseError("The pairing response was empty.");
+        }
+        if (!response.json || !response.json->is_object()) {
+            throw PairingResponseError("The pairing response is not a JSON object.");
+        }
+        const PairDto reply = PairDto::fromJson(*response.json);
+        if (reply.info.fingerprint.toLower() != device.fingerprint.toLower()) {
+            throw PairingResponseError("The pairing fingerprint did not match.");
+        }
+        FavoriteDevice stored = record;
+        stored.pairId = reply.pairId;
+        co_await paired.addFavoriteDevice(stored);
+        if (screens->screenStackAvailable()) {
+            screens->showInfoSnackBar(currentTranslations().format("pairedWith", {{"name", name}}));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            co_await reportFailure(device, name, failure);
+        } catch (...) {
+            setInFlight(false);
+            throw;
+        }
+    }
+    setInFlight(false);
+}
+
+QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString& name,
+                                             std::exception_ptr error) {
+    std::shared_ptr<PairingScreens> screens = container_.readShared(pairingScreensProvider);
+    bool requestError = false;
+    bool unreachable = false;
+    std::optional<int> status;
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PeerHttpError& e) {
+        // A success status whose body does not decode is an unreadable
+        // reply, not a failed request.
+        const bool unreadableReply = e.kind() == PeerHttpErrorKind::Other && e.response() &&
+                                     e.response()->status >= 200 && e.response()->status <= 299;
+        requestError = !unreadableReply;
+        unreachable = e.isUnreachable();
+        status = e.status();
+        message = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    loggers::server().info(QStringLiteral("Pairing with ") + device.ip +
+                           QStringLiteral(" failed: ") + message);
+    if (!screens->screenStackAvailable()) {
+        co_return;
+    }
+    const auto nameArg = TextArg("name", name);
+    if (!requestError) {
+        screens->showErrorSnackBar(
+            currentTranslations().format("pairFailedInvalidResponse", {nameArg}));
+    } else if (status == 403) {
+        screens->showErrorSnackBar(currentTranslations().format("pairDeclined", {nameArg}));
+    } else if (status == 409) {
+        screens->showErrorSnackBar(currentTranslations().format("pairBusy", {nameArg}));
+    } else if (status == 429) {
+        screens->showInfoSnackBar(currentTranslations().format("waitingForApproval", {nameArg}));
+    } else if (unreachable) {
+        NearbyDevicesNotifier& registry = container_.read(nearbyDevicesProvider);
+        const bool answered = co_await registry.recheckDevice(device);
+        if (!screens->screenStackAvailable()) {
+            co_return;
+        }
+        const char* key = answered ? "pairFailed" : "deviceOffline";
+        screens->showErrorSnackBar(currentTranslations().format(key, {nameArg}));
+    } else {
+        const qint64 n = status.value_or(-1);
+        screens->showErrorSnackBar(
+            currentTranslations().format("pairFailedError", {nameArg, TextArg("n", n)}));
+    }
+}
+
+const Provider<PairingNotifier> pairingProvider{
+    "pairingProvider", [](AppContainer& c) { return std::make_shared<PairingNotifier>(c); }};
+
+}  // namespace vf

@@ -1,0 +1,461 @@
+#include "app/net/peers/peer_http_client.h"
+
+#include <QCoroSignal>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslKey>
+#include <QTimer>
+
+#include "app/core/identity/security_identity.h"
+#include "app/net/peers/peer_pins.h"
+
+namespace vf {
+
+QString peerHttpErrorKindName(PeerHttpErrorKind kind) {
+    switch (kind) {
+        case PeerHttpErrorKind::ConnectionTimeout:
+            return QStringLiteral("connectionTimeout");
+        case PeerHttpErrorKind::SendTimeout:
+            return QStringLiteral("sendTimeout");
+        case PeerHttpErrorKind::ReceiveTimeout:
+            return QStringLiteral("receiveTimeout");
+        case PeerHttpErrorKind::BadStatus:
+            return QStringLiteral("badStatus");
+        case PeerHttpErrorKind::ConnectionError:
+            return QStringLiteral("connectionError");
+        case PeerHttpErrorKind::Cancelled:
+            return QStringLiteral("cancelled");
+        case PeerHttpErrorKind::Other:
+            return QStringLiteral("other");
+    }
+    return QStringLiteral("other");
+}
+
+PeerHttpError::PeerHttpError(PeerHttpErrorKind kind, const QString& message, const QUrl& url,
+                             std::optional<PeerResponse> response)
+    : std::runtime_error(message.toStdString()),
+      kind_(kind),
+      url_(url),
+      response_(std::move(response)) {}
+
+std::optional<int> PeerHttpError::status() const {
+    if (kind_ == PeerHttpErrorKind::BadStatus && response_) {
+        return response_->status;
+    }
+    return std::nullopt;
+}
+
+PeerRequest PeerRequest::get(const QUrl& url) {
+    PeerRequest r;
+    r.url = url;
+    return r;
+}
+
+PeerRequest PeerRequest::postJson(const QUrl& url, const Json& body) {
+    PeerRequest r;
+    r.method = "POST";
+    r.url = url;
+    r.headers.set("content-type", "application/json");
+    r.body = jsonBytes(body);
+    return r;
+}
+
+PeerRequest PeerRequest::post(const QUrl& url) {
+    PeerRequest r;
+    r.method = "POST";
+    r.url = url;
+    return r;
+}
+
+QUrl urlWithQuery(const QString& url, const QUrlQuery& query) {
+    QUrl u(url);
+    u.setQuery(query);
+    return u;
+}
+
+QSslConfiguration peerClientTlsConfiguration(const StoredSecurityContext& identity) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    // No authority vouches for a peer: every server certificate fails
+    // verification and reaches the pin check, which alone decides.
+    config.setCaCertificates({});
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!identity.certificate.isEmpty()) {
+        config.setLocalCertificate(
+            QSslCertificate(certificatePem(identity.certificate).toLatin1(), QSsl::Pem));
+        config.setPrivateKey(QSslKey(rsaPrivateKeyPem(identity.privateKey).toLatin1(), QSsl::Rsa,
+                                     QSsl::Pem, QSsl::PrivateKey));
+    }
+    // Every handshake shows its certificate: no resumed sessions.
+    config.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
+    config.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
+    return config;
+}
+
+struct PeerHttpClient::Pool {
+    QNetworkAccessManager* manager = nullptr;
+    int inFlight = 0;
+    bool retired = false;
+    // Fingerprints that connections of this pool were made with, by pin key.
+    QHash<QString, QString> handshakes;
+
+    void releaseOne() {
+        --inFlight;
+        if (retired && inFlight <= 0 && manager) {
+            manager->deleteLater();
+            manager = nullptr;
+        }
+    }
+};
+
+namespace {
+
+enum class Phase { Waiting, Connecting, Sending, Receiving };
+
+// Follows one reply: the phase it is in, its time-outs, the pin checks and
+// cancellation. Owned by the request's coroutine, so it outlives the reply.
+class ReplyWatch : public QObject {
+    Q_OBJECT
+public:
+    using Verify = std::function<bool(const QSslCertificate&)>;
+
+    ReplyWatch(QNetworkReply* reply, const PeerClientOptions& options, Verify verify,
+               const std::shared_ptr<CancelToken>& cancel)
+        : reply_(reply), options_(options), verify_(std::move(verify)) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            abortWith(phase_ == Phase::Connecting ? PeerHttpErrorKind::ConnectionTimeout
+                                                  : PeerHttpErrorKind::SendTimeout,
+                      phase_ == Phase::Connecting
+                          ? QStringLiteral("Connection timed out")
+                          : QStringLiteral("Sending the request timed out"));
+        });
+        // Until a new connection starts, the request waits for a pooled one.
+        phase_ = Phase::Waiting;
+        timer_.start(sendTimeout());
+
+        connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+            phase_ = Phase::Connecting;
+            timer_.start(options_.connectTimeoutMs);
+        });
+        connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>&) {
+            if (checkPeer()) {
+                reply_->ignoreSslErrors();
+            }
+        });
+        connect(reply, &QNetworkReply::encrypted, this, [this] {
+            // A new connection is ready; nothing has been sent on it yet.
+            if (!checkPeer()) {
+                return;
+            }
+            phase_ = Phase::Sending;
+            timer_.start(sendTimeout());
+        });
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            phase_ = Phase::Receiving;
+            timer_.stop();
+        });
+        // Pooled connections skip the handshake: the reply's certificate is
+        // checked again before its content is used.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            checked_ = false;
+            checkPeer();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this] { markDone(); });
+        connect(reply, &QObject::destroyed, this, [this] {
+            reply_ = nullptr;
+            if (!abortKind_) {
+                abortKind_ = PeerHttpErrorKind::Cancelled;
+                abortMessage_ = QStringLiteral("The client was closed");
+            }
+            QMetaObject::invokeMethod(
+                this, [this] { markDone(); }, Qt::QueuedConnection);
+        });
+        if (cancel) {
+            connect(cancel.get(), &CancelToken::cancelled, this, [this] {
+                abortWith(PeerHttpErrorKind::Cancelled, QStringLiteral("Request cancelled"));
+            });
+        }
+    }
+
+    bool isDone() const { return done_; }
+    QNetworkReply* reply() const { return reply_; }
+    Phase phase() const { return phase_; }
+    const std::optional<PeerHttpErrorKind>& abortKind() const { return abortKind_; }
+    const QString& abortMessage() const { return abortMessage_; }
+
+signals:
+    void done();
+
+private:
+    int sendTimeout() const { return options_.sendTimeoutMs.value_or(options_.connectTimeoutMs); }
+
+    bool checkPeer() {
+        if (!reply_ || abortKind_) {
+            return false;
+        }
+        if (checked_) {
+            return true;
+        }
+        const QSslCertificate certificate = reply_->sslConfiguration().peerCertificate();
+        if (!verify_(certificate)) {
+            abortWith(PeerHttpErrorKind::ConnectionError,
+                      QStringLiteral("The server's certificate is not the one expected"));
+            return false;
+        }
+        checked_ = true;
+        return true;
+    }
+
+    void abortWith(PeerHttpErrorKind kind, const QString& message) {
+        if (abortKind_ || done_ || !reply_) {
+            return;
+        }
+        abortKind_ = kind;
+        abortMessage_ = message;
+        timer_.stop();
+        reply_->abort();
+    }
+
+    void markDone() {
+        if (done_) {
+            return;
+        }
+        done_ = true;
+        timer_.stop();
+        emit done();
+    }
+
+    QNetworkReply* reply_;
+    PeerClientOptions options_;
+    Verify verify_;
+    QTimer timer_;
+    Phase phase_ = Phase::Waiting;
+    bool checked_ = false;
+    bool done_ = false;
+    std::optional<PeerHttpErrorKind> abortKind_;
+    QString abortMessage_;
+};
+
+// Releases the request's hold on its pool however the request ends.
+struct PoolHold {
+    std::function<void()> release;
+    ~PoolHold() { release(); }
+};
+
+bool isJsonContentType(const QByteArray& contentType) {
+    return contentType.toLower().contains("json");
+}
+
+PeerHttpErrorKind timeoutKindOf(Phase phase) {
+    switch (phase) {
+        case Phase::Connecting:
+            return PeerHttpErrorKind::ConnectionTimeout;
+        case Phase::Waiting:
+        case Phase::Sending:
+            return PeerHttpErrorKind::SendTimeout;
+        case Phase::Receiving:
+            return PeerHttpErrorKind::ReceiveTimeout;
+    }
+    return PeerHttpErrorKind::Other;
+}
+
+PeerResponse responseOf(QNetworkReply* reply, const QUrl& url) {
+    PeerResponse r;
+    r.url = url;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& pair : reply->rawHeaderPairs()) {
+        r.headers.add(pair.first, pair.second);
+    }
+    r.body = reply->readAll();
+    if (isJsonContentType(r.headers.value("content-type").value_or(QByteArray()))) {
+        r.json = parseJson(r.body);
+    }
+    return r;
+}
+
+}  // namespace
+
+PeerHttpClient::PeerHttpClient(PeerClientOptions options, const StoredSecurityContext& identity,
+                               std::shared_ptr<PeerCertificatePins> pins, QObject* parent)
+    : QObject(parent),
+      options_(options),
+      tls_(peerClientTlsConfiguration(identity)),
+      pins_(std::move(pins)),
+      pool_(newPool()) {
+    if (pins_) {
+        connect(pins_.get(), &PeerCertificatePins::expectationSet, this,
+                &PeerHttpClient::onExpectationSet);
+    }
+}
+
+PeerHttpClient::~PeerHttpClient() {
+    auto destroy = [](const std::shared_ptr<Pool>& pool) {
+        pool->retired = true;
+        QNetworkAccessManager* manager = std::exchange(pool->manager, nullptr);
+        delete manager;
+    };
+    destroy(pool_);
+    for (const auto& pool : retired_) {
+        destroy(pool);
+    }
+}
+
+std::shared_ptr<PeerHttpClient::Pool> PeerHttpClient::newPool() {
+    auto pool = std::make_shared<Pool>();
+    pool->manager = new QNetworkAccessManager();
+    pool->manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    pool->manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    pool->manager->setCookieJar(nullptr);
+    return pool;
+}
+
+void PeerHttpClient::dropPooledConnections() {
+    pool_->retired = true;
+    if (pool_->inFlight <= 0 && pool_->manager) {
+        pool_->manager->deleteLater();
+        pool_->manager = nullptr;
+    }
+    retired_.removeIf([](const std::shared_ptr<Pool>& p) { return p->manager == nullptr; });
+    if (pool_->manager) {
+        retired_.append(pool_);
+    }
+    pool_ = newPool();
+}
+
+void PeerHttpClient::onExpectationSet(const QString& pinKey, const QString& fingerprint) {
+    const auto it = pool_->handshakes.constFind(pinKey);
+    if (it != pool_->handshakes.constEnd() && *it != fingerprint) {
+        dropPooledConnections();
+    }
+}
+
+QCoro::Task<PeerResponse> PeerHttpClient::get(const QUrl& url,
+                                              std::shared_ptr<CancelToken> cancel) {
+    PeerRequest request = PeerRequest::get(url);
+    request.cancel = std::move(cancel);
+    return send(std::move(request));
+}
+
+QCoro::Task<PeerResponse> PeerHttpClient::postJson(const QUrl& url, const Json& body,
+                                                   std::shared_ptr<CancelToken> cancel) {
+    PeerRequest request = PeerRequest::postJson(url, body);
+    request.cancel = std::move(cancel);
+    return send(std::move(request));
+}
+
+QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
+    const QUrl url = request.url;
+    if (request.cancel && request.cancel->isCancelled()) {
+        throw PeerHttpError(PeerHttpErrorKind::Cancelled, QStringLiteral("Request cancelled"), url);
+    }
+    const std::shared_ptr<Pool> pool = pool_;
+    ++pool->inFlight;
+    PoolHold hold{[pool] { pool->releaseOne(); }};
+
+    QNetworkRequest nreq(url);
+    nreq.setSslConfiguration(tls_);
+    nreq.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      QNetworkRequest::ManualRedirectPolicy);
+    nreq.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    nreq.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    nreq.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    nreq.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    nreq.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                      std::max(1, (options_.idleTimeoutMs + 999) / 1000));
+    if (options_.receiveTimeoutMs) {
+        nreq.setTransferTimeout(*options_.receiveTimeoutMs);
+    }
+    for (const HttpHeaders::Field& f : request.headers.fields()) {
+        nreq.setRawHeader(f.name, f.value);
+    }
+
+    const QString host = url.host();
+    const int port = url.port(443);
+    const std::shared_ptr<PeerCertificatePins> pins = pins_;
+    auto verify = [pool, pins, host, port](const QSslCertificate& certificate) {
+        if (certificate.isNull()) {
+            return false;
+        }
+        pool->handshakes.insert(peerPinKey(host, port), fingerprintOfCertificate(certificate));
+        return !pins || pins->verifyPeerCertificate(certificate, host, port);
+    };
+
+    QNetworkReply* reply = nullptr;
+    if (request.body) {
+        reply = pool->manager->sendCustomRequest(nreq, request.method, *request.body);
+    } else if (request.method == "HEAD") {
+        // Qt knows only its own HEAD to have no body.
+        reply = pool->manager->head(nreq);
+    } else {
+        reply = pool->manager->sendCustomRequest(nreq, request.method);
+    }
+    auto watch = std::make_unique<ReplyWatch>(reply, options_, verify, request.cancel);
+    if (!watch->isDone()) {
+        co_await qCoro(watch.get(), &ReplyWatch::done);
+    }
+
+    // From here on `this` may be gone: only locals are used. The reply is
+    // gone too when the client was destroyed meanwhile.
+    reply = watch->reply();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
+        if (r) {
+            r->deleteLater();
+        }
+    });
+    if (watch->abortKind() || !reply) {
+        throw PeerHttpError(watch->abortKind().value_or(PeerHttpErrorKind::Cancelled),
+                            watch->abortMessage(), url);
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        // Qt's transfer time-out: no data moved for the receive time-out.
+        const PeerHttpErrorKind kind = timeoutKindOf(watch->phase());
+        throw PeerHttpError(kind,
+                            QStringLiteral("Request timed out (") + peerHttpErrorKindName(kind) +
+                                QStringLiteral(")"),
+                            url);
+    }
+    // Network-layer errors (below the proxy range) mean the exchange broke
+    // off; any other error comes with the status Qt made it of.
+    const bool networkError =
+        error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    if (networkError) {
+        throw PeerHttpError(PeerHttpErrorKind::ConnectionError, reply->errorString(), url);
+    }
+    if (error != QNetworkReply::NoError && !statusAttribute.isValid()) {
+        throw PeerHttpError(PeerHttpErrorKind::Other, reply->errorString(), url);
+    }
+    PeerResponse response = responseOf(reply, url);
+    if (response.status < 200 || response.status > 299) {
+        throw PeerHttpError(PeerHttpErrorKind::BadStatus,
+                            QStringLiteral("Unexpected status ") + QString::number(response.status),
+                            url, std::move(response));
+    }
+    if (isJsonContentType(response.headers.value("content-type").value_or(QByteArray())) &&
+        !response.json && !response.body.isEmpty()) {
+        throw PeerHttpError(PeerHttpErrorKind::Other, QStringLiteral("The reply is not valid JSON"),
+                            url, std::move(response));
+    }
+    co_return response;
+}
+
+std::unique_ptr<PeerHttpClient> createPeerHttpClient(int connectTimeoutMs,
+                                                     const StoredSecurityContext& identity,
+                                                     std::shared_ptr<PeerCertificatePins> pins,
+                                                     std::optional<int> receiveTimeoutMs,
+                                                     std::optional<int> sendTimeoutMs,
+                                                     std::optional<int> idleTimeoutMs) {
+    PeerClientOptions options;
+    options.connectTimeoutMs = connectTimeoutMs;
+    options.sendTimeoutMs = sendTimeoutMs.value_or(connectTimeoutMs);
+    options.receiveTimeoutMs = receiveTimeoutMs;
+    options.idleTimeoutMs = idleTimeoutMs.value_or(15000);
+    return std::make_unique<PeerHttpClient>(options, identity, std::move(pins));
+}
+
+}  // namespace vf
+
+#include "peer_http_client.moc"

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <QUrlQuery>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QCoroTask>
+
+#include "app/core/identity/security_context.h"
+#include "app/net/http/http_types.h"
+#include "app/core/base/json_read.h"
+
+namespace vf {
+
+class PeerCertificatePins;
+
+// What went wrong with a peer request.
+enum class PeerHttpErrorKind {
+    ConnectionTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    BadStatus,
+    ConnectionError,
+    Cancelled,
+    Other,
+};
+QString peerHttpErrorKindName(PeerHttpErrorKind kind);
+
+// A peer's reply. The body is decoded into `json` when its content type is JSON.
+struct PeerResponse {
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    std::optional<Json> json;
+    QUrl url;
+};
+
+class PeerHttpError : public std::runtime_error {
+public:
+    PeerHttpError(PeerHttpErrorKind kind, const QString& message, const QUrl& url,
+                  std::optional<PeerResponse> response = std::nullopt);
+
+    PeerHttpErrorKind kind() const { return kind_; }
+    // The reply's status, for BadStatus.
+    std::optional<int> status() const;
+    const std::optional<PeerResponse>& response() const { return response_; }
+    const QUrl& url() const { return url_; }
+    // The kinds that mean the peer could not be reached at all.
+    bool isUnreachable() const {
+        return kind_ == PeerHttpErrorKind::ConnectionError ||
+               kind_ == PeerHttpErrorKind::ConnectionTimeout;
+    }
+
+private:
+    PeerHttpErrorKind kind_;
+    QUrl url_;
+    std::optional<PeerResponse> response_;
+};
+
+// Cancels the requests it was given to.
+class CancelToken : public QObject {
+    Q_OBJECT
+public:
+    void cancel() {
+        if (!cancelled_) {
+            cancelled_ = true;
+            emit cancelled();
+        }
+    }
+    bool isCancelled() const { return cancelled_; }
+
+signals:
+    void cancelled();
+
+private:
+    bool cancelled_ = false;
+};
+
+struct PeerRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    std::optional<QByteArray> body;
+    std::shared_ptr<CancelToken> cancel;
+
+    static PeerRequest get(const QUrl& url);
+    // The body as UTF-8 JSON text with content type application/json.
+    static PeerRequest postJson(const QUrl& url, const Json& body);
+    static PeerRequest post(const QUrl& url);
+};
+
+struct PeerClientOptions {
+    int connectTimeoutMs = 2000;
+    std::optional<int> sendTimeoutMs;     // none: the connect time-out
+    std::optional<int> receiveTimeoutMs;  // none: no receive time-out
+    int idleTimeoutMs = 15000;            // of pooled connections
+};
+
+// An HTTPS client for peers. Every new connection presents this device's
+// certificate and accepts the server's certificate only when the pins do
+// (no authority is trusted); every reply's certificate is checked again.
+// The connect time-out runs from the start of a new connection to the end
+// of its handshake, the send time-out until the request has been sent, and
+// the receive time-out is the longest pause in the transfer. At most 6
+// connections per host (Qt's own limit for HTTP/1.1), no proxy, no HTTP/2,
+// no redirects, no cookies. Replies with status 200..299 succeed; any other
+// status fails with BadStatus, carrying the reply.
+//
+// Connections are pooled. When an expectation is set for an address whose
+// pooled connection showed another certificate, the pool is dropped (new
+// requests go through a fresh one; requests in flight finish on the old).
+class PeerHttpClient : public QObject {
+    Q_OBJECT
+public:
+    // Without pins any certificate is accepted.
+    PeerHttpClient(PeerClientOptions options, const StoredSecurityContext& identity,
+                   std::shared_ptr<PeerCertificatePins> pins, QObject* parent = nullptr);
+    ~PeerHttpClient() override;
+
+    // Throws PeerHttpError.
+    QCoro::Task<PeerResponse> send(PeerRequest request);
+    QCoro::Task<PeerResponse> get(const QUrl& url, std::shared_ptr<CancelToken> cancel = {});
+    QCoro::Task<PeerResponse> postJson(const QUrl& url, const Json& body,
+                                       std::shared_ptr<CancelToken> cancel = {});
+
+    // New requests use fresh connections from now on.
+    void dropPooledConnections();
+
+    const PeerClientOptions& options() const { return options_; }
+
+private:
+    struct Pool;
+    std::shared_ptr<Pool> newPool();
+    void release(const std::shared_ptr<Pool>& pool);
+    void onExpectationSet(const QString& pinKey, const QString& fingerprint);
+
+    PeerClientOptions options_;
+    QSslConfiguration tls_;
+    std::shared_ptr<PeerCertificatePins> pins_;
+    std::shared_ptr<Pool> pool_;
+    QList<std::shared_ptr<Pool>> retired_;
+};
+
+// createPeerHttpClient: a client with these time-outs. The send time-out
+// defaults to the connect time-out, the idle time-out to 15 s; without a
+// receive time-out none applies.
+std::unique_ptr<PeerHttpClient> createPeerHttpClient(
+    int connectTimeoutMs, const StoredSecurityContext& identity,
+    std::shared_ptr<PeerCertificatePins> pins, std::optional<int> receiveTimeoutMs = std::nullopt,
+    std::optional<int> sendTimeoutMs = std::nullopt,
+    std::optional<int> idleTimeoutMs = std::nullopt);
+
+// The TLS context of a client connection: this device's key and
+// certificate, no trusted authorities.
+QSslConfiguration peerClientTlsConfiguration(const StoredSecurityContext& identity);
+
+// A URL with a query added.
+QUrl urlWithQuery(const QString& url, const QUrlQuery& query);
+
+}  // namespace vf

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+
+#include "app/core/base/app_container.h"
+
+namespace vf {
+
+// Lower-case hex of the bytes, two digits each, no separators.
+QString hexOfBytes(const QByteArray& bytes);
+
+// The fingerprint of a certificate: lower-case hex SHA-1 of its DER form.
+QString fingerprintOfCertificate(const QSslCertificate& certificate);
+
+// "host:port" with the host in lower case.
+QString peerPinKey(const QString& host, int port);
+
+// The fingerprints peers presented in their TLS handshakes, and those a
+// connection to a host and port is expected to present. With no
+// expectation any certificate is accepted (and recorded); with one, only
+// the expected fingerprints are, until they expire 120 s after they were
+// set. Fingerprints are kept in lower case and compared without regard to
+// letter case.
+class PeerCertificatePins : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxObserved = 256;
+    static constexpr qint64 kExpectationMs = 120000;
+
+    using Clock = std::function<qint64()>;                // ms since the epoch, wall clock
+    using LogSink = std::function<void(const QString&)>;  // the network log
+
+    explicit PeerCertificatePins(LogSink log = {}, Clock clock = {}, QObject* parent = nullptr);
+
+    // From now on, for 120 s, host:port accepts a certificate with this
+    // fingerprint (besides other fingerprints still expected there).
+    void expectPeerFingerprint(const QString& fingerprint, const QString& host, int port);
+
+    // The certificate callback of every peer connection: records what
+    // host:port presented and answers whether it is accepted.
+    bool verifyPeerCertificate(const QSslCertificate& certificate, const QString& host, int port);
+    bool verifyObservedFingerprint(const QString& observed, const QString& host, int port);
+
+    // False (with a network-log line) when host:port presented another
+    // fingerprint in its last handshake than its description claims.
+    bool checkObservedFingerprint(const QString& host, int port,
+                                  const QString& describedFingerprint);
+
+    std::optional<QString> observedFingerprint(const QString& host, int port) const;
+    int observedCount() const { return static_cast<int>(observed_.size()); }
+    bool hasExpectation(const QString& host, int port) const;
+
+signals:
+    // An expectation was set; connections to that address made with
+    // another certificate must not be used again.
+    void expectationSet(const QString& pinKey, const QString& fingerprint);
+
+private:
+    qint64 now() const;
+
+    LogSink log_;
+    Clock clock_;
+    QHash<QString, QString> observed_;
+    QHash<QString, QHash<QString, qint64>> expected_;  // key -> fingerprint -> expiry
+};
+
+extern const Provider<PeerCertificatePins> peerCertificatePinsProvider;
+
+}  // namespace vf

@@ -1,0 +1,426 @@
+#include <QTest>
+
+#include "app/core/base/network_log.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/core/identity/security_identity.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/peers/paired_devices.h"
+#include "app/net/pairing/pairing.h"
+#include "app/net/discovery/peer_probe.h"
+#include "app/net/http/http_reply.h"
+#include "app/net/api/remote_api_routes.h"
+#include "tests/support/instance_harness.h"
+#include "tests/support/test_helpers.h"
+
+using namespace vf;
+using test::Instance;
+using test::ScriptedScreens;
+
+namespace {
+
+// A peer whose pair route answers 200 with `body` as JSON; its info route
+// only answers the server's own readiness check.
+class BrokenPairReply : public RouteSet {
+  public:
+    explicit BrokenPairReply(QByteArray body) : body_(std::move(body)) {}
+    void registerRoutes(Router& router, const RouteSetup&) override {
+        router.get(apiRoutePath(ApiRoute::info),
+                   [](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+                       co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+                   });
+        const QByteArray body = body_;
+        router.post(apiRoutePath(ApiRoute::pair),
+                    [body](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+                        HttpResponse response;
+                        response.headers.add("content-type", "application/json");
+                        response.body = body;
+                        co_return response;
+                    });
+    }
+
+  private:
+    QByteArray body_;
+};
+
+QUrl routeUrl(ApiRoute route, int port) {
+    return QUrl(apiRouteUrl(route, QStringLiteral("127.0.0.1"), port));
+}
+
+Json helloBody(Instance& sender) {
+    return sender.container.read(peerProbeClientProvider).ownRegisterDto().toJson();
+}
+
+Json pairBody(Instance& sender,
+              const QString& pairId = QStringLiteral("0123456789abcdef0123456789abcdef")) {
+    PairDto dto;
+    dto.info = sender.container.read(peerProbeClientProvider).ownRegisterDto();
+    dto.pairId = pairId;
+    return dto.toJson();
+}
+
+Device deviceOf(Instance& peer, int port) {
+    Device d = deviceFromRegisterDto(peer.container.read(peerProbeClientProvider).ownRegisterDto(),
+                                     QStringLiteral("127.0.0.1"), port);
+    return d;
+}
+
+bool networkLogHas(Instance& app, const QString& fragment) {
+    for (const LogEntry& e : app.container.read(networkLogProvider).state()) {
+        if (e.log.contains(fragment)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class TestRemoteApi : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void helloTable_data();
+    void helloTable();
+    void helloFromNewAddressUpdatesPairedDevice();
+    void pairRefusesForeignIdentity_data();
+    void pairRefusesForeignIdentity();
+    void pairingStoresBothSides();
+    void pairingOutcomes_data();
+    void pairingOutcomes();
+    void secondPairingWaitsForTheFirst();
+    void unansweredPairingTimesOut();
+    void waitAfterRestartLeavesNewerPairing();
+    void showRoute_data();
+    void showRoute();
+    void announcingProbeRegistersBothSides();
+
+  private:
+    StoredSecurityContext a_, b_, c_;
+};
+
+void TestRemoteApi::initTestCase() {
+    a_ = createSecurityIdentity();
+    b_ = createSecurityIdentity();
+    c_ = createSecurityIdentity();
+}
+
+void TestRemoteApi::helloTable_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("certificate");  // own, none, foreign, receiver
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString ok = QStringLiteral("own");
+    QTest::newRow("not an object") << "array" << ok << 400 << "Request body malformed";
+    QTest::newRow("no version") << "noVersion" << ok << 400 << "Request body malformed";
+    QTest::newRow("too large") << "huge" << ok << 413 << "Request body too large";
+    QTest::newRow("no client certificate") << ""
+                                           << "none" << 401 << "Device identity mismatch";
+    QTest::newRow("another device's certificate") << ""
+                                                  << "foreign" << 401 << "Device identity mismatch";
+    QTest::newRow("self") << "self"
+                          << "receiver" << 412 << "Self-discovered";
+    QTest::newRow("lower-case version") << "k10" << ok << 405 << "Incompatible application";
+    QTest::newRow("port 0") << "port0" << ok << 400 << "Sender port is invalid";
+    QTest::newRow("no port") << "noPort" << ok << 400 << "Sender port is invalid";
+    QTest::newRow("accepted") << "" << ok << 200 << "";
+}
+
+void TestRemoteApi::helloTable() {
+    QFETCH(QString, change);
+    QFETCH(QString, certificate);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    Instance receiver(a_);
+    Instance sender(b_);
+    Instance foreign(c_);
+    const int port = receiver.start(QStringLiteral("Den"));
+    Instance& presenter = certificate == QLatin1String("receiver")  ? receiver
+                          : certificate == QLatin1String("foreign") ? foreign
+                                                                    : sender;
+    auto client = presenter.client(certificate != QLatin1String("none"));
+    Json body = change == QLatin1String("self") ? helloBody(receiver) : helloBody(sender);
+    if (change == QLatin1String("noVersion"))
+        body.erase("version");
+    if (change == QLatin1String("k10"))
+        body["version"] = "k10";
+    if (change == QLatin1String("port0"))
+        body["port"] = 0;
+    if (change == QLatin1String("noPort"))
+        body.erase("port");
+    if (change == QLatin1String("array"))
+        body = Json::array({1});
+    if (change == QLatin1String("huge"))
+        body["alias"] = std::string(70000, 'x');
+
+    const test::Reply reply =
+        test::fetchReply(client->postJson(routeUrl(ApiRoute::hello, port), body));
+    QCOMPARE(reply.status, status);
+    NearbyDevicesNotifier& registry = receiver.container.read(nearbyDevicesProvider);
+    if (status == 200) {
+        QCOMPARE(QString::fromStdString((*reply.json)["fingerprint"].get<std::string>()),
+                 a_.certificateHash);
+        QCOMPARE(registry.state().devices.size(), 1);
+        QCOMPARE(registry.state().devices.values().first().fingerprint, b_.certificateHash);
+        QVERIFY(networkLogHas(receiver, QStringLiteral("[TCP] Discovered ")));
+    } else {
+        QCOMPARE(reply.message(), message);
+        QVERIFY(registry.state().devices.isEmpty());
+    }
+}
+
+void TestRemoteApi::helloFromNewAddressUpdatesPairedDevice() {
+    Instance receiver(a_);
+    Instance sender(b_);
+    const int port = receiver.start(QStringLiteral("Den"));
+    const int senderPort = sender.start(QStringLiteral("Attic"));
+    FavoriteDevice known;
+    known.id = QStringLiteral("00000000000000000000000000000001");
+    known.fingerprint = b_.certificateHash;
+    known.ip = QStringLiteral("10.9.9.9");
+    known.port = 4000;
+    known.alias = QStringLiteral("Old name");
+    known.pairId = QStringLiteral("p");
+    known.editedAlias = QStringLiteral("Kitchen");
+    FavoriteDevicesNotifier& paired = receiver.container.read(favoriteDevicesProvider);
+    test::runTask(paired.addFavoriteDevice(known));
+
+    const test::Reply reply = test::fetchReply(
+        sender.client()->postJson(routeUrl(ApiRoute::hello, port), helloBody(sender)));
+    QCOMPARE(reply.status, 200);
+    // Stored before the reply.
+    const FavoriteDevice now = *paired.findByFingerprint(b_.certificateHash);
+    QCOMPARE(now.ip, QStringLiteral("127.0.0.1"));
+    QCOMPARE(now.port, senderPort);
+    QCOMPARE(now.alias, QStringLiteral("Attic"));
+    QCOMPARE(now.editedAlias, std::optional<QString>(QStringLiteral("Kitchen")));
+}
+
+void TestRemoteApi::pairRefusesForeignIdentity_data() {
+    QTest::addColumn<bool>("withCertificate");
+    QTest::newRow("no certificate") << false;
+    QTest::newRow("another device's certificate") << true;
+}
+
+void TestRemoteApi::pairRefusesForeignIdentity() {
+    QFETCH(bool, withCertificate);
+    Instance receiver(a_);
+    Instance claimed(b_);
+    Instance presenter(c_);
+    const int port = receiver.start(QStringLiteral("Den"));
+    const test::Reply reply =
+        test::fetchReply(presenter.client(withCertificate)
+                             ->postJson(routeUrl(ApiRoute::pair, port), pairBody(claimed)));
+    QCOMPARE(reply.status, 401);
+    QCOMPARE(reply.message(), QStringLiteral("Device identity mismatch"));
+    QVERIFY(receiver.screens->requests.isEmpty());
+    QVERIFY(!receiver.server().state()->pairFingerprint);
+}
+
+void TestRemoteApi::pairingStoresBothSides() {
+    Instance answering(a_);
+    Instance asking(b_);
+    const int port = answering.start(QStringLiteral("Den"));
+    asking.start(QStringLiteral("Attic"));
+    test::runTask(asking.container.read(pairingProvider).requestPairing(deviceOf(answering, port)));
+
+    const auto aSide =
+        answering.container.read(favoriteDevicesProvider).findByFingerprint(b_.certificateHash);
+    const auto bSide =
+        asking.container.read(favoriteDevicesProvider).findByFingerprint(a_.certificateHash);
+    QVERIFY(aSide && bSide);
+    QCOMPARE(aSide->pairId, std::optional<QString>(bSide->id));
+    QCOMPARE(bSide->pairId, std::optional<QString>(aSide->id));
+    QCOMPARE(aSide->id.size(), 32);
+    QCOMPARE(asking.screens->confirmations, 1);
+    QCOMPARE(asking.screens->infos, QStringList({QStringLiteral("Pairing request sent to Den"),
+                                                 QStringLiteral("Paired with Den")}));
+    QVERIFY(!answering.server().state()->pairResponseHandler);
+    QVERIFY(!asking.container.read(pairingProvider).state());
+}
+
+void TestRemoteApi::pairingOutcomes_data() {
+    QTest::addColumn<QString>("peer");  // decline, silent, blocked, offline, otherCertificate,
+                                        // notConfirmed, unreadable, empty
+    QTest::addColumn<QString>("error");
+    QTest::newRow("declined") << "decline"
+                              << "Den: Pairing request declined";
+    QTest::newRow("no answer in time") << "silent"
+                                       << "Den: Pairing request declined";
+    QTest::newRow("unpaired devices blocked") << "blocked"
+                                              << "Den: Pairing failed (error #404)";
+    QTest::newRow("offline") << "offline"
+                             << "Den is offline";
+    QTest::newRow("another certificate at the pinned address") << "otherCertificate"
+                                                               << "Den is offline";
+    QTest::newRow("confirmation declined") << "notConfirmed"
+                                           << "";
+    QTest::newRow("unreadable reply") << "unreadable"
+                                      << "Den: Pairing failed (invalid response)";
+    QTest::newRow("empty reply") << "empty"
+                                 << "Den: Pairing failed (invalid response)";
+}
+
+void TestRemoteApi::pairingOutcomes() {
+    QFETCH(QString, peer);
+    QFETCH(QString, error);
+    QMap<QString, StoreValue> seed;
+    if (peer == QLatin1String("blocked")) {
+        seed.insert(keys::blockUnpaired, true);
+    }
+    Instance answering(a_, seed, QHostAddress(QHostAddress::LocalHost), 200);
+    Instance asking(b_);
+    answering.screens->answer = peer == QLatin1String("decline") ? ScriptedScreens::Answer::Decline
+                                                                 : ScriptedScreens::Answer::Silent;
+    asking.screens->confirmAnswer = peer != QLatin1String("notConfirmed");
+    if (peer == QLatin1String("unreadable") || peer == QLatin1String("empty")) {
+        answering.server().clearRouteSets();
+        answering.server().addRouteSet(std::make_unique<BrokenPairReply>(
+            peer == QLatin1String("empty") ? QByteArray() : QByteArray("{\"pairId\": ")));
+    }
+    const int port = answering.start(QStringLiteral("Den"));
+    Device target = deviceOf(answering, port);
+    if (peer == QLatin1String("offline")) {
+        test::runTask(answering.server().stopServer());
+    }
+    if (peer == QLatin1String("otherCertificate")) {
+        target.fingerprint = c_.certificateHash;  // expected here, but the peer presents a_'s
+    }
+    test::runTask(asking.container.read(pairingProvider).requestPairing(target));
+
+    QCOMPARE(asking.screens->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QVERIFY(!asking.container.read(favoriteDevicesProvider).findByFingerprint(target.fingerprint));
+    QVERIFY(answering.container.read(favoriteDevicesProvider).state().isEmpty());
+    QVERIFY(!asking.container.read(pairingProvider).state());
+}
+
+void TestRemoteApi::secondPairingWaitsForTheFirst() {
+    Instance answering(a_);
+    Instance first(b_);
+    Instance second(c_);
+    answering.screens->answer = ScriptedScreens::Answer::Silent;
+    const int port = answering.start(QStringLiteral("Den"));
+    auto firstClient = first.client();
+    auto pending = firstClient->postJson(routeUrl(ApiRoute::pair, port), pairBody(first));
+    QTRY_VERIFY_WITH_TIMEOUT(answering.screens->requests.size() == 1, 5000);
+    QCOMPARE(answering.server().state()->pairFingerprint,
+             std::optional<QString>(b_.certificateHash));
+
+    const test::Reply busy = test::fetchReply(
+        second.client()->postJson(routeUrl(ApiRoute::pair, port), pairBody(second)));
+    QCOMPARE(busy.status, 409);
+    QCOMPARE(busy.message(), QStringLiteral("Another pairing is active"));
+
+    QVERIFY(completePairRequest(answering.container, false));
+    QVERIFY(!completePairRequest(answering.container, true));  // a second answer is ignored
+    const test::Reply declined = test::fetchReply(std::move(pending));
+    QCOMPARE(declined.status, 403);
+    QCOMPARE(declined.message(), QStringLiteral("Pairing request declined"));
+
+    // Released: the next request reaches the user.
+    answering.screens->answer = ScriptedScreens::Answer::Approve;
+    const test::Reply approved = test::fetchReply(
+        second.client()->postJson(routeUrl(ApiRoute::pair, port), pairBody(second)));
+    QCOMPARE(approved.status, 200);
+    const PairDto reply = PairDto::fromJson(*approved.json);
+    QCOMPARE(reply.info.fingerprint, a_.certificateHash);
+    const auto stored =
+        answering.container.read(favoriteDevicesProvider).findByFingerprint(c_.certificateHash);
+    QVERIFY(stored);
+    QCOMPARE(reply.pairId, stored->id);
+}
+
+void TestRemoteApi::unansweredPairingTimesOut() {
+    Instance answering(a_, {}, QHostAddress(QHostAddress::LocalHost),
+                       300);  // 300 s scaled to 300 ms
+    Instance asking(b_);
+    answering.screens->answer = ScriptedScreens::Answer::Silent;
+    const int port = answering.start(QStringLiteral("Den"));
+    const test::Reply reply = test::fetchReply(
+        asking.client()->postJson(routeUrl(ApiRoute::pair, port), pairBody(asking)));
+    QCOMPARE(reply.status, 403);
+    QVERIFY(!answering.server().state()->pairFingerprint);
+    QVERIFY(!answering.server().state()->pairResponseHandler);
+    QVERIFY(!completePairRequest(answering.container, true));  // too late: changes nothing
+    QVERIFY(answering.container.read(favoriteDevicesProvider).state().isEmpty());
+}
+
+void TestRemoteApi::waitAfterRestartLeavesNewerPairing() {
+    Instance answering(a_, {}, QHostAddress(QHostAddress::LocalHost), 1500);
+    Instance first(b_);
+    Instance second(c_);
+    answering.screens->answer = ScriptedScreens::Answer::Silent;
+    const int port = answering.start(QStringLiteral("Den"));
+    auto firstClient = first.client();
+    auto oldWait = firstClient->postJson(routeUrl(ApiRoute::pair, port), pairBody(first));
+    QTRY_VERIFY_WITH_TIMEOUT(answering.screens->requests.size() == 1, 5000);
+    const int newPort = test::freeLocalPort();
+    test::runTask(answering.server().restartServerOnPort(QStringLiteral("Den"), newPort));
+    auto secondClient = second.client();
+    auto newWait = secondClient->postJson(routeUrl(ApiRoute::pair, newPort), pairBody(second));
+    QTRY_VERIFY_WITH_TIMEOUT(answering.screens->requests.size() == 2, 5000);
+    // The old wait ends (its time-out) while the newer one still waits.
+    test::fetchReply(std::move(oldWait));
+    QCOMPARE(answering.server().state()->pairFingerprint,
+             std::optional<QString>(c_.certificateHash));
+    QVERIFY(completePairRequest(answering.container, false));
+    QCOMPARE(test::fetchReply(std::move(newWait)).status, 403);
+}
+
+void TestRemoteApi::showRoute_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("status");
+    QTest::newRow("default identifier") << "" << kDefaultAppIdentifier << 200;
+    QTest::newRow("wrong token") << ""
+                                 << "nope" << 403;
+    QTest::newRow("no token") << ""
+                              << "" << 403;
+    QTest::newRow("identifier from the settings") << "org.example.other.app.xyz"
+                                                  << "org.example.other.app.xyz" << 200;
+    QTest::newRow("default no longer accepted")
+        << "org.example.other.app.xyz" << kDefaultAppIdentifier << 403;
+}
+
+void TestRemoteApi::showRoute() {
+    QFETCH(QString, stored);
+    QFETCH(QString, token);
+    QFETCH(int, status);
+    QMap<QString, StoreValue> seed;
+    if (!stored.isEmpty()) {
+        seed.insert(kAppIdentifierKey, stored);
+    }
+    Instance app(a_, seed);
+    const int port = app.start(QStringLiteral("Den"));
+    QUrl url = routeUrl(ApiRoute::show, port);
+    if (!token.isEmpty()) {
+        url.setQuery(QStringLiteral("token=") + token);
+    }
+    auto client = app.client(false);
+    const test::Reply reply = test::fetchReply(client->send(PeerRequest::post(url)));
+    QCOMPARE(reply.status, status);
+    if (status == 200) {
+        QTRY_COMPARE_WITH_TIMEOUT(app.screens->windowForwarded, 1, 2000);
+    } else {
+        QCOMPARE(reply.message(), QStringLiteral("Not allowed"));
+    }
+}
+
+void TestRemoteApi::announcingProbeRegistersBothSides() {
+    Instance a(a_);
+    Instance b(b_);
+    a.start(QStringLiteral("Den"));
+    const int portB = b.start(QStringLiteral("Attic"));
+    PeerProbeClient& probe = a.container.read(peerProbeClientProvider);
+    const auto found =
+        test::runTask(probe.fetchPeerInfo(true, QStringLiteral("127.0.0.1"), portB, std::nullopt));
+    QVERIFY(found);
+    QCOMPARE(found->fingerprint, b_.certificateHash);
+    a.container.read(nearbyDevicesProvider).upsertDevice(*found);
+    NearbyDevicesNotifier& bRegistry = b.container.read(nearbyDevicesProvider);
+    QTRY_VERIFY_WITH_TIMEOUT(bRegistry.findDeviceByFingerprint(a_.certificateHash), 5000);
+    QVERIFY(networkLogHas(a, QStringLiteral("[TCP] Discovered Attic, 127.0.0.1")));
+    QVERIFY(networkLogHas(b, QStringLiteral("[TCP] Discovered Den, 127.0.0.1")));
+}
+
+QTEST_GUILESS_MAIN(TestRemoteApi)
+#include "tst_remote_api.moc"

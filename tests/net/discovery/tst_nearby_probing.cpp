@@ -1,0 +1,335 @@
+#include <QCoroSignal>
+#include <QSignalSpy>
+#include <QTest>
+#include <chrono>
+
+#include "app/core/base/network_log.h"
+#include "app/core/identity/security_identity.h"
+#include "app/net/http/http_reply.h"
+#include "app/net/http/http_server.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/peer_probe.h"
+#include "tests/support/gate.h"
+#include "tests/support/instance_harness.h"
+#include "tests/support/test_helpers.h"
+
+using namespace vf;
+using namespace std::chrono_literals;
+using test::Gate;
+using test::Instance;
+
+namespace {
+
+constexpr qint64 kSecond = 1000 * 1000;
+const QString kLocal = QStringLiteral("127.0.0.1");
+// A fingerprint no peer here has.
+const QString kStranger = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+
+// A peer on 127.0.0.1 that answers the info and hello routes with its own
+// description and counts what reached it. It can hold its hello replies
+// until `release` opens, and fail every request with 500.
+class FakePeer {
+  public:
+    FakePeer(const StoredSecurityContext& identity, const QString& alias)
+        : fingerprint(identity.certificateHash), alias_(alias) {
+        Router router;
+        router.get(apiRoutePath(ApiRoute::info),
+                   [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+                       ++infos;
+                       co_return reply();
+                   });
+        router.post(apiRoutePath(ApiRoute::hello),
+                    [this](const HttpRequest& r) -> QCoro::Task<HttpResponse> {
+                        ++hellos;
+                        co_await readRequestBody(r);
+                        if (holdHellos) {
+                            co_await qCoro(&release, &Gate::opened, 5000ms);
+                        }
+                        co_return reply();
+                    });
+        server_ = std::make_unique<HttpServer>(std::move(router), identity);
+        server_->listen(QHostAddress::LocalHost, 0);
+    }
+
+    int port() const { return server_->port(); }
+
+    const QString fingerprint;
+    int infos = 0;
+    int hellos = 0;
+    bool failing = false;
+    bool holdHellos = false;
+    Gate release;
+
+  private:
+    HttpResponse reply() const {
+        if (failing) {
+            return jsonResponse(500, QStringLiteral("Internal Server Error"));
+        }
+        RegisterDto d;
+        d.alias = alias_;
+        d.deviceType = DeviceType::Linux;
+        d.fingerprint = fingerprint;
+        d.port = port();
+        d.version = kProtocolVersion;
+        return jsonResponse(200, d.toJson());
+    }
+
+    QString alias_;
+    std::unique_ptr<HttpServer> server_;
+};
+
+// A registry probing through a real instance's peer client, with a clock
+// the test moves; its network-log lines go to that instance's log.
+struct Rig {
+    explicit Rig(const StoredSecurityContext& identity) : self(identity) {}
+
+    Instance self;
+    qint64 now = 1000 * kSecond;
+    NearbyDevicesNotifier registry{
+        self.container.readShared(peerProbeClientProvider),
+        [this](const QString& t) { self.container.read(networkLogProvider).appendNetworkLog(t); },
+        [this] { return now; }};
+
+    QStringList networkLog() {
+        QStringList lines;
+        for (const LogEntry& e : self.container.read(networkLogProvider).state()) {
+            lines << e.log;
+        }
+        return lines;
+    }
+    std::optional<Device> at(const QString& ip) const { return registry.state().devices.value(ip); }
+};
+
+Device knownDevice(const QString& fingerprint, int port) {
+    Device d;
+    d.ip = kLocal;
+    d.port = port;
+    d.fingerprint = fingerprint;
+    d.alias = QStringLiteral("Stale");
+    d.deviceType = DeviceType::Linux;
+    return d;
+}
+
+}  // namespace
+
+class TestNearbyProbing : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void concurrentHellosShareOneRequest_data();
+    void concurrentHellosShareOneRequest();
+    void helloReuse_data();
+    void helloReuse();
+    void announcedPeer_data();
+    void announcedPeer();
+
+  private:
+    StoredSecurityContext self_, peer_, other_;
+};
+
+void TestNearbyProbing::initTestCase() {
+    self_ = createSecurityIdentity();
+    peer_ = createSecurityIdentity();
+    other_ = createSecurityIdentity();
+}
+
+void TestNearbyProbing::concurrentHellosShareOneRequest_data() {
+    QTest::addColumn<bool>("failing");
+    QTest::newRow("answered") << false;
+    QTest::newRow("failing") << true;
+}
+
+// Hellos to an endpoint that has one running wait for it instead of sending
+// their own; each answer is checked against its caller's fingerprint.
+void TestNearbyProbing::concurrentHellosShareOneRequest() {
+    QFETCH(bool, failing);
+    Rig rig(self_);
+    FakePeer peer(peer_, QStringLiteral("Attic"));
+    peer.holdHellos = true;
+    peer.failing = failing;
+    const int port = peer.port();
+
+    auto first = rig.registry.helloCandidate(kLocal, port, std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.hellos, 1, 5000);
+    auto second = rig.registry.helloCandidate(kLocal, port, peer.fingerprint.toUpper());
+    auto third = rig.registry.helloCandidate(kLocal, port, kStranger);
+    peer.release.open();
+    const auto a = test::runTask(std::move(first));
+    const auto b = test::runTask(std::move(second));
+    const auto c = test::runTask(std::move(third));
+    QCOMPARE(peer.hellos, 1);
+    QVERIFY(!c);
+    const QStringList log = rig.networkLog();
+    QCOMPARE(log.filter(QStringLiteral("[TCP] Sending /HELLO to 127.0.0.1:")).size(), 1);
+    if (failing) {
+        QVERIFY(!a && !b);
+        QVERIFY(rig.registry.state().devices.isEmpty());
+        QCOMPARE(log.filter(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:") +
+                            QString::number(port) + QStringLiteral(": "))
+                     .size(),
+                 1);
+    } else {
+        QVERIFY(a && b);
+        QCOMPARE(a->fingerprint, peer.fingerprint);
+        QCOMPARE(*b, *a);
+        QCOMPARE(rig.at(kLocal), a);
+        QVERIFY(log.contains(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from "
+                                            "127.0.0.1: expected ") +
+                             kStranger + QStringLiteral(", got ") + peer.fingerprint));
+    }
+
+    // Ended, the hello blocks nothing: at the same moment a failed one is
+    // tried again, an answered one is reused.
+    peer.holdHellos = false;
+    peer.failing = false;
+    const auto next = test::runTask(rig.registry.helloCandidate(kLocal, port, std::nullopt));
+    QVERIFY(next);
+    QCOMPARE(next->fingerprint, peer.fingerprint);
+    QCOMPARE(peer.hellos, failing ? 2 : 1);
+}
+
+void TestNearbyProbing::helloReuse_data() {
+    QTest::addColumn<qint64>("laterUs");
+    QTest::addColumn<QString>("target");    // "first", or "second": another port
+    QTest::addColumn<QString>("expected");  // "", "upper": the first's in upper case, "stranger"
+    QTest::addColumn<bool>("removedMeanwhile");
+    QTest::addColumn<int>("firstHellos");
+    QTest::addColumn<int>("secondHellos");
+    QTest::addColumn<QString>("answer");  // whose device answers; "" none
+    QTest::newRow("4.9 s later") << 4900 * 1000LL << "first"
+                                 << "" << false << 1 << 0 << "first";
+    QTest::newRow("4.9 s later, fingerprint in upper case")
+        << 4900 * 1000LL << "first"
+        << "upper" << false << 1 << 0 << "first";
+    QTest::newRow("4.9 s later, another fingerprint") << 4900 * 1000LL << "first"
+                                                      << "stranger" << false << 1 << 0 << "";
+    QTest::newRow("5 s later") << 5 * kSecond << "first"
+                               << "" << false << 2 << 0 << "first";
+    QTest::newRow("at once, device removed meanwhile") << 0LL << "first"
+                                                       << "" << true << 2 << 0 << "first";
+    QTest::newRow("at once, another port") << 0LL << "second"
+                                           << "" << false << 1 << 1 << "second";
+}
+
+// Within 5 s of the last hello to a registered device, a hello to the same
+// endpoint is answered from the registry without a request.
+void TestNearbyProbing::helloReuse() {
+    QFETCH(qint64, laterUs);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+    QFETCH(bool, removedMeanwhile);
+    QFETCH(int, firstHellos);
+    QFETCH(int, secondHellos);
+    QFETCH(QString, answer);
+    Rig rig(self_);
+    FakePeer first(peer_, QStringLiteral("Attic"));
+    FakePeer second(other_, QStringLiteral("Shed"));
+    const auto registered =
+        test::runTask(rig.registry.helloCandidate(kLocal, first.port(), std::nullopt));
+    QVERIFY(registered);
+    QCOMPARE(rig.at(kLocal), registered);
+
+    rig.now += laterUs;
+    if (removedMeanwhile) {
+        QVERIFY(rig.registry.removeDevice(kLocal));
+    }
+    FakePeer& to = target == QLatin1String("first") ? first : second;
+    std::optional<QString> expect;
+    if (expected == QLatin1String("upper")) {
+        expect = first.fingerprint.toUpper();
+    } else if (expected == QLatin1String("stranger")) {
+        expect = kStranger;
+    }
+    QSignalSpy changed(&rig.registry, &NearbyDevicesNotifier::changed);
+    const auto found = test::runTask(rig.registry.helloCandidate(kLocal, to.port(), expect));
+
+    QCOMPARE(first.hellos, firstHellos);
+    QCOMPARE(second.hellos, secondHellos);
+    if (answer.isEmpty()) {
+        QVERIFY(!found);
+        QCOMPARE(rig.networkLog().last(),
+                 QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from 127.0.0.1: "
+                                "expected ") +
+                     kStranger + QStringLiteral(", got ") + first.fingerprint);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(rig.at(kLocal), registered);
+    } else {
+        const FakePeer& whose = answer == QLatin1String("first") ? first : second;
+        QVERIFY(found);
+        QCOMPARE(found->fingerprint, whose.fingerprint);
+        QCOMPARE(found->port, whose.port());
+        QCOMPARE(rig.at(kLocal), found);
+    }
+}
+
+void TestNearbyProbing::announcedPeer_data() {
+    QTest::addColumn<QString>("registered");  // "", "stranger", "peer": what sits at the address
+    QTest::addColumn<bool>("samePort");       // the registered device has the announced port
+    QTest::addColumn<QString>("announced");   // "", "peer", "upper", "stranger"
+    QTest::addColumn<bool>("failing");
+    QTest::addColumn<int>("infos");
+    QTest::addColumn<QString>("result");  // at the address after: "", "registered", "peer"
+    QTest::newRow("unknown address") << "" << false << "" << false << 1 << "peer";
+    QTest::newRow("unknown address, with fingerprint")
+        << "" << false << "peer" << false << 1 << "peer";
+    QTest::newRow("same port, no fingerprint")
+        << "stranger" << true << "" << false << 0 << "registered";
+    QTest::newRow("same port, fingerprint in upper case")
+        << "peer" << true << "upper" << false << 0 << "registered";
+    QTest::newRow("same port, another fingerprint")
+        << "stranger" << true << "peer" << false << 1 << "peer";
+    QTest::newRow("another port") << "peer" << false << "peer" << false << 1 << "peer";
+    QTest::newRow("another port, no fingerprint")
+        << "stranger" << false << "" << false << 1 << "peer";
+    QTest::newRow("failing probe") << "" << false << "" << true << 1 << "";
+    // The pinned expectation refuses the peer's certificate before any request.
+    QTest::newRow("announced fingerprint is not the peer's")
+        << "" << false << "stranger" << false << 0 << "";
+}
+
+// A peer that announced itself is probed unless it is registered at that
+// address and port under the announced fingerprint.
+void TestNearbyProbing::announcedPeer() {
+    QFETCH(QString, registered);
+    QFETCH(bool, samePort);
+    QFETCH(QString, announced);
+    QFETCH(bool, failing);
+    QFETCH(int, infos);
+    QFETCH(QString, result);
+    Rig rig(self_);
+    FakePeer peer(peer_, QStringLiteral("Attic"));
+    peer.failing = failing;
+    std::optional<Device> before;
+    if (!registered.isEmpty()) {
+        const QString fp = registered == QLatin1String("peer") ? peer.fingerprint : kStranger;
+        before = knownDevice(fp, samePort ? peer.port() : peer.port() + 1);
+        rig.registry.upsertDevice(*before);
+    }
+    std::optional<QString> announcedFingerprint;
+    if (announced == QLatin1String("peer")) {
+        announcedFingerprint = peer.fingerprint;
+    } else if (announced == QLatin1String("upper")) {
+        announcedFingerprint = peer.fingerprint.toUpper();
+    } else if (announced == QLatin1String("stranger")) {
+        announcedFingerprint = kStranger;
+    }
+
+    test::runTask(rig.registry.registerAnnouncedPeer(kLocal, peer.port(), announcedFingerprint));
+
+    QCOMPARE(peer.infos, infos);
+    QCOMPARE(peer.hellos, 0);
+    const std::optional<Device> after = rig.at(kLocal);
+    if (result == QLatin1String("peer")) {
+        QVERIFY(after);
+        QCOMPARE(after->fingerprint, peer.fingerprint);
+        QCOMPARE(after->port, peer.port());
+        QCOMPARE(after->alias, QStringLiteral("Attic"));
+    } else if (result == QLatin1String("registered")) {
+        QCOMPARE(after, before);
+    } else {
+        QVERIFY(!after);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestNearbyProbing)
+#include "tst_nearby_probing.moc"

@@ -1,0 +1,173 @@
+// Two instances of the real program, each in a network namespace of the
+// test's own (10.231.x.y, a veth pair between them, nothing else), find and
+// lose each other: by multicast alone, by the smart scan of a configured
+// range, by an exit announcement and by the heartbeat after a SIGKILL.
+// Needs root. It also needs the HTTPS server and the nearby-devices
+// registry in the build: when the first instance serves nothing on its
+// port, each case skips and says so.
+#include <QTest>
+#include <cstdio>
+
+#include "app/core/identity/security_identity.h"
+#include "tests/support/app_instance.h"
+
+using namespace vf;
+using namespace vf::test;
+
+namespace {
+
+constexpr int kPort = 41287;
+
+QString discovered(const QString& alias, const QString& ip) {
+    return QStringLiteral("[TCP] Discovered ") + alias + QStringLiteral(", ") + ip;
+}
+
+void report(const char* what, qint64 ms) {
+    std::printf("MEASURED %s: %lld ms\n", what, static_cast<long long>(ms));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+class TestNetnsDiscovery : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void twoInstancesFindEachOtherByMulticast();
+    void laterInstanceFindsTheEarlierBySmartScan();
+    void exitAnnouncementRemovesTheSender();
+    void sigkilledPeerIsRemovedByTheHeartbeat();
+
+  private:
+    // Starts `first`; false (after QSKIP) when nothing serves its port.
+    bool startServing(AppInstance& first, const NetNamespace& from, const QString& ip);
+    StoredSecurityContext identityA_, identityB_;
+};
+
+
+void TestNetnsDiscovery::initTestCase() {
+    if (!NetNamespace::available()) {
+        QSKIP("needs root and the ip tool for network namespaces");
+    }
+    if (!QFile::exists(AppInstance::programPath())) {
+        QSKIP("lumenhost is not built");
+    }
+    identityA_ = createSecurityIdentity();
+    identityB_ = createSecurityIdentity();
+}
+
+bool TestNetnsDiscovery::startServing(AppInstance& first, const NetNamespace& from,
+                                      const QString& ip) {
+    if (!first.start()) {
+        return false;
+    }
+    first.waitFor(QStringLiteral("Network state: "), 15000);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (tcpReachableFrom(from, ip, kPort, 2000)) {
+            return true;
+        }
+        QTest::qWait(500);
+    }
+    return false;
+}
+
+void TestNetnsDiscovery::twoInstancesFindEachOtherByMulticast() {
+    NetNamespace a(QStringLiteral("dma"));
+    NetNamespace b(QStringLiteral("dmb"));
+    QVERIFY(a.ok() && b.ok());
+    QVERIFY(
+        NetNamespace::link(a, QStringLiteral("10.231.2.1/24"), b, QStringLiteral("10.231.2.2/24")));
+    // Multicast alone: no range, no subnet walk.
+    AppInstance first(a, {QStringLiteral("Host A"), true, false, std::nullopt}, identityA_);
+    AppInstance second(b, {QStringLiteral("Host B"), true, false, std::nullopt}, identityB_);
+    if (!startServing(first, b, QStringLiteral("10.231.2.1"))) {
+        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
+    }
+    QVERIFY(second.start());
+    const qint64 bFoundA =
+        second.waitFor(discovered(first.alias(), QStringLiteral("10.231.2.1")), 15000);
+    const qint64 aFoundB =
+        first.waitFor(discovered(second.alias(), QStringLiteral("10.231.2.2")), 15000);
+    QVERIFY2(bFoundA >= 0, qPrintable(second.output()));
+    QVERIFY2(aFoundB >= 0, qPrintable(first.output()));
+    report("second instance's start to it discovering the first", bFoundA);
+}
+
+void TestNetnsDiscovery::laterInstanceFindsTheEarlierBySmartScan() {
+    NetNamespace a(QStringLiteral("dsa"));
+    NetNamespace b(QStringLiteral("dsb"));
+    QVERIFY(a.ok() && b.ok());
+    QVERIFY(
+        NetNamespace::link(a, QStringLiteral("10.231.3.1/24"), b, QStringLiteral("10.231.3.2/24")));
+    AppInstance first(a, {QStringLiteral("Host A"), false, true, std::nullopt}, identityA_);
+    AppInstance second(b, {QStringLiteral("Host B"), false, true, QStringLiteral("10.231.3.1-2")},
+                       identityB_);
+    if (!startServing(first, b, QStringLiteral("10.231.3.1"))) {
+        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
+    }
+    QVERIFY(second.start());
+    const qint64 found =
+        second.waitFor(discovered(first.alias(), QStringLiteral("10.231.3.1")), 20000);
+    QVERIFY2(found >= 0, qPrintable(second.output()));
+    QVERIFY(!second.output().contains(QStringLiteral("[UDP] Announcement to")));
+    report("smart scan of the range: second instance's start to discovery", found);
+}
+
+void TestNetnsDiscovery::exitAnnouncementRemovesTheSender() {
+    NetNamespace a(QStringLiteral("dxa"));
+    NetNamespace b(QStringLiteral("dxb"));
+    QVERIFY(a.ok() && b.ok());
+    QVERIFY(
+        NetNamespace::link(a, QStringLiteral("10.231.4.1/24"), b, QStringLiteral("10.231.4.2/24")));
+    AppInstance first(a, {QStringLiteral("Host A"), true, false, std::nullopt}, identityA_);
+    AppInstance second(b, {QStringLiteral("Host B"), true, false, std::nullopt}, identityB_);
+    if (!startServing(first, b, QStringLiteral("10.231.4.1"))) {
+        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
+    }
+    QVERIFY(second.start());
+    QVERIFY2(first.waitFor(discovered(second.alias(), QStringLiteral("10.231.4.2")), 15000) >= 0,
+             qPrintable(first.output()));
+    second.terminate();
+    if (!second.output().contains(QStringLiteral("[UDP] Exit announcement to"))) {
+        QSKIP("the quitting path does not announce the exit in this build yet");
+    }
+    QVERIFY2(first.waitFor(QStringLiteral("[UDP] Exit announcement from 10.231.4.2"), 5000) >= 0,
+             qPrintable(first.output()));
+}
+
+void TestNetnsDiscovery::sigkilledPeerIsRemovedByTheHeartbeat() {
+    NetNamespace a(QStringLiteral("dka"));
+    NetNamespace b(QStringLiteral("dkb"));
+    QVERIFY(a.ok() && b.ok());
+    QVERIFY(
+        NetNamespace::link(a, QStringLiteral("10.231.5.1/24"), b, QStringLiteral("10.231.5.2/24")));
+    // Found by the scan alone, so no passive sighting extends its life: the
+    // heartbeat's bound is 30 to 45 s after the last successful probe.
+    AppInstance first(a, {QStringLiteral("Host A"), false, true, std::nullopt}, identityA_);
+    AppInstance second(b, {QStringLiteral("Host B"), false, true, QStringLiteral("10.231.5.1-2")},
+                       identityB_);
+    if (!startServing(first, b, QStringLiteral("10.231.5.1"))) {
+        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
+    }
+    QVERIFY(second.start());
+    QVERIFY2(second.waitFor(discovered(first.alias(), QStringLiteral("10.231.5.1")), 20000) >= 0,
+             qPrintable(second.output()));
+    first.kill();
+    const qint64 killedAt = second.elapsedMs();
+    const QString removed = QStringLiteral("[TCP] Removed ") + first.alias() +
+                            QStringLiteral(", 10.231.5.1 after 1 failed heartbeat checks");
+    const qint64 removedAt = second.waitFor(removed, 60000);
+    QVERIFY2(removedAt >= 0, qPrintable(second.output()));
+    report("SIGKILL to heartbeat removal (TCP-only peer)", removedAt - killedAt);
+}
+
+int main(int argc, char** argv) {
+    if (isTcpProbeInvocation(argc, argv)) {
+        return runTcpProbe(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestNetnsDiscovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_netns_discovery.moc"

@@ -1,0 +1,291 @@
+#include <QTest>
+
+#include "app/net/peers/wire_records.h"
+
+using namespace vf;
+
+namespace {
+
+Json parsed(const char* text) {
+    const auto json = parseJson(QByteArray(text));
+    if (!json) {
+        qFatal("test JSON does not parse: %s", text);
+    }
+    return *json;
+}
+
+// The description fields as one line, "-" for an absent field.
+QString describe(const RegisterDto& d) {
+    return d.alias + QLatin1Char('|') + d.deviceModel.value_or(QStringLiteral("-")) +
+           QLatin1Char('|') + (d.deviceType ? deviceTypeName(*d.deviceType) : QStringLiteral("-")) +
+           QLatin1Char('|') + d.fingerprint + QLatin1Char('|') +
+           (d.port ? QString::number(*d.port) : QStringLiteral("-")) + QLatin1Char('|') + d.version;
+}
+
+}  // namespace
+
+class TestWireRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void registerDtoReader_data();
+    void registerDtoReader();
+    void pairAndNotifyReaders_data();
+    void pairAndNotifyReaders();
+    void deviceFromDescriptionPort_data();
+    void deviceFromDescriptionPort();
+    void deviceFromDescriptionType();
+    void deviceFromPairedRecordUsesEditedName();
+    void favoriteDeviceDefaultsAndBooleans();
+    void recordsRoundTripInFieldOrder();
+    void versionCompatibility_data();
+    void versionCompatibility();
+    void routeUrls();
+};
+
+void TestWireRecords::registerDtoReader_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("expected");  // describe(...), or "fail"
+
+    auto row = [](const char* name, const char* json, const char* expected) {
+        QTest::newRow(name) << QString::fromUtf8(json) << QString::fromUtf8(expected);
+    };
+    row("complete",
+        R"({"alias":"Den","deviceModel":"Linux","deviceType":"linux","fingerprint":"ab","port":41287,"version":"K10"})",
+        "Den|Linux|linux|ab|41287|K10");
+    row("only required", R"({"alias":"A","fingerprint":"f","version":"K10"})", "A|-|-|f|-|K10");
+    row("nulls are absent",
+        R"({"alias":"A","deviceModel":null,"deviceType":null,"fingerprint":"f","port":null,"version":"K1"})",
+        "A|-|-|f|-|K1");
+    row("extra keys ignored", R"({"alias":"A","fingerprint":"f","version":"K10","x":[1],"y":{}})",
+        "A|-|-|f|-|K10");
+    row("alias number", R"({"alias":42,"fingerprint":"f","version":"K10"})", "42|-|-|f|-|K10");
+    row("alias true", R"({"alias":true,"fingerprint":"f","version":"K10"})", "true|-|-|f|-|K10");
+    row("port as digits", R"({"alias":"A","fingerprint":"f","port":"8443","version":"K10"})",
+        "A|-|-|f|8443|K10");
+    row("port rounded", R"({"alias":"A","fingerprint":"f","port":41287.6,"version":"K10"})",
+        "A|-|-|f|41288|K10");
+    row("port string rounded",
+        R"({"alias":"A","fingerprint":"f","port":"41287.4","version":"K10"})", "A|-|-|f|41287|K10");
+    row("port out of range still reads",
+        R"({"alias":"A","fingerprint":"f","port":70000,"version":"K10"})", "A|-|-|f|70000|K10");
+    row("port word", R"({"alias":"A","fingerprint":"f","port":"abc","version":"K10"})", "fail");
+    row("port array", R"({"alias":"A","fingerprint":"f","port":[1],"version":"K10"})", "fail");
+    row("port boolean", R"({"alias":"A","fingerprint":"f","port":true,"version":"K10"})", "fail");
+    row("type unknown name",
+        R"({"alias":"A","deviceType":"toaster","fingerprint":"f","version":"K10"})",
+        "A|-|unknown|f|-|K10");
+    row("type capitalised",
+        R"({"alias":"A","deviceType":"Linux","fingerprint":"f","version":"K10"})",
+        "A|-|unknown|f|-|K10");
+    row("type number", R"({"alias":"A","deviceType":3,"fingerprint":"f","version":"K10"})",
+        "A|-|unknown|f|-|K10");
+    row("type thisDevice",
+        R"({"alias":"A","deviceType":"thisDevice","fingerprint":"f","version":"K10"})",
+        "A|-|thisDevice|f|-|K10");
+    row("no version", R"({"alias":"A","fingerprint":"f"})", "fail");
+    row("version null", R"({"alias":"A","fingerprint":"f","version":null})", "fail");
+    row("no fingerprint", R"({"alias":"A","version":"K10"})", "fail");
+    row("no alias", R"({"fingerprint":"f","version":"K10"})", "fail");
+    row("not an object", R"(["alias"])", "fail");
+}
+
+void TestWireRecords::registerDtoReader() {
+    QFETCH(QString, json);
+    QFETCH(QString, expected);
+    const Json value = parsed(json.toUtf8().constData());
+    try {
+        const QString got = describe(RegisterDto::fromJson(value));
+        QCOMPARE(got, expected);
+    } catch (const RecordReadError&) {
+        QCOMPARE(QStringLiteral("fail"), expected);
+    }
+}
+
+void TestWireRecords::pairAndNotifyReaders_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("reads");
+
+    auto row = [](const char* name, const char* record, const char* json, bool reads) {
+        QTest::newRow(name) << QString::fromLatin1(record) << QString::fromUtf8(json) << reads;
+    };
+    row("pair", "pair", R"({"info":{"alias":"A","fingerprint":"f","version":"K10"},"pairId":"p"})",
+        true);
+    row("pair id number", "pair",
+        R"({"info":{"alias":"A","fingerprint":"f","version":"K10"},"pairId":7})", true);
+    row("pair info without fingerprint", "pair",
+        R"({"info":{"alias":"A","version":"K10"},"pairId":"p"})", false);
+    row("pair info as text", "pair", R"({"info":"{}","pairId":"p"})", false);
+    row("pair without id", "pair", R"({"info":{"alias":"A","fingerprint":"f","version":"K10"}})",
+        false);
+    row("notify", "notify", R"({"pairId":"p","code":3,"text":"hi","more":1})", true);
+    row("notify code as digits", "notify", R"({"pairId":"p","code":"12"})", true);
+    row("notify without code", "notify", R"({"pairId":"p"})", false);
+    row("notify code word", "notify", R"({"pairId":"p","code":"x"})", false);
+}
+
+void TestWireRecords::pairAndNotifyReaders() {
+    QFETCH(QString, record);
+    QFETCH(QString, json);
+    QFETCH(bool, reads);
+    const Json value = parsed(json.toUtf8().constData());
+    bool didRead = true;
+    try {
+        if (record == QStringLiteral("pair")) {
+            PairDto::fromJson(value);
+        } else {
+            NotifyDto::fromJson(value);
+        }
+    } catch (const RecordReadError&) {
+        didRead = false;
+    }
+    QCOMPARE(didRead, reads);
+}
+
+void TestWireRecords::deviceFromDescriptionPort_data() {
+    QTest::addColumn<QVariant>("described");  // invalid: no port
+    QTest::addColumn<int>("expected");
+    QTest::newRow("0") << QVariant(qint64(0)) << 9000;
+    QTest::newRow("65536") << QVariant(qint64(65536)) << 9000;
+    QTest::newRow("-5") << QVariant(qint64(-5)) << 9000;
+    QTest::newRow("65535") << QVariant(qint64(65535)) << 65535;
+    QTest::newRow("1") << QVariant(qint64(1)) << 1;
+    QTest::newRow("none") << QVariant() << 9000;
+}
+
+void TestWireRecords::deviceFromDescriptionPort() {
+    QFETCH(QVariant, described);
+    QFETCH(int, expected);
+    RegisterDto d;
+    d.alias = QStringLiteral("A");
+    d.fingerprint = QStringLiteral("AbC");
+    d.version = kProtocolVersion;
+    if (described.isValid()) {
+        d.port = described.toLongLong();
+    }
+    const Device device = deviceFromRegisterDto(d, QStringLiteral("10.0.0.5"), 9000);
+    QCOMPARE(device.port, expected);
+    QCOMPARE(device.ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(device.fingerprint, QStringLiteral("AbC"));  // as received
+}
+
+void TestWireRecords::deviceFromDescriptionType() {
+    RegisterDto d =
+        RegisterDto::fromJson(parsed(R"({"alias":"A","fingerprint":"f","version":"K10"})"));
+    QCOMPARE(deviceFromRegisterDto(d, QStringLiteral("1.2.3.4"), 1).deviceType,
+             DeviceType::Unknown);
+    d.deviceType = DeviceType::Mac;
+    d.deviceModel = QStringLiteral("Mac mini");
+    const Device device = deviceFromRegisterDto(d, QStringLiteral("1.2.3.4"), 1);
+    QCOMPARE(device.deviceType, DeviceType::Mac);
+    QCOMPARE(device.deviceModel, std::optional<QString>(QStringLiteral("Mac mini")));
+}
+
+void TestWireRecords::deviceFromPairedRecordUsesEditedName() {
+    FavoriteDevice f;
+    f.id = QStringLiteral("id");
+    f.fingerprint = QStringLiteral("fp");
+    f.ip = QStringLiteral("10.0.0.1");
+    f.port = 5000;
+    f.alias = QStringLiteral("Kitchen");
+    f.deviceType = DeviceType::Android;
+    QCOMPARE(deviceFromPairedRecord(f, QStringLiteral("10.0.0.9")).alias,
+             QStringLiteral("Kitchen"));
+    f.editedAlias = QStringLiteral("Tablet");
+    const Device d = deviceFromPairedRecord(f, QStringLiteral("10.0.0.9"));
+    QCOMPARE(d.alias, QStringLiteral("Tablet"));
+    QCOMPARE(d.ip, QStringLiteral("10.0.0.9"));
+    QCOMPARE(d.port, 5000);
+    QCOMPARE(d.deviceType, DeviceType::Android);
+}
+
+void TestWireRecords::favoriteDeviceDefaultsAndBooleans() {
+    const char* base =
+        R"({"id":"i","fingerprint":"f","ip":"1.2.3.4","port":"41287","alias":"A","deviceType":"ios")";
+    auto read = [&](const char* rest) {
+        return FavoriteDevice::fromJson(parsed((QByteArray(base) + rest).constData()));
+    };
+    const FavoriteDevice plain = read("}");
+    QCOMPARE(plain.allowStartShow, true);
+    QCOMPARE(plain.allowControlShow, true);
+    QCOMPARE(plain.hideDevice, false);
+    QVERIFY(!plain.pairId);
+    QCOMPARE(plain.port, 41287);
+    const FavoriteDevice flags =
+        read(R"(,"allowStartShow":0,"allowControlShow":"yes","hideDevice":"true","pairId":null})");
+    QCOMPARE(flags.allowStartShow, false);
+    QCOMPARE(flags.allowControlShow, false);  // only the text "true" is true
+    QCOMPARE(flags.hideDevice, true);
+    QCOMPARE(read(R"(,"hideDevice":2.5})").hideDevice, true);
+    // The device type is required in a paired-device record.
+    QVERIFY_THROWS_EXCEPTION(RecordReadError,
+                             FavoriteDevice::fromJson(parsed(
+                                 R"({"id":"i","fingerprint":"f","ip":"x","port":1,"alias":"A"})")));
+}
+
+void TestWireRecords::recordsRoundTripInFieldOrder() {
+    RegisterDto d;
+    d.alias = QStringLiteral("Den");
+    d.deviceModel = QStringLiteral("Linux");
+    d.deviceType = DeviceType::Linux;
+    d.fingerprint = QStringLiteral("ab");
+    d.port = 41287;
+    d.version = kProtocolVersion;
+    QCOMPARE(
+        QString::fromUtf8(jsonBytes(d.toJson())),
+        QStringLiteral(
+            R"({"alias":"Den","deviceModel":"Linux","deviceType":"linux","fingerprint":"ab","port":41287,"version":"K10"})"));
+    QCOMPARE(RegisterDto::fromJson(d.toJson()), d);
+    const PairDto pair{d, QStringLiteral("0123")};
+    QCOMPARE(PairDto::fromJson(pair.toJson()), pair);
+    const NotifyDto notify{QStringLiteral("p"), 7, std::nullopt};
+    QCOMPARE(QString::fromUtf8(jsonBytes(notify.toJson())),
+             QStringLiteral(R"({"pairId":"p","code":7,"text":null})"));
+    const Device device{QStringLiteral("10.0.0.2"), 41287,        QStringLiteral("ab"),
+                        QStringLiteral("Den"),      std::nullopt, DeviceType::Windows};
+    QCOMPARE(Device::fromJson(device.toJson()), device);
+    FavoriteDevice f;
+    f.id = QStringLiteral("i");
+    f.fingerprint = QStringLiteral("f");
+    f.ip = QStringLiteral("1.2.3.4");
+    f.port = 2;
+    f.alias = QStringLiteral("A");
+    f.editedAlias = QStringLiteral("B");
+    f.hideDevice = true;
+    QCOMPARE(FavoriteDevice::fromJson(f.toJson()), f);
+}
+
+void TestWireRecords::versionCompatibility_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("compatible");
+    QTest::newRow("K10") << QStringLiteral("K10") << true;
+    QTest::newRow("K99") << QStringLiteral("K99") << true;
+    QTest::newRow("K") << QStringLiteral("K") << true;
+    QTest::newRow("k10") << QStringLiteral("k10") << false;
+    QTest::newRow("L10") << QStringLiteral("L10") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestWireRecords::versionCompatibility() {
+    QFETCH(QString, version);
+    QFETCH(bool, compatible);
+    QCOMPARE(isCompatibleVersion(version), compatible);
+}
+
+void TestWireRecords::routeUrls() {
+    QCOMPARE(apiRouteUrl(ApiRoute::info, QStringLiteral("192.168.1.20"), 41287),
+             QStringLiteral("https://192.168.1.20:41287/tarnwell/lumora/info"));
+    QCOMPARE(apiRouteUrl(ApiRoute::show, QStringLiteral("127.0.0.1"), 8),
+             QStringLiteral("https://127.0.0.1:8/tarnwell/lumora/show"));
+    const Device d{
+        QStringLiteral("10.1.1.1"), 5, QStringLiteral("f"), QStringLiteral("A"), std::nullopt,
+        DeviceType::Linux};
+    QCOMPARE(deviceApiRouteUrl(ApiRoute::pair, d),
+             QStringLiteral("https://10.1.1.1:5/tarnwell/lumora/pair"));
+    QCOMPARE(deviceApiRouteUrl(ApiRoute::hello, d),
+             QStringLiteral("https://10.1.1.1:5/tarnwell/lumora/hello"));
+    QCOMPARE(apiRouteToString(ApiRoute::hello), QStringLiteral("ApiRoute.hello"));
+}
+
+QTEST_GUILESS_MAIN(TestWireRecords)
+#include "tst_wire_records.moc"
