@@ -74,6 +74,18 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
             finish();
         }
     });
+    // The idle timer restarts with every byte; this one does not, so a
+    // header sent a byte at a time still ends at its deadline.
+    headerTimer_.setSingleShot(true);
+    headerTimer_.setInterval(options_.headerTimeoutMs);
+    connect(&headerTimer_, &QTimer::timeout, this, [this] {
+        if (phase_ == Phase::Header) {
+            loggers::server().fine(QStringLiteral("Closing a connection whose request header is "
+                                                  "still incomplete, from ") +
+                                   socket_->peerAddress().toString());
+            finish();
+        }
+    });
     lingerTimer_.setSingleShot(true);
     lingerTimer_.setInterval(options_.lingerMs);
     connect(&lingerTimer_, &QTimer::timeout, this, [this] {
@@ -103,6 +115,9 @@ void HttpConnection::onReadyRead() {
             input_ += socket_->readAll();
             if (!input_.isEmpty()) {
                 idleTimer_.start();
+                if (!headerTimer_.isActive()) {
+                    headerTimer_.start();
+                }
             }
             processInput();
             break;
@@ -131,7 +146,7 @@ void HttpConnection::processInput() {
         loggers::server().fine(QStringLiteral("Malformed request from ") +
                                socket_->peerAddress().toString() + QStringLiteral(": ") +
                                parser_->errorText());
-        failRequest(400);
+        failRequest(parser_->errorStatus());
         return;
     }
     if (result == RequestParser::Result::NeedMore) {
@@ -173,6 +188,7 @@ void HttpConnection::beginRequest() {
     bodyWanted_ = false;
     continueSent_ = false;
     idleTimer_.stop();
+    headerTimer_.stop();
     // Dispatched from the event loop, so that a handler that answers at once
     // does not re-enter the parsing that led to it.
     QPointer<HttpConnection> self(this);
@@ -215,6 +231,7 @@ void HttpConnection::parseBody() {
     const RequestParser::Result result = parser_->feed(input_);
     if (result == RequestParser::Result::Error) {
         body_->lost = true;
+        body_->malformed = true;
         bodyWanted_ = false;
     } else if (result == RequestParser::Result::MessageDone) {
         body_->complete = true;
@@ -308,6 +325,7 @@ void HttpConnection::send(const QByteArray& bytes) {
 void HttpConnection::startClosing(bool drainBody) {
     phase_ = Phase::Closing;
     idleTimer_.stop();
+    headerTimer_.stop();
     // A client that sends its whole body before it reads the reply (no
     // "Expect: 100-continue") would see the connection end while it is
     // still sending; so the rest of the body is read and dropped, up to a
@@ -368,6 +386,7 @@ void HttpConnection::finish() {
     }
     phase_ = Phase::Closed;
     idleTimer_.stop();
+    headerTimer_.stop();
     lingerTimer_.stop();
     if (body_ && !body_->complete) {
         body_->lost = true;

@@ -24,8 +24,9 @@ class HttpConnection : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        int idleTimeoutMs = 60000;  // no request while no handler works
-        int lingerMs = 2000;        // reading on after the reply before a close
+        int idleTimeoutMs = 60000;    // no request while no handler works
+        int headerTimeoutMs = 30000;  // from a request's first byte to its header's end
+        int lingerMs = 2000;          // reading on after the reply before a close
         qint64 readBufferBytes = 64 * 1024;
     };
     using Dispatch = std::function<void(HttpConnection*, std::shared_ptr<HttpRequest>)>;
@@ -84,6 +85,7 @@ private:
     qint64 drained_ = 0;
     static constexpr qint64 kMaxDrainedBytes = 1024 * 1024;
     QTimer idleTimer_;
+    QTimer headerTimer_;
     QTimer lingerTimer_;
 };
 

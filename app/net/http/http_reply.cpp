@@ -102,7 +102,7 @@ QCoro::Task<std::optional<QString>> readRequestBody(const HttpRequest& request) 
                                                      QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(*bytes);
     if (decoder.hasError()) {
-        throw RequestBodyError("The request body is not valid UTF-8");
+        throw RequestBodyMalformed("The request body is not valid UTF-8");
     }
     co_return text;
 }

@@ -20,6 +20,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The body arrived but is not well-formed (bad chunked framing, not UTF-8).
+// The server answers it with 400 "Request body malformed"; a body that was
+// malformed on the wire is also recognised by RequestBody::malformed when
+// it is reported as a plain RequestBodyError.
+class RequestBodyMalformed : public RequestBodyError {
+public:
+    using RequestBodyError::RequestBodyError;
+};
+
 // A reply with content type application/json. With a message the body is
 // {"message": message}, plus "code": code when a code is given.
 HttpResponse jsonResponse(int status, const QString& message,
@@ -33,8 +42,10 @@ HttpResponse textResponse(int status, const QString& text);
 // declared length over the limit is refused before anything is read, a
 // streamed body as soon as it passes the limit. The rest of a refused body
 // is never read; the connection closes after the reply. Throws
-// RequestBodyError when the bytes are not strict UTF-8 or the body cannot
-// be read, which the server answers with 500.
+// RequestBodyError when the body cannot be read: the server answers 400
+// when it is malformed (RequestBodyMalformed for bytes that are not strict
+// UTF-8; RequestBody::malformed for broken chunked framing) and 500 when
+// the client went away or stalled.
 QCoro::Task<std::optional<QString>> readRequestBody(const HttpRequest& request);
 // The same for raw bytes, with a limit of the caller's choice.
 QCoro::Task<std::optional<QByteArray>> readRequestBodyBytes(const HttpRequest& request,

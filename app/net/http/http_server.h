@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QSslServer>
+#include <QSslSocket>
+#include <memory>
 #include <stdexcept>
 
 #include "app/core/identity/security_context.h"
@@ -26,9 +28,15 @@ public:
 QSslConfiguration serverTlsConfiguration(const StoredSecurityContext& identity);
 
 // An HTTPS (HTTP/1.1) server: one HttpConnection per client, requests routed
-// through the router. Unmatched requests get 404 "Route not found"; a
-// handler that throws gets 500 "Internal Server Error", and the server
-// serves on.
+// through the router. Unmatched requests get 404 "Route not found"; a body
+// that is not well-formed gets 400 "Request body malformed"; a handler that
+// throws gets 500 "Internal Server Error", and the server serves on.
+//
+// The server runs the TLS handshakes itself rather than leaving them to a
+// pending-connection queue: the listener never stops accepting because of
+// clients that connect and go away, at most `maxHandshakes` handshakes run
+// at once (the oldest is dropped for a new one), and a remote address holds
+// at most `maxConnectionsPerAddress` connections, handshaking ones included.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +46,10 @@ public:
         int idleTimeoutMs = 60000;
         int handshakeTimeoutMs = 10000;
         int lingerMs = 2000;
+        // From a request's first byte to the end of its header.
+        int headerTimeoutMs = 30000;
+        int maxHandshakes = 256;
+        int maxConnectionsPerAddress = 64;
     };
 
     HttpServer(Router router, const StoredSecurityContext& identity, Options options,
@@ -48,23 +60,36 @@ public:
 
     // Throws HttpServerError.
     void listen(const QHostAddress& address, quint16 port);
-    bool isListening() const { return server_.isListening(); }
-    quint16 port() const { return server_.serverPort(); }
+    bool isListening() const;
+    quint16 port() const;
 
     // Stops listening and closes every open connection at once. Handlers
     // still working finish on their own; their replies are dropped.
     void close();
 
     int openConnections() const;
+    int handshakesInProgress() const { return static_cast<int>(handshakes_.size()); }
 
 private:
-    void takeConnections();
+    class Listener;
+
+    void accept(qintptr descriptor);
+    bool admit(QSslSocket* socket);
+    void startHandshake(QSslSocket* socket);
+    void dropHandshake(QSslSocket* socket);
+    void endHandshakeSignals(QSslSocket* socket);
+    void takeConnection(QSslSocket* socket);
+    void onAcceptError(QAbstractSocket::SocketError error);
     void dispatch(HttpConnection* connection, std::shared_ptr<HttpRequest> request);
 
-    QSslServer server_;
+    std::unique_ptr<Listener> listener_;
+    QSslConfiguration tls_;
     Router router_;
     Options options_;
+    QList<QSslSocket*> handshakes_;  // oldest first
     QList<QPointer<HttpConnection>> connections_;
+    QHash<QHostAddress, int> perAddress_;  // open sockets, handshaking ones included
+    bool acceptFailing_ = false;
 };
 
 }  // namespace vf

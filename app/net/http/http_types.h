@@ -52,6 +52,7 @@ public:
     QByteArray received;                    // bytes delivered so far
     bool complete = false;                  // the whole body has been delivered
     bool lost = false;                      // the client went away, or the body was malformed
+    bool malformed = false;                 // lost because the body was not well-formed
     bool refused = false;                   // a reader refused it; the rest is not read
     QPointer<HttpConnection> connection;
 

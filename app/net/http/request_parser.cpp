@@ -16,12 +16,31 @@ QByteArray bytesOf(string_view s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The transfer codings of every Transfer-Encoding field, in order, in lower
+// case; empty list elements are skipped.
+QList<QByteArray> transferCodings(const HttpHeaders& headers) {
+    QList<QByteArray> codings;
+    for (const HttpHeaders::Field& f : headers.fields()) {
+        if (f.name != "transfer-encoding") {
+            continue;
+        }
+        for (const QByteArray& element : f.value.split(',')) {
+            const QByteArray coding = element.trimmed().toLower();
+            if (!coding.isEmpty()) {
+                codings.append(coding);
+            }
+        }
+    }
+    return codings;
+}
+
 class Parser final : public http::basic_parser<true> {
-public:
+  public:
     RequestParser::Head head;
     RequestParser::BodySink sink;
+    bool unknownTransferCoding = false;
 
-protected:
+  protected:
     void on_request_impl(http::verb, string_view method, string_view target, int version,
                          error_code&) override {
         head.method = bytesOf(method);
@@ -34,7 +53,19 @@ protected:
     void on_field_impl(http::field, string_view name, string_view value, error_code&) override {
         head.headers.add(bytesOf(name), bytesOf(value));
     }
-    void on_header_impl(error_code&) override {
+    void on_header_impl(error_code& ec) override {
+        // Beast frames a body by "chunked" only when it is the last coding
+        // and ignores any other: such a body would be read as the next
+        // request. Only "chunked" alone is understood; with any other
+        // coding the end of the body is unknown, so the request is refused.
+        if (head.headers.contains("transfer-encoding")) {
+            const QList<QByteArray> codings = transferCodings(head.headers);
+            if (codings != QList<QByteArray>{QByteArrayLiteral("chunked")}) {
+                unknownTransferCoding = !codings.isEmpty();
+                ec = http::error::bad_transfer_encoding;
+                return;
+            }
+        }
         head.keepAlive = keep_alive();
         if (auto length = content_length()) {
             head.contentLength = *length;
@@ -55,7 +86,7 @@ protected:
     }
     void on_finish_impl(error_code&) override {}
 
-private:
+  private:
     void deliver(string_view body) {
         if (sink && !body.empty()) {
             sink(body.data(), body.size());
@@ -130,6 +161,9 @@ const RequestParser::Head& RequestParser::head() const {
 }
 QString RequestParser::errorText() const {
     return impl_->error;
+}
+int RequestParser::errorStatus() const {
+    return impl_->parser.unknownTransferCoding ? 501 : 400;
 }
 void RequestParser::setBodySink(BodySink sink) {
     impl_->parser.sink = std::move(sink);

@@ -43,6 +43,9 @@ public:
     bool messageDone() const;
     const Head& head() const;
     QString errorText() const;
+    // The status that answers the error: 501 for a transfer coding other
+    // than "chunked", else 400.
+    int errorStatus() const;
 
     void setBodySink(BodySink sink);
 

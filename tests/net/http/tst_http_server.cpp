@@ -1,15 +1,21 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "app/core/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "app/net/peers/peer_pins.h"
-#include "tests/support/https_test_client.h"
 #include "tests/support/gate.h"
+#include "tests/support/https_test_client.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -38,6 +44,78 @@ QByteArray chunked(const QByteArray& body, qsizetype chunk) {
     return out + "0\r\n\r\n";
 }
 
+// The first TLS record a client sends: its ClientHello, as captured by a
+// plain TCP server.
+QByteArray captureClientHello() {
+    QTcpServer plain;
+    if (!plain.listen(QHostAddress::LocalHost, 0)) {
+        return {};
+    }
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), plain.serverPort());
+    if (!QTest::qWaitFor([&] { return plain.hasPendingConnections(); }, 5000)) {
+        return {};
+    }
+    std::unique_ptr<QTcpSocket> accepted(plain.nextPendingConnection());
+    QByteArray hello;
+    auto whole = [&] {
+        hello += accepted->readAll();
+        if (hello.size() < 5) {
+            return false;
+        }
+        const int length = (static_cast<uchar>(hello[3]) << 8) | static_cast<uchar>(hello[4]);
+        return hello.size() >= 5 + length;
+    };
+    if (!QTest::qWaitFor(whole, 5000)) {
+        return {};
+    }
+    return hello;
+}
+
+bool allConnected(const std::vector<std::unique_ptr<QTcpSocket>>& sockets) {
+    return std::all_of(sockets.begin(), sockets.end(),
+                       [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+}
+
+// A client that is still connected after the server has had time to act.
+bool stillConnected(QTcpSocket& socket) {
+    QTest::qWait(50);
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+// Holds every free file descriptor of the process below a lowered limit,
+// so that the next descriptors anyone asks for are refused.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() {
+        getrlimit(RLIMIT_NOFILE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = std::min<rlim_t>(previous_.rlim_cur, 4096);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+            held_.push_back(fd);
+        }
+    }
+    ~DescriptorsExhausted() { release(); }
+    // Frees `n` of the held descriptors.
+    void free(int n) {
+        for (; n > 0 && !held_.empty(); --n) {
+            ::close(held_.back());
+            held_.pop_back();
+        }
+    }
+    void release() {
+        free(static_cast<int>(held_.size()));
+        setrlimit(RLIMIT_NOFILE, &previous_);
+    }
+    bool exhausted() const { return !held_.empty(); }
+
+private:
+    rlimit previous_{};
+    std::vector<int> held_;
+};
+
 }  // namespace
 
 class TestHttpServer : public QObject {
@@ -52,7 +130,8 @@ private slots:
     void bodyLimits_data();
     void bodyLimits();
     void expectContinue();
-    void invalidUtf8BodyIs500();
+    void framing_data();
+    void framing();
     void throwingHandlerGives500AndServerServesOn();
     void lateReplyToClientThatHasGone();
     void closingWhileHandlerWorks();
@@ -62,9 +141,21 @@ private slots:
     void clientCertificateReachesHandler();
     void malformedRequestIs400();
     void jsonResponseShapes();
+    void droppedHandshakesLeaveServerAnswering_data();
+    void droppedHandshakesLeaveServerAnswering();
+    void handshakeCapDropsOldest();
+    void silentHandshakeTimesOut();
+    void acceptingResumesAfterDescriptorsRanOut();
+    void slowHeaderClosedAtDeadline();
+    void headerDeadlineIsPerRequest();
+    void connectionsPerAddressCapped();
 
 private:
     Router makeRouter();
+    HttpServer::Options fixtureOptions() const;
+    void restart(const HttpServer::Options& options);
+    // The server answers a new client at once.
+    bool answersWithinOneSecond();
 
     StoredSecurityContext server_;
     StoredSecurityContext client_;
@@ -72,11 +163,14 @@ private:
     Gate gate_;
     int slowFinished_ = 0;
     quint16 port_ = 0;
+    QByteArray clientHello_;
 };
 
 void TestHttpServer::initTestCase() {
     server_ = createSecurityIdentity();
     client_ = createSecurityIdentity();
+    clientHello_ = captureClientHello();
+    QVERIFY(clientHello_.size() > 100);
 }
 
 Router TestHttpServer::makeRouter() {
@@ -130,14 +224,34 @@ Router TestHttpServer::makeRouter() {
     return router;
 }
 
-void TestHttpServer::init() {
+HttpServer::Options TestHttpServer::fixtureOptions() const {
     HttpServer::Options options;
     options.idleTimeoutMs = 400;
     options.lingerMs = 300;
+    return options;
+}
+
+void TestHttpServer::restart(const HttpServer::Options& options) {
+    http_.reset();
     http_ = std::make_unique<HttpServer>(makeRouter(), server_, options);
     http_->listen(QHostAddress::LocalHost, 0);
     port_ = http_->port();
+}
+
+void TestHttpServer::init() {
+    restart(fixtureOptions());
     slowFinished_ = 0;
+}
+
+bool TestHttpServer::answersWithinOneSecond() {
+    test::RawHttpsClient c;
+    if (!c.connectTo(port_, 1000)) {
+        qWarning("no TLS handshake within 1 s");
+        return false;
+    }
+    c.send(request("GET", "/a/b"));
+    const auto r = c.readResponse(1000);
+    return r && r->status == 200;
 }
 
 void TestHttpServer::cleanup() {
@@ -270,16 +384,81 @@ void TestHttpServer::expectContinue() {
     QVERIFY(big.waitClosed());
 }
 
-void TestHttpServer::invalidUtf8BodyIs500() {
+void TestHttpServer::framing_data() {
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("closes");
+    const QByteArray embedded = request("GET", "/a/b");
+    const QByteArray notImplemented("Not Implemented");
+    const QByteArray malformed("Request body malformed");
+    // Codings the server does not implement: the end of the body is
+    // unknown, so what follows the header is never read as a request.
+    QTest::newRow("gzip") << QByteArray("Transfer-Encoding: gzip\r\n") << embedded << 501
+                          << notImplemented << true;
+    QTest::newRow("identity") << QByteArray("Transfer-Encoding: identity\r\n") << embedded << 501
+                              << notImplemented << true;
+    QTest::newRow("xchunked") << QByteArray("Transfer-Encoding: xchunked\r\n") << embedded << 501
+                              << notImplemented << true;
+    QTest::newRow("chunked, gzip")
+        << QByteArray("Transfer-Encoding: chunked, gzip\r\n") << chunked("hello", 5) + embedded
+        << 501 << notImplemented << true;
+    QTest::newRow("gzip, chunked")
+        << QByteArray("Transfer-Encoding: gzip, chunked\r\n") << chunked(embedded, 8) + embedded
+        << 501 << notImplemented << true;
+    QTest::newRow("gzip and chunked fields")
+        << QByteArray("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n")
+        << chunked(embedded, 8) + embedded << 501 << notImplemented << true;
+    // Chunked alone, in any case, is read; a request behind it is served.
+    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n")
+                             << chunked("hello", 2) + embedded << 200 << QByteArray(R"({"size":5})")
+                             << false;
+    QTest::newRow("Chunked") << QByteArray("Transfer-Encoding: Chunked\r\n")
+                             << chunked("hello", 2) + embedded << 200 << QByteArray(R"({"size":5})")
+                             << false;
+    // Bodies that arrive but are not well-formed.
+    QTest::newRow("bad chunk size")
+        << QByteArray("Transfer-Encoding: chunked\r\n")
+        << QByteArray("zz\r\nhello\r\n0\r\n\r\n") + embedded << 400 << malformed << true;
+    QTest::newRow("bad chunk end")
+        << QByteArray("Transfer-Encoding: chunked\r\n")
+        << QByteArray("5\r\nhelloXX\r\n0\r\n\r\n") + embedded << 400 << malformed << true;
+    QTest::newRow("not UTF-8") << QByteArray("Content-Length: 10\r\n")
+                               << QByteArray("{\"a\":\"\xC3\x28\"}") + embedded << 400 << malformed
+                               << false;
+}
+
+void TestHttpServer::framing() {
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, closes);
     test::LogCapture log;
     test::RawHttpsClient c;
     QVERIFY(c.connectTo(port_));
-    c.send(request("POST", "/body", {}, QByteArray("{\"a\":\"\xC3\x28\"}")));
+    c.send(request("POST", "/body", headers, body));
     const auto r = c.readResponse();
     QVERIFY(r);
-    QCOMPARE(r->status, 500);
-    QCOMPARE(r->body, QByteArray("Internal Server Error"));
-    QVERIFY(log.contains(QStringLiteral("Request handler failed: POST /body")));
+    QCOMPARE(r->status, status);
+    QCOMPARE(r->body, text);
+    QCOMPARE(r->header("connection"), std::optional<QByteArray>(closes ? "close" : "keep-alive"));
+    if (status != 200) {
+        QCOMPARE(r->header("content-type"), std::optional<QByteArray>("text/plain; charset=utf-8"));
+    }
+    if (closes) {
+        // The GET behind the body is never answered.
+        QVERIFY(c.waitClosed(3000));
+        QVERIFY(!c.readResponse(0));
+    } else {
+        const auto next = c.readResponse();
+        QVERIFY(next);
+        QCOMPARE(next->status, 200);
+        QCOMPARE(next->body, QByteArray(R"({"message":"OK"})"));
+    }
+    // A client's malformed request is no fault of the server's.
+    QVERIFY(!log.contains(QStringLiteral("Request handler failed")));
 }
 
 void TestHttpServer::throwingHandlerGives500AndServerServesOn() {
@@ -416,6 +595,193 @@ void TestHttpServer::jsonResponseShapes() {
     QCOMPARE(coded.body, QByteArray(R"({"message":"busy","code":"busy"})"));
     QCOMPARE(coded.status, 409);
     QCOMPARE(coded.headers.value("content-type"), std::optional<QByteArray>("application/json"));
+}
+
+void TestHttpServer::droppedHandshakesLeaveServerAnswering_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("hold");
+    QTest::newRow("silent") << QStringLiteral("silent") << false;
+    QTest::newRow("half a ClientHello") << QStringLiteral("half") << false;
+    QTest::newRow("whole ClientHello") << QStringLiteral("whole") << false;
+    QTest::newRow("after the handshake") << QStringLiteral("encrypted") << false;
+    // Clients that stay silent do not block a new one either.
+    QTest::newRow("silent, held open") << QStringLiteral("silent") << true;
+}
+
+void TestHttpServer::droppedHandshakesLeaveServerAnswering() {
+    QFETCH(QString, state);
+    QFETCH(bool, hold);
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.maxConnectionsPerAddress = 1000;
+    restart(options);
+    constexpr int kClients = 100;
+
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<std::unique_ptr<test::RawHttpsClient>> encrypted;
+    if (state == QStringLiteral("encrypted")) {
+        for (int i = 0; i < kClients; ++i) {
+            encrypted.push_back(std::make_unique<test::RawHttpsClient>());
+            QVERIFY(encrypted.back()->connectTo(port_));
+        }
+        QTRY_COMPARE(http_->openConnections(), kClients);
+    } else {
+        for (int i = 0; i < kClients; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, port_);
+        }
+        QTRY_VERIFY(allConnected(sockets));
+        const QByteArray bytes = state == QStringLiteral("half")
+                                     ? clientHello_.left(clientHello_.size() / 2)
+                                 : state == QStringLiteral("whole") ? clientHello_
+                                                                    : QByteArray();
+        for (const auto& s : sockets) {
+            s->write(bytes);
+        }
+        QTRY_COMPARE(http_->handshakesInProgress(), kClients);
+        if (state == QStringLiteral("whole")) {
+            // The server has answered every ClientHello.
+            QTRY_VERIFY(std::all_of(sockets.begin(), sockets.end(),
+                                    [](const auto& s) { return s->bytesAvailable() > 0; }));
+        }
+    }
+    if (!hold) {
+        // Half of them reset, half closed.
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            i % 2 ? sockets[i]->abort() : sockets[i]->close();
+        }
+        for (std::size_t i = 0; i < encrypted.size(); ++i) {
+            i % 2 ? encrypted[i]->abort() : encrypted[i]->socket().close();
+        }
+    }
+    QVERIFY(answersWithinOneSecond());
+    if (!hold) {
+        QTRY_COMPARE(http_->handshakesInProgress(), 0);
+    }
+    QVERIFY(http_->isListening());
+}
+
+void TestHttpServer::handshakeCapDropsOldest() {
+    HttpServer::Options options = fixtureOptions();
+    options.maxHandshakes = 3;
+    restart(options);
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, port_);
+        QTRY_COMPARE(http_->handshakesInProgress(), i + 1);
+    }
+    // A fourth pushes out the oldest.
+    silent.push_back(std::make_unique<QTcpSocket>());
+    silent.back()->connectToHost(QHostAddress::LocalHost, port_);
+    QTRY_COMPARE(silent[0]->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(http_->handshakesInProgress(), 3);
+    QVERIFY(stillConnected(*silent[1]));
+    QVERIFY(stillConnected(*silent[2]));
+    QVERIFY(stillConnected(*silent[3]));
+    // A real client is the newest and completes; the next oldest goes.
+    QVERIFY(answersWithinOneSecond());
+    QTRY_COMPARE(silent[1]->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(stillConnected(*silent[2]));
+}
+
+void TestHttpServer::silentHandshakeTimesOut() {
+    HttpServer::Options options = fixtureOptions();
+    options.handshakeTimeoutMs = 300;
+    restart(options);
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, port_);
+    QTRY_COMPARE(http_->handshakesInProgress(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(http_->handshakesInProgress(), 0);
+    QVERIFY(answersWithinOneSecond());
+}
+
+void TestHttpServer::acceptingResumesAfterDescriptorsRanOut() {
+    test::LogCapture log;
+    {
+        DescriptorsExhausted descriptors;
+        QVERIFY(descriptors.exhausted());
+        // One descriptor for the client: the server's accept() then fails.
+        descriptors.free(1);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port_);
+        QTRY_VERIFY(log.contains(QStringLiteral("Could not accept a connection; trying again")));
+        QTest::qWait(300);
+        descriptors.release();
+        QTRY_COMPARE(http_->handshakesInProgress(), 1);
+    }
+    QVERIFY(answersWithinOneSecond());
+}
+
+void TestHttpServer::slowHeaderClosedAtDeadline() {
+    HttpServer::Options options = fixtureOptions();
+    options.headerTimeoutMs = 1000;
+    restart(options);
+    test::RawHttpsClient c;
+    QVERIFY(c.connectTo(port_));
+    // A byte every 100 ms keeps the idle timer (400 ms) from firing.
+    const QByteArray header = request("GET", "/a/b");
+    bool closed = false;
+    for (qsizetype i = 0; i + 1 < header.size() && !closed; ++i) {
+        c.send(header.mid(i, 1));
+        closed = c.waitClosed(100);
+    }
+    QVERIFY(closed);
+    QVERIFY(!c.readResponse(0));
+}
+
+void TestHttpServer::headerDeadlineIsPerRequest() {
+    HttpServer::Options options = fixtureOptions();
+    options.headerTimeoutMs = 600;
+    restart(options);
+    test::RawHttpsClient c;
+    QVERIFY(c.connectTo(port_));
+    // Headers sent in three pieces, each well within its deadline, on one
+    // connection that lives longer than a deadline (pauses shorter than
+    // the idle time-out).
+    const QByteArray header = request("GET", "/a/b");
+    for (int round = 0; round < 3; ++round) {
+        for (qsizetype i = 0; i < header.size(); i += 14) {
+            if (i > 0) {
+                QTest::qWait(150);
+            }
+            c.send(header.mid(i, 14));
+        }
+        const auto r = c.readResponse();
+        QVERIFY(r);
+        QCOMPARE(r->status, 200);
+        QCOMPARE(r->header("connection"), std::optional<QByteArray>("keep-alive"));
+        QTest::qWait(200);
+    }
+}
+
+void TestHttpServer::connectionsPerAddressCapped() {
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.maxConnectionsPerAddress = 3;
+    restart(options);
+    test::RawHttpsClient first;
+    test::RawHttpsClient second;
+    QVERIFY(first.connectTo(port_));
+    QVERIFY(second.connectTo(port_));
+    // A handshaking client counts too.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, port_);
+    QTRY_COMPARE(http_->handshakesInProgress(), 1);
+
+    test::RawHttpsClient refused;
+    refused.socket().connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
+    QVERIFY(refused.waitClosed(1000));
+    QVERIFY(!refused.socket().isEncrypted());
+
+    // Those open are served; a place that frees up is taken again.
+    first.send(request("GET", "/a/b"));
+    QCOMPARE(first.readResponse()->status, 200);
+    silent.abort();
+    QTRY_COMPARE(http_->handshakesInProgress(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(answersWithinOneSecond());
 }
 
 QTEST_GUILESS_MAIN(TestHttpServer)
