@@ -95,6 +95,9 @@ HttpConnection::~HttpConnection() {
         body_->lost = true;
         emit body_->progress();
     }
+    if (body_ && phase_ != Phase::Closed) {
+        emit body_->connectionClosed();
+    }
 }
 
 void HttpConnection::onReadyRead() {
@@ -372,6 +375,9 @@ void HttpConnection::finish() {
     if (body_ && !body_->complete) {
         body_->lost = true;
         emit body_->progress();
+    }
+    if (body_) {
+        emit body_->connectionClosed();
     }
     socket_->abort();
     deleteLater();
