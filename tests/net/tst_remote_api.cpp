@@ -74,21 +74,29 @@ QByteArray paddedBody(Json body, qsizetype size) {
     return jsonBytes(body);
 }
 
-// A POST of `body`, with a Content-Length or chunked in chunks of
-// `chunkSize` bytes.
-QByteArray postRequest(const QString& path, const QByteArray& body, bool chunked,
-                       qsizetype chunkSize) {
-    QByteArray head = "POST " + path.toUtf8() +
-                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+// A POST of `body` as the writes of a client: with a Content-Length in
+// pieces of `pieceSize` bytes, or chunked in chunks of that size, each chunk
+// one write.
+QList<QByteArray> postPieces(const QString& path, const QByteArray& body, bool chunked,
+                             qsizetype pieceSize) {
+    const QByteArray head = "POST " + path.toUtf8() +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    QList<QByteArray> pieces;
     if (!chunked) {
-        return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        const QByteArray request =
+            head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        for (qsizetype at = 0; at < request.size(); at += pieceSize) {
+            pieces << request.mid(at, pieceSize);
+        }
+        return pieces;
     }
-    QByteArray out = head + "Transfer-Encoding: chunked\r\n\r\n";
-    for (qsizetype at = 0; at < body.size(); at += chunkSize) {
-        const QByteArray chunk = body.mid(at, chunkSize);
-        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    pieces << head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += pieceSize) {
+        const QByteArray chunk = body.mid(at, pieceSize);
+        pieces << QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
     }
-    return out + "0\r\n\r\n";
+    pieces << QByteArrayLiteral("0\r\n\r\n");
+    return pieces;
 }
 
 bool networkLogHas(Instance& app, const QString& fragment) {
@@ -229,7 +237,7 @@ void TestRemoteApi::helloFromNewAddressUpdatesPairedDevice() {
 void TestRemoteApi::bodyInPieces_data() {
     QTest::addColumn<QString>("route");
     QTest::addColumn<int>("size");
-    QTest::addColumn<int>("piece");  // the size of each write (and chunk)
+    QTest::addColumn<int>("piece");  // the size of each write, or of each chunk
     QTest::addColumn<bool>("chunked");
     QTest::addColumn<int>("status");
     const QList<QPair<QString, int>> routes = {{QStringLiteral("hello"), 200},
@@ -277,7 +285,7 @@ void TestRemoteApi::bodyInPieces() {
     }
     test::RawHttpsClient client(&sender.identity());
     QVERIFY(client.connectTo(static_cast<quint16>(port)));
-    client.sendInPieces(postRequest(path, paddedBody(body, size), chunked, piece), piece);
+    client.sendInPieces(postPieces(path, paddedBody(body, size), chunked, piece));
     const std::optional<test::RawResponse> response = client.readResponse(10000);
     QVERIFY(response);
     QCOMPARE(response->status, status);
@@ -474,7 +482,9 @@ void TestRemoteApi::requesterGoneFreesThePairing() {
     {
         test::RawHttpsClient gone(&first.identity());
         QVERIFY(gone.connectTo(static_cast<quint16>(port)));
-        gone.send(postRequest(apiRoutePath(ApiRoute::pair), jsonBytes(pairBody(first)), false, 0));
+        gone.send(
+            postPieces(apiRoutePath(ApiRoute::pair), jsonBytes(pairBody(first)), false, 1 << 30)
+                .first());
         gone.socket().flush();
         if (afterThePageOpened) {
             QTRY_VERIFY_WITH_TIMEOUT(answering.screens->requests.size() == 1, 5000);

@@ -37,12 +37,12 @@ void RawHttpsClient::send(const QByteArray& bytes) {
     socket_.write(bytes);
 }
 
-void RawHttpsClient::sendInPieces(const QByteArray& bytes, qsizetype pieceSize) {
-    for (qsizetype at = 0; at < bytes.size(); at += pieceSize) {
+void RawHttpsClient::sendInPieces(const QList<QByteArray>& pieces) {
+    for (const QByteArray& piece : pieces) {
         if (!buffer_.isEmpty() || socket_.state() != QAbstractSocket::ConnectedState) {
             return;
         }
-        socket_.write(bytes.mid(at, pieceSize));
+        socket_.write(piece);
         socket_.flush();
         QCoreApplication::processEvents();
     }

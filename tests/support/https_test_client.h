@@ -27,11 +27,10 @@ class RawHttpsClient {
 
     bool connectTo(quint16 port, int timeoutMs = 5000);
     void send(const QByteArray& bytes);
-    // Sends `bytes` in writes of `pieceSize` bytes, each one flushed to the
-    // network and the event loop run between them, so that a server in this
-    // thread reads them as they come. Stops early once the server has
-    // answered or closed.
-    void sendInPieces(const QByteArray& bytes, qsizetype pieceSize);
+    // Sends each piece as one write, flushed to the network with the event
+    // loop run between them, so that a server in this thread reads them as
+    // they come. Stops early once the server has answered or closed.
+    void sendInPieces(const QList<QByteArray>& pieces);
     // The next response; none when it did not arrive in time. For a reply
     // to HEAD pass `headOnly`: its content length announces no body.
     std::optional<RawResponse> readResponse(int timeoutMs = 5000, bool headOnly = false);
