@@ -25,7 +25,7 @@ namespace vf {
 //
 //     SignalWait wait(5s);
 //     wait.endOn(channel, &Channel::answered);
-//     wait.endOn(body, &RequestBody::closed);
+//     wait.endOn(body, &RequestBody::connectionClosed);
 //     const bool signalled = co_await wait.ended();
 //
 // A destroyed (or null) sender ends the wait too, as "no signal".
