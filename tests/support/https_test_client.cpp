@@ -1,5 +1,6 @@
 #include "tests/support/https_test_client.h"
 
+#include <QCoreApplication>
 #include <QSslKey>
 #include <QTest>
 
@@ -34,6 +35,17 @@ bool RawHttpsClient::connectTo(quint16 port, int timeoutMs) {
 
 void RawHttpsClient::send(const QByteArray& bytes) {
     socket_.write(bytes);
+}
+
+void RawHttpsClient::sendInPieces(const QList<QByteArray>& pieces) {
+    for (const QByteArray& piece : pieces) {
+        if (!buffer_.isEmpty() || socket_.state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
+        socket_.write(piece);
+        socket_.flush();
+        QCoreApplication::processEvents();
+    }
 }
 
 std::optional<RawResponse> RawHttpsClient::readResponse(int timeoutMs, bool headOnly) {

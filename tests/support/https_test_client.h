@@ -21,12 +21,16 @@ struct RawResponse {
 // cannot show: partial requests, pipelining, what the server left unread.
 // Its waits run the event loop, so a server in the same thread serves.
 class RawHttpsClient {
-public:
+  public:
     // With an identity the client presents that certificate.
     explicit RawHttpsClient(const StoredSecurityContext* identity = nullptr);
 
     bool connectTo(quint16 port, int timeoutMs = 5000);
     void send(const QByteArray& bytes);
+    // Sends each piece as one write, flushed to the network with the event
+    // loop run between them, so that a server in this thread reads them as
+    // they come. Stops early once the server has answered or closed.
+    void sendInPieces(const QList<QByteArray>& pieces);
     // The next response; none when it did not arrive in time. For a reply
     // to HEAD pass `headOnly`: its content length announces no body.
     std::optional<RawResponse> readResponse(int timeoutMs = 5000, bool headOnly = false);
@@ -35,7 +39,7 @@ public:
     void abort() { socket_.abort(); }
     QSslSocket& socket() { return socket_; }
 
-private:
+  private:
     QSslSocket socket_;
     QByteArray buffer_;
 };

@@ -1,6 +1,5 @@
 #include "app/net/api/remote_api_routes.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QHostAddress>
 #include <QTimer>
@@ -8,11 +7,13 @@
 #include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/net/http/http_connection.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/peers/paired_devices.h"
 #include "app/net/peers/peer_pins.h"
+#include "app/core/base/signal_wait.h"
 
 namespace vf {
 
@@ -58,6 +59,15 @@ QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<PairingScreens> screens) 
     }
 }
 
+// The connection the request came on has closed.
+bool requesterGone(const HttpRequest& request) {
+    if (!request.body) {
+        return false;
+    }
+    HttpConnection* connection = request.body->connection.data();
+    return !connection || connection->isClosed();
+}
+
 HttpResponse identityMismatch() {
     return jsonResponse(401, QStringLiteral("Device identity mismatch"));
 }
@@ -72,7 +82,8 @@ void RemoteApiRoutes::registerRoutes(Router& router, const RouteSetup& setup) {
     router.post(apiRoutePath(ApiRoute::pair),
                 [this, setup](const HttpRequest& r) { return handlePair(r, setup); });
     router.post(kNotifyRoutePath, [this](const HttpRequest& r) { return handleNotify(r); });
-    router.post(apiRoutePath(ApiRoute::show), [this](const HttpRequest& r) { return handleShow(r); });
+    router.post(apiRoutePath(ApiRoute::show),
+                [this](const HttpRequest& r) { return handleShow(r); });
 }
 
 void RemoteApiRoutes::announce(const QString& ip, int port,
@@ -209,13 +220,20 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
     if (isDesktopPlatform()) {
         co_await bringWindowForwardLogged(screens);
     }
-    if (!channel->isClosed()) {
+    if (!channel->isClosed() && !requesterGone(request)) {
         QTimer::singleShot(0, channel.get(), [screens, pending, channel] {
             if (!channel->isClosed() && screens->screenStackAvailable()) {
                 screens->openPairRequestPage(pending);
             }
         });
-        co_await qCoro(channel.get(), &PairAnswerChannel::answered, wait);
+        // A requester that went away gets no answer: the slot is freed at
+        // once instead of after the whole wait.
+        SignalWait answer(wait);
+        answer.endOn(channel.get(), &PairAnswerChannel::answered);
+        if (request.body) {
+            answer.endOn(request.body.get(), &RequestBody::connectionClosed);
+        }
+        co_await answer.ended();
     }
     const bool approved = channel->answer().value_or(false);
     channel->close();

@@ -107,6 +107,9 @@ HttpConnection::~HttpConnection() {
         body_->lost = true;
         emit body_->progress();
     }
+    if (body_ && phase_ != Phase::Closed) {
+        emit body_->connectionClosed();
+    }
 }
 
 void HttpConnection::onReadyRead() {
@@ -391,6 +394,9 @@ void HttpConnection::finish() {
     if (body_ && !body_->complete) {
         body_->lost = true;
         emit body_->progress();
+    }
+    if (body_) {
+        emit body_->connectionClosed();
     }
     socket_->abort();
     deleteLater();

@@ -1,11 +1,11 @@
 #include "app/net/http/http_reply.h"
 
-#include <QCoroSignal>
 #include <QStringDecoder>
 #include <chrono>
 
 #include "app/core/base/logging.h"
 #include "app/net/http/http_connection.h"
+#include "app/core/base/signal_wait.h"
 
 namespace vf {
 
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<QByteArray>> readRequestBodyBytes(const HttpRequest& r
             throw RequestBodyError("The request body could not be read to its end");
         }
         const std::chrono::milliseconds wait(connection->idleTimeoutMs());
-        const auto progressed = co_await qCoro(body.get(), &RequestBody::progress, wait);
+        const bool progressed = co_await waitForSignal(body.get(), &RequestBody::progress, wait);
         if (!progressed) {
             throw RequestBodyError("Timed out reading the request body");
         }

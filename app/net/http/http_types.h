@@ -21,7 +21,7 @@ class HttpConnection;
 
 // Header fields in arrival order; names are kept in lower case.
 class HttpHeaders {
-public:
+  public:
     struct Field {
         QByteArray name;
         QByteArray value;
@@ -37,7 +37,7 @@ public:
 
     friend bool operator==(const HttpHeaders&, const HttpHeaders&) = default;
 
-private:
+  private:
     QList<Field> fields_;
 };
 
@@ -46,7 +46,7 @@ private:
 // when asked, so an unread body is never buffered.
 class RequestBody : public QObject {
     Q_OBJECT
-public:
+  public:
     std::optional<quint64> declaredLength;  // Content-Length, when given
     bool expectsContinue = false;           // the client waits for "100 Continue"
     QByteArray received;                    // bytes delivered so far
@@ -56,8 +56,10 @@ public:
     bool refused = false;                   // a reader refused it; the rest is not read
     QPointer<HttpConnection> connection;
 
-signals:
+  signals:
     void progress();
+    // The connection the request came on has closed: nobody reads a reply.
+    void connectionClosed();
 };
 
 // One request, as a route handler sees it. It stays valid until the

@@ -3,12 +3,13 @@
 #include "app/core/base/network_log.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/identity/security_identity.h"
+#include "app/net/http/http_reply.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/peers/paired_devices.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/discovery/peer_probe.h"
-#include "app/net/http/http_reply.h"
 #include "app/net/api/remote_api_routes.h"
+#include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/test_helpers.h"
 
@@ -64,6 +65,40 @@ Device deviceOf(Instance& peer, int port) {
     return d;
 }
 
+// `body` as JSON text of exactly `size` bytes, filled up by a field the
+// routes do not read.
+QByteArray paddedBody(Json body, qsizetype size) {
+    body["pad"] = "";
+    const qsizetype base = jsonBytes(body).size();
+    body["pad"] = std::string(static_cast<std::size_t>(size - base), 'x');
+    return jsonBytes(body);
+}
+
+// A POST of `body` as the writes of a client: with a Content-Length in
+// pieces of `pieceSize` bytes, or chunked in chunks of that size, each chunk
+// one write.
+QList<QByteArray> postPieces(const QString& path, const QByteArray& body, bool chunked,
+                             qsizetype pieceSize) {
+    const QByteArray head = "POST " + path.toUtf8() +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    QList<QByteArray> pieces;
+    if (!chunked) {
+        const QByteArray request =
+            head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        for (qsizetype at = 0; at < request.size(); at += pieceSize) {
+            pieces << request.mid(at, pieceSize);
+        }
+        return pieces;
+    }
+    pieces << head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += pieceSize) {
+        const QByteArray chunk = body.mid(at, pieceSize);
+        pieces << QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    pieces << QByteArrayLiteral("0\r\n\r\n");
+    return pieces;
+}
+
 bool networkLogHas(Instance& app, const QString& fragment) {
     for (const LogEntry& e : app.container.read(networkLogProvider).state()) {
         if (e.log.contains(fragment)) {
@@ -82,6 +117,8 @@ class TestRemoteApi : public QObject {
     void helloTable_data();
     void helloTable();
     void helloFromNewAddressUpdatesPairedDevice();
+    void bodyInPieces_data();
+    void bodyInPieces();
     void pairRefusesForeignIdentity_data();
     void pairRefusesForeignIdentity();
     void pairingStoresBothSides();
@@ -90,6 +127,8 @@ class TestRemoteApi : public QObject {
     void secondPairingWaitsForTheFirst();
     void unansweredPairingTimesOut();
     void waitAfterRestartLeavesNewerPairing();
+    void requesterGoneFreesThePairing_data();
+    void requesterGoneFreesThePairing();
     void showRoute_data();
     void showRoute();
     void announcingProbeRegistersBothSides();
@@ -193,6 +232,67 @@ void TestRemoteApi::helloFromNewAddressUpdatesPairedDevice() {
     QCOMPARE(now.port, senderPort);
     QCOMPARE(now.alias, QStringLiteral("Attic"));
     QCOMPARE(now.editedAlias, std::optional<QString>(QStringLiteral("Kitchen")));
+}
+
+void TestRemoteApi::bodyInPieces_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("piece");  // the size of each write, or of each chunk
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("status");
+    const QList<QPair<QString, int>> routes = {{QStringLiteral("hello"), 200},
+                                               {QStringLiteral("pair"), 403},
+                                               {QStringLiteral("notify"), 401}};
+    for (const auto& [route, status] : routes) {
+        for (const int size : {40000, 60000, 65536}) {
+            for (const int piece : {1, 1024, 16384}) {
+                for (const bool chunked : {false, true}) {
+                    const QByteArray name = route.toUtf8() + ' ' + QByteArray::number(size) +
+                                            " bytes in " + QByteArray::number(piece) +
+                                            "-byte pieces" + (chunked ? " chunked" : "");
+                    QTest::newRow(name.constData()) << route << size << piece << chunked << status;
+                }
+            }
+        }
+        QTest::newRow((route.toUtf8() + " 65536 bytes in one write").constData())
+            << route << 65536 << (1 << 30) << false << status;
+        QTest::newRow((route.toUtf8() + " 10 MB chunked").constData())
+            << route << 10 * 1024 * 1024 << 16384 << true << 413;
+    }
+}
+
+void TestRemoteApi::bodyInPieces() {
+    QFETCH(QString, route);
+    QFETCH(int, size);
+    QFETCH(int, piece);
+    QFETCH(bool, chunked);
+    QFETCH(int, status);
+    Instance receiver(a_);
+    Instance sender(b_);
+    receiver.screens->answer = ScriptedScreens::Answer::Decline;
+    const int port = receiver.start(QStringLiteral("Den"));
+    Json body;
+    QString path;
+    if (route == QLatin1String("hello")) {
+        body = helloBody(sender);
+        path = apiRoutePath(ApiRoute::hello);
+    } else if (route == QLatin1String("pair")) {
+        body = pairBody(sender);
+        path = apiRoutePath(ApiRoute::pair);
+    } else {
+        body = Json{{"pairId", "0123456789abcdef0123456789abcdef"}, {"code", 1}};
+        path = kNotifyRoutePath;
+    }
+    test::RawHttpsClient client(&sender.identity());
+    QVERIFY(client.connectTo(static_cast<quint16>(port)));
+    client.sendInPieces(postPieces(path, paddedBody(body, size), chunked, piece));
+    const std::optional<test::RawResponse> response = client.readResponse(10000);
+    QVERIFY(response);
+    QCOMPARE(response->status, status);
+    // The server still serves.
+    const test::Reply info = test::fetchReply(
+        sender.client()->postJson(routeUrl(ApiRoute::hello, port), helloBody(sender)));
+    QCOMPARE(info.status, 200);
 }
 
 void TestRemoteApi::pairRefusesForeignIdentity_data() {
@@ -364,6 +464,48 @@ void TestRemoteApi::waitAfterRestartLeavesNewerPairing() {
              std::optional<QString>(c_.certificateHash));
     QVERIFY(completePairRequest(answering.container, false));
     QCOMPARE(test::fetchReply(std::move(newWait)).status, 403);
+}
+
+void TestRemoteApi::requesterGoneFreesThePairing_data() {
+    QTest::addColumn<bool>("afterThePageOpened");
+    QTest::newRow("gone right after sending") << false;
+    QTest::newRow("gone while the user is asked") << true;
+}
+
+void TestRemoteApi::requesterGoneFreesThePairing() {
+    QFETCH(bool, afterThePageOpened);
+    Instance answering(a_);  // the whole wait: a slot held for it shows at once
+    Instance first(b_);
+    Instance second(c_);
+    answering.screens->answer = ScriptedScreens::Answer::Silent;
+    const int port = answering.start(QStringLiteral("Den"));
+    {
+        test::RawHttpsClient gone(&first.identity());
+        QVERIFY(gone.connectTo(static_cast<quint16>(port)));
+        gone.send(
+            postPieces(apiRoutePath(ApiRoute::pair), jsonBytes(pairBody(first)), false, 1 << 30)
+                .first());
+        gone.socket().flush();
+        if (afterThePageOpened) {
+            QTRY_VERIFY_WITH_TIMEOUT(answering.screens->requests.size() == 1, 5000);
+        }
+        gone.abort();
+    }
+    if (!afterThePageOpened) {
+        // Time for the server to read the request and the end behind it.
+        QTest::qWait(300);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!answering.server().state()->pairResponseHandler, 3000);
+    QVERIFY(!answering.server().state()->pairFingerprint);
+
+    answering.screens->answer = ScriptedScreens::Answer::Approve;
+    const test::Reply next = test::fetchReply(
+        second.client()->postJson(routeUrl(ApiRoute::pair, port), pairBody(second)), 5000);
+    QCOMPARE(next.status, 200);
+    QVERIFY(
+        answering.container.read(favoriteDevicesProvider).findByFingerprint(c_.certificateHash));
+    QVERIFY(
+        !answering.container.read(favoriteDevicesProvider).findByFingerprint(b_.certificateHash));
 }
 
 void TestRemoteApi::showRoute_data() {

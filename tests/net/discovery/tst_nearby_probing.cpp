@@ -1,4 +1,3 @@
-#include <QCoroSignal>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include "app/net/http/http_server.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe.h"
+#include "app/core/base/signal_wait.h"
 #include "tests/support/gate.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/test_helpers.h"
@@ -43,7 +43,7 @@ class FakePeer {
                         ++hellos;
                         co_await readRequestBody(r);
                         if (holdHellos) {
-                            co_await qCoro(&release, &Gate::opened, 5000ms);
+                            co_await waitForSignal(&release, &Gate::opened, 5000ms);
                         }
                         co_return reply();
                     });

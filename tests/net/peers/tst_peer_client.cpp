@@ -1,4 +1,3 @@
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -11,6 +10,7 @@
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/net/peers/peer_pins.h"
+#include "app/core/base/signal_wait.h"
 #include "tests/support/gate.h"
 #include "tests/support/test_helpers.h"
 
@@ -35,7 +35,7 @@ std::optional<PeerHttpError> failureOf(QCoro::Task<PeerResponse> task) {
 
 class TestPeerClient : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -50,7 +50,7 @@ private slots:
     void clientDestroyedDuringRequest();
     void sharedClientsHaveTheirTimeouts();
 
-private:
+  private:
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("https://127.0.0.1:") + QString::number(port_) + path);
     }
@@ -93,7 +93,7 @@ void TestPeerClient::init() {
         co_return jsonResponse(200, QStringLiteral("late"));
     });
     router.get(QStringLiteral("/held"), [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
-        co_await qCoro(&gate_, &Gate::opened, 5000ms);
+        co_await waitForSignal(&gate_, &Gate::opened, 5000ms);
         co_return jsonResponse(200, QStringLiteral("released"));
     });
     server_ = std::make_unique<HttpServer>(std::move(router), serverIdentity_);

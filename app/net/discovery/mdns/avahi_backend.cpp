@@ -9,7 +9,6 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include <set>
 
 #include "app/net/discovery/mdns/avahi_poll.h"
+#include "app/core/base/signal_wait.h"
 
 namespace vf {
 
@@ -87,8 +87,8 @@ QCoro::Task<> AvahiConnection::waitRunning(std::shared_ptr<AvahiConnection> conn
         if (remaining <= 0) {
             throw MdnsPlatformError(code, QStringLiteral("The Avahi daemon did not become ready"));
         }
-        co_await qCoro(connection.get(), &AvahiConnection::stateChanged,
-                       std::chrono::milliseconds(remaining));
+        co_await waitForSignal(connection.get(), &AvahiConnection::stateChanged,
+                               std::chrono::milliseconds(remaining));
     }
     if (connection->failed_) {
         throw MdnsPlatformError(code, connection->error_);

@@ -17,8 +17,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCoroAbstractSocket>
-#include <QCoroIODevice>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,11 +35,12 @@
 
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
+#include "app/core/identity/security_identity.h"
 #include "app/net/discovery/mdns/avahi_backend.h"
 #include "app/net/discovery/discovery_timings.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"
-#include "app/core/identity/security_identity.h"
 #include "app/net/netstate/network_state_notifier.h"
+#include "app/core/base/signal_wait.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
 
@@ -50,7 +50,7 @@ namespace {
 
 constexpr int kStepTimeoutMs = 20000;
 constexpr int kPeerLifetimeMs = 120000;
-constexpr int kGreetingTimeoutMs = 1500;
+constexpr std::chrono::milliseconds kGreetingTimeout{1500};
 constexpr int kPort = 41287;
 
 void printLine(const QString& line) {
@@ -111,10 +111,18 @@ class PrintingBackend : public MdnsBackend {
 QCoro::Task<std::optional<MdnsPeer>> greet(QString ip, int port, std::optional<QString> expected) {
     QTcpSocket socket;
     socket.connectToHost(ip, static_cast<quint16>(port));
-    const bool connected = co_await qCoro(socket).waitForConnected(kGreetingTimeoutMs);
+    const bool connected =
+        socket.state() == QAbstractSocket::ConnectedState ||
+        co_await waitForSignal(&socket, &QAbstractSocket::connected, kGreetingTimeout);
     QByteArray line;
     if (connected) {
-        line = co_await qCoro(socket).readLine(200, std::chrono::milliseconds(kGreetingTimeoutMs));
+        QDeadlineTimer deadline(kGreetingTimeout);
+        while (!socket.canReadLine() && socket.state() == QAbstractSocket::ConnectedState &&
+               !deadline.hasExpired()) {
+            co_await waitForSignal(&socket, &QIODevice::readyRead,
+                                   std::chrono::milliseconds(deadline.remainingTime()));
+        }
+        line = socket.readLine(200);
     }
     const QStringList fields = QString::fromUtf8(line).trimmed().split(QLatin1Char(' '));
     if (fields.size() != 2 ||
@@ -490,17 +498,15 @@ void TestMdnsNetns::twoInstancesFindEachOtherThroughDnsSdAlone() {
                              createSecurityIdentity());
     QVERIFY(first.start());
     QVERIFY(second.start());
-    const QString firstFound =
-        QStringLiteral("[TCP] Discovered Dnssd First, ") + a_.address;
-    const QString secondFound =
-        QStringLiteral("[TCP] Discovered Dnssd Second, ") + b_.address;
+    const QString firstFound = QStringLiteral("[TCP] Discovered Dnssd First, ") + a_.address;
+    const QString secondFound = QStringLiteral("[TCP] Discovered Dnssd Second, ") + b_.address;
     QVERIFY2(second.waitFor(firstFound, kStepTimeoutMs) >= 0, qPrintable(second.output()));
     QVERIFY2(first.waitFor(secondFound, kStepTimeoutMs) >= 0, qPrintable(first.output()));
-    std::printf("DNS-SD only: second instance start to it discovering the first: %lld ms, "
-                "the first discovering it: %lld ms\n",
-                static_cast<long long>(second.seenAt(firstFound)),
-                static_cast<long long>(second.elapsedMs() - first.elapsedMs() +
-                                       first.seenAt(secondFound)));
+    std::printf(
+        "DNS-SD only: second instance start to it discovering the first: %lld ms, "
+        "the first discovering it: %lld ms\n",
+        static_cast<long long>(second.seenAt(firstFound)),
+        static_cast<long long>(second.elapsedMs() - first.elapsedMs() + first.seenAt(secondFound)));
     first.kill();
     second.kill();
 }
