@@ -1,6 +1,7 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <chrono>
@@ -35,7 +36,7 @@ std::optional<PeerHttpError> failureOf(QCoro::Task<PeerResponse> task) {
 
 class TestPeerClient : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -50,7 +51,7 @@ private slots:
     void clientDestroyedDuringRequest();
     void sharedClientsHaveTheirTimeouts();
 
-private:
+  private:
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("https://127.0.0.1:") + QString::number(port_) + path);
     }
@@ -138,6 +139,8 @@ void TestPeerClient::presentsClientCertificate() {
 }
 
 void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
+    // The refused handshake fails the reply once: Qt warns when it is failed twice.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
     test::LogCapture log;
     PeerHttpClient client(peer_timeouts::pairing, clientIdentity_, pins_);
     pins_->expectPeerFingerprint(clientIdentity_.certificateHash, QStringLiteral("127.0.0.1"),
@@ -146,6 +149,8 @@ void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
         failureOf(client.postJson(url(QStringLiteral("/data")), Json{{"secret", "token"}}));
     QVERIFY(failure);
     QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
+    QCOMPARE(QString::fromUtf8(failure->what()),
+             QStringLiteral("The server's certificate is not the one expected"));
     QVERIFY(failure->isUnreachable());
     QTest::qWait(100);
     QCOMPARE(posts_, 0);
@@ -164,6 +169,7 @@ void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
 }
 
 void TestPeerClient::pooledConnectionDroppedOnNewExpectation() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
     PeerHttpClient client(peer_timeouts::session, clientIdentity_, pins_);
     // Trust on first use: the connection made now stays in the pool.
     QCOMPARE(test::runTask(client.postJson(url(QStringLiteral("/data")), Json{{"n", 1}})).status,
