@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include "app/core/logging.h"
 #include "app/core/network_log.h"
 #include "app/core/security_identity.h"
 #include "app/net/heartbeat.h"
@@ -316,6 +317,7 @@ void TestNetnsProbeFlood::floodStaysBoundedAndPeersAreStillServed() {
     QVERIFY2(!greeted.isEmpty(), qPrintable(output.right(4000)));
     QVERIFY2(statOf(greeted, QStringLiteral("queued")) > 0, qPrintable(greeted));
     const QString rechecked = lineOf(output, QStringLiteral("RECHECKED"));
+    qInfo().noquote() << greeted << "|" << rechecked;
     QVERIFY2(rechecked.startsWith(QStringLiteral("RECHECKED 1 ")), qPrintable(rechecked));
     QVERIFY2(statOf(rechecked, QStringLiteral("queued")) > 0, qPrintable(rechecked));
 }
