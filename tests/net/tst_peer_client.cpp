@@ -139,19 +139,23 @@ void TestPeerClient::presentsClientCertificate() {
 }
 
 void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
-    // The refused handshake fails the reply once: Qt warns when it is failed twice.
+    // A refused handshake fails the reply once: Qt warns when it is failed
+    // twice. Whether the second failure reaches the reply depends on timing
+    // between Qt's network thread and this one: several handshakes show it.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
     test::LogCapture log;
     PeerHttpClient client(peer_timeouts::pairing, clientIdentity_, pins_);
     pins_->expectPeerFingerprint(clientIdentity_.certificateHash, QStringLiteral("127.0.0.1"),
                                  port_);
-    const auto failure =
-        failureOf(client.postJson(url(QStringLiteral("/data")), Json{{"secret", "token"}}));
-    QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
-    QCOMPARE(QString::fromUtf8(failure->what()),
-             QStringLiteral("The server's certificate is not the one expected"));
-    QVERIFY(failure->isUnreachable());
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto failure =
+            failureOf(client.postJson(url(QStringLiteral("/data")), Json{{"secret", "token"}}));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
+        QCOMPARE(QString::fromUtf8(failure->what()),
+                 QStringLiteral("The server's certificate is not the one expected"));
+        QVERIFY(failure->isUnreachable());
+    }
     QTest::qWait(100);
     QCOMPARE(posts_, 0);
     QVERIFY(!log.contains(QStringLiteral("POST /data")));
