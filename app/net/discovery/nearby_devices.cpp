@@ -90,13 +90,24 @@ bool DevicePresence::recentlySeenPassively(qint64 now) const {
     return latest && now - *latest <= NearbyDevicesNotifier::kPassiveWindowUs;
 }
 
+namespace {
+
+ProbeQueueLimits probeQueueLimits() {
+    ProbeQueueLimits limits;
+    limits.endpointWindowUs = NearbyDevicesNotifier::kHelloReuseUs;
+    return limits;
+}
+
+}  // namespace
+
 NearbyDevicesNotifier::NearbyDevicesNotifier(std::shared_ptr<PeerProbeClient> probeClient,
                                              LogSink networkLog, Clock clock, QObject* parent)
     : QObject(parent),
       probeClient_(std::move(probeClient)),
       networkLog_(std::move(networkLog)),
       clock_(clock ? std::move(clock)
-                   : Clock([] { return DateTime::nowLocal().microsSinceEpoch; })) {}
+                   : Clock([] { return DateTime::nowLocal().microsSinceEpoch; })),
+      probeQueue_(clock_, probeQueueLimits()) {}
 
 NearbyDevicesNotifier::~NearbyDevicesNotifier() {
     *alive_ = false;
@@ -189,6 +200,9 @@ void NearbyDevicesNotifier::recordSighting(const QString& fingerprint, PresenceS
     }
     const qint64 t = now();
     prunePresenceIfDue(t);
+    if (!presence_.contains(fingerprint)) {
+        makeRoomForPresence(t);
+    }
     DevicePresence& presence = presence_[fingerprint];
     if (source == PresenceSource::mdns) {
         presence.lastMdnsSeen = t;
@@ -284,6 +298,42 @@ void NearbyDevicesNotifier::prunePresence(qint64 t) {
         } else {
             ++it;
         }
+    }
+}
+
+void NearbyDevicesNotifier::makeRoomForPresence(qint64 t) {
+    QSet<QString> known;
+    for (const Device& d : state_.devices.values()) {
+        known.insert(d.fingerprint);
+    }
+    qsizetype unregistered = 0;
+    for (auto it = presence_.cbegin(); it != presence_.cend(); ++it) {
+        unregistered += known.contains(it.key()) ? 0 : 1;
+    }
+    if (unregistered < kMaxUnregisteredPresence) {
+        return;
+    }
+    prunePresence(t);
+    unregistered = 0;
+    for (auto it = presence_.cbegin(); it != presence_.cend(); ++it) {
+        unregistered += known.contains(it.key()) ? 0 : 1;
+    }
+    while (unregistered >= kMaxUnregisteredPresence) {
+        auto oldest = presence_.end();
+        for (auto it = presence_.begin(); it != presence_.end(); ++it) {
+            if (known.contains(it.key())) {
+                continue;
+            }
+            if (oldest == presence_.end() || it->latestPassiveSighting().value_or(0) <
+                                                 oldest->latestPassiveSighting().value_or(0)) {
+                oldest = it;
+            }
+        }
+        if (oldest == presence_.end()) {
+            return;
+        }
+        presence_.erase(oldest);
+        --unregistered;
     }
 }
 
@@ -383,18 +433,22 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::helloCandidate(
         }
         co_return matchCachedFingerprint(state_.devices.value(ip), expectedFingerprint);
     }
-    const std::optional<Device> registered = state_.devices.value(ip);
-    const auto sentAt = helloSentAt_.constFind(key);
-    if (registered && registered->port == port && sentAt != helloSentAt_.cend() &&
-        now() - *sentAt < kHelloReuseUs) {
+    if (!probeQueue_.admit(key)) {
+        // Probed within the window: what is registered there answers.
+        std::optional<Device> registered = state_.devices.value(ip);
+        if (registered && registered->port != port) {
+            registered.reset();
+        }
         co_return matchCachedFingerprint(registered, expectedFingerprint);
     }
     auto flight = std::make_shared<HelloFlight>();
     helloInFlight_.insert(key, flight);
-    helloSentAt_.insert(key, now());
     std::optional<Device> result;
     try {
-        result = co_await helloAndRegister(ip, port, expectedFingerprint);
+        const std::optional<ProbeQueue::Slot> slot = co_await probeQueue_.acquire(ip);
+        if (slot && *alive) {
+            result = co_await helloAndRegister(ip, port, expectedFingerprint);
+        }
     } catch (const std::exception& e) {
         loggers::nearbyDevices().warning(
             QStringLiteral("Hello to ") + key + QStringLiteral(" failed"),
@@ -451,7 +505,14 @@ QCoro::Task<> NearbyDevicesNotifier::registerAnnouncedPeer(
             co_return;
         }
     }
+    if (!probeQueue_.admit(ip + QStringLiteral(":") + QString::number(port))) {
+        co_return;
+    }
     auto alive = alive_;
+    const std::optional<ProbeQueue::Slot> slot = co_await probeQueue_.acquire(ip);
+    if (!*alive || !slot) {
+        co_return;
+    }
     const std::optional<Device> device = co_await probeDevice(ip, port, announcedFingerprint);
     if (*alive && device && state_.discoverable) {
         upsertDevice(*device);

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include "app/core/base/app_container.h"
+#include "app/net/discovery/probe_queue.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {
@@ -77,7 +78,11 @@ class NearbyDevicesNotifier : public QObject {
     static constexpr qint64 kPassiveWindowUs = 300LL * 1000 * 1000;
     static constexpr qint64 kStaleUs = 600LL * 1000 * 1000;
     static constexpr qint64 kPresencePruneEveryUs = 30LL * 1000 * 1000;
+    // One probe per endpoint in this time (the probe queue's window).
     static constexpr qint64 kHelloReuseUs = 5LL * 1000 * 1000;
+    // Presence kept of fingerprints seen passively but not registered; beyond
+    // this the one with the oldest sighting is forgotten.
+    static constexpr int kMaxUnregisteredPresence = 1024;
 
     using Clock = std::function<qint64()>;  // µs
     using LogSink = std::function<void(const QString&)>;
@@ -123,14 +128,16 @@ class NearbyDevicesNotifier : public QObject {
     // answer's alias, address and port. Does not register the device.
     QCoro::Task<std::optional<Device>> probeDevice(QString ip, int port,
                                                    std::optional<QString> expectedFingerprint);
-    // A hello to ip:port, shared with one already running there and skipped
-    // within 5 s of the last one when the device is registered.
+    // A hello to ip:port through the probe queue, shared with one already
+    // running there. Within 5 s of the last probe to the endpoint none is
+    // sent: the device registered there answers, if any.
     QCoro::Task<std::optional<Device>> helloCandidate(QString ip, int port,
                                                       std::optional<QString> expectedFingerprint);
     // Probes a known device: true (and updated) when it still answers,
     // false (and removed) otherwise.
     QCoro::Task<bool> recheckDevice(Device device);
-    // An info request with `announce`: probes the caller and registers it.
+    // An info request with `announce`: probes the caller (through the probe
+    // queue, at most once per endpoint in 5 s) and registers it.
     QCoro::Task<> registerAnnouncedPeer(QString ip, int port,
                                         std::optional<QString> announcedFingerprint);
 
@@ -147,6 +154,8 @@ class NearbyDevicesNotifier : public QObject {
         recheckQueueEmptied_ = std::move(hook);
     }
     qint64 now() const { return clock_(); }
+    // The queue of the probes peers' messages cause.
+    const ProbeQueue& probeQueue() const { return probeQueue_; }
 
   signals:
     void changed();
@@ -161,6 +170,7 @@ class NearbyDevicesNotifier : public QObject {
     std::optional<Device> matchCachedFingerprint(const std::optional<Device>& device,
                                                  const std::optional<QString>& expected);
     QCoro::Task<> updatePairedAddress(const Device& device);
+    void makeRoomForPresence(qint64 now);
 
     std::shared_ptr<PeerProbeClient> probeClient_;
     LogSink networkLog_;
@@ -168,13 +178,13 @@ class NearbyDevicesNotifier : public QObject {
     SessionPeers sessionPeers_;
     NearbyDevicesState state_;
     QHash<QString, std::shared_ptr<HelloFlight>> helloInFlight_;
-    QHash<QString, qint64> helloSentAt_;
     QHash<QString, qint64> lastSeenByIp_;
     QHash<QString, DevicePresence> presence_;
     QSet<QString> recheckQueue_;
     std::optional<qint64> lastPresencePruneAt_;
     std::unique_ptr<QTimer> recheckTimer_;
     std::function<void()> recheckQueueEmptied_;
+    ProbeQueue probeQueue_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

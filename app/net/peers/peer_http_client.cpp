@@ -116,7 +116,7 @@ enum class Phase { Waiting, Connecting, Sending, Receiving };
 // cancellation. Owned by the request's coroutine, so it outlives the reply.
 class ReplyWatch : public QObject {
     Q_OBJECT
-public:
+  public:
     using Verify = std::function<bool(const QSslCertificate&)>;
 
     ReplyWatch(QNetworkReply* reply, const PeerClientOptions& options, Verify verify,
@@ -138,8 +138,11 @@ public:
             phase_ = Phase::Connecting;
             timer_.start(options_.connectTimeoutMs);
         });
+        // A certificate the pins refuse is left unignored: Qt then fails the
+        // handshake, and the reply, once by itself. Aborting here as well
+        // would fail the reply a second time.
         connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>&) {
-            if (checkPeer()) {
+            if (checkPeer(AbortOnRefusal::no)) {
                 reply_->ignoreSslErrors();
             }
         });
@@ -184,13 +187,18 @@ public:
     const std::optional<PeerHttpErrorKind>& abortKind() const { return abortKind_; }
     const QString& abortMessage() const { return abortMessage_; }
 
-signals:
+  signals:
     void done();
 
-private:
+  private:
     int sendTimeout() const { return options_.sendTimeoutMs.value_or(options_.connectTimeoutMs); }
 
-    bool checkPeer() {
+    enum class AbortOnRefusal { no, yes };
+
+    // True when the reply's certificate passes the pins. A refused one ends
+    // the request with a connection error; the reply is aborted unless Qt
+    // fails it by itself (`AbortOnRefusal::no`).
+    bool checkPeer(AbortOnRefusal abort = AbortOnRefusal::yes) {
         if (!reply_ || abortKind_) {
             return false;
         }
@@ -199,22 +207,34 @@ private:
         }
         const QSslCertificate certificate = reply_->sslConfiguration().peerCertificate();
         if (!verify_(certificate)) {
-            abortWith(PeerHttpErrorKind::ConnectionError,
-                      QStringLiteral("The server's certificate is not the one expected"));
+            const QString message =
+                QStringLiteral("The server's certificate is not the one expected");
+            if (abort == AbortOnRefusal::yes) {
+                abortWith(PeerHttpErrorKind::ConnectionError, message);
+            } else {
+                recordFailure(PeerHttpErrorKind::ConnectionError, message);
+            }
             return false;
         }
         checked_ = true;
         return true;
     }
 
-    void abortWith(PeerHttpErrorKind kind, const QString& message) {
+    // The failure the request ends with; the first one counts.
+    bool recordFailure(PeerHttpErrorKind kind, const QString& message) {
         if (abortKind_ || done_ || !reply_) {
-            return;
+            return false;
         }
         abortKind_ = kind;
         abortMessage_ = message;
         timer_.stop();
-        reply_->abort();
+        return true;
+    }
+
+    void abortWith(PeerHttpErrorKind kind, const QString& message) {
+        if (recordFailure(kind, message)) {
+            reply_->abort();
+        }
     }
 
     void markDone() {

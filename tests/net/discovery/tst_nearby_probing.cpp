@@ -122,6 +122,8 @@ class TestNearbyProbing : public QObject {
     void helloReuse();
     void announcedPeer_data();
     void announcedPeer();
+    void probeBackSharesTheHelloWindow();
+    void sightingsOfStrangersAreCapped();
 
   private:
     StoredSecurityContext self_, peer_, other_;
@@ -178,14 +180,24 @@ void TestNearbyProbing::concurrentHellosShareOneRequest() {
                              kStranger + QStringLiteral(", got ") + peer.fingerprint));
     }
 
-    // Ended, the hello blocks nothing: at the same moment a failed one is
-    // tried again, an answered one is reused.
+    // Ended, the hello still counts for the endpoint's 5 s: at the same
+    // moment an answered one is reused and a failed one gives none; only
+    // then is it tried again.
     peer.holdHellos = false;
     peer.failing = false;
     const auto next = test::runTask(rig.registry.helloCandidate(kLocal, port, std::nullopt));
-    QVERIFY(next);
-    QCOMPARE(next->fingerprint, peer.fingerprint);
-    QCOMPARE(peer.hellos, failing ? 2 : 1);
+    QCOMPARE(peer.hellos, 1);
+    if (failing) {
+        QVERIFY(!next);
+        rig.now += 5 * kSecond;
+        const auto retried = test::runTask(rig.registry.helloCandidate(kLocal, port, std::nullopt));
+        QVERIFY(retried);
+        QCOMPARE(retried->fingerprint, peer.fingerprint);
+        QCOMPARE(peer.hellos, 2);
+    } else {
+        QVERIFY(next);
+        QCOMPARE(next->fingerprint, peer.fingerprint);
+    }
 }
 
 void TestNearbyProbing::helloReuse_data() {
@@ -206,13 +218,15 @@ void TestNearbyProbing::helloReuse_data() {
     QTest::newRow("5 s later") << 5 * kSecond << "first"
                                << "" << false << 2 << 0 << "first";
     QTest::newRow("at once, device removed meanwhile") << 0LL << "first"
-                                                       << "" << true << 2 << 0 << "first";
+                                                       << "" << true << 1 << 0 << "";
+    QTest::newRow("5 s later, device removed meanwhile") << 5 * kSecond << "first"
+                                                         << "" << true << 2 << 0 << "first";
     QTest::newRow("at once, another port") << 0LL << "second"
                                            << "" << false << 1 << 1 << "second";
 }
 
-// Within 5 s of the last hello to a registered device, a hello to the same
-// endpoint is answered from the registry without a request.
+// Within 5 s of the last hello to an endpoint no other is sent there: the
+// device registered at that address and port answers, if any.
 void TestNearbyProbing::helloReuse() {
     QFETCH(qint64, laterUs);
     QFETCH(QString, target);
@@ -245,7 +259,10 @@ void TestNearbyProbing::helloReuse() {
 
     QCOMPARE(first.hellos, firstHellos);
     QCOMPARE(second.hellos, secondHellos);
-    if (answer.isEmpty()) {
+    if (answer.isEmpty() && removedMeanwhile) {
+        QVERIFY(!found);
+        QVERIFY(!rig.at(kLocal));
+    } else if (answer.isEmpty()) {
         QVERIFY(!found);
         QCOMPARE(rig.networkLog().last(),
                  QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from 127.0.0.1: "
@@ -329,6 +346,46 @@ void TestNearbyProbing::announcedPeer() {
     } else {
         QVERIFY(!after);
     }
+}
+
+// The probe-back of an announcing peer and a greeting are probes of the
+// same queue: one per endpoint in 5 s, whichever comes first.
+void TestNearbyProbing::probeBackSharesTheHelloWindow() {
+    Rig rig(self_);
+    FakePeer peer(peer_, QStringLiteral("Attic"));
+    peer.failing = true;
+    QVERIFY(!test::runTask(rig.registry.helloCandidate(kLocal, peer.port(), std::nullopt)));
+    QCOMPARE(peer.hellos, 1);
+
+    peer.failing = false;
+    test::runTask(rig.registry.registerAnnouncedPeer(kLocal, peer.port(), peer.fingerprint));
+    QCOMPARE(peer.infos, 0);
+    QVERIFY(!rig.at(kLocal));
+
+    rig.now += 5 * kSecond;
+    test::runTask(rig.registry.registerAnnouncedPeer(kLocal, peer.port(), peer.fingerprint));
+    QCOMPARE(peer.infos, 1);
+    QVERIFY(rig.at(kLocal));
+    QCOMPARE(rig.registry.probeQueue().inFlight(), 0);
+    QCOMPARE(rig.registry.probeQueue().rememberedEndpoints(), 1);
+}
+
+// Announcements under ever new fingerprints leave a bounded presence store;
+// the registered devices' presence stays.
+void TestNearbyProbing::sightingsOfStrangersAreCapped() {
+    Rig rig(self_);
+    const Device known = knownDevice(kStranger, 53317);
+    rig.registry.upsertDevice(known);
+    const int cap = NearbyDevicesNotifier::kMaxUnregisteredPresence;
+    for (int i = 0; i < cap + 500; ++i) {
+        rig.registry.recordUdpSighting(QStringLiteral("fp-%1").arg(i));
+        rig.now += 1000;
+    }
+    const auto& presence = rig.registry.presenceByFingerprint();
+    QCOMPARE(presence.size(), cap + 1);
+    QVERIFY(presence.contains(kStranger));
+    QVERIFY(presence.contains(QStringLiteral("fp-%1").arg(cap + 499)));
+    QVERIFY(!presence.contains(QStringLiteral("fp-0")));  // the oldest went first
 }
 
 QTEST_GUILESS_MAIN(TestNearbyProbing)

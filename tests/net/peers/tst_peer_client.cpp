@@ -1,5 +1,6 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <chrono>
@@ -138,15 +139,23 @@ void TestPeerClient::presentsClientCertificate() {
 }
 
 void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
+    // A refused handshake fails the reply once: Qt warns when it is failed
+    // twice. Whether the second failure reaches the reply depends on timing
+    // between Qt's network thread and this one: several handshakes show it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
     test::LogCapture log;
     PeerHttpClient client(peer_timeouts::pairing, clientIdentity_, pins_);
     pins_->expectPeerFingerprint(clientIdentity_.certificateHash, QStringLiteral("127.0.0.1"),
                                  port_);
-    const auto failure =
-        failureOf(client.postJson(url(QStringLiteral("/data")), Json{{"secret", "token"}}));
-    QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
-    QVERIFY(failure->isUnreachable());
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto failure =
+            failureOf(client.postJson(url(QStringLiteral("/data")), Json{{"secret", "token"}}));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
+        QCOMPARE(QString::fromUtf8(failure->what()),
+                 QStringLiteral("The server's certificate is not the one expected"));
+        QVERIFY(failure->isUnreachable());
+    }
     QTest::qWait(100);
     QCOMPARE(posts_, 0);
     QVERIFY(!log.contains(QStringLiteral("POST /data")));
@@ -164,6 +173,7 @@ void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
 }
 
 void TestPeerClient::pooledConnectionDroppedOnNewExpectation() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
     PeerHttpClient client(peer_timeouts::session, clientIdentity_, pins_);
     // Trust on first use: the connection made now stays in the pool.
     QCOMPARE(test::runTask(client.postJson(url(QStringLiteral("/data")), Json{{"n", 1}})).status,
