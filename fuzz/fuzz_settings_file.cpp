@@ -1,6 +1,7 @@
 // The settings file as a start reads it: the JSON file store opens it
 // (moving an unreadable file aside), then every typed read of the settings,
-// the identity, the window dimensions and the paired devices.
+// the identity, the window dimensions and the paired devices, and a first
+// write, which writes the whole file again as a start does.
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const std::runtime_error&) {
         }
         (void)loadFavoriteDevices(persistence);
+        // Completes at once: the store writes without waiting.
+        persistence.setWelcomeCompleted();
     } else {
         QFile::remove(aside);
     }
