@@ -54,10 +54,10 @@ run_target() {
       echo "crash" >"$work/$name.failed"
       grep -a -E '^==[0-9]+==ERROR|^SUMMARY|runtime error|invariant broken|deadly signal|timeout|out-of-memory' \
         "$work/$name.log" | head -5 || true
-      grep -a -E '^    #[0-9]+ ' "$work/$name.log" | head -12 || true
+      grep -a -E '^    #[0-9]+ ' "$work/$name.log" | head -12 | cut -c1-240 || true
       for file in $crashes; do
-        echo "input: $file ($(stat -c %s "$file") bytes), base64:"
-        head -c 4096 "$file" | base64 -w 76
+        echo "input: $file ($(stat -c %s "$file") bytes), base64 of its first 1 KiB:"
+        head -c 1024 "$file" | base64 -w 76
       done
       echo "log: kept at $out/$name.log"
       cp "$work/$name.log" "$out/$name.log"
