@@ -42,7 +42,9 @@ AvahiStringList* toStringList(const MdnsTextAttributes& attributes) {
     return list;
 }
 
-MdnsTextAttributes fromStringList(AvahiStringList* list) {
+}  // namespace
+
+MdnsTextAttributes mdnsTextAttributesOf(AvahiStringList* list) {
     MdnsTextAttributes attributes;
     for (AvahiStringList* item = list; item; item = avahi_string_list_get_next(item)) {
         char* key = nullptr;
@@ -59,8 +61,6 @@ MdnsTextAttributes fromStringList(AvahiStringList* list) {
     }
     return attributes;
 }
-
-}  // namespace
 
 AvahiConnection::AvahiConnection() {
     int error = 0;
@@ -381,7 +381,7 @@ class AvahiBrowser : public MdnsBrowser {
                 service.hostAddresses.append(QString::fromLatin1(text));
             }
             service.port = port;
-            service.attributes = fromStringList(txt);
+            service.attributes = mdnsTextAttributesOf(txt);
             self->post(MdnsBrowseEventKind::Resolved, service);
         } else {
             self->postError(kMdnsServiceResolveFailedMessage.arg(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <avahi-client/client.h>
+#include <avahi-common/strlst.h>
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,6 +12,11 @@
 #include "app/net/discovery/mdns/mdns_backend.h"
 
 namespace vf {
+
+// The text attributes of a resolved service's TXT record as the library
+// hands them over: "key=value" entries as key and value, a key without "="
+// with a null value; entries it cannot split are skipped.
+MdnsTextAttributes mdnsTextAttributesOf(AvahiStringList* list);
 
 // One connection of the Avahi client library to the daemon, shared by the
 // advertisements and browsers made on it.

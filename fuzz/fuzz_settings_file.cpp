@@ -1,0 +1,58 @@
+// The settings file as a start reads it: the JSON file store opens it
+// (moving an unreadable file aside), then every typed read of the settings,
+// the identity, the window dimensions and the paired devices, and a first
+// write, which writes the whole file again as a start does.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/core/key_value_store.h"
+#include "app/core/persistence_service.h"
+#include "app/net/paired_devices.h"
+#include "fuzz/fuzz_support.h"
+
+using namespace vf;
+
+namespace {
+
+QTemporaryDir* folder = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::setUp();
+    folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vf-fuzz-settings-XXXXXX"));
+    return folder->isValid() ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = folder->filePath(QStringLiteral("settings.json"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            abort();
+        }
+        file.write(fuzz::bytesOf(data, size));
+    }
+    std::unique_ptr<JsonFileStore> store = JsonFileStore::open(path);
+    const QString aside = store->movedAsidePath();
+    if (aside.isEmpty()) {
+        PersistenceService persistence(std::move(store));
+        (void)persistence.readSettingsState();
+        (void)persistence.readWelcomeCompleted();
+        (void)persistence.readWindowDimensions();
+        (void)persistence.readDouble(QStringLiteral("window_pos_x"));
+        try {
+            (void)persistence.readSecurityContext();
+        } catch (const std::runtime_error&) {
+        }
+        (void)loadFavoriteDevices(persistence);
+        // Completes at once: the store writes without waiting.
+        persistence.setWelcomeCompleted();
+    } else {
+        QFile::remove(aside);
+    }
+    QFile::remove(path);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the application and the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer into ./build-asan (or $VF_ASAN_BUILD_DIR) and
+# runs the unit tests: every test except those that need root, network
+# namespaces or a display. Any sanitizer report fails its test, and so the run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VF_ASAN_BUILD_DIR:-$root/build-asan}"
+jobs="${VF_JOBS:-$(nproc)}"
+bash "$root/scripts/install-deps.sh"
+
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build "$build" --parallel "$jobs"
+
+# Tests that need root and network namespaces (netns, mdns_netns, host_run)
+# or an X server (window_stacking) are left to scripts/test.sh.
+exclude="${VF_ASAN_EXCLUDE:-netns|host_host_run|host_window_stacking}"
+
+supp="$root/scripts/sanitizers"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+cd "$build"
+ctest --output-on-failure --parallel "$jobs" --timeout 900 -E "$exclude"
