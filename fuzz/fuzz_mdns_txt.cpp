@@ -6,8 +6,8 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 
-#include "app/net/avahi_backend.h"
-#include "app/net/mdns_records.h"
+#include "app/net/discovery/mdns/avahi_backend.h"
+#include "app/net/discovery/mdns/mdns_records.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,7 +5,7 @@
 
 #include <QHostAddress>
 
-#include "app/net/multicast_discovery.h"
+#include "app/net/discovery/multicast_discovery.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/fake_discovery.h"
 

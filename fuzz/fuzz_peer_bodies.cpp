@@ -4,8 +4,8 @@
 
 #include <QStringDecoder>
 
-#include "app/net/json_read.h"
-#include "app/net/wire_records.h"
+#include "app/core/base/json_read.h"
+#include "app/net/peers/wire_records.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vf;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/net/request_parser.h"
-#include "app/net/router.h"
+#include "app/net/http/request_parser.h"
+#include "app/net/http/router.h"
 #include "fuzz/fuzz_support.h"
 
 using vf::RequestParser;

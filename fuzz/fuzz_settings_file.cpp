@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/core/key_value_store.h"
-#include "app/core/persistence_service.h"
-#include "app/net/paired_devices.h"
+#include "app/core/settings/key_value_store.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/net/peers/paired_devices.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vf;

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/core/logging.h"
+#include "app/core/base/logging.h"
 
 namespace vf::fuzz {
 
