@@ -3,6 +3,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 
+#include "app/core/log_text.h"
 #include "app/core/logging.h"
 #include "app/core/security_identity.h"
 #include "app/net/http_reply.h"
@@ -12,8 +13,9 @@ namespace vf {
 namespace {
 
 QString describe(const HttpRequest& request) {
-    return QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path +
-           QStringLiteral(" from ") + request.remoteAddress;
+    // Method and path are the client's, the path percent-decoded.
+    return sanitizeLogText(QString::fromLatin1(request.method)) + QLatin1Char(' ') +
+           sanitizeLogText(request.path) + QStringLiteral(" from ") + request.remoteAddress;
 }
 
 // Runs one request's handler and writes its reply, unless the connection

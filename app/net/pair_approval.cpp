@@ -2,17 +2,18 @@
 
 #include <uuid/uuid.h>
 
+#include "app/core/log_text.h"
 #include "app/core/logging.h"
 #include "app/net/server_notifier.h"
 
 namespace vf {
 
 void PairingScreens::showInfoSnackBar(const QString& text) {
-    loggers::server().info(text);
+    loggers::server().info(sanitizeLogText(text));
 }
 
 void PairingScreens::showErrorSnackBar(const QString& text) {
-    loggers::server().warning(text);
+    loggers::server().warning(sanitizeLogText(text));
 }
 
 const Provider<PairingScreens> pairingScreensProvider{
