@@ -345,7 +345,7 @@ void TestWireRecords::parseRefusesDeepNesting_data() {
     QTest::newRow("brackets in a text do not count")
         << R"({"alias":")" + QByteArray(1000, '[') + R"("})" << true;
     QTest::newRow("escaped quote keeps the text open")
-        << R"({"alias":"")" + QByteArray(1000, '{') + R"(\"})" << true;
+        << R"({"alias":"\")" + QByteArray(1000, '{') + R"(\\"})" << true;
     QTest::newRow("wide is not deep") << "[" + QByteArray("[1],").repeated(5000) + "[1]]" << true;
 }
 
