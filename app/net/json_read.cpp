@@ -1,10 +1,10 @@
 #include "app/net/json_read.h"
 
-#include "app/core/json_depth.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "app/core/json_depth.h"
 
 namespace vf {
 
