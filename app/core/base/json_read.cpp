@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/core/base/json_depth.h"
+
 namespace vf {
 
 namespace {
@@ -56,9 +58,12 @@ std::optional<qint64> intOf(const Json& value) {
 
 }  // namespace
 
-QString jsonTextForm(const Json& value) {
+std::optional<QString> jsonTextForm(const Json& value) {
     if (value.is_string()) {
         return QString::fromStdString(value.get<std::string>());
+    }
+    if (value.is_structured()) {
+        return std::nullopt;
     }
     return QString::fromStdString(value.dump());
 }
@@ -68,6 +73,9 @@ Json jsonOf(const std::optional<QString>& text) {
 }
 
 std::optional<Json> parseJson(const QByteArray& utf8) {
+    if (!jsonNestingWithin(utf8.constBegin(), utf8.constEnd())) {
+        return std::nullopt;
+    }
     Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (value.is_discarded()) {
         return std::nullopt;
@@ -92,16 +100,20 @@ const Json& object(const Json& value, const QString& record) {
     return value;
 }
 
-std::optional<QString> optionalText(const Json& object, const char* key) {
+std::optional<QString> optionalText(const Json& object, const char* key, const QString& record) {
     const Json* v = valueOf(object, key);
     if (!v) {
         return std::nullopt;
     }
-    return jsonTextForm(*v);
+    std::optional<QString> text = jsonTextForm(*v);
+    if (!text) {
+        throw RecordReadError(record, QString::fromLatin1(key));
+    }
+    return text;
 }
 
 QString requiredText(const Json& object, const char* key, const QString& record) {
-    auto text = optionalText(object, key);
+    auto text = optionalText(object, key, record);
     if (!text) {
         throw RecordReadError(record, QString::fromLatin1(key));
     }

@@ -32,13 +32,14 @@ private:
 // Lenient readers of one key of a JSON object, as every travelling or
 // stored record uses them: a missing key and null are the same; texts take
 // any scalar's text form; integers take numbers and numeric strings,
-// rounded; a device type that names no member reads as unknown.
+// rounded; a device type that names no member reads as unknown. An array or
+// an object is no text and no number: it fails the record.
 namespace jsonread {
 
 // The object itself; anything that is not an object fails with `record`.
 const Json& object(const Json& value, const QString& record);
 
-std::optional<QString> optionalText(const Json& object, const char* key);
+std::optional<QString> optionalText(const Json& object, const char* key, const QString& record);
 QString requiredText(const Json& object, const char* key, const QString& record);
 
 // Present but unreadable values fail the record, like missing required ones.
@@ -56,14 +57,15 @@ DeviceType requiredDeviceType(const Json& object, const char* key, const QString
 
 }  // namespace jsonread
 
-// The text form a text field takes of a scalar (or, for objects and arrays,
-// their compact JSON text).
-QString jsonTextForm(const Json& value);
+// The text form a text field takes of a scalar; none for an array or an
+// object.
+std::optional<QString> jsonTextForm(const Json& value);
 
 // A JSON value written into a record: null for an absent optional.
 Json jsonOf(const std::optional<QString>& text);
 
-// Parses UTF-8 JSON text; none when it is not JSON.
+// Parses UTF-8 JSON text; none when it is not JSON or nests deeper than
+// kMaxJsonDepth (checked before parsing).
 std::optional<Json> parseJson(const QByteArray& utf8);
 std::optional<Json> parseJson(const QString& text);
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "app/core/base/json_depth.h"
 #include "app/core/base/logging.h"
 
 namespace vf {
@@ -98,10 +99,15 @@ std::unique_ptr<JsonFileStore> JsonFileStore::open(const QString& filePath) {
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         file.close();
-        auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) {
-            store->data_ = std::move(parsed);
-            readable = true;
+        // Too deep a file is unreadable; it is refused before the parser
+        // could exhaust the stack on it.
+        if (jsonNestingWithin(bytes.constBegin(), bytes.constEnd())) {
+            auto parsed =
+                nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+            if (!parsed.is_discarded() && parsed.is_object()) {
+                store->data_ = std::move(parsed);
+                readable = true;
+            }
         }
     }
     if (!readable) {

@@ -3,6 +3,7 @@
 #include <QUuid>
 #include <algorithm>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/package_info.h"
 #include "app/core/settings/settings_notifier.h"
@@ -134,14 +135,14 @@ void GalleryLibraryNotifier::setUnusableFileAside(const LibraryPaths& paths, con
         loggers::galleryLibrary().warning(
             QStringLiteral("Could not use the gallery library; kept it as ") + aside +
                 QStringLiteral(" and started an empty one"),
-            error);
+            sanitizeLogText(error));
     } catch (const std::exception& e) {
         // Without the old file out of the way a save would replace it unread.
         libraryFile_.reset();
         loggers::galleryLibrary().warning(
             QStringLiteral("Could not use the gallery library ") + paths.file +
                 QStringLiteral(" nor set it aside; the library is not saved in this run"),
-            error + QStringLiteral("; ") + errorText(e));
+            sanitizeLogText(error) + QStringLiteral("; ") + errorText(e));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "app/core/base/json_depth.h"
+
 namespace vf {
 
 using nlohmann::json;
@@ -284,6 +286,9 @@ RecentAlbum recentAlbumFromJson(const json& object) {
 }
 
 DecodedLibrary decodeGalleryLibrary(const QByteArray& bytes) {
+    if (!jsonNestingWithin(bytes.constData(), bytes.constData() + bytes.size())) {
+        fail("The gallery library nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
     json document;
     try {
         document = json::parse(bytes.begin(), bytes.end());

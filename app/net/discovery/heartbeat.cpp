@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/bounded_task_pool.h"
 
@@ -213,7 +214,7 @@ void Heartbeat::handleHeartbeatResult(const Device& device, const QString& ip,
     if (failed < threshold && !unseen) {
         return;
     }
-    context_.appendNetworkLog(QStringLiteral("[TCP] Removed ") + device.alias +
+    context_.appendNetworkLog(QStringLiteral("[TCP] Removed ") + sanitizeLogText(device.alias) +
                               QStringLiteral(", ") + ip + QStringLiteral(" after ") +
                               QString::number(failed) + QStringLiteral(" failed heartbeat checks"));
     registry.removeDevice(ip);

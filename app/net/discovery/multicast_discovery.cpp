@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
 
@@ -405,7 +406,8 @@ QCoro::Task<> MulticastDiscovery::handleAnnouncement(QByteArray payload, QHostAd
         const std::optional<int> port = readTcpPort(portField);
         if (!port) {
             context.appendNetworkLog(QStringLiteral("[UDP] Announcement from ") + from +
-                                     QStringLiteral(" with invalid TCP port ") + portField);
+                                     QStringLiteral(" with invalid TCP port ") +
+                                     sanitizeLogText(portField));
             co_return;
         }
         context.appendNetworkLog(QStringLiteral("[UDP] Announcement from ") + from +

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/core/base/date_time.h"
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
 #include "app/net/peers/paired_devices.h"
@@ -164,14 +165,14 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
         next.devices.remove(existing->ip);
         next.devices.put(device);
         publish(std::move(next));
-        log(QStringLiteral("[TCP] Updated ") + device.alias + QStringLiteral(", ") + existing->ip +
-            QStringLiteral(" => ") + device.ip);
+        log(QStringLiteral("[TCP] Updated ") + sanitizeLogText(device.alias) +
+            QStringLiteral(", ") + existing->ip + QStringLiteral(" => ") + device.ip);
         return;
     }
     next.devices.put(device);
     publish(std::move(next));
     log((existing ? QStringLiteral("[TCP] Updated ") : QStringLiteral("[TCP] Discovered ")) +
-        device.alias + QStringLiteral(", ") + device.ip);
+        sanitizeLogText(device.alias) + QStringLiteral(", ") + device.ip);
 }
 
 bool NearbyDevicesNotifier::removeDevice(const QString& ip,
@@ -413,7 +414,8 @@ std::optional<Device> NearbyDevicesNotifier::matchCachedFingerprint(
         return device;
     }
     log(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from ") + device->ip +
-        QStringLiteral(": expected ") + *expected + QStringLiteral(", got ") + device->fingerprint);
+        QStringLiteral(": expected ") + sanitizeLogText(*expected) + QStringLiteral(", got ") +
+        sanitizeLogText(device->fingerprint));
     return std::nullopt;
 }
 

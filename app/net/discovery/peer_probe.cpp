@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
 #include "app/core/identity/security_identity.h"
@@ -60,8 +61,8 @@ std::optional<Device> PeerProbeClient::acceptReply(const RegisterDto& reply, con
                                                    const std::optional<QString>& expected) const {
     if (expected && expected->compare(reply.fingerprint, Qt::CaseInsensitive) != 0) {
         log(QStringLiteral("[TCP] Device fingerprint mismatch from ") + ip +
-            QStringLiteral(": expected ") + *expected + QStringLiteral(", got ") +
-            reply.fingerprint);
+            QStringLiteral(": expected ") + sanitizeLogText(*expected) + QStringLiteral(", got ") +
+            sanitizeLogText(reply.fingerprint));
         return std::nullopt;
     }
     if (!ref_.read(peerCertificatePinsProvider)

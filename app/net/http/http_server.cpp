@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
@@ -17,8 +18,9 @@ namespace vf {
 namespace {
 
 QString describe(const HttpRequest& request) {
-    return QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path +
-           QStringLiteral(" from ") + request.remoteAddress;
+    // Method and path are the client's, the path percent-decoded.
+    return sanitizeLogText(QString::fromLatin1(request.method)) + QLatin1Char(' ') +
+           sanitizeLogText(request.path) + QStringLiteral(" from ") + request.remoteAddress;
 }
 
 // After accept() fails for a reason other than a temporary one (out of file

@@ -2,17 +2,18 @@
 
 #include <uuid/uuid.h>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
 
 void PairingScreens::showInfoSnackBar(const QString& text) {
-    loggers::server().info(text);
+    loggers::server().info(sanitizeLogText(text));
 }
 
 void PairingScreens::showErrorSnackBar(const QString& text) {
-    loggers::server().warning(text);
+    loggers::server().warning(sanitizeLogText(text));
 }
 
 const Provider<PairingScreens> pairingScreensProvider{

@@ -32,12 +32,12 @@ FavoriteDevice FavoriteDevice::fromJson(const Json& value) {
     d.port = jsonread::requiredPort(o, "port", kRecord);
     d.alias = jsonread::requiredText(o, "alias", kRecord);
     d.deviceType = jsonread::requiredDeviceType(o, "deviceType", kRecord);
-    d.deviceModel = jsonread::optionalText(o, "deviceModel");
-    d.pairId = jsonread::optionalText(o, "pairId");
+    d.deviceModel = jsonread::optionalText(o, "deviceModel", kRecord);
+    d.pairId = jsonread::optionalText(o, "pairId", kRecord);
     d.allowStartShow = jsonread::boolOr(o, "allowStartShow", true);
     d.allowControlShow = jsonread::boolOr(o, "allowControlShow", true);
     d.hideDevice = jsonread::boolOr(o, "hideDevice", false);
-    d.editedAlias = jsonread::optionalText(o, "editedAlias");
+    d.editedAlias = jsonread::optionalText(o, "editedAlias", kRecord);
     return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 
@@ -25,7 +26,7 @@ QList<FavoriteDevice> loadFavoriteDevices(const PersistenceService& persistence)
             FavoriteDevice device = FavoriteDevice::fromJson(*json);
             if (!validPortOrNone(device.port)) {
                 loggers::nearbyDevices().warning(
-                    QStringLiteral("Paired device ") + device.alias +
+                    QStringLiteral("Paired device ") + sanitizeLogText(device.alias) +
                     QStringLiteral(" has no valid port; using the default port"));
             }
             devices.append(storedFormOf(std::move(device)));

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/network_log.h"
 
 namespace vf {
@@ -80,7 +81,7 @@ bool PeerCertificatePins::checkObservedFingerprint(const QString& host, int port
     }
     if (log_) {
         log_(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + host +
-             QStringLiteral(": expected DTO ") + describedFingerprint +
+             QStringLiteral(": expected DTO ") + sanitizeLogText(describedFingerprint) +
              QStringLiteral(", observed TLS ") + *observed);
     }
     return false;

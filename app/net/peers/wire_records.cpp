@@ -37,7 +37,7 @@ Device Device::fromJson(const Json& value) {
     d.port = jsonread::requiredPort(o, "port", record);
     d.fingerprint = jsonread::requiredText(o, "fingerprint", record);
     d.alias = jsonread::requiredText(o, "alias", record);
-    d.deviceModel = jsonread::optionalText(o, "deviceModel");
+    d.deviceModel = jsonread::optionalText(o, "deviceModel", record);
     d.deviceType = jsonread::requiredDeviceType(o, "deviceType", record);
     return d;
 }
@@ -67,7 +67,7 @@ RegisterDto RegisterDto::fromJson(const Json& value) {
     const Json& o = jsonread::object(value, record);
     RegisterDto d;
     d.alias = jsonread::requiredText(o, "alias", record);
-    d.deviceModel = jsonread::optionalText(o, "deviceModel");
+    d.deviceModel = jsonread::optionalText(o, "deviceModel", record);
     d.deviceType = jsonread::optionalDeviceType(o, "deviceType");
     d.fingerprint = jsonread::requiredText(o, "fingerprint", record);
     d.port = jsonread::optionalInt(o, "port", record);
@@ -127,7 +127,7 @@ NotifyDto NotifyDto::fromJson(const Json& value) {
     NotifyDto d;
     d.pairId = jsonread::requiredText(o, "pairId", record);
     d.code = jsonread::requiredInt(o, "code", record);
-    d.text = jsonread::optionalText(o, "text");
+    d.text = jsonread::optionalText(o, "text", record);
     return d;
 }
 

@@ -76,7 +76,9 @@ private slots:
     void emptyAliasIsKept();
     void storedLocaleIsAppliedBeforeWrites();
     void fileAndFolderAreOwnerOnly();
+    void unreadableStoreIsMovedAside_data();
     void unreadableStoreIsMovedAside();
+    void storeNestedToTheLimitIsRead();
 };
 
 void TestFirstStart::firstStartWritesTheListedKeysInOrder() {
@@ -169,13 +171,24 @@ void TestFirstStart::fileAndFolderAreOwnerOnly() {
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+void TestFirstStart::unreadableStoreIsMovedAside_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not JSON") << QByteArray("{ not json");
+    // Deep enough to exhaust the stack of a recursive reader.
+    QTest::newRow("objects 60,000 deep")
+        << QByteArray(R"({"a":)").repeated(60000) + "1" + QByteArray("}").repeated(60000);
+    QTest::newRow("a key 65 deep") << R"({"alias":"x","deep":)" + QByteArray("[").repeated(64) +
+                                          QByteArray("]").repeated(64) + "}";
+}
+
 void TestFirstStart::unreadableStoreIsMovedAside() {
+    QFETCH(QByteArray, content);
     test::TemporaryHome home;
     const QString path = settingsFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("{ not json");
+    f.write(content);
     f.close();
 
     test::LogCapture capture(LogLevel::Info);
@@ -187,9 +200,30 @@ void TestFirstStart::unreadableStoreIsMovedAside() {
     QCOMPARE(aside.size(), 1);
     QFile kept(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside[0]);
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("{ not json"));
+    QCOMPARE(kept.readAll(), content);
     QVERIFY(capture.contains(QStringLiteral("[WARNING] [Init] The settings file could not be read and was moved to ")));
     QVERIFY(capture.contains(aside[0]));
+    QVERIFY(fileKeys(path).contains(keys::fingerprint));
+}
+
+void TestFirstStart::storeNestedToTheLimitIsRead() {
+    test::TemporaryHome home;
+    const QString path = settingsFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // The object and 63 arrays: 64 levels.
+    f.write(R"({"alias":"Den","deep":)" + QByteArray("[").repeated(63) +
+            QByteArray("]").repeated(63) + "}");
+    f.close();
+
+    LocaleLog log;
+    auto service = test::runTask(initPersistence(hooksFor(nullptr, log)));
+    QCOMPARE(service->readAlias(), QStringLiteral("Den"));
+    QVERIFY(QDir(QFileInfo(path).absolutePath())
+                .entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files)
+                .isEmpty());
+    QVERIFY(fileKeys(path).contains(QStringLiteral("deep")));
 }
 
 QTEST_GUILESS_MAIN(TestFirstStart)

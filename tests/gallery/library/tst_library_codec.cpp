@@ -85,6 +85,7 @@ class TestLibraryCodec : public QObject {
     void readsTargetsLeniently();
     void rejectsDocumentsThatBreakTheRules_data();
     void rejectsDocumentsThatBreakTheRules();
+    void nestingToTheLimitDecodes();
     void otherVersionsAreTheirOwnError_data();
     void otherVersionsAreTheirOwnError();
 };
@@ -227,6 +228,12 @@ void TestLibraryCodec::rejectsDocumentsThatBreakTheRules_data() {
     QTest::newRow("top level an array") << QByteArray("[]") << QStringLiteral("not a JSON object");
     QTest::newRow("invalid JSON") << QByteArray(R"({"version":1,)")
                                   << QStringLiteral("parse error");
+    QTest::newRow("items nested 66 deep")
+        << documentWith("[]", QByteArray("[").repeated(64) + QByteArray("]").repeated(64))
+        << QStringLiteral("nests deeper than 64 levels");
+    QTest::newRow("version 60,000 deep") << R"({"version":)" + QByteArray("[").repeated(60000) +
+                                                QByteArray("]").repeated(60000) + "}"
+                                         << QStringLiteral("nests deeper than 64 levels");
 }
 
 void TestLibraryCodec::rejectsDocumentsThatBreakTheRules() {
@@ -241,6 +248,14 @@ void TestLibraryCodec::rejectsDocumentsThatBreakTheRules() {
         const QString text = QString::fromUtf8(e.what());
         QVERIFY2(text.contains(message), qPrintable(text));
     }
+}
+
+void TestLibraryCodec::nestingToTheLimitDecodes() {
+    // The document, its selection and 62 arrays under an unknown key: 64 levels.
+    const QByteArray document = documentWith("[]").replace(
+        R"("modifiedAt":null)", R"("modifiedAt":null,"deep":)" + QByteArray("[").repeated(62) +
+                                    QByteArray("]").repeated(62));
+    QVERIFY(decodeGalleryLibrary(document).history.isEmpty());
 }
 
 void TestLibraryCodec::otherVersionsAreTheirOwnError_data() {

@@ -244,6 +244,16 @@ void TestLibraryLoad::unusableFilesAreSetAside_data() {
                         QByteArray("\"createdAt\":\"Tuesday\",\"y\":\""))
         << false;
     QTest::newRow("unreadable") << documentOf(historyOf(1)) << true;
+    // Deep enough to exhaust the stack of a recursive reader.
+    QTest::newRow("version 60,000 deep") << R"({"version":)" + QByteArray("[").repeated(60000) +
+                                                QByteArray("]").repeated(60000) + "}"
+                                         << false;
+    QTest::newRow("a key 65 deep")
+        << documentOf(historyOf(1))
+               .replace(QByteArray("\"version\":1"),
+                        "\"version\":1,\"deep\":" + QByteArray("[").repeated(64) +
+                            QByteArray("]").repeated(64))
+        << false;
 }
 
 void TestLibraryLoad::unusableFilesAreSetAside() {

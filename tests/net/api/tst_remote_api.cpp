@@ -132,6 +132,8 @@ class TestRemoteApi : public QObject {
     void showRoute_data();
     void showRoute();
     void announcingProbeRegistersBothSides();
+    void forgedTextsLogOneHarmlessLine_data();
+    void forgedTextsLogOneHarmlessLine();
 
   private:
     StoredSecurityContext a_, b_, c_;
@@ -161,6 +163,10 @@ void TestRemoteApi::helloTable_data() {
     QTest::newRow("lower-case version") << "k10" << ok << 405 << "Incompatible application";
     QTest::newRow("port 0") << "port0" << ok << 400 << "Sender port is invalid";
     QTest::newRow("no port") << "noPort" << ok << 400 << "Sender port is invalid";
+    QTest::newRow("alias an array") << "aliasArray" << ok << 400 << "Request body malformed";
+    QTest::newRow("model an object") << "modelObject" << ok << 400 << "Request body malformed";
+    QTest::newRow("nested 65 deep") << "deep65" << ok << 400 << "Request body malformed";
+    QTest::newRow("nested 64 deep") << "deep64" << ok << 200 << "";
     QTest::newRow("accepted") << "" << ok << 200 << "";
 }
 
@@ -190,6 +196,18 @@ void TestRemoteApi::helloTable() {
         body = Json::array({1});
     if (change == QLatin1String("huge"))
         body["alias"] = std::string(70000, 'x');
+    if (change == QLatin1String("aliasArray"))
+        body["alias"] = Json::array({std::string(60000, 'x')});
+    if (change == QLatin1String("modelObject"))
+        body["deviceModel"] = Json::object({{"model", "x"}});
+    if (change.startsWith(QLatin1String("deep"))) {
+        // The body object and the arrays under an unknown key.
+        Json deep = Json::array();
+        for (int level = 2; level < change.mid(4).toInt(); ++level) {
+            deep = Json::array({deep});
+        }
+        body["deep"] = deep;
+    }
 
     const test::Reply reply =
         test::fetchReply(client->postJson(routeUrl(ApiRoute::hello, port), body));
@@ -562,6 +580,65 @@ void TestRemoteApi::announcingProbeRegistersBothSides() {
     QTRY_VERIFY_WITH_TIMEOUT(bRegistry.findDeviceByFingerprint(a_.certificateHash), 5000);
     QVERIFY(networkLogHas(a, QStringLiteral("[TCP] Discovered Attic, 127.0.0.1")));
     QVERIFY(networkLogHas(b, QStringLiteral("[TCP] Discovered Den, 127.0.0.1")));
+}
+
+void TestRemoteApi::forgedTextsLogOneHarmlessLine_data() {
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("path");  // percent-encoded; empty: a hello
+    QTest::addColumn<QString>("logged");
+    const QString forged = QStringLiteral("2026-01-01 00:00:00.000 [WARNING] [Server] INJECTED");
+    QTest::newRow("alias with CR LF")
+        << QStringLiteral("evil\r\n") + forged << QString()
+        << QStringLiteral("[TCP] Discovered evil  ") + forged + QStringLiteral(", 127.0.0.1");
+    QTest::newRow("alias with NUL, ESC and U+202E")
+        << QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1b[2Jc") + QChar(0x202E) +
+               QStringLiteral("d INJECTED")
+        << QString() << QStringLiteral("[TCP] Discovered a b [2Jc d INJECTED, 127.0.0.1");
+    QTest::newRow("decoded request path")
+        << QString()
+        << QStringLiteral("/x%0d%0a2026-01-01%20%5BWARNING%5D%00%1b%5B2J%E2%80%AEINJECTED")
+        << QStringLiteral("GET /x  2026-01-01 [WARNING]  [2J INJECTED from 127.0.0.1 -> 404");
+}
+
+void TestRemoteApi::forgedTextsLogOneHarmlessLine() {
+    QFETCH(QString, alias);
+    QFETCH(QString, path);
+    QFETCH(QString, logged);
+    Instance receiver(a_);
+    Instance sender(b_);
+    const int port = receiver.start(QStringLiteral("Den"));
+    test::LogCapture capture(LogLevel::All);
+    test::Reply reply;
+    if (path.isEmpty()) {
+        Json body = helloBody(sender);
+        body["alias"] = alias.toStdString();
+        reply = test::fetchReply(sender.client()->postJson(routeUrl(ApiRoute::hello, port), body));
+        QCOMPARE(reply.status, 200);
+        // Only the log line is made harmless; the device keeps the name it gave.
+        const NearbyDevicesState& nearby = receiver.container.read(nearbyDevicesProvider).state();
+        QCOMPARE(nearby.devices.values().first().alias, alias);
+    } else {
+        const QUrl url(QStringLiteral("https://127.0.0.1:%1").arg(port) + path, QUrl::StrictMode);
+        QVERIFY2(url.isValid(), qPrintable(url.errorString()));
+        reply = test::fetchReply(sender.client()->get(url));
+        QCOMPARE(reply.status, 404);
+    }
+    QStringList hits;
+    for (const QString& line : capture.lines()) {
+        QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')),
+                 qPrintable(line));
+        for (const QChar c : line) {
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7F && c.unicode() != 0x202E,
+                     qPrintable(line));
+        }
+        if (line.contains(QStringLiteral("INJECTED"))) {
+            hits << line;
+        }
+    }
+    QVERIFY2(!hits.isEmpty(), qPrintable(capture.lines().join(QLatin1Char('\n'))));
+    for (const QString& line : hits) {
+        QVERIFY2(line.endsWith(logged), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRemoteApi)

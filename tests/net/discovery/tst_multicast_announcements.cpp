@@ -120,6 +120,15 @@ void TestMulticastAnnouncements::datagramTable_data() {
     row("port with a blank", "K10|" + fp + "| 41288", false, true, true,
         invalid + QStringLiteral(" 41288"), {}, false);
     row("empty port", "K10|" + fp + "|", false, true, true, invalid, {}, false);
+    // The port field is the sender's text: logged as one harmless, capped line.
+    row("forged line in the port",
+        "K10|" + fp + "|12345\r\n2026-01-01 00:00:00.000 [WARNING] [Multicast] INJECTED\x1b[2J",
+        false, true, true,
+        invalid +
+            QStringLiteral("12345  2026-01-01 00:00:00.000 [WARNING] [Multicast] INJECTED [2J"),
+        {}, false);
+    row("60 KB port", "K10|" + fp + "|" + QByteArray(60000, '7'), false, true, true,
+        invalid + QString(200, QLatin1Char('7')) + QChar(0x2026), {}, false);
     row("port 65535", "K10|" + fp + "|65535", false, true, true,
         from + QStringLiteral("; TCP endpoint 10.231.0.7:65535"),
         QStringLiteral("10.231.0.7:65535"), false);

@@ -40,6 +40,8 @@ private slots:
     void versionCompatibility_data();
     void versionCompatibility();
     void routeUrls();
+    void parseRefusesDeepNesting_data();
+    void parseRefusesDeepNesting();
 };
 
 void TestWireRecords::registerDtoReader_data() {
@@ -87,6 +89,21 @@ void TestWireRecords::registerDtoReader_data() {
     row("no fingerprint", R"({"alias":"A","version":"K10"})", "fail");
     row("no alias", R"({"fingerprint":"f","version":"K10"})", "fail");
     row("not an object", R"(["alias"])", "fail");
+    // Scalars are read by their text form; structures are no text.
+    row("alias decimal", R"({"alias":1.5,"fingerprint":"f","version":"K10"})", "1.5|-|-|f|-|K10");
+    row("alias false", R"({"alias":false,"fingerprint":"f","version":"K10"})", "false|-|-|f|-|K10");
+    row("alias array", R"({"alias":["A"],"fingerprint":"f","version":"K10"})", "fail");
+    row("alias object", R"({"alias":{"a":"A"},"fingerprint":"f","version":"K10"})", "fail");
+    row("alias empty array", R"({"alias":[],"fingerprint":"f","version":"K10"})", "fail");
+    row("model array", R"({"alias":"A","deviceModel":["x"],"fingerprint":"f","version":"K10"})",
+        "fail");
+    row("model object", R"({"alias":"A","deviceModel":{},"fingerprint":"f","version":"K10"})",
+        "fail");
+    row("fingerprint array", R"({"alias":"A","fingerprint":["f"],"version":"K10"})", "fail");
+    row("version object", R"({"alias":"A","fingerprint":"f","version":{"v":"K10"}})", "fail");
+    row("type array still unknown",
+        R"({"alias":"A","deviceType":["linux"],"fingerprint":"f","version":"K10"})",
+        "A|-|unknown|f|-|K10");
 }
 
 void TestWireRecords::registerDtoReader() {
@@ -122,6 +139,24 @@ void TestWireRecords::pairAndNotifyReaders_data() {
     row("notify code as digits", "notify", R"({"pairId":"p","code":"12"})", true);
     row("notify without code", "notify", R"({"pairId":"p"})", false);
     row("notify code word", "notify", R"({"pairId":"p","code":"x"})", false);
+    row("pair id array", "pair",
+        R"({"info":{"alias":"A","fingerprint":"f","version":"K10"},"pairId":["p"]})", false);
+    row("pair info alias object", "pair",
+        R"({"info":{"alias":{},"fingerprint":"f","version":"K10"},"pairId":"p"})", false);
+    row("notify text array", "notify", R"({"pairId":"p","code":3,"text":["hi"]})", false);
+    row("notify text object", "notify", R"({"pairId":"p","code":3,"text":{"t":"hi"}})", false);
+    row("notify text number", "notify", R"({"pairId":"p","code":3,"text":5})", true);
+    const char* paired =
+        R"({"id":"i","fingerprint":"f","ip":"1.2.3.4","port":1,"alias":"A","deviceType":"ios")";
+    auto pairedRow = [&](const char* name, const char* rest, bool reads) {
+        QTest::newRow(name) << QStringLiteral("paired")
+                            << QString::fromUtf8(paired) + QString::fromUtf8(rest) << reads;
+    };
+    pairedRow("paired device", "}", true);
+    pairedRow("paired model number", R"(,"deviceModel":7})", true);
+    pairedRow("paired edited alias array", R"(,"editedAlias":["Den"]})", false);
+    pairedRow("paired model object", R"(,"deviceModel":{"m":1}})", false);
+    pairedRow("paired pair id array", R"(,"pairId":[]})", false);
 }
 
 void TestWireRecords::pairAndNotifyReaders() {
@@ -133,6 +168,8 @@ void TestWireRecords::pairAndNotifyReaders() {
     try {
         if (record == QStringLiteral("pair")) {
             PairDto::fromJson(value);
+        } else if (record == QStringLiteral("paired")) {
+            FavoriteDevice::fromJson(value);
         } else {
             NotifyDto::fromJson(value);
         }
@@ -285,6 +322,38 @@ void TestWireRecords::routeUrls() {
     QCOMPARE(deviceApiRouteUrl(ApiRoute::hello, d),
              QStringLiteral("https://10.1.1.1:5/tarnwell/lumora/hello"));
     QCOMPARE(apiRouteToString(ApiRoute::hello), QStringLiteral("ApiRoute.hello"));
+}
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray& open, const QByteArray& inner,
+                  const QByteArray& close) {
+    return open.repeated(depth) + inner + close.repeated(depth);
+}
+
+}  // namespace
+
+void TestWireRecords::parseRefusesDeepNesting_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("parses");
+    QTest::newRow("arrays 64 deep") << nested(64, "[", "1", "]") << true;
+    QTest::newRow("arrays 65 deep") << nested(65, "[", "1", "]") << false;
+    QTest::newRow("objects 64 deep") << nested(64, R"({"a":)", "1", "}") << true;
+    QTest::newRow("objects 65 deep") << nested(65, R"({"a":)", "1", "}") << false;
+    QTest::newRow("60,000 deep") << nested(60000, R"({"a":[)", "1", "]}") << false;
+    QTest::newRow("60,000 deep, never closed") << QByteArray(60000, '[') << false;
+    QTest::newRow("brackets in a text do not count")
+        << R"({"alias":")" + QByteArray(1000, '[') + R"("})" << true;
+    QTest::newRow("escaped quote keeps the text open")
+        << R"({"alias":"\")" + QByteArray(1000, '{') + R"(\\"})" << true;
+    QTest::newRow("wide is not deep") << "[" + QByteArray("[1],").repeated(5000) + "[1]]" << true;
+}
+
+void TestWireRecords::parseRefusesDeepNesting() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, parses);
+    QCOMPARE(parseJson(text).has_value(), parses);
+    QCOMPARE(parseJson(QString::fromUtf8(text)).has_value(), parses);
 }
 
 QTEST_GUILESS_MAIN(TestWireRecords)

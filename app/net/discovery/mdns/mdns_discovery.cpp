@@ -1,6 +1,7 @@
 #include "app/net/discovery/mdns/mdns_discovery.h"
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
 #include "app/core/identity/security_identity.h"
@@ -398,17 +399,17 @@ void MdnsDiscovery::onMdnsEvent(quint64 generation, const BrowserRef& browser,
     switch (event.kind) {
         case MdnsBrowseEventKind::Found:
             detach(runMdnsOperation(resolveMdnsService(discovery_, service),
-                                    QStringLiteral("resolve ") + service.name));
+                                    QStringLiteral("resolve ") + sanitizeLogText(service.name)));
             break;
         case MdnsBrowseEventKind::Resolved:
             detach(runMdnsOperation(verifyMdnsService(service, fingerprint, epoch),
-                                    QStringLiteral("verify ") + service.name));
+                                    QStringLiteral("verify ") + sanitizeLogText(service.name)));
             break;
         case MdnsBrowseEventKind::Lost:
             onMdnsServiceLost(service, epoch);
             break;
         case MdnsBrowseEventKind::ResolveFailed:
-            log(QStringLiteral("[mDNS] Resolve failed for ") + service.name);
+            log(QStringLiteral("[mDNS] Resolve failed for ") + sanitizeLogText(service.name));
             break;
         case MdnsBrowseEventKind::Started:
         case MdnsBrowseEventKind::Updated:
@@ -483,10 +484,11 @@ QCoro::Task<> MdnsDiscovery::resolveMdnsService(std::shared_ptr<MdnsBrowser> bro
         failure = std::current_exception();
     }
     if (failure && self) {
-        loggers::mdns().warning(QStringLiteral("Failed to resolve mDNS service ") + service.name,
-                                errorText(failure));
-        log(QStringLiteral("[mDNS] Resolve failed for ") + service.name + QStringLiteral(": ") +
+        loggers::mdns().warning(
+            QStringLiteral("Failed to resolve mDNS service ") + sanitizeLogText(service.name),
             errorText(failure));
+        log(QStringLiteral("[mDNS] Resolve failed for ") + sanitizeLogText(service.name) +
+            QStringLiteral(": ") + errorText(failure));
     }
 }
 
@@ -591,23 +593,23 @@ QCoro::Task<> MdnsDiscovery::verifyMdnsEndpoints(MdnsService service,
             co_return;
         }
     }
-    log(QStringLiteral("[mDNS] Could not verify any endpoint for ") + service.name +
-        QStringLiteral(" in ") + ranked.join(QLatin1Char(',')));
+    log(QStringLiteral("[mDNS] Could not verify any endpoint for ") +
+        sanitizeLogText(service.name) + QStringLiteral(" in ") + ranked.join(QLatin1Char(',')));
 }
 
 void MdnsDiscovery::recordMdnsEndpoint(const MdnsService& service, const MdnsPeer& device,
                                        const std::optional<QString>& fingerprint, bool known) {
     if (service.port != device.port) {
-        log(QStringLiteral("[mDNS] ") + service.name + QStringLiteral(" advertised port ") +
-            QString::number(service.port) + QStringLiteral(", but reported ") +
-            QString::number(device.port));
+        log(QStringLiteral("[mDNS] ") + sanitizeLogText(service.name) +
+            QStringLiteral(" advertised port ") + QString::number(service.port) +
+            QStringLiteral(", but reported ") + QString::number(device.port));
     }
     const QString endpointFingerprint = fingerprint ? *fingerprint : device.fingerprint;
     resolvedEndpoints_[service.name] = MdnsEndpoint{device.ip, device.port, endpointFingerprint};
     const QString opening =
         known ? QStringLiteral("[mDNS] Using known endpoint ") : QStringLiteral("[mDNS] Verified ");
-    log(opening + service.name + QStringLiteral(" at ") + device.ip + QLatin1Char(':') +
-        QString::number(device.port));
+    log(opening + sanitizeLogText(service.name) + QStringLiteral(" at ") + device.ip +
+        QLatin1Char(':') + QString::number(device.port));
     registry_.recordMdnsSighting(endpointFingerprint);
 }
 
@@ -621,7 +623,8 @@ void MdnsDiscovery::onMdnsServiceLost(const MdnsService& service, quint64 epoch)
     }
     const MdnsEndpoint endpoint = stored->second;
     resolvedEndpoints_.erase(stored);
-    log(QStringLiteral("[mDNS] Lost ") + service.name + QStringLiteral(" at ") + endpoint.ip);
+    log(QStringLiteral("[mDNS] Lost ") + sanitizeLogText(service.name) + QStringLiteral(" at ") +
+        endpoint.ip);
     handleMdnsLost(registry_, endpoint.fingerprint, endpoint.ip, endpoint.port);
 }
 
