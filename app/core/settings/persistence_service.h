@@ -48,6 +48,8 @@ inline const QString cert = QStringLiteral("cert");
 inline const QString fingerprint = QStringLiteral("fingerprint");
 inline const QString windowDimensions = QStringLiteral("window_dimensions");
 inline const QString devices = QStringLiteral("devices");
+// The identifier a second start must present to the show route.
+inline const QString appIdentifier = QStringLiteral("app_identifier");
 }  // namespace keys
 
 int clampPort(std::optional<qint64> port);                  // 1..65535, else 41287

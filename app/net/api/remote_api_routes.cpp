@@ -260,7 +260,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
 QString RemoteApiRoutes::appIdentifier() const {
     AppContainer& container = context_.container();
     if (container.contains(persistenceProvider)) {
-        if (auto stored = container.read(persistenceProvider).readString(kAppIdentifierKey)) {
+        if (auto stored = container.read(persistenceProvider).readString(keys::appIdentifier)) {
             return *stored;
         }
     }

@@ -12,9 +12,8 @@
 
 namespace vf {
 
-// The settings key of the identifier a second start sends to the show
-// route, and its default (25 characters).
-inline const QString kAppIdentifierKey = QStringLiteral("app_identifier");
+// The identifier a second start sends to the show route when the setting
+// `app_identifier` is not stored (25 characters).
 inline const QString kDefaultAppIdentifier = QStringLiteral("com.tarnwell.vistafold.ui");
 
 // The remote API: the JSON routes by which devices find, greet and pair

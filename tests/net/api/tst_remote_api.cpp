@@ -547,7 +547,7 @@ void TestRemoteApi::showRoute() {
     QFETCH(int, status);
     QMap<QString, StoreValue> seed;
     if (!stored.isEmpty()) {
-        seed.insert(kAppIdentifierKey, stored);
+        seed.insert(keys::appIdentifier, stored);
     }
     Instance app(a_, seed);
     const int port = app.start(QStringLiteral("Den"));

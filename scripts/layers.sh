@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Prints the application's layer targets and the layers each one links,
+# from CMake's own target graph (cmake --graphviz). A layer only ever
+# names layers below it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VF_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" --graphviz="$build/targets.dot" >/dev/null
+python3 - "$build/targets.dot" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+names = dict(re.findall(r'"(node\d+)" \[ label = "([^"]+)"', text))
+edges = {}
+for a, b in re.findall(r'"(node\d+)" -> "(node\d+)"', text):
+    layer = lambda n: n.startswith("vf_") and not n.startswith(("vf_host", "vf_test"))
+    if layer(names[a]) and layer(names[b]):
+        edges.setdefault(names[a], set()).add(names[b])
+for layer in sorted(edges, key=lambda n: len(edges[n])):
+    print(f"{layer} -> {', '.join(sorted(edges[layer]))}")
+PY
