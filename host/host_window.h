@@ -9,7 +9,7 @@ namespace vf::host {
 // ends the program.
 class HostWindow : public QQuickWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kOriginX = 10;
     static constexpr int kOriginY = 10;
     static constexpr int kWidth = 500;
@@ -17,7 +17,7 @@ public:
 
     HostWindow();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 };
 

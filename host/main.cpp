@@ -1,3 +1,5 @@
 #include "host/host_main.h"
 
-int main(int argc, char** argv) { return vf::host::runHost(argc, argv); }
+int main(int argc, char** argv) {
+    return vf::host::runHost(argc, argv);
+}

@@ -209,5 +209,4 @@ QStringList TextCatalog::sectionNames() const {
     return base_->sectionChildren.value(QString());
 }
 
-
 }  // namespace vf

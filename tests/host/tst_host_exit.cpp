@@ -10,7 +10,7 @@ using namespace vf;
 
 class TestHostExit : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void argumentsAfterProgramNameInOrder();
     void libraryPathBesideProgram();
     void startFailures_data();
@@ -23,13 +23,15 @@ void TestHostExit::argumentsAfterProgramNameInOrder() {
     char a2[] = "-v";
     char a3[] = "caf\xc3\xa9";
     char* argv[] = {prog, a1, a2, a3, nullptr};
-    QCOMPARE(host::collectUtf8Arguments(4, argv),
-             (QStringList{QStringLiteral("/startup"), QStringLiteral("-v"), QStringLiteral("café")}));
+    QCOMPARE(
+        host::collectUtf8Arguments(4, argv),
+        (QStringList{QStringLiteral("/startup"), QStringLiteral("-v"), QStringLiteral("café")}));
     QCOMPARE(host::collectUtf8Arguments(1, argv), QStringList{});
 }
 
 void TestHostExit::libraryPathBesideProgram() {
-    QCOMPARE(host::applicationLibraryPath(QStringLiteral("/opt/vf")), QStringLiteral("/opt/vf/data/libapp.so"));
+    QCOMPARE(host::applicationLibraryPath(QStringLiteral("/opt/vf")),
+             QStringLiteral("/opt/vf/data/libapp.so"));
 }
 
 void TestHostExit::startFailures_data() {

@@ -11,7 +11,7 @@ using namespace vf;
 // with a temporary HOME, and reads what it prints.
 class TestHostRun : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void verboseStartPrintsWellFormedLines();
 };
 
@@ -22,7 +22,8 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
     test::NetNamespace ns(QStringLiteral("hostrun"));
     QVERIFY(ns.ok());
     QTemporaryDir home;
-    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -32,23 +33,26 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("ip"), ns.wrap({qEnvironmentVariable("VF_BIN_DIR") + QStringLiteral("/lumenhost"),
-                                           QStringLiteral("-v")}));
+    p.start(QStringLiteral("ip"),
+            ns.wrap({qEnvironmentVariable("VF_BIN_DIR") + QStringLiteral("/lumenhost"),
+                     QStringLiteral("-v")}));
     QByteArray out;
-    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardOutput, this,
+            [&] { out += p.readAllStandardOutput(); });
     QVERIFY(p.waitForStarted());
     // Runs until the services have started (first start: the identity is made).
-    QTRY_VERIFY_WITH_TIMEOUT(out.contains("Starting application services") || p.state() != QProcess::Running,
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        out.contains("Starting application services") || p.state() != QProcess::Running, 20000);
     QVERIFY2(p.state() == QProcess::Running, out.constData());
     p.terminate();
     QVERIFY(p.waitForFinished(10000));
     out += p.readAllStandardOutput();
     const QByteArray& rest = out;
 
-    static const QRegularExpression lineRe(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? (   \\[FINE\\]|   \\[INFO\\]|\\[WARNING\\]) "
-        "\\[\\w+\\] .*$"));
+    static const QRegularExpression lineRe(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? (   "
+                       "\\[FINE\\]|   \\[INFO\\]|\\[WARNING\\]) "
+                       "\\[\\w+\\] .*$"));
     // A warning's error and stack trace follow it on lines of their own (no
     // DNS-SD daemon runs in the namespace, so advertising warns).
     bool inWarning = false;
@@ -63,7 +67,8 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
         }
         QVERIFY2(inWarning, line.constData());
     }
-    QVERIFY(QFile::exists(home.path() + QStringLiteral("/.local/share/Tarnwell/Vistafold/settings.json")));
+    QVERIFY(QFile::exists(home.path() +
+                          QStringLiteral("/.local/share/Tarnwell/Vistafold/settings.json")));
 }
 
 QTEST_GUILESS_MAIN(TestHostRun)

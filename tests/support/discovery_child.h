@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "app/core/base/network_log.h"
-#include "tests/support/discovery_stand_ins.h"
 #include "app/net/discovery/multicast_discovery.h"
+#include "tests/support/discovery_stand_ins.h"
 #include "tests/support/netns.h"
 
 namespace vf::test::child {

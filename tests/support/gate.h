@@ -7,9 +7,9 @@ namespace vf::test {
 // Lets a test decide when a waiting handler goes on: await `opened`.
 class Gate : public QObject {
     Q_OBJECT
-public:
+  public:
     void open() { emit opened(); }
-signals:
+  signals:
     void opened();
 };
 

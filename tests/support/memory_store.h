@@ -12,7 +12,7 @@ namespace vf::test {
 // on, a write changes the memory at once but completes only on release().
 class MemoryStore : public QObject, public KeyValueStore {
     Q_OBJECT
-public:
+  public:
     struct Write {
         QString key;
         std::optional<StoreValue> value;  // none: removal
@@ -65,10 +65,10 @@ public:
     bool holdWrites = false;
     bool failWrites = false;
 
-signals:
+  signals:
     void released();
 
-private:
+  private:
     QCoro::Task<> maybeHold() {
         if (holdWrites) {
             co_await qCoro(this, &MemoryStore::released);

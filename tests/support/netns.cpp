@@ -22,11 +22,13 @@ NetNamespace::NetNamespace(const QString& hint)
     : name_(QStringLiteral("vft-%1-%2").arg(hint).arg(QCoreApplication::applicationPid())) {
     ip({QStringLiteral("netns"), QStringLiteral("delete"), name_});  // a leftover of a crashed run
     ok_ = ip({QStringLiteral("netns"), QStringLiteral("add"), name_}) &&
-          exec({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
-                QStringLiteral("up")});
+          exec({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"),
+                QStringLiteral("lo"), QStringLiteral("up")});
 }
 
-NetNamespace::~NetNamespace() { ip({QStringLiteral("netns"), QStringLiteral("delete"), name_}); }
+NetNamespace::~NetNamespace() {
+    ip({QStringLiteral("netns"), QStringLiteral("delete"), name_});
+}
 
 QStringList NetNamespace::wrap(const QStringList& command) const {
     return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), name_} + command;
@@ -35,7 +37,8 @@ QStringList NetNamespace::wrap(const QStringList& command) const {
 bool NetNamespace::exec(const QStringList& command, int timeoutMs) const {
     QProcess p;
     p.start(QStringLiteral("ip"), wrap(command));
-    return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit &&
+           p.exitCode() == 0;
 }
 
 }  // namespace vf::test

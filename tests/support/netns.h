@@ -12,7 +12,7 @@ namespace vf::test {
 // Everything started through it sees only its own loopback (and the veth
 // links a test adds), so discovery traffic cannot leave it.
 class NetNamespace {
-public:
+  public:
     // True when namespaces can be made here (root and the ip tool).
     static bool available();
 
@@ -55,7 +55,7 @@ public:
                        const QList<std::pair<const NetNamespace*, QString>>& hosts,
                        const QString& device = QStringLiteral("vf0"));
 
-private:
+  private:
     QString name_;
     bool ok_ = false;
 };

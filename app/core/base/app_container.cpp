@@ -16,7 +16,11 @@ AppContainer::~AppContainer() {
     }
 }
 
-AppContainer* AppContainer::global() { return g_global; }
-void AppContainer::setGlobal(AppContainer* container) { g_global = container; }
+AppContainer* AppContainer::global() {
+    return g_global;
+}
+void AppContainer::setGlobal(AppContainer* container) {
+    g_global = container;
+}
 
 }  // namespace vf

@@ -14,7 +14,7 @@ class AppContainer;
 // Thrown when a provider that only start-up can supply is read without its
 // start-up value.
 class ProviderNotInitialized : public std::runtime_error {
-public:
+  public:
     explicit ProviderNotInitialized(const QString& providerName)
         : std::runtime_error((providerName + QStringLiteral(" not initialized")).toStdString()) {}
 };
@@ -32,7 +32,7 @@ struct Provider {
 // provider's value on first read, keeps it until the container goes, and
 // destroys values in the reverse order of their creation.
 class AppContainer {
-public:
+  public:
     AppContainer() = default;
     AppContainer(const AppContainer&) = delete;
     AppContainer& operator=(const AppContainer&) = delete;
@@ -87,7 +87,7 @@ public:
     static AppContainer* global();
     static void setGlobal(AppContainer* container);
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<void> value;
         bool creating = false;

@@ -7,8 +7,8 @@ namespace vf {
 
 namespace {
 const std::array<QString, kDeviceTypeCount> kDeviceTypeNames = {
-    QStringLiteral("android"), QStringLiteral("ios"),     QStringLiteral("mac"),
-    QStringLiteral("windows"), QStringLiteral("linux"),   QStringLiteral("unknown"),
+    QStringLiteral("android"),   QStringLiteral("ios"),   QStringLiteral("mac"),
+    QStringLiteral("windows"),   QStringLiteral("linux"), QStringLiteral("unknown"),
     QStringLiteral("thisDevice")};
 }
 
@@ -58,7 +58,9 @@ bool isDesktopPlatform() {
     return isCurrentPlatformIn({Platform::Windows, Platform::MacOS, Platform::Linux});
 }
 
-DeviceInfo loadDeviceRawInfo() { return DeviceInfo{DeviceType::Linux, QStringLiteral("Linux")}; }
+DeviceInfo loadDeviceRawInfo() {
+    return DeviceInfo{DeviceType::Linux, QStringLiteral("Linux")};
+}
 
 QString defaultDeviceAlias(const HostNameSource& hostName) {
     const QString name = hostName ? hostName() : QSysInfo::machineHostName();
@@ -70,7 +72,8 @@ const Provider<DeviceInfo> deviceRawInfoProvider{"deviceRawInfoProvider", nullpt
 const Provider<DeviceInfo> deviceInfoProvider{
     "deviceInfoProvider", [](AppContainer& c) {
         const DeviceInfo& raw = c.read(deviceRawInfoProvider);
-        return std::make_shared<DeviceInfo>(DeviceInfo{loadDeviceRawInfo().deviceType, raw.deviceModel});
+        return std::make_shared<DeviceInfo>(
+            DeviceInfo{loadDeviceRawInfo().deviceType, raw.deviceModel});
     }};
 
 const Provider<QStringList> commandLineArgsProvider{

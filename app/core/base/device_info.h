@@ -13,7 +13,15 @@ namespace vf {
 // file and used as the bit of the hidden-types mask.
 // The C++ names are capitalised ("linux" is a predefined macro); the wire
 // names are deviceTypeName's.
-enum class DeviceType { Android = 0, Ios = 1, Mac = 2, Windows = 3, Linux = 4, Unknown = 5, ThisDevice = 6 };
+enum class DeviceType {
+    Android = 0,
+    Ios = 1,
+    Mac = 2,
+    Windows = 3,
+    Linux = 4,
+    Unknown = 5,
+    ThisDevice = 6
+};
 
 inline constexpr int kDeviceTypeCount = 7;
 
@@ -23,7 +31,9 @@ DeviceType deviceTypeFromName(const QString& name);
 // "DeviceType." followed by the name.
 QString deviceTypeToString(DeviceType type);
 // Index 0..6; anything else gives std::nullopt-like unknown handling by callers.
-inline int deviceTypeIndex(DeviceType type) { return static_cast<int>(type); }
+inline int deviceTypeIndex(DeviceType type) {
+    return static_cast<int>(type);
+}
 
 // This device's platform.
 struct DeviceInfo {
@@ -51,8 +61,8 @@ using HostNameSource = std::function<QString()>;
 QString defaultDeviceAlias(const HostNameSource& hostName = {});
 
 // Providers of this device's information and of the command line.
-extern const Provider<DeviceInfo> deviceRawInfoProvider;   // start-up value only
-extern const Provider<DeviceInfo> deviceInfoProvider;      // this platform's type, the raw model
+extern const Provider<DeviceInfo> deviceRawInfoProvider;     // start-up value only
+extern const Provider<DeviceInfo> deviceInfoProvider;        // this platform's type, the raw model
 extern const Provider<QStringList> commandLineArgsProvider;  // empty unless overridden
 
 }  // namespace vf

@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 // A record could not be read from a JSON object. The key names the
 // offending field, for logging only.
 class RecordReadError : public std::runtime_error {
-public:
+  public:
     RecordReadError(const QString& record, const QString& key)
         : std::runtime_error(
               (record + QStringLiteral(": cannot read key '") + key + QStringLiteral("'"))
@@ -25,7 +25,7 @@ public:
           key_(key) {}
     const QString& key() const { return key_; }
 
-private:
+  private:
     QString key_;
 };
 

@@ -90,12 +90,20 @@ void Logger::log(LogLevel level, const QString& message, const QString& error,
 
 namespace logging {
 
-void setRootLevel(LogLevel level) { g_rootLevel.store(static_cast<int>(level)); }
-LogLevel rootLevel() { return static_cast<LogLevel>(g_rootLevel.load()); }
+void setRootLevel(LogLevel level) {
+    g_rootLevel.store(static_cast<int>(level));
+}
+LogLevel rootLevel() {
+    return static_cast<LogLevel>(g_rootLevel.load());
+}
 
-void setListener(Listener listener) { listenerSlot() = std::move(listener); }
+void setListener(Listener listener) {
+    listenerSlot() = std::move(listener);
+}
 
-void installQtMessageHandler() { qInstallMessageHandler(qtMessageHandler); }
+void installQtMessageHandler() {
+    qInstallMessageHandler(qtMessageHandler);
+}
 
 QStringList formatLogRecord(const LogRecord& record) {
     const QString level =
@@ -123,7 +131,9 @@ void printLogRecord(const LogRecord& record) {
     }
 }
 
-void setLineSink(LineSink sink) { sinkSlot() = std::move(sink); }
+void setLineSink(LineSink sink) {
+    sinkSlot() = std::move(sink);
+}
 
 LogLevel rootLevelForArguments(const QStringList& arguments) {
     const bool verbose = arguments.contains(QStringLiteral("-v"), Qt::CaseSensitive) ||
@@ -134,10 +144,10 @@ LogLevel rootLevelForArguments(const QStringList& arguments) {
 }  // namespace logging
 
 namespace loggers {
-#define VF_DEFINE_LOGGER(fn, name)     \
-    const Logger& fn() {               \
-        static const Logger l(name);   \
-        return l;                      \
+#define VF_DEFINE_LOGGER(fn, name)   \
+    const Logger& fn() {             \
+        static const Logger l(name); \
+        return l;                    \
     }
 VF_DEFINE_LOGGER(init, "Init")
 VF_DEFINE_LOGGER(windowWatcher, "WindowWatcher")

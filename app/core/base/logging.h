@@ -27,7 +27,7 @@ struct LogRecord {
 // One named logger per component. Loggers have no level of their own: the
 // root level applies to all of them.
 class Logger {
-public:
+  public:
     explicit Logger(const char* name);
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
@@ -45,7 +45,7 @@ public:
     }
     bool isLoggable(LogLevel level) const;
 
-private:
+  private:
     const char* name_;
     QLoggingCategory category_;
 };

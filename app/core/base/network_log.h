@@ -26,7 +26,7 @@ using NetworkLog = QList<LogEntry>;
 // publishes a new list; the list lives in memory only.
 class NetworkLogNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMaxEntries = 300;
     using Clock = std::function<DateTime()>;
 
@@ -38,10 +38,10 @@ public:
     void appendNetworkLog(const QString& text);
     void clearNetworkLog();
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     Clock clock_;
     NetworkLog state_;
 };

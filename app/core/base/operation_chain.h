@@ -11,7 +11,7 @@ namespace vf {
 // One link of an OperationChain: done when its operation has ended.
 class ChainLink : public QObject {
     Q_OBJECT
-public:
+  public:
     bool isDone() const { return done_; }
     void finish() {
         if (!done_) {
@@ -20,10 +20,10 @@ public:
         }
     }
 
-signals:
+  signals:
     void finished();
 
-private:
+  private:
     bool done_ = false;
 };
 
@@ -33,7 +33,7 @@ private:
 //     auto turn = co_await chain.enter();
 //     ... the operation; the next one starts when `turn` goes ...
 class OperationChain {
-public:
+  public:
     class Turn {
       public:
         Turn() = default;
@@ -72,7 +72,7 @@ public:
 
     bool isIdle() const { return !tail_ || tail_->isDone(); }
 
-private:
+  private:
     std::shared_ptr<ChainLink> tail_;
 };
 

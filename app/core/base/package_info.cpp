@@ -20,11 +20,10 @@ PackageInfo packageInfoFrom(const QString& appName, const QString& packageName,
 
 PackageInfo currentPackageInfo() {
     const QString name = QCoreApplication::applicationName();
-    return packageInfoFrom(name.isEmpty() ? QStringLiteral(VF_PRODUCT_NAME) : name,
-                           QStringLiteral(VF_INTERNAL_NAME),
-                           QCoreApplication::applicationVersion().isEmpty()
-                               ? QStringLiteral(VF_PRODUCT_VERSION)
-                               : QCoreApplication::applicationVersion());
+    return packageInfoFrom(
+        name.isEmpty() ? QStringLiteral(VF_PRODUCT_NAME) : name, QStringLiteral(VF_INTERNAL_NAME),
+        QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(VF_PRODUCT_VERSION)
+                                                         : QCoreApplication::applicationVersion());
 }
 
 QString applicationSupportDir() {

@@ -14,7 +14,8 @@ bool isHiddenStartRequested(const QStringList& arguments) {
 QCoro::Task<bool> desktopStart(const QStringList& arguments, PersistenceService&) {
     // No hand-off to a running instance yet: show the window unless a hidden
     // start was asked for.
-    if (QQuickWindow* window = hostEnvironment().window; window && !isHiddenStartRequested(arguments)) {
+    if (QQuickWindow* window = hostEnvironment().window;
+        window && !isHiddenStartRequested(arguments)) {
         window->show();
     }
     co_return false;

@@ -23,7 +23,8 @@ struct OsslDeleter {
 };
 using PKeyPtr = std::unique_ptr<EVP_PKEY, OsslDeleter<EVP_PKEY, EVP_PKEY_free>>;
 using X509Ptr = std::unique_ptr<X509, OsslDeleter<X509, X509_free>>;
-using NameEntryPtr = std::unique_ptr<X509_NAME_ENTRY, OsslDeleter<X509_NAME_ENTRY, X509_NAME_ENTRY_free>>;
+using NameEntryPtr =
+    std::unique_ptr<X509_NAME_ENTRY, OsslDeleter<X509_NAME_ENTRY, X509_NAME_ENTRY_free>>;
 
 [[noreturn]] void fail(const char* step) {
     throw std::runtime_error(std::string("Could not create the TLS identity: ") + step);
@@ -59,8 +60,8 @@ QString wrapPem(const QString& body, const QString& label, const QString& separa
     for (qsizetype i = 0; i < body.size(); i += 64) {
         lines << body.mid(i, 64);
     }
-    return QStringLiteral("-----BEGIN ") + label + QStringLiteral("-----\n") + lines.join(separator) +
-           QStringLiteral("\n-----END ") + label + QStringLiteral("-----");
+    return QStringLiteral("-----BEGIN ") + label + QStringLiteral("-----\n") +
+           lines.join(separator) + QStringLiteral("\n-----END ") + label + QStringLiteral("-----");
 }
 
 }  // namespace
@@ -92,11 +93,11 @@ StoredSecurityContext createSecurityIdentity() {
         fail("signature");
     }
     StoredSecurityContext context;
-    context.certificate = QString::fromLatin1(
-        derOf<X509>(cert.get(), &i2d_X509, "certificate encoding").toBase64());
+    context.certificate =
+        QString::fromLatin1(derOf<X509>(cert.get(), &i2d_X509, "certificate encoding").toBase64());
     // i2d_PrivateKey writes an RSA key in its traditional PKCS#1 form.
-    context.privateKey = QString::fromLatin1(
-        derOf<EVP_PKEY>(key.get(), &i2d_PrivateKey, "key encoding").toBase64());
+    context.privateKey =
+        QString::fromLatin1(derOf<EVP_PKEY>(key.get(), &i2d_PrivateKey, "key encoding").toBase64());
     context.certificateHash = certificateFingerprint(context.certificate);
     return context;
 }
@@ -125,6 +126,5 @@ QString certificatePem(const QString& body) {
 QString rsaPrivateKeyPem(const QString& body) {
     return wrapPem(body, QStringLiteral("RSA PRIVATE KEY"), QStringLiteral("\n"));
 }
-
 
 }  // namespace vf

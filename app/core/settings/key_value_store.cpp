@@ -17,8 +17,12 @@ constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDe
 constexpr QFileDevice::Permissions kOwnerDir =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+QString fromUtf8(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::optional<StoreValue> toStoreValue(const nlohmann::ordered_json& j) {
     if (j.is_boolean()) {
@@ -71,10 +75,12 @@ nlohmann::ordered_json toJson(const StoreValue& v) {
 
 // A name beside the file that no later open or write uses.
 QString asideName(const QString& filePath) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = filePath + QStringLiteral(".unreadable-") + stamp;
     for (int i = 2; QFileInfo::exists(candidate); ++i) {
-        candidate = filePath + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(i);
+        candidate = filePath + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') +
+                    QString::number(i);
     }
     return candidate;
 }
@@ -117,8 +123,8 @@ std::unique_ptr<JsonFileStore> JsonFileStore::open(const QString& filePath) {
                              filePath.toStdString() + " is unreadable and cannot be moved aside");
         }
         store->movedAside_ = aside;
-        loggers::init().warning(QStringLiteral("The settings file could not be read and was moved to ") +
-                                aside);
+        loggers::init().warning(
+            QStringLiteral("The settings file could not be read and was moved to ") + aside);
     }
     QFile::setPermissions(filePath, kOwnerFile);
     return store;
@@ -132,7 +138,9 @@ std::optional<StoreValue> JsonFileStore::value(const QString& key) const {
     return toStoreValue(*it);
 }
 
-bool JsonFileStore::contains(const QString& key) const { return data_.contains(utf8(key)); }
+bool JsonFileStore::contains(const QString& key) const {
+    return data_.contains(utf8(key));
+}
 
 QStringList JsonFileStore::keys() const {
     QStringList list;

@@ -16,7 +16,7 @@ using StoreValue = std::variant<bool, qint64, double, QString, QStringList>;
 // The key-value preferences store. Reads answer from the in-memory copy and
 // never wait; a write changes the copy at once and then persists it.
 class KeyValueStore {
-public:
+  public:
     virtual ~KeyValueStore() = default;
 
     virtual std::optional<StoreValue> value(const QString& key) const = 0;
@@ -29,7 +29,7 @@ public:
 };
 
 class StoreError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -39,7 +39,7 @@ public:
 // 5). The file is replaced atomically and is readable by its owner only,
 // inside a folder that is the owner's only: it holds the private key.
 class JsonFileStore final : public KeyValueStore {
-public:
+  public:
     // Opens the file. A file that cannot be read as a JSON object is moved
     // aside under a name of its own (logged at WARNING) and the store starts
     // empty. Throws StoreError when the folder cannot be made.
@@ -56,7 +56,7 @@ public:
     // Where an unreadable file was moved at opening, if it was.
     QString movedAsidePath() const { return movedAside_; }
 
-private:
+  private:
     explicit JsonFileStore(QString filePath) : filePath_(std::move(filePath)) {}
     void persist() const;
 

@@ -39,10 +39,16 @@ std::optional<int> validPortOrNone(std::optional<qint64> port) {
     return std::nullopt;
 }
 
-int clampPort(std::optional<qint64> port) { return validPortOrNone(port).value_or(kDefaultPort); }
+int clampPort(std::optional<qint64> port) {
+    return validPortOrNone(port).value_or(kDefaultPort);
+}
 
-int clampSlideshowInterval(qint64 seconds) { return static_cast<int>(std::clamp<qint64>(seconds, 3, 60)); }
-int clampRecentMaxEntries(qint64 entries) { return static_cast<int>(std::clamp<qint64>(entries, 5, 100)); }
+int clampSlideshowInterval(qint64 seconds) {
+    return static_cast<int>(std::clamp<qint64>(seconds, 3, 60));
+}
+int clampRecentMaxEntries(qint64 entries) {
+    return static_cast<int>(std::clamp<qint64>(entries, 5, 100));
+}
 
 LocaleHooks defaultLocaleHooks() {
     return LocaleHooks{[](QString tag) { return setLocaleRaw(tag); },
@@ -69,18 +75,30 @@ std::optional<QStringList> PersistenceService::readStringList(const QString& key
     return typed<QStringList>(*store_, key, "a list of texts");
 }
 
-QString PersistenceService::readAlias() const { return readString(keys::alias).value_or(kDefaultDeviceName); }
-int PersistenceService::readPort() const { return clampPort(readInt(keys::port)); }
-bool PersistenceService::readMulticastScan() const { return readBool(keys::multicastScan).value_or(true); }
-bool PersistenceService::readMdnsScan() const { return readBool(keys::mdnsScan).value_or(true); }
+QString PersistenceService::readAlias() const {
+    return readString(keys::alias).value_or(kDefaultDeviceName);
+}
+int PersistenceService::readPort() const {
+    return clampPort(readInt(keys::port));
+}
+bool PersistenceService::readMulticastScan() const {
+    return readBool(keys::multicastScan).value_or(true);
+}
+bool PersistenceService::readMdnsScan() const {
+    return readBool(keys::mdnsScan).value_or(true);
+}
 QString PersistenceService::readMulticastGroup() const {
     return readString(keys::multicastGroup).value_or(kDefaultMulticastGroup);
 }
 std::optional<int> PersistenceService::readMulticastPort() const {
     return validPortOrNone(readInt(keys::multicastPort));
 }
-bool PersistenceService::readFullNetScan() const { return readBool(keys::fullNetScan).value_or(true); }
-std::optional<QString> PersistenceService::readScanIpRange() const { return readString(keys::scanIpRange); }
+bool PersistenceService::readFullNetScan() const {
+    return readBool(keys::fullNetScan).value_or(true);
+}
+std::optional<QString> PersistenceService::readScanIpRange() const {
+    return readString(keys::scanIpRange);
+}
 ThemeMode PersistenceService::readThemeMode() const {
     const auto name = readString(keys::themeMode);
     return name ? themeModeFromName(*name).value_or(ThemeMode::system) : ThemeMode::system;
@@ -96,15 +114,27 @@ std::optional<AppLocale> PersistenceService::readLocale() const {
     const auto tag = readString(keys::locale);
     return tag ? appLocaleFromTag(*tag) : std::nullopt;
 }
-bool PersistenceService::readAutostart() const { return readBool(keys::autostart).value_or(true); }
-bool PersistenceService::readCloseToTray() const { return readBool(keys::closeToTray).value_or(true); }
-bool PersistenceService::readBlockUnpaired() const { return readBool(keys::blockUnpaired).value_or(false); }
-bool PersistenceService::readHideUnpaired() const { return readBool(keys::hideUnpaired).value_or(false); }
+bool PersistenceService::readAutostart() const {
+    return readBool(keys::autostart).value_or(true);
+}
+bool PersistenceService::readCloseToTray() const {
+    return readBool(keys::closeToTray).value_or(true);
+}
+bool PersistenceService::readBlockUnpaired() const {
+    return readBool(keys::blockUnpaired).value_or(false);
+}
+bool PersistenceService::readHideUnpaired() const {
+    return readBool(keys::hideUnpaired).value_or(false);
+}
 int PersistenceService::readHideDeviceTypes() const {
     return static_cast<int>(readInt(keys::hideDeviceTypes).value_or(kDefaultHideDeviceTypes));
 }
-bool PersistenceService::readSaveToRecent() const { return readBool(keys::saveToRecent).value_or(true); }
-int PersistenceService::readRecentZoom() const { return static_cast<int>(readInt(keys::recentZoom).value_or(0)); }
+bool PersistenceService::readSaveToRecent() const {
+    return readBool(keys::saveToRecent).value_or(true);
+}
+int PersistenceService::readRecentZoom() const {
+    return static_cast<int>(readInt(keys::recentZoom).value_or(0));
+}
 bool PersistenceService::readSlideshowAutoplay() const {
     return readBool(keys::slideshowAutoplay).value_or(true);
 }
@@ -116,7 +146,9 @@ SlideshowTransitionType PersistenceService::readSlideshowTransitionType() const 
     return name ? slideshowTransitionTypeFromName(*name).value_or(SlideshowTransitionType::slide)
                 : SlideshowTransitionType::slide;
 }
-bool PersistenceService::readSlideshowLoop() const { return readBool(keys::slideshowLoop).value_or(true); }
+bool PersistenceService::readSlideshowLoop() const {
+    return readBool(keys::slideshowLoop).value_or(true);
+}
 bool PersistenceService::readSlideshowShuffle() const {
     return readBool(keys::slideshowShuffle).value_or(false);
 }
@@ -167,10 +199,18 @@ QCoro::Task<> setOrRemove(KeyValueStore& store, const QString& key, std::optiona
 }
 }  // namespace
 
-QCoro::Task<> PersistenceService::saveDeviceName(QString name) { return store_->setValue(keys::alias, name); }
-QCoro::Task<> PersistenceService::savePort(int port) { return store_->setValue(keys::port, qint64(port)); }
-QCoro::Task<> PersistenceService::saveMulticastScan(bool on) { return store_->setValue(keys::multicastScan, on); }
-QCoro::Task<> PersistenceService::saveMdnsScan(bool on) { return store_->setValue(keys::mdnsScan, on); }
+QCoro::Task<> PersistenceService::saveDeviceName(QString name) {
+    return store_->setValue(keys::alias, name);
+}
+QCoro::Task<> PersistenceService::savePort(int port) {
+    return store_->setValue(keys::port, qint64(port));
+}
+QCoro::Task<> PersistenceService::saveMulticastScan(bool on) {
+    return store_->setValue(keys::multicastScan, on);
+}
+QCoro::Task<> PersistenceService::saveMdnsScan(bool on) {
+    return store_->setValue(keys::mdnsScan, on);
+}
 QCoro::Task<> PersistenceService::saveMulticastGroup(QString group) {
     return store_->setValue(keys::multicastGroup, group);
 }
@@ -178,7 +218,9 @@ QCoro::Task<> PersistenceService::saveMulticastPort(std::optional<int> port) {
     return setOrRemove(*store_, keys::multicastPort,
                        port ? std::optional<StoreValue>(qint64(*port)) : std::nullopt);
 }
-QCoro::Task<> PersistenceService::saveFullNetScan(bool on) { return store_->setValue(keys::fullNetScan, on); }
+QCoro::Task<> PersistenceService::saveFullNetScan(bool on) {
+    return store_->setValue(keys::fullNetScan, on);
+}
 QCoro::Task<> PersistenceService::saveScanIpRange(std::optional<QString> range) {
     return setOrRemove(*store_, keys::scanIpRange,
                        range ? std::optional<StoreValue>(*range) : std::nullopt);
@@ -199,14 +241,24 @@ QCoro::Task<> PersistenceService::saveLocale(std::optional<AppLocale> locale) {
         co_await store_->setValue(keys::locale, appLocaleTag(*locale));
     }
 }
-QCoro::Task<> PersistenceService::saveAutostart(bool on) { return store_->setValue(keys::autostart, on); }
-QCoro::Task<> PersistenceService::saveCloseToTray(bool on) { return store_->setValue(keys::closeToTray, on); }
-QCoro::Task<> PersistenceService::saveBlockUnpaired(bool on) { return store_->setValue(keys::blockUnpaired, on); }
-QCoro::Task<> PersistenceService::saveHideUnpaired(bool on) { return store_->setValue(keys::hideUnpaired, on); }
+QCoro::Task<> PersistenceService::saveAutostart(bool on) {
+    return store_->setValue(keys::autostart, on);
+}
+QCoro::Task<> PersistenceService::saveCloseToTray(bool on) {
+    return store_->setValue(keys::closeToTray, on);
+}
+QCoro::Task<> PersistenceService::saveBlockUnpaired(bool on) {
+    return store_->setValue(keys::blockUnpaired, on);
+}
+QCoro::Task<> PersistenceService::saveHideUnpaired(bool on) {
+    return store_->setValue(keys::hideUnpaired, on);
+}
 QCoro::Task<> PersistenceService::saveHideDeviceTypes(int mask) {
     return store_->setValue(keys::hideDeviceTypes, qint64(mask));
 }
-QCoro::Task<> PersistenceService::saveSaveToRecent(bool on) { return store_->setValue(keys::saveToRecent, on); }
+QCoro::Task<> PersistenceService::saveSaveToRecent(bool on) {
+    return store_->setValue(keys::saveToRecent, on);
+}
 QCoro::Task<> PersistenceService::saveRecentZoom(int zoom) {
     return store_->setValue(keys::recentZoom, qint64(zoom));
 }
@@ -219,7 +271,9 @@ QCoro::Task<> PersistenceService::saveSlideshowInterval(int seconds) {
 QCoro::Task<> PersistenceService::saveSlideshowTransitionType(SlideshowTransitionType type) {
     return store_->setValue(keys::slideshowTransitionType, slideshowTransitionTypeName(type));
 }
-QCoro::Task<> PersistenceService::saveSlideshowLoop(bool on) { return store_->setValue(keys::slideshowLoop, on); }
+QCoro::Task<> PersistenceService::saveSlideshowLoop(bool on) {
+    return store_->setValue(keys::slideshowLoop, on);
+}
 QCoro::Task<> PersistenceService::saveSlideshowShuffle(bool on) {
     return store_->setValue(keys::slideshowShuffle, on);
 }
@@ -254,12 +308,16 @@ QCoro::Task<> PersistenceService::saveWindowDimensions(QString json) {
     return store_->setValue(keys::windowDimensions, json);
 }
 
-QStringList PersistenceService::readDevices() const { return readStringList(keys::devices).value_or(QStringList{}); }
+QStringList PersistenceService::readDevices() const {
+    return readStringList(keys::devices).value_or(QStringList{});
+}
 QCoro::Task<> PersistenceService::saveDevices(QStringList devices) {
     return store_->setValue(keys::devices, devices);
 }
 
-QCoro::Task<> PersistenceService::clearAllSettings() { return store_->clear(); }
+QCoro::Task<> PersistenceService::clearAllSettings() {
+    return store_->clear();
+}
 
 QString settingsFilePath() {
     const QString dir = applicationSupportDir();

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
-#include "app/core/settings/key_value_store.h"
 #include "app/core/identity/security_context.h"
+#include "app/core/settings/key_value_store.h"
 #include "app/core/settings/settings_state.h"
 
 namespace vf {
@@ -52,10 +52,10 @@ inline const QString devices = QStringLiteral("devices");
 inline const QString appIdentifier = QStringLiteral("app_identifier");
 }  // namespace keys
 
-int clampPort(std::optional<qint64> port);                  // 1..65535, else 41287
+int clampPort(std::optional<qint64> port);                       // 1..65535, else 41287
 std::optional<int> validPortOrNone(std::optional<qint64> port);  // 1..65535, else none
-int clampSlideshowInterval(qint64 seconds);                 // 3..60
-int clampRecentMaxEntries(qint64 entries);                  // 5..100
+int clampSlideshowInterval(qint64 seconds);                      // 3..60
+int clampRecentMaxEntries(qint64 entries);                       // 5..100
 
 // How the settings reach the interface language. Defaults: the real
 // language switching; tests replace them.
@@ -71,7 +71,7 @@ LocaleHooks defaultLocaleHooks();
 // complete when persisted. A value of the wrong type reads as missing (with
 // a WARNING) and is left in the file.
 class PersistenceService {
-public:
+  public:
     explicit PersistenceService(std::unique_ptr<KeyValueStore> store,
                                 LocaleHooks locale = defaultLocaleHooks());
 
@@ -155,7 +155,7 @@ public:
     std::optional<QString> readString(const QString& key) const;
     std::optional<QStringList> readStringList(const QString& key) const;
 
-private:
+  private:
     std::unique_ptr<KeyValueStore> store_;
     LocaleHooks locale_;
 };

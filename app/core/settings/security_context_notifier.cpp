@@ -6,7 +6,8 @@ namespace vf {
 
 const Provider<SecurityContextNotifier> securityContextProvider{
     "securityContextProvider", [](AppContainer& c) {
-        return std::make_shared<SecurityContextNotifier>(c.read(persistenceProvider).readSecurityContext());
+        return std::make_shared<SecurityContextNotifier>(
+            c.read(persistenceProvider).readSecurityContext());
     }};
 
 }  // namespace vf

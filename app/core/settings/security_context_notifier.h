@@ -10,12 +10,12 @@ namespace vf {
 // Holds this device's identity, read once from the settings store.
 class SecurityContextNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SecurityContextNotifier(StoredSecurityContext context, QObject* parent = nullptr)
         : QObject(parent), state_(std::move(context)) {}
     const StoredSecurityContext& state() const { return state_; }
 
-private:
+  private:
     StoredSecurityContext state_;
 };
 

@@ -26,13 +26,13 @@ bool SettingsNotifier::publish(const SettingsState& next) {
 
 // Each setter: copy the record with one field replaced; when that changed
 // the record, await the write of that one key.
-#define VF_SETTER(name, Type, field, normalise, save)   \
-    QCoro::Task<> SettingsNotifier::name(Type value) {  \
-        SettingsState next = state_;                    \
-        next.field = normalise;                         \
-        if (publish(next)) {                            \
-            co_await persistence_.save(next.field);     \
-        }                                               \
+#define VF_SETTER(name, Type, field, normalise, save)  \
+    QCoro::Task<> SettingsNotifier::name(Type value) { \
+        SettingsState next = state_;                   \
+        next.field = normalise;                        \
+        if (publish(next)) {                           \
+            co_await persistence_.save(next.field);    \
+        }                                              \
     }
 
 VF_SETTER(setDeviceName, QString, deviceName, value, saveDeviceName)
@@ -74,7 +74,8 @@ QCoro::Task<> SettingsNotifier::clearAllSettings() {
 }
 
 const Provider<SettingsNotifier> settingsProvider{
-    "settingsProvider",
-    [](AppContainer& c) { return std::make_shared<SettingsNotifier>(c.read(persistenceProvider)); }};
+    "settingsProvider", [](AppContainer& c) {
+        return std::make_shared<SettingsNotifier>(c.read(persistenceProvider));
+    }};
 
 }  // namespace vf

@@ -17,7 +17,7 @@ class PersistenceService;
 // only its own key; an equal value changes and writes nothing.
 class SettingsNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SettingsNotifier(PersistenceService& persistence, QObject* parent = nullptr);
 
     const SettingsState& state() const { return state_; }
@@ -52,10 +52,10 @@ public:
     // set again afterwards differs from the record and is written.
     QCoro::Task<> clearAllSettings();
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     // Publishes `next` when it differs from the current record; true when it did.
     bool publish(const SettingsState& next);
 

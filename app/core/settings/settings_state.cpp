@@ -27,7 +27,9 @@ std::optional<ThemeMode> themeModeFromName(const QString& name) {
 
 namespace {
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 template <class T, class F>
 QString optionalText(const std::optional<T>& v, F&& f) {
@@ -46,14 +48,19 @@ QString settingsStateToString(const SettingsState& s) {
         QStringLiteral("multicastGroup: ") + s.multicastGroup,
         QStringLiteral("multicastPort: ") + optionalText(s.multicastPort, number),
         QStringLiteral("fullNetScan: ") + boolText(s.fullNetScan),
-        QStringLiteral("scanIpRange: ") + optionalText(s.scanIpRange, [](const QString& t) { return t; }),
+        QStringLiteral("scanIpRange: ") +
+            optionalText(s.scanIpRange, [](const QString& t) { return t; }),
         QStringLiteral("themeMode: ThemeMode.") + themeModeName(s.themeMode),
-        QStringLiteral("primaryColor: ") + optionalText(s.primaryColor, [](quint32 c) {
-            return QStringLiteral("Color(0x%1)").arg(c, 8, 16, QLatin1Char('0'));
-        }),
-        QStringLiteral("locale: ") + optionalText(s.locale, [](AppLocale l) {
-            return QStringLiteral("AppLocale.") + appLocaleName(l);
-        }),
+        QStringLiteral("primaryColor: ") +
+            optionalText(s.primaryColor,
+                         [](quint32 c) {
+                             return QStringLiteral("Color(0x%1)").arg(c, 8, 16, QLatin1Char('0'));
+                         }),
+        QStringLiteral("locale: ") + optionalText(s.locale,
+                                                  [](AppLocale l) {
+                                                      return QStringLiteral("AppLocale.") +
+                                                             appLocaleName(l);
+                                                  }),
         QStringLiteral("autostart: ") + boolText(s.autostart),
         QStringLiteral("closeToTray: ") + boolText(s.closeToTray),
         QStringLiteral("blockUnpaired: ") + boolText(s.blockUnpaired),

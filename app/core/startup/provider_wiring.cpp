@@ -12,11 +12,12 @@
 namespace vf {
 
 // The server, with the remote API as its first route set.
-const Provider<ServerNotifier> serverProvider{"serverProvider", [](AppContainer& c) {
-    auto server = std::make_shared<ServerNotifier>(c);
-    server->addRouteSet(std::make_unique<RemoteApiRoutes>(server->context()));
-    return server;
-}};
+const Provider<ServerNotifier> serverProvider{
+    "serverProvider", [](AppContainer& c) {
+        auto server = std::make_shared<ServerNotifier>(c);
+        server->addRouteSet(std::make_unique<RemoteApiRoutes>(server->context()));
+        return server;
+    }};
 
 // The registry of nearby devices; the peers of the running shows come from
 // the show sessions.

@@ -114,7 +114,9 @@ std::optional<DateTime> readFileModifiedAt(const QString& path) {
 
 namespace {
 
-QString textOrNull(const std::optional<QString>& v) { return v.value_or(QStringLiteral("null")); }
+QString textOrNull(const std::optional<QString>& v) {
+    return v.value_or(QStringLiteral("null"));
+}
 
 QString timeOrNull(const std::optional<DateTime>& v) {
     return v ? v->toDisplayString() : QStringLiteral("null");

@@ -3,11 +3,11 @@
 #include <QUuid>
 #include <algorithm>
 
+#include "app/core/base/background_work.h"
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/package_info.h"
 #include "app/core/settings/settings_notifier.h"
-#include "app/core/base/background_work.h"
 #include "app/gallery/library/library_codec.h"
 #include "app/gallery/library/recent_shows.h"
 #include "app/gallery/library/working_selection.h"

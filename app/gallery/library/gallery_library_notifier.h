@@ -11,13 +11,13 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/completion.h"
 #include "app/core/base/date_time.h"
 #include "app/core/base/device_info.h"
-#include "app/core/base/completion.h"
+#include "app/core/base/one_shot_timers.h"
 #include "app/gallery/library/gallery_library_state.h"
 #include "app/gallery/library/gallery_texts.h"
 #include "app/gallery/library/library_file.h"
-#include "app/core/base/one_shot_timers.h"
 
 namespace vf {
 

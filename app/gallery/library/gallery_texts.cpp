@@ -18,17 +18,18 @@ GalleryTexts englishGalleryTexts() {
 // Each text is read from the current catalog when it is needed, so a
 // language switch applies to the next title made.
 GalleryTexts currentGalleryTexts() {
-    return GalleryTexts{
-        [] { return currentTranslations().text("album"); },
-        [](const QString& name, int n) {
-            return currentTranslations().format(
-                "nameNumber", {TextArg(QStringLiteral("name"), name), TextArg(QStringLiteral("n"), n)});
-        },
-        [](const QString& name, int n) {
-            return currentTranslations().format(
-                "namePlusCount", {TextArg(QStringLiteral("name"), name), TextArg(QStringLiteral("n"), n)});
-        },
-        [] { return currentTranslations().text("thisDevice"); }};
+    return GalleryTexts{[] { return currentTranslations().text("album"); },
+                        [](const QString& name, int n) {
+                            return currentTranslations().format(
+                                "nameNumber", {TextArg(QStringLiteral("name"), name),
+                                               TextArg(QStringLiteral("n"), n)});
+                        },
+                        [](const QString& name, int n) {
+                            return currentTranslations().format(
+                                "namePlusCount", {TextArg(QStringLiteral("name"), name),
+                                                  TextArg(QStringLiteral("n"), n)});
+                        },
+                        [] { return currentTranslations().text("thisDevice"); }};
 }
 
 }  // namespace vf

@@ -7,8 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/gallery/session/display_state.h"
 #include "app/gallery/library/gallery_item.h"
+#include "app/gallery/session/display_state.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {

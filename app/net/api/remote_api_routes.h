@@ -7,8 +7,8 @@
 #include <QCoroTask>
 
 #include "app/net/http/http_types.h"
-#include "app/net/server/server_notifier.h"
 #include "app/net/peers/wire_records.h"
+#include "app/net/server/server_notifier.h"
 
 namespace vf {
 
@@ -20,7 +20,7 @@ inline const QString kDefaultAppIdentifier = QStringLiteral("com.tarnwell.vistaf
 // with each other. This device is described in every reply with the alias,
 // fingerprint and port kept when the routes were added.
 class RemoteApiRoutes : public RouteSet {
-public:
+  public:
     // Probes a peer that asked to be known in return (an info request with
     // `announce`), and registers it. Started without waiting for it. The
     // default is the nearby-devices registry's registerAnnouncedPeer.
@@ -44,7 +44,7 @@ public:
     // The identifier the show route accepts: the setting, or its default.
     QString appIdentifier() const;
 
-private:
+  private:
     void announce(const QString& ip, int port, const std::optional<QString>& fingerprint);
 
     ServerContext& context_;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "app/core/base/bounded_task_pool.h"
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
-#include "app/core/base/bounded_task_pool.h"
 
 namespace vf {
 

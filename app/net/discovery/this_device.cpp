@@ -13,13 +13,13 @@ namespace {
 
 // The local addresses as the network state has them.
 class NetworkStateAddresses : public LocalAddressesSource {
-public:
+  public:
     explicit NetworkStateAddresses(NetworkInfoNotifier& network) : network_(network) {
         connect(&network_, &NetworkInfoNotifier::changed, this, &LocalAddressesSource::changed);
     }
     QString firstAddress() const override { return network_.state().localIps.value(0); }
 
-private:
+  private:
     NetworkInfoNotifier& network_;
 };
 

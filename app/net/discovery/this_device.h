@@ -12,12 +12,12 @@ namespace vf {
 // The default source has none.
 class LocalAddressesSource : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     // The first local address, or an empty text when there is none.
     virtual QString firstAddress() const { return {}; }
 
-signals:
+  signals:
     void changed();
 };
 
@@ -29,15 +29,15 @@ extern const Provider<LocalAddressesSource> localAddressesSourceProvider;
 // running server change; a settings change alone changes nothing.
 class ThisDeviceNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ThisDeviceNotifier(AppContainer& container, QObject* parent = nullptr);
 
     const Device& state() const { return state_; }
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     void rebuild();
 
     AppContainer& container_;

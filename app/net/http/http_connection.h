@@ -22,7 +22,7 @@ namespace vf {
 // dropped by the dispatcher, which holds the connection by QPointer.
 class HttpConnection : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Options {
         int idleTimeoutMs = 60000;    // no request while no handler works
         int headerTimeoutMs = 30000;  // from a request's first byte to its header's end
@@ -52,7 +52,7 @@ public:
     bool isClosed() const { return phase_ == Phase::Closed; }
     int idleTimeoutMs() const { return options_.idleTimeoutMs; }
 
-private:
+  private:
     enum class Phase { Header, Handling, Closing, Closed };
 
     void onReadyRead();

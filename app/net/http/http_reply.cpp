@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "app/core/base/logging.h"
-#include "app/net/http/http_connection.h"
 #include "app/core/base/signal_wait.h"
+#include "app/net/http/http_connection.h"
 
 namespace vf {
 

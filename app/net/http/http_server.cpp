@@ -94,13 +94,13 @@ QSslConfiguration serverTlsConfiguration(const StoredSecurityContext& identity) 
 // QTcpServer's queue of pending connections, so the listener is never
 // paused because of that queue.
 class HttpServer::Listener : public QTcpServer {
-public:
+  public:
     explicit Listener(std::function<void(qintptr)> accept) : accept_(std::move(accept)) {}
 
-protected:
+  protected:
     void incomingConnection(qintptr descriptor) override { accept_(descriptor); }
 
-private:
+  private:
     std::function<void(qintptr)> accept_;
 };
 

@@ -18,7 +18,7 @@ namespace vf {
 
 // The server could not listen (for example, the port is in use).
 class HttpServerError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -39,7 +39,7 @@ QSslConfiguration serverTlsConfiguration(const StoredSecurityContext& identity);
 // at most `maxConnectionsPerAddress` connections, handshaking ones included.
 class HttpServer : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Options {
         // Longer than the clients' pooled idle time (at most 30 s), so that
         // a client never reuses a connection the server is just closing.
@@ -70,7 +70,7 @@ public:
     int openConnections() const;
     int handshakesInProgress() const { return static_cast<int>(handshakes_.size()); }
 
-private:
+  private:
     class Listener;
 
     void accept(qintptr descriptor);

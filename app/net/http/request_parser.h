@@ -14,7 +14,7 @@ namespace vf {
 // stops after the header, so that the body is parsed only when someone
 // asks for it; body bytes go to the sink, or are dropped without one.
 class RequestParser {
-public:
+  public:
     struct Head {
         QByteArray method;
         QByteArray target;
@@ -49,7 +49,7 @@ public:
 
     void setBodySink(BodySink sink);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -16,7 +16,7 @@ namespace vf {
 // its value to the handler as params[name]. Routes are tried in the order
 // they were added; a GET route also answers HEAD.
 class Router {
-public:
+  public:
     struct Match {
         HttpHandler handler;
         QHash<QString, QString> params;
@@ -33,7 +33,7 @@ public:
     // `segments` as HttpRequest::segments has them.
     std::optional<Match> match(const QByteArray& method, const QStringList& segments) const;
 
-private:
+  private:
     struct Route {
         QByteArray method;
         QStringList segments;

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/net/netstate/host_network_interfaces.h"
 #include "app/core/base/logging.h"
+#include "app/net/netstate/host_network_interfaces.h"
 #include "app/net/netstate/network_state_connectivity.h"
 
 namespace vf {

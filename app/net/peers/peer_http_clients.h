@@ -23,7 +23,7 @@ inline constexpr PeerClientOptions session{5000, 30000, 120000, 30000};
 // application's certificate pins.
 class PeerHttpClients : public QObject {
     Q_OBJECT
-public:
+  public:
     PeerHttpClients(const StoredSecurityContext& identity,
                     std::shared_ptr<PeerCertificatePins> pins, QObject* parent = nullptr);
 
@@ -32,7 +32,7 @@ public:
     PeerHttpClient& session() { return *session_; }
     PeerCertificatePins& pins() { return *pins_; }
 
-private:
+  private:
     std::shared_ptr<PeerCertificatePins> pins_;
     std::unique_ptr<PeerHttpClient> discovery_;
     std::unique_ptr<PeerHttpClient> pairing_;

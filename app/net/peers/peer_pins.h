@@ -28,7 +28,7 @@ QString peerPinKey(const QString& host, int port);
 // letter case.
 class PeerCertificatePins : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMaxObserved = 256;
     static constexpr qint64 kExpectationMs = 120000;
 
@@ -55,12 +55,12 @@ public:
     int observedCount() const { return static_cast<int>(observed_.size()); }
     bool hasExpectation(const QString& host, int port) const;
 
-signals:
+  signals:
     // An expectation was set; connections to that address made with
     // another certificate must not be used again.
     void expectationSet(const QString& pinKey, const QString& fingerprint);
 
-private:
+  private:
     qint64 now() const;
 
     LogSink log_;

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "app/core/base/logging.h"
-#include "app/core/settings/persistence_service.h"
 #include "app/core/identity/security_identity.h"
+#include "app/core/settings/persistence_service.h"
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/net/peers/paired_devices.h"
@@ -85,8 +85,7 @@ QCoro::Task<> awaitServerReady(QString fingerprint, int port, ReadinessOptions o
 }
 
 ServerNotifier::ServerNotifier(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container), context_(container, *this) {
-}
+    : QObject(parent), container_(container), context_(container, *this) {}
 
 ServerNotifier::~ServerNotifier() {
     if (state_ && state_->httpServer) {
@@ -197,6 +196,5 @@ QCoro::Task<> ServerNotifier::stop() {
     publish(std::nullopt);
     log.info(QStringLiteral("Server stopped."));
 }
-
 
 }  // namespace vf

@@ -14,9 +14,9 @@
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/device_info.h"
+#include "app/core/base/operation_chain.h"
 #include "app/core/identity/security_context.h"
 #include "app/net/http/http_server.h"
-#include "app/core/base/operation_chain.h"
 #include "app/net/http/router.h"
 
 namespace vf {
@@ -29,17 +29,17 @@ class SettingsNotifier;
 // takes one answer; a later one is ignored.
 class PairAnswerChannel : public QObject {
     Q_OBJECT
-public:
+  public:
     // False when the channel was already closed.
     bool deliver(bool approved);
     void close() { closed_ = true; }
     bool isClosed() const { return closed_; }
     const std::optional<bool>& answer() const { return answer_; }
 
-signals:
+  signals:
     void answered(bool approved);
 
-private:
+  private:
     bool closed_ = false;
     std::optional<bool> answer_;
 };
@@ -57,7 +57,7 @@ struct ServerState {
 
 // What the route sets reach the application through.
 class ServerContext {
-public:
+  public:
     ServerContext(AppContainer& container, ServerNotifier& notifier)
         : container_(container), notifier_(notifier) {}
 
@@ -78,7 +78,7 @@ public:
     // watchers; does nothing when no server runs.
     void updateServerState(const std::function<ServerState(const ServerState&)>& update);
 
-private:
+  private:
     AppContainer& container_;
     ServerNotifier& notifier_;
     std::function<bool()> discoverable_;
@@ -94,19 +94,19 @@ struct RouteSetup {
 
 // A set of routes of the server (the remote API, the show sessions).
 class RouteSet {
-public:
+  public:
     virtual ~RouteSet() = default;
     virtual void registerRoutes(Router& router, const RouteSetup& setup) = 0;
 };
 
 // The server could not be started: the readiness check failed.
 class ServerReadinessError : public std::runtime_error {
-public:
+  public:
     ServerReadinessError(const QString& message, const QUrl& address)
         : std::runtime_error(message.toStdString()), address_(address) {}
     const QUrl& address() const { return address_; }
 
-private:
+  private:
     QUrl address_;
 };
 
@@ -126,7 +126,7 @@ QCoro::Task<> awaitServerReady(QString fingerprint, int port, ReadinessOptions o
 // that finds a server running returns none.
 class ServerNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     // Work that belongs to other components, run at the right moments.
     struct Hooks {
         // After a start, when DNS-SD discovery is on: advertise, then browse.
@@ -162,10 +162,10 @@ public:
     void setServerOptions(HttpServer::Options options) { serverOptions_ = options; }
     void setReadinessOptions(ReadinessOptions options) { readinessOptions_ = options; }
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     friend class ServerContext;
     void publish(std::optional<ServerState> next);
     QCoro::Task<std::optional<ServerState>> start(QString alias, int port);

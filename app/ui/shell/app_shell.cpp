@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QQuickWindow>
 
-
 namespace vf {
 
 AppShell::AppShell(StartServices startServices, QQuickWindow* window, QObject* parent)

@@ -14,7 +14,7 @@ namespace vf {
 class AppShell : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY servicesStartedChanged)
-public:
+  public:
     using StartServices = std::function<QCoro::Task<>()>;
 
     AppShell(StartServices startServices, QQuickWindow* window, QObject* parent = nullptr);
@@ -25,10 +25,10 @@ public:
     // the window has shown its next frame.
     Q_INVOKABLE void homePageReady();
 
-signals:
+  signals:
     void servicesStartedChanged();
 
-private:
+  private:
     void runServices();
 
     StartServices startServices_;

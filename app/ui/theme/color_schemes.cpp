@@ -2,7 +2,9 @@
 
 namespace vf {
 
-OptionalColorSchemes loadDynamicColorSchemes() { return std::nullopt; }
+OptionalColorSchemes loadDynamicColorSchemes() {
+    return std::nullopt;
+}
 
 const Provider<OptionalColorSchemes> dynamicColorSchemesProvider{"dynamicColorSchemesProvider",
                                                                  nullptr};

@@ -24,18 +24,18 @@ struct Tracked {
     QString name;
     Tracked* dependency;  // a plain reference, as notifiers hold each other
 };
-const Provider<Tracked> baseProvider{"base", [](AppContainer&) {
-                                         return std::make_shared<Tracked>(QStringLiteral("base"), nullptr);
-                                     }};
-const Provider<Tracked> dependentProvider{"dependent", [](AppContainer& c) {
-                                              return std::make_shared<Tracked>(
-                                                  QStringLiteral("dependent"), &c.read(baseProvider));
-                                          }};
+const Provider<Tracked> baseProvider{
+    "base",
+    [](AppContainer&) { return std::make_shared<Tracked>(QStringLiteral("base"), nullptr); }};
+const Provider<Tracked> dependentProvider{
+    "dependent", [](AppContainer& c) {
+        return std::make_shared<Tracked>(QStringLiteral("dependent"), &c.read(baseProvider));
+    }};
 }  // namespace
 
 class TestAppContainer : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void createsOnceOnFirstRead();
     void overrideReplacesFactory();
     void notInitialized_data();
@@ -93,14 +93,15 @@ void TestAppContainer::commandLineDefaultsToEmpty() {
     AppContainer c;
     QVERIFY(c.read(commandLineArgsProvider).isEmpty());
     AppContainer d;
-    d.override(commandLineArgsProvider, std::make_shared<QStringList>(QStringList{QStringLiteral("-v")}));
+    d.override(commandLineArgsProvider,
+               std::make_shared<QStringList>(QStringList{QStringLiteral("-v")}));
     QCOMPARE(d.read(commandLineArgsProvider), QStringList{QStringLiteral("-v")});
 }
 
 void TestAppContainer::deviceInfoFollowsRawModel() {
     AppContainer c;
-    c.override(deviceRawInfoProvider,
-               std::make_shared<DeviceInfo>(DeviceInfo{DeviceType::Unknown, QStringLiteral("Box")}));
+    c.override(deviceRawInfoProvider, std::make_shared<DeviceInfo>(
+                                          DeviceInfo{DeviceType::Unknown, QStringLiteral("Box")}));
     const DeviceInfo& info = c.read(deviceInfoProvider);
     QCOMPARE(info.deviceType, DeviceType::Linux);
     QCOMPARE(info.deviceModel, QStringLiteral("Box"));

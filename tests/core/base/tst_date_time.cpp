@@ -1,9 +1,9 @@
 #include <QDateTime>
 #include <QTest>
 
-#include "tests/support/test_helpers.h"
 #include <ctime>
 #include <optional>
+#include "tests/support/test_helpers.h"
 
 #include "app/core/base/date_time.h"
 

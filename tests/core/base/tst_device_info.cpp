@@ -7,7 +7,7 @@ using namespace vf;
 
 class TestDeviceInfo : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void decodeNames_data();
     void decodeNames();
     void textForm();

@@ -27,7 +27,7 @@ QString runOpenssl(const QStringList& args) {
 
 class TestIdentity : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void certificateAsOpensslReadsIt();
     void subjectFieldsAndStringTypes();
@@ -37,7 +37,7 @@ private slots:
     void pemForms();
     void fingerprintOfBodyAndPem();
 
-private:
+  private:
     StoredSecurityContext identity_;
     QTemporaryDir dir_;
     QString certDer_;
@@ -52,9 +52,9 @@ void TestIdentity::initTestCase() {
 }
 
 void TestIdentity::certificateAsOpensslReadsIt() {
-    const QString text = runOpenssl({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("DER"),
-                                     QStringLiteral("-in"), certDer_, QStringLiteral("-noout"),
-                                     QStringLiteral("-text")});
+    const QString text = runOpenssl({QStringLiteral("x509"), QStringLiteral("-inform"),
+                                     QStringLiteral("DER"), QStringLiteral("-in"), certDer_,
+                                     QStringLiteral("-noout"), QStringLiteral("-text")});
     QVERIFY2(text.contains(QStringLiteral("Version: 3 (0x2)")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Serial Number: 1 (0x1)")));
     QVERIFY(text.contains(QStringLiteral("Signature Algorithm: sha256WithRSAEncryption")));
@@ -63,13 +63,16 @@ void TestIdentity::certificateAsOpensslReadsIt() {
     QVERIFY(text.contains(QStringLiteral("Subject: CN = Vistafold")));
     QVERIFY(!text.contains(QStringLiteral("X509v3 extensions")));
 
-    const QString sha1 = runOpenssl({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("DER"),
-                                     QStringLiteral("-in"), certDer_, QStringLiteral("-noout"),
-                                     QStringLiteral("-fingerprint"), QStringLiteral("-sha1")});
+    const QString sha1 =
+        runOpenssl({QStringLiteral("x509"), QStringLiteral("-inform"), QStringLiteral("DER"),
+                    QStringLiteral("-in"), certDer_, QStringLiteral("-noout"),
+                    QStringLiteral("-fingerprint"), QStringLiteral("-sha1")});
     QString hex = sha1.section(QLatin1Char('='), 1).trimmed().remove(QLatin1Char(':')).toLower();
     QCOMPARE(hex, identity_.certificateHash);
     QCOMPARE(identity_.certificateHash.size(), 40);
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(identity_.certificateHash).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$"))
+                .match(identity_.certificateHash)
+                .hasMatch());
 }
 
 void TestIdentity::subjectFieldsAndStringTypes() {
@@ -79,7 +82,7 @@ void TestIdentity::subjectFieldsAndStringTypes() {
     QVERIFY(cert);
     for (X509_NAME* name : {X509_get_subject_name(cert), X509_get_issuer_name(cert)}) {
         QCOMPARE(X509_NAME_entry_count(name), 6);
-        const int nids[] = {NID_commonName, NID_organizationName, NID_organizationalUnitName,
+        const int nids[] = {NID_commonName,   NID_organizationName,    NID_organizationalUnitName,
                             NID_localityName, NID_stateOrProvinceName, NID_countryName};
         for (int i = 0; i < 6; ++i) {
             X509_NAME_ENTRY* e = X509_NAME_get_entry(name, i);
@@ -113,7 +116,8 @@ void TestIdentity::privateKeyIsPkcs1() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(rsaPrivateKeyPem(identity_.privateKey).toLatin1());
     f.close();
-    QVERIFY(rsaPrivateKeyPem(identity_.privateKey).startsWith(QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\n")));
+    QVERIFY(rsaPrivateKeyPem(identity_.privateKey)
+                .startsWith(QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\n")));
     const QString check = runOpenssl({QStringLiteral("rsa"), QStringLiteral("-in"), keyPath,
                                       QStringLiteral("-check"), QStringLiteral("-noout")});
     QVERIFY2(check.contains(QStringLiteral("RSA key ok")), qPrintable(check));
@@ -124,8 +128,10 @@ void TestIdentity::privateKeyIsPkcs1() {
 
 void TestIdentity::tlsHandshakeWithTheIdentity() {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(QSslCertificate(certificatePem(identity_.certificate).toLatin1(), QSsl::Pem));
-    config.setPrivateKey(QSslKey(rsaPrivateKeyPem(identity_.privateKey).toLatin1(), QSsl::Rsa, QSsl::Pem));
+    config.setLocalCertificate(
+        QSslCertificate(certificatePem(identity_.certificate).toLatin1(), QSsl::Pem));
+    config.setPrivateKey(
+        QSslKey(rsaPrivateKeyPem(identity_.privateKey).toLatin1(), QSsl::Rsa, QSsl::Pem));
     QSslServer server;
     server.setSslConfiguration(config);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
@@ -143,8 +149,8 @@ void TestIdentity::pemForms() {
     const QString body = QString(130, QLatin1Char('A'));
     const QString pem = certificatePem(body);
     QCOMPARE(pem, QStringLiteral("-----BEGIN CERTIFICATE-----\n") + QString(64, QLatin1Char('A')) +
-                      QStringLiteral("\r\n") + QString(64, QLatin1Char('A')) + QStringLiteral("\r\nAA\n") +
-                      QStringLiteral("-----END CERTIFICATE-----"));
+                      QStringLiteral("\r\n") + QString(64, QLatin1Char('A')) +
+                      QStringLiteral("\r\nAA\n") + QStringLiteral("-----END CERTIFICATE-----"));
     const QString key = rsaPrivateKeyPem(body);
     QCOMPARE(key.count(QStringLiteral("\r")), 0);
     QCOMPARE(key.split(QLatin1Char('\n')).size(), 5);
@@ -157,7 +163,8 @@ void TestIdentity::pemForms() {
 }
 
 void TestIdentity::fingerprintOfBodyAndPem() {
-    QCOMPARE(certificateFingerprint(certificatePem(identity_.certificate)), identity_.certificateHash);
+    QCOMPARE(certificateFingerprint(certificatePem(identity_.certificate)),
+             identity_.certificateHash);
     QCOMPARE(certificateFingerprint(identity_.certificate), identity_.certificateHash);
 }
 

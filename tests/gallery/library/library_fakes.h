@@ -14,16 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/base/one_shot_timers.h"
 #include "app/core/settings/key_value_store.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/library_file.h"
-#include "app/core/base/one_shot_timers.h"
 #include "app/gallery/library/recent_album.h"
 #include "tests/support/memory_store.h"
-#include "tests/support/test_helpers.h"
 #include "tests/support/test_helpers.h"
 
 namespace vf::test {

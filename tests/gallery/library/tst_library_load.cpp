@@ -12,12 +12,12 @@
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
-using vf::test::ZoneScope;
 using vf::test::fileItem;
 using vf::test::LibraryFixture;
 using vf::test::readFile;
 using vf::test::runTask;
 using vf::test::writeFile;
+using vf::test::ZoneScope;
 
 namespace {
 

@@ -44,7 +44,6 @@ class TestNetnsDiscovery : public QObject {
     StoredSecurityContext identityA_, identityB_;
 };
 
-
 void TestNetnsDiscovery::initTestCase() {
     if (!NetNamespace::available()) {
         QSKIP("needs root and the ip tool for network namespaces");

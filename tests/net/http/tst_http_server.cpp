@@ -87,7 +87,7 @@ bool stillConnected(QTcpSocket& socket) {
 // Holds every free file descriptor of the process below a lowered limit,
 // so that the next descriptors anyone asks for are refused.
 class DescriptorsExhausted {
-public:
+  public:
     DescriptorsExhausted() {
         getrlimit(RLIMIT_NOFILE, &previous_);
         rlimit lowered = previous_;
@@ -111,7 +111,7 @@ public:
     }
     bool exhausted() const { return !held_.empty(); }
 
-private:
+  private:
     rlimit previous_{};
     std::vector<int> held_;
 };
@@ -120,7 +120,7 @@ private:
 
 class TestHttpServer : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -150,7 +150,7 @@ private slots:
     void headerDeadlineIsPerRequest();
     void connectionsPerAddressCapped();
 
-private:
+  private:
     Router makeRouter();
     HttpServer::Options fixtureOptions() const;
     void restart(const HttpServer::Options& options);

@@ -22,7 +22,7 @@ struct Fixture {
 
 class TestPeerPins : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void trustOnFirstUseRecords();
     void expectationRefusesOthersAcceptsAnyCase();
     void expectationExpiresAfter120Seconds();

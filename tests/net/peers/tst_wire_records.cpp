@@ -26,7 +26,7 @@ QString describe(const RegisterDto& d) {
 
 class TestWireRecords : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void registerDtoReader_data();
     void registerDtoReader();
     void pairAndNotifyReaders_data();

@@ -15,8 +15,8 @@
 #include <map>
 #include <set>
 
-#include "app/net/discovery/mdns/avahi_poll.h"
 #include "app/core/base/signal_wait.h"
+#include "app/net/discovery/mdns/avahi_poll.h"
 
 namespace vf {
 
