@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the application and the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer into ./build-asan (or $VF_ASAN_BUILD_DIR) and
-# runs the unit tests: every test except those that need root, network
-# namespaces or a display. Any sanitizer report fails its test, and so the run.
+# runs the unit tests (CTest label `unit`: no root, network namespaces or
+# display). Any sanitizer report fails its test, and so the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VF_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -16,9 +16,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$build" --parallel "$jobs"
 
-# Tests that need root and network namespaces (netns, mdns_netns, host_run)
-# or an X server (window_stacking) are left to scripts/test.sh.
-exclude="${VF_ASAN_EXCLUDE:-netns|host_host_run|host_window_stacking}"
+# The unit tests: those that need root and network namespaces (label netns)
+# or an X server (label xvfb) are left to scripts/test.sh.
+label="${VF_ASAN_LABEL:-unit}"
 
 supp="$root/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
@@ -27,4 +27,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 cd "$build"
-ctest --output-on-failure --parallel "$jobs" --timeout 900 -E "$exclude"
+ctest --output-on-failure --parallel "$jobs" --timeout 900 -L "$label"
