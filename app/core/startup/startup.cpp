@@ -4,17 +4,17 @@
 
 #include <QCoreApplication>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "app/core/desktop/desktop_start.h"
 #include "app/core/base/device_info.h"
 #include "app/core/base/host_environment.h"
 #include "app/core/base/logging.h"
+#include "app/core/desktop/desktop_start.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/i18n/i18n_startup.h"
+#include "app/ui/shell/app_root.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/theme/color_schemes.h"
 
@@ -39,14 +39,13 @@ bool startRootView(AppContainer& container) {
     if (!env.engine || !env.window) {
         return false;
     }
-    installTranslationProvider(*env.engine);
     // The root view answers every new network state with a network restart.
     watchNetworkStateForRestarts(container);
-    auto* shell = new AppShell([&container] { return startAppServices(container); }, env.window,
-                               env.engine);
-    env.engine->rootContext()->setContextProperty(QStringLiteral("appShell"), shell);
+    // The AppShell singleton of the engine; Tr makes itself.
+    new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
 
-    QQmlComponent component(env.engine, QUrl(QStringLiteral("qrc:/ui/shell/AppRoot.qml")));
+    env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    QQmlComponent component(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)));
     QObject* root = component.create();
     if (!root) {
         loggers::init().warning(QStringLiteral("Could not create the root view"),
@@ -67,12 +66,15 @@ bool startRootView(AppContainer& container) {
 // lost: queue it.
 void exitLater(int code) {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace
 
-const UiStartupOptions& uiStartupOptions() { return mutableUiStartupOptions(); }
+const UiStartupOptions& uiStartupOptions() {
+    return mutableUiStartupOptions();
+}
 
 QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     // Steps 1 and 2: log level from the command line, one listener for all records.
@@ -96,7 +98,8 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
 
     // Steps 6 and 7: the decoded-image cache limit and the page transition.
     UiStartupOptions& ui = mutableUiStartupOptions();
-    ui.imageCacheLimitBytes = isDesktopPlatform() ? kDesktopImageCacheBytes : kMobileImageCacheBytes;
+    ui.imageCacheLimitBytes =
+        isDesktopPlatform() ? kDesktopImageCacheBytes : kMobileImageCacheBytes;
     ui.horizontalSlidePageTransition = isDesktopPlatform();
 
     // Step 8: the container with its four start-up values, in order.

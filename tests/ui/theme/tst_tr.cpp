@@ -1,0 +1,69 @@
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTest>
+
+#include "app/i18n/catalog_loader.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translation_provider.h"
+#include "app/ui/shell/app_root.h"
+#include "tests/support/test_helpers.h"
+
+using namespace vf;
+
+namespace {
+
+// The compiled-in catalogs, with a German text of the test's own.
+class GermanTextsLoader : public CatalogLoader {
+  public:
+    QCoro::Task<std::shared_ptr<const CatalogData>> load(AppLocale locale) override {
+        if (locale != AppLocale::de) {
+            co_return readCatalogResource(locale);
+        }
+        co_return parseCatalogData(R"({"locale": "de", "languageName": "Deutsch",
+            "pluralForms": ["one", "other"], "texts": {"commonSection": {"cancel": "Abbrechen"}}})");
+    }
+};
+
+const char* const kView = R"(
+import QtQuick
+import Vistafold
+Text {
+    text: Tr.catalog.text("cancel")
+    textFormat: Text.PlainText
+}
+)";
+
+}  // namespace
+
+// `Tr` in QML: one provider per engine, over the process's locale settings.
+class TestTr : public QObject {
+    Q_OBJECT
+  private slots:
+    void isTheEnginesProviderOverTheLocaleSettings();
+};
+
+void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
+    replaceLocaleSettings(std::make_unique<LocaleSettings>(std::make_unique<GermanTextsLoader>()));
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QString::fromLatin1(kQmlImportPath));
+        const int trType = qmlTypeId("Vistafold", 1, 0, "Tr");
+        QVERIFY(trType >= 0);
+        auto* provider = engine.singletonInstance<TranslationProvider*>(trType);
+        QVERIFY(provider);
+        QCOMPARE(provider->parent(), &engine);
+        QCOMPARE(engine.singletonInstance<TranslationProvider*>(trType), provider);
+
+        QQmlComponent component(&engine);
+        component.setData(kView, QUrl(QStringLiteral("qrc:/test/View.qml")));
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        test::runTask(localeSettings().switchLocale(AppLocale::de));
+        QCOMPARE(provider->catalog()->locale(), AppLocale::de);
+        QCOMPARE(view->property("text").toString(), QStringLiteral("Abbrechen"));
+    }
+    replaceLocaleSettings(nullptr);
+}
+
+QTEST_MAIN(TestTr)
+#include "tst_tr.moc"
