@@ -54,7 +54,8 @@ void TestAppRoot::needsTheShellOfItsEngine() {
     new AppShell([]() -> QCoro::Task<> { co_return; }, nullptr, &other);
     QQmlEngine engine;
     engine.addImportPath(QString::fromLatin1(kQmlImportPath));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("AppShell")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\"AppShell\".*null")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("homePageReady")));
     QQmlComponent component(&engine, QUrl(QString::fromLatin1(kAppRootUrl)));
     std::unique_ptr<QObject> root(component.create());
     QCOMPARE(AppShell::create(&engine, &engine), nullptr);

@@ -47,6 +47,11 @@ void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
     {
         QQmlEngine engine;
         engine.addImportPath(QString::fromLatin1(kQmlImportPath));
+        QQmlComponent component(&engine);
+        component.setData(kView, QUrl(QStringLiteral("qrc:/test/View.qml")));
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        // The module registers its types when first imported.
         const int trType = qmlTypeId("Vistafold", 1, 0, "Tr");
         QVERIFY(trType >= 0);
         auto* provider = engine.singletonInstance<TranslationProvider*>(trType);
@@ -54,10 +59,6 @@ void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
         QCOMPARE(provider->parent(), &engine);
         QCOMPARE(engine.singletonInstance<TranslationProvider*>(trType), provider);
 
-        QQmlComponent component(&engine);
-        component.setData(kView, QUrl(QStringLiteral("qrc:/test/View.qml")));
-        std::unique_ptr<QObject> view(component.create());
-        QVERIFY2(view, qPrintable(component.errorString()));
         test::runTask(localeSettings().switchLocale(AppLocale::de));
         QCOMPARE(provider->catalog()->locale(), AppLocale::de);
         QCOMPARE(view->property("text").toString(), QStringLiteral("Abbrechen"));
