@@ -12,18 +12,6 @@ using namespace vf;
 
 namespace {
 
-// The compiled-in catalogs, with a German text of the test's own.
-class GermanTextsLoader : public CatalogLoader {
-  public:
-    QCoro::Task<std::shared_ptr<const CatalogData>> load(AppLocale locale) override {
-        if (locale != AppLocale::de) {
-            co_return readCatalogResource(locale);
-        }
-        co_return parseCatalogData(R"({"locale": "de", "languageName": "Deutsch",
-            "pluralForms": ["one", "other"], "texts": {"commonSection": {"cancel": "Abbrechen"}}})");
-    }
-};
-
 const char* const kView = R"(
 import QtQuick
 import Vistafold
@@ -43,7 +31,9 @@ class TestTr : public QObject {
 };
 
 void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
-    replaceLocaleSettings(std::make_unique<LocaleSettings>(std::make_unique<GermanTextsLoader>()));
+    // Fresh settings over the compiled-in catalogs.
+    replaceLocaleSettings(
+        std::make_unique<LocaleSettings>(std::make_unique<ResourceCatalogLoader>()));
     {
         QQmlEngine engine;
         engine.addImportPath(QString::fromLatin1(kQmlImportPath));
