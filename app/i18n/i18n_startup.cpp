@@ -1,10 +1,6 @@
 #include "app/i18n/i18n_startup.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-
 #include "app/i18n/locale_settings.h"
-#include "app/i18n/translation_provider.h"
 
 namespace vf {
 
@@ -30,11 +26,6 @@ QCoro::Task<> installStartupPluralResolvers() {
             co_await localeSettings().installPluralResolver(locale, &fallbackPluralResolver);
         }
     }
-}
-
-void installTranslationProvider(QQmlEngine& engine) {
-    auto* provider = new TranslationProvider(localeSettings(), &engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("Tr"), provider);
 }
 
 }  // namespace vf

@@ -5,8 +5,6 @@
 
 #include "app/i18n/app_locale.h"
 
-class QQmlEngine;
-
 namespace vf {
 
 // The languages that keep their built-in plural rules: cs, de, en, es, fr,
@@ -17,10 +15,5 @@ bool keepsBuiltInPluralRule(AppLocale locale);
 // id, ja, ko, nl, pl, pt, ro, tr, uk, zhHans, zhHant), one after the other,
 // loading each catalog. A failure reaches the caller.
 QCoro::Task<> installStartupPluralResolvers();
-
-// Makes the translations reachable from QML before the root view loads: a
-// TranslationProvider over the process-wide locale settings, owned by the
-// engine, as the context property `Tr`.
-void installTranslationProvider(QQmlEngine& engine);
 
 }  // namespace vf

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "app/i18n/catalog_loader.h"
-#include "app/i18n/i18n_startup.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translation_provider.h"
 #include "tests/support/test_helpers.h"
@@ -82,7 +81,6 @@ class TestTranslationProvider : public QObject {
     void rebuiltCatalogArrivesWithTheNextChange();
     void followsTheDeviceOnlyWhenAsked();
     void displayNamesAppearAfterPreload();
-    void installsTrIntoTheEngine();
 };
 
 void TestTranslationProvider::boundTextsFollowASwitch() {
@@ -161,21 +159,6 @@ void TestTranslationProvider::displayNamesAppearAfterPreload() {
     QCOMPARE(f.viewText("germanName"), QStringLiteral("Deutsch"));
     QCOMPARE(f.provider.localeDisplayNames().at(21), QStringLiteral("繁體中文"));
     QCOMPARE(f.provider.localeShortCode(20), QStringLiteral("ZH"));
-}
-
-void TestTranslationProvider::installsTrIntoTheEngine() {
-    replaceLocaleSettings(std::make_unique<LocaleSettings>(std::make_unique<GermanTextsLoader>()));
-    {
-        QQmlEngine engine;
-        installTranslationProvider(engine);
-        auto* provider = qobject_cast<TranslationProvider*>(
-            engine.rootContext()->contextProperty(QStringLiteral("Tr")).value<QObject*>());
-        QVERIFY(provider);
-        QCOMPARE(provider->parent(), &engine);
-        test::runTask(localeSettings().switchLocale(AppLocale::de));
-        QCOMPARE(provider->catalog()->locale(), AppLocale::de);
-    }
-    replaceLocaleSettings(nullptr);
 }
 
 QTEST_MAIN(TestTranslationProvider)

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +14,7 @@
 #include "app/core/desktop/desktop_start.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/i18n/i18n_startup.h"
+#include "app/ui/shell/app_root.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/theme/color_schemes.h"
 
@@ -39,14 +39,13 @@ bool startRootView(AppContainer& container) {
     if (!env.engine || !env.window) {
         return false;
     }
-    installTranslationProvider(*env.engine);
     // The root view answers every new network state with a network restart.
     watchNetworkStateForRestarts(container);
-    auto* shell =
-        new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
-    env.engine->rootContext()->setContextProperty(QStringLiteral("appShell"), shell);
+    // The AppShell singleton of the engine; Tr makes itself.
+    new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
 
-    QQmlComponent component(env.engine, QUrl(QStringLiteral("qrc:/ui/shell/AppRoot.qml")));
+    env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    QQmlComponent component(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)));
     QObject* root = component.create();
     if (!root) {
         loggers::init().warning(QStringLiteral("Could not create the root view"),

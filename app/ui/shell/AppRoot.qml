@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Vistafold
 
 // The application's root view. Until the home page exists, a plain page
 // stands in for it and starts the application services after its first frame.
@@ -12,12 +13,11 @@ Item {
         color: Material.backgroundColor
     }
 
-    Label {
+    PlainLabel {
         anchors.centerIn: parent
         text: "Vistafold"
-        textFormat: Text.PlainText
         font.pixelSize: 24
     }
 
-    Component.onCompleted: appShell.homePageReady()
+    Component.onCompleted: AppShell.homePageReady()
 }

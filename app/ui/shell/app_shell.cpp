@@ -8,6 +8,16 @@ namespace vf {
 AppShell::AppShell(StartServices startServices, QQuickWindow* window, QObject* parent)
     : QObject(parent), startServices_(std::move(startServices)), window_(window) {}
 
+AppShell* AppShell::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    Q_UNUSED(scriptEngine)
+    auto* shell = engine->findChild<AppShell*>(QString(), Qt::FindDirectChildrenOnly);
+    if (shell) {
+        // The engine's child: the engine must not take it as its own.
+        QJSEngine::setObjectOwnership(shell, QJSEngine::CppOwnership);
+    }
+    return shell;
+}
+
 void AppShell::homePageReady() {
     if (requested_) {
         return;

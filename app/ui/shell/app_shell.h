@@ -3,21 +3,31 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <functional>
 
 class QQuickWindow;
 
 namespace vf {
 
-// The root view's link to the application: it starts the application
-// services once, after the first frame of the home page.
+// The root view's link to the application (`AppShell` in QML): it starts the
+// application services once, after the first frame of the home page.
+//
+// Start-up makes one per engine, as a child of the engine, before the root
+// view loads; QML reaches that one.
 class AppShell : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY servicesStartedChanged)
   public:
     using StartServices = std::function<QCoro::Task<>()>;
 
     AppShell(StartServices startServices, QQuickWindow* window, QObject* parent = nullptr);
+
+    // The shell made for `engine`, or null (QML then reports the singleton
+    // as missing) when start-up made none.
+    static AppShell* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool servicesStarted() const { return servicesStarted_; }
 
