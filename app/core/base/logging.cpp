@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/core/base/name_table.h"
+
 namespace vf {
 
 namespace {
@@ -56,18 +58,16 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
+namespace {
+constexpr NameTable<LogLevel, 4> kLogLevelNames{{{{LogLevel::All, "ALL"},
+                                                  {LogLevel::Fine, "FINE"},
+                                                  {LogLevel::Info, "INFO"},
+                                                  {LogLevel::Warning, "WARNING"}}},
+                                                LogLevel::Info};
+}  // namespace
+
 QString logLevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::All:
-            return QStringLiteral("ALL");
-        case LogLevel::Fine:
-            return QStringLiteral("FINE");
-        case LogLevel::Info:
-            return QStringLiteral("INFO");
-        case LogLevel::Warning:
-            return QStringLiteral("WARNING");
-    }
-    return QStringLiteral("INFO");
+    return kLogLevelNames.nameOf(level);
 }
 
 Logger::Logger(const char* name) : name_(name), category_(name) {}
@@ -90,12 +90,20 @@ void Logger::log(LogLevel level, const QString& message, const QString& error,
 
 namespace logging {
 
-void setRootLevel(LogLevel level) { g_rootLevel.store(static_cast<int>(level)); }
-LogLevel rootLevel() { return static_cast<LogLevel>(g_rootLevel.load()); }
+void setRootLevel(LogLevel level) {
+    g_rootLevel.store(static_cast<int>(level));
+}
+LogLevel rootLevel() {
+    return static_cast<LogLevel>(g_rootLevel.load());
+}
 
-void setListener(Listener listener) { listenerSlot() = std::move(listener); }
+void setListener(Listener listener) {
+    listenerSlot() = std::move(listener);
+}
 
-void installQtMessageHandler() { qInstallMessageHandler(qtMessageHandler); }
+void installQtMessageHandler() {
+    qInstallMessageHandler(qtMessageHandler);
+}
 
 QStringList formatLogRecord(const LogRecord& record) {
     const QString level =
@@ -123,7 +131,9 @@ void printLogRecord(const LogRecord& record) {
     }
 }
 
-void setLineSink(LineSink sink) { sinkSlot() = std::move(sink); }
+void setLineSink(LineSink sink) {
+    sinkSlot() = std::move(sink);
+}
 
 LogLevel rootLevelForArguments(const QStringList& arguments) {
     const bool verbose = arguments.contains(QStringLiteral("-v"), Qt::CaseSensitive) ||
@@ -134,10 +144,10 @@ LogLevel rootLevelForArguments(const QStringList& arguments) {
 }  // namespace logging
 
 namespace loggers {
-#define VF_DEFINE_LOGGER(fn, name)     \
-    const Logger& fn() {               \
-        static const Logger l(name);   \
-        return l;                      \
+#define VF_DEFINE_LOGGER(fn, name)   \
+    const Logger& fn() {             \
+        static const Logger l(name); \
+        return l;                    \
     }
 VF_DEFINE_LOGGER(init, "Init")
 VF_DEFINE_LOGGER(windowWatcher, "WindowWatcher")

@@ -2,32 +2,29 @@
 
 #include <QStringList>
 
+#include "app/core/base/name_table.h"
+
 namespace vf {
 
+namespace {
+constexpr NameTable<ThemeMode, 3> kThemeModeNames{
+    {{{ThemeMode::system, "system"}, {ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}}},
+    ThemeMode::system};
+}  // namespace
+
 QString themeModeName(ThemeMode mode) {
-    switch (mode) {
-        case ThemeMode::system:
-            return QStringLiteral("system");
-        case ThemeMode::light:
-            return QStringLiteral("light");
-        case ThemeMode::dark:
-            return QStringLiteral("dark");
-    }
-    return QStringLiteral("system");
+    return kThemeModeNames.nameOf(mode);
 }
 
 std::optional<ThemeMode> themeModeFromName(const QString& name) {
-    for (auto m : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
-        if (themeModeName(m) == name) {
-            return m;
-        }
-    }
-    return std::nullopt;
+    return kThemeModeNames.fromName(name);
 }
 
 namespace {
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 template <class T, class F>
 QString optionalText(const std::optional<T>& v, F&& f) {
@@ -46,14 +43,19 @@ QString settingsStateToString(const SettingsState& s) {
         QStringLiteral("multicastGroup: ") + s.multicastGroup,
         QStringLiteral("multicastPort: ") + optionalText(s.multicastPort, number),
         QStringLiteral("fullNetScan: ") + boolText(s.fullNetScan),
-        QStringLiteral("scanIpRange: ") + optionalText(s.scanIpRange, [](const QString& t) { return t; }),
+        QStringLiteral("scanIpRange: ") +
+            optionalText(s.scanIpRange, [](const QString& t) { return t; }),
         QStringLiteral("themeMode: ThemeMode.") + themeModeName(s.themeMode),
-        QStringLiteral("primaryColor: ") + optionalText(s.primaryColor, [](quint32 c) {
-            return QStringLiteral("Color(0x%1)").arg(c, 8, 16, QLatin1Char('0'));
-        }),
-        QStringLiteral("locale: ") + optionalText(s.locale, [](AppLocale l) {
-            return QStringLiteral("AppLocale.") + appLocaleName(l);
-        }),
+        QStringLiteral("primaryColor: ") +
+            optionalText(s.primaryColor,
+                         [](quint32 c) {
+                             return QStringLiteral("Color(0x%1)").arg(c, 8, 16, QLatin1Char('0'));
+                         }),
+        QStringLiteral("locale: ") + optionalText(s.locale,
+                                                  [](AppLocale l) {
+                                                      return QStringLiteral("AppLocale.") +
+                                                             appLocaleName(l);
+                                                  }),
         QStringLiteral("autostart: ") + boolText(s.autostart),
         QStringLiteral("closeToTray: ") + boolText(s.closeToTray),
         QStringLiteral("blockUnpaired: ") + boolText(s.blockUnpaired),

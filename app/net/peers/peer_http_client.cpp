@@ -7,29 +7,26 @@
 #include <QSslKey>
 #include <QTimer>
 
+#include "app/core/base/name_table.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/peers/peer_pins.h"
 
 namespace vf {
 
+namespace {
+constexpr NameTable<PeerHttpErrorKind, 7> kPeerHttpErrorKindNames{
+    {{{PeerHttpErrorKind::ConnectionTimeout, "connectionTimeout"},
+      {PeerHttpErrorKind::SendTimeout, "sendTimeout"},
+      {PeerHttpErrorKind::ReceiveTimeout, "receiveTimeout"},
+      {PeerHttpErrorKind::BadStatus, "badStatus"},
+      {PeerHttpErrorKind::ConnectionError, "connectionError"},
+      {PeerHttpErrorKind::Cancelled, "cancelled"},
+      {PeerHttpErrorKind::Other, "other"}}},
+    PeerHttpErrorKind::Other};
+}  // namespace
+
 QString peerHttpErrorKindName(PeerHttpErrorKind kind) {
-    switch (kind) {
-        case PeerHttpErrorKind::ConnectionTimeout:
-            return QStringLiteral("connectionTimeout");
-        case PeerHttpErrorKind::SendTimeout:
-            return QStringLiteral("sendTimeout");
-        case PeerHttpErrorKind::ReceiveTimeout:
-            return QStringLiteral("receiveTimeout");
-        case PeerHttpErrorKind::BadStatus:
-            return QStringLiteral("badStatus");
-        case PeerHttpErrorKind::ConnectionError:
-            return QStringLiteral("connectionError");
-        case PeerHttpErrorKind::Cancelled:
-            return QStringLiteral("cancelled");
-        case PeerHttpErrorKind::Other:
-            return QStringLiteral("other");
-    }
-    return QStringLiteral("other");
+    return kPeerHttpErrorKindNames.nameOf(kind);
 }
 
 PeerHttpError::PeerHttpError(PeerHttpErrorKind kind, const QString& message, const QUrl& url,
