@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
-#include "app/core/base/wire_json.h"
 
 // The commands that change a show's display state. A command is a JSON
 // object {action, value, itemIndex?} (see galleryCommand in session_wire.h).

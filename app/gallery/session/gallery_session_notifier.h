@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/secure_random.h"
 #include "app/gallery/session/session_clock.h"
 #include "app/gallery/session/session_records.h"
-#include "app/core/base/wire_json.h"
 
 namespace vf {
 

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "app/core/base/device_info.h"
+#include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_presentation.h"
 #include "app/gallery/session/session_records.h"
-#include "app/core/base/wire_json.h"
 
 // The JSON bodies of the session protocol, their writers and readers.
 // Readers throw WireFormatError for a broken rule and WireTypeError for a

@@ -5,8 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/core/base/json_readers.h"
 #include "app/net/http/http_types.h"
-#include "app/core/base/json_read.h"
 
 namespace vf {
 
@@ -16,7 +16,7 @@ inline constexpr qsizetype kMaxRequestBodyBytes = 65536;
 // The body could not be read to its end: the client went away, sent a
 // malformed body, stalled, or the bytes are not UTF-8.
 class RequestBodyError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -25,7 +25,7 @@ public:
 // malformed on the wire is also recognised by RequestBody::malformed when
 // it is reported as a plain RequestBodyError.
 class RequestBodyMalformed : public RequestBodyError {
-public:
+  public:
     using RequestBodyError::RequestBodyError;
 };
 

@@ -97,12 +97,12 @@ Json PairDto::toJson() const {
 PairDto PairDto::fromJson(const Json& value) {
     static const QString record = QStringLiteral("PairDto");
     const Json& o = jsonread::object(value, record);
-    auto info = o.find("info");
-    if (info == o.end() || !info->is_object()) {
+    const Json& info = jsonValueOf(o, "info");
+    if (!info.is_object()) {
         throw RecordReadError(record, QStringLiteral("info"));
     }
     PairDto d;
-    d.info = RegisterDto::fromJson(*info);
+    d.info = RegisterDto::fromJson(info);
     d.pairId = jsonread::requiredText(o, "pairId", record);
     return d;
 }

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/core/base/device_info.h"
+#include "app/core/base/json_readers.h"
 #include "app/net/peers/favorite_device.h"
-#include "app/core/base/json_read.h"
 
 namespace vf {
 

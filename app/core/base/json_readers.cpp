@@ -1,4 +1,4 @@
-#include "app/core/base/json_read.h"
+#include "app/core/base/json_readers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,10 @@ namespace vf {
 
 namespace {
 
-const Json* valueOf(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return nullptr;
-    }
-    return &*it;
+// The present value under key, or nullptr.
+const Json* presentValue(const Json& object, const char* key) {
+    const Json& value = jsonValueOf(object, key);
+    return value.is_null() ? nullptr : &value;
 }
 
 std::optional<qint64> roundedInt(double value) {
@@ -46,8 +44,7 @@ std::optional<qint64> intOf(const Json& value) {
     }
     if (value.is_string()) {
         bool ok = false;
-        const double parsed =
-            QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
+        const double parsed = jsonText(value).trimmed().toDouble(&ok);
         if (!ok) {
             return std::nullopt;
         }
@@ -58,9 +55,103 @@ std::optional<qint64> intOf(const Json& value) {
 
 }  // namespace
 
+namespace {
+
+template <class J>
+const J& valueIn(const J& object, const char* key) {
+    static const J null;
+    if (!object.is_object()) {
+        return null;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? null : *it;
+}
+
+template <class J>
+qint64 truncatedInt64(const J& number) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    if (number.is_number_unsigned()) {
+        const auto u = number.template get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<qint64>(u);
+    }
+    if (number.is_number_integer()) {
+        return number.template get<std::int64_t>();
+    }
+    const double d = std::trunc(number.template get<double>());
+    if (std::isnan(d)) {
+        return 0;
+    }
+    // 2^63 is exactly representable; anything at or above it saturates.
+    if (d >= 9223372036854775808.0) {
+        return kMax;
+    }
+    if (d <= -9223372036854775808.0) {
+        return kMin;
+    }
+    return static_cast<qint64>(d);
+}
+
+template <class J>
+QString textIn(const J& string) {
+    return QString::fromStdString(string.template get_ref<const std::string&>());
+}
+
+}  // namespace
+
+const Json& jsonValueOf(const Json& object, const char* key) {
+    return valueIn(object, key);
+}
+
+const nlohmann::json& jsonValueOf(const nlohmann::json& object, const char* key) {
+    return valueIn(object, key);
+}
+
+bool jsonIsAbsent(const Json& object, const char* key) {
+    return jsonValueOf(object, key).is_null();
+}
+
+bool jsonIsIntegral(const Json& value) {
+    if (value.is_number_integer()) {
+        return true;
+    }
+    if (!value.is_number_float()) {
+        return false;
+    }
+    const double d = value.get<double>();
+    return std::isfinite(d) && d == std::trunc(d);
+}
+
+qint64 jsonTruncatedInt64(const Json& number) {
+    return truncatedInt64(number);
+}
+
+qint64 jsonTruncatedInt64(const nlohmann::json& number) {
+    return truncatedInt64(number);
+}
+
+int jsonTruncatedInt(const Json& number) {
+    const qint64 v = jsonTruncatedInt64(number);
+    if (v > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    if (v < std::numeric_limits<int>::min()) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(v);
+}
+
+QString jsonText(const Json& string) {
+    return textIn(string);
+}
+
+QString jsonText(const nlohmann::json& string) {
+    return textIn(string);
+}
+
 std::optional<QString> jsonTextForm(const Json& value) {
     if (value.is_string()) {
-        return QString::fromStdString(value.get<std::string>());
+        return jsonText(value);
     }
     if (value.is_structured()) {
         return std::nullopt;
@@ -101,7 +192,7 @@ const Json& object(const Json& value, const QString& record) {
 }
 
 std::optional<QString> optionalText(const Json& object, const char* key, const QString& record) {
-    const Json* v = valueOf(object, key);
+    const Json* v = presentValue(object, key);
     if (!v) {
         return std::nullopt;
     }
@@ -121,7 +212,7 @@ QString requiredText(const Json& object, const char* key, const QString& record)
 }
 
 std::optional<qint64> optionalInt(const Json& object, const char* key, const QString& record) {
-    const Json* v = valueOf(object, key);
+    const Json* v = presentValue(object, key);
     if (!v) {
         return std::nullopt;
     }
@@ -145,7 +236,7 @@ int requiredPort(const Json& object, const char* key, const QString& record) {
 }
 
 bool boolOr(const Json& object, const char* key, bool fallback) {
-    const Json* v = valueOf(object, key);
+    const Json* v = presentValue(object, key);
     if (!v) {
         return fallback;
     }
@@ -156,14 +247,14 @@ bool boolOr(const Json& object, const char* key, bool fallback) {
 }
 
 std::optional<DeviceType> optionalDeviceType(const Json& object, const char* key) {
-    const Json* v = valueOf(object, key);
+    const Json* v = presentValue(object, key);
     if (!v) {
         return std::nullopt;
     }
     if (!v->is_string()) {
         return DeviceType::Unknown;
     }
-    return deviceTypeFromName(QString::fromStdString(v->get<std::string>()));
+    return deviceTypeFromName(jsonText(*v));
 }
 
 DeviceType requiredDeviceType(const Json& object, const char* key, const QString& record) {
@@ -175,5 +266,46 @@ DeviceType requiredDeviceType(const Json& object, const char* key, const QString
 }
 
 }  // namespace jsonread
+
+namespace wire {
+
+qint64 numberOr(const Json& object, const char* key, qint64 fallback) {
+    const Json& v = jsonValueOf(object, key);
+    if (v.is_null()) {
+        return fallback;
+    }
+    if (!v.is_number()) {
+        throw WireTypeError(QLatin1String(key));
+    }
+    return jsonTruncatedInt64(v);
+}
+
+int intOr(const Json& object, const char* key, int fallback) {
+    const Json& v = jsonValueOf(object, key);
+    if (v.is_null()) {
+        return fallback;
+    }
+    if (!v.is_number()) {
+        throw WireTypeError(QLatin1String(key));
+    }
+    return jsonTruncatedInt(v);
+}
+
+bool boolOr(const Json& object, const char* key, bool fallback) {
+    return optionalBool(object, key).value_or(fallback);
+}
+
+std::optional<bool> optionalBool(const Json& object, const char* key) {
+    const Json& v = jsonValueOf(object, key);
+    if (v.is_null()) {
+        return std::nullopt;
+    }
+    if (!v.is_boolean()) {
+        throw WireTypeError(QLatin1String(key));
+    }
+    return v.get<bool>();
+}
+
+}  // namespace wire
 
 }  // namespace vf
