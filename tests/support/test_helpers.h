@@ -2,14 +2,14 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
-#include <QTimer>
-#include <ctime>
-#include <optional>
-#include <stdexcept>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
 
 #include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
@@ -25,21 +25,21 @@ inline LocaleHooks noLocale() {
 
 // Captures the printed log lines while alive, at the given root level.
 class LogCapture {
-public:
-    explicit LogCapture(LogLevel rootLevel = LogLevel::All);
+  public:
+    explicit LogCapture(LogLevel rootLevel = LogLevel::all);
     ~LogCapture();
     const QStringList& lines() const { return lines_; }
     bool contains(const QString& fragment) const;
     void clear() { lines_.clear(); }
 
-private:
+  private:
     QStringList lines_;
     LogLevel previousLevel_;
 };
 
 // Puts this process in a fixed zone while alive.
 class ZoneScope {
-public:
+  public:
     explicit ZoneScope(const char* tz)
         : old_(qgetenv("TZ")), hadOld_(qEnvironmentVariableIsSet("TZ")) {
         qputenv("TZ", tz);
@@ -54,19 +54,19 @@ public:
         tzset();
     }
 
-private:
+  private:
     QByteArray old_;
     bool hadOld_;
 };
 
 // A temporary HOME with its own XDG folders, so QStandardPaths points into it.
 class TemporaryHome {
-public:
+  public:
     TemporaryHome();
     ~TemporaryHome();
     QString path() const { return dir_.path(); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray oldHome_, oldData_, oldCache_, oldConfig_;
 };
@@ -103,10 +103,12 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 30000) {
 }
 
 inline void runTask(QCoro::Task<> task, int timeoutMs = 30000) {
-    runTask([&]() -> QCoro::Task<bool> {
-        co_await task;
-        co_return true;
-    }(), timeoutMs);
+    runTask(
+        [&]() -> QCoro::Task<bool> {
+            co_await task;
+            co_return true;
+        }(),
+        timeoutMs);
 }
 
 }  // namespace vf::test

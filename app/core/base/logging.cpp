@@ -9,7 +9,7 @@ namespace vf {
 
 namespace {
 
-std::atomic<int> g_rootLevel{static_cast<int>(LogLevel::Info)};
+std::atomic<int> g_rootLevel{static_cast<int>(LogLevel::info)};
 
 logging::Listener& listenerSlot() {
     static logging::Listener listener;
@@ -31,11 +31,11 @@ void writeStdout(const QString& line) {
 LogLevel levelForQtMessage(QtMsgType type) {
     switch (type) {
         case QtDebugMsg:
-            return LogLevel::Fine;
+            return LogLevel::fine;
         case QtInfoMsg:
-            return LogLevel::Info;
+            return LogLevel::info;
         default:
-            return LogLevel::Warning;
+            return LogLevel::warning;
     }
 }
 
@@ -59,11 +59,11 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
 }  // namespace
 
 namespace {
-constexpr NameTable<LogLevel, 4> kLogLevelNames{{{{LogLevel::All, "ALL"},
-                                                  {LogLevel::Fine, "FINE"},
-                                                  {LogLevel::Info, "INFO"},
-                                                  {LogLevel::Warning, "WARNING"}}},
-                                                LogLevel::Info};
+constexpr NameTable<LogLevel, 4> kLogLevelNames{{{{LogLevel::all, "ALL"},
+                                                  {LogLevel::fine, "FINE"},
+                                                  {LogLevel::info, "INFO"},
+                                                  {LogLevel::warning, "WARNING"}}},
+                                                LogLevel::info};
 }  // namespace
 
 QString logLevelName(LogLevel level) {
@@ -138,7 +138,7 @@ void setLineSink(LineSink sink) {
 LogLevel rootLevelForArguments(const QStringList& arguments) {
     const bool verbose = arguments.contains(QStringLiteral("-v"), Qt::CaseSensitive) ||
                          arguments.contains(QStringLiteral("--verbose"), Qt::CaseSensitive);
-    return verbose ? LogLevel::All : LogLevel::Info;
+    return verbose ? LogLevel::all : LogLevel::info;
 }
 
 }  // namespace logging

@@ -22,7 +22,7 @@ namespace vf {
 // dropped by the dispatcher, which holds the connection by QPointer.
 class HttpConnection : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Options {
         int idleTimeoutMs = 60000;    // no request while no handler works
         int headerTimeoutMs = 30000;  // from a request's first byte to its header's end
@@ -49,11 +49,11 @@ public:
     // Ends the connection at once.
     void abort();
 
-    bool isClosed() const { return phase_ == Phase::Closed; }
+    bool isClosed() const { return phase_ == Phase::closed; }
     int idleTimeoutMs() const { return options_.idleTimeoutMs; }
 
-private:
-    enum class Phase { Header, Handling, Closing, Closed };
+  private:
+    enum class Phase { header, handling, closing, closed };
 
     void onReadyRead();
     void processInput();
@@ -75,7 +75,7 @@ private:
     QByteArray input_;
     std::shared_ptr<RequestBody> body_;
     std::shared_ptr<HttpRequest> request_;
-    Phase phase_ = Phase::Header;
+    Phase phase_ = Phase::header;
     qsizetype bodyLimit_ = 0;
     bool bodyWanted_ = false;
     bool continueSent_ = false;

@@ -14,7 +14,7 @@ namespace vf {
 // stops after the header, so that the body is parsed only when someone
 // asks for it; body bytes go to the sink, or are dropped without one.
 class RequestParser {
-public:
+  public:
     struct Head {
         QByteArray method;
         QByteArray target;
@@ -25,7 +25,7 @@ public:
         bool expectsContinue = false;
     };
 
-    enum class Result { NeedMore, HeaderDone, MessageDone, Error };
+    enum class Result { needMore, headerDone, messageDone, error };
     using BodySink = std::function<void(const char* data, std::size_t size)>;
 
     explicit RequestParser(quint32 headerLimit = 16 * 1024);
@@ -49,7 +49,7 @@ public:
 
     void setBodySink(BodySink sink);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -3,11 +3,11 @@
 #include "app/core/base/logging.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/peers/paired_devices.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/net/peers/peer_pins.h"
-#include "app/net/discovery/this_device.h"
 
 namespace vf {
 
@@ -124,7 +124,7 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     } catch (const PeerHttpError& e) {
         // A success status whose body does not decode is an unreadable
         // reply, not a failed request.
-        const bool unreadableReply = e.kind() == PeerHttpErrorKind::Other && e.response() &&
+        const bool unreadableReply = e.kind() == PeerHttpErrorKind::other && e.response() &&
                                      e.response()->status >= 200 && e.response()->status <= 299;
         requestError = !unreadableReply;
         unreachable = e.isUnreachable();

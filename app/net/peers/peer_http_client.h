@@ -12,9 +12,9 @@
 
 #include <QCoroTask>
 
+#include "app/core/base/json_readers.h"
 #include "app/core/identity/security_context.h"
 #include "app/net/http/http_types.h"
-#include "app/core/base/json_read.h"
 
 namespace vf {
 
@@ -22,13 +22,13 @@ class PeerCertificatePins;
 
 // What went wrong with a peer request.
 enum class PeerHttpErrorKind {
-    ConnectionTimeout,
-    SendTimeout,
-    ReceiveTimeout,
-    BadStatus,
-    ConnectionError,
-    Cancelled,
-    Other,
+    connectionTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badStatus,
+    connectionError,
+    cancelled,
+    other,
 };
 QString peerHttpErrorKindName(PeerHttpErrorKind kind);
 
@@ -42,7 +42,7 @@ struct PeerResponse {
 };
 
 class PeerHttpError : public std::runtime_error {
-public:
+  public:
     PeerHttpError(PeerHttpErrorKind kind, const QString& message, const QUrl& url,
                   std::optional<PeerResponse> response = std::nullopt);
 
@@ -53,11 +53,11 @@ public:
     const QUrl& url() const { return url_; }
     // The kinds that mean the peer could not be reached at all.
     bool isUnreachable() const {
-        return kind_ == PeerHttpErrorKind::ConnectionError ||
-               kind_ == PeerHttpErrorKind::ConnectionTimeout;
+        return kind_ == PeerHttpErrorKind::connectionError ||
+               kind_ == PeerHttpErrorKind::connectionTimeout;
     }
 
-private:
+  private:
     PeerHttpErrorKind kind_;
     QUrl url_;
     std::optional<PeerResponse> response_;
@@ -66,7 +66,7 @@ private:
 // Cancels the requests it was given to.
 class CancelToken : public QObject {
     Q_OBJECT
-public:
+  public:
     void cancel() {
         if (!cancelled_) {
             cancelled_ = true;
@@ -75,10 +75,10 @@ public:
     }
     bool isCancelled() const { return cancelled_; }
 
-signals:
+  signals:
     void cancelled();
 
-private:
+  private:
     bool cancelled_ = false;
 };
 
@@ -117,7 +117,7 @@ struct PeerClientOptions {
 // requests go through a fresh one; requests in flight finish on the old).
 class PeerHttpClient : public QObject {
     Q_OBJECT
-public:
+  public:
     // Without pins any certificate is accepted.
     PeerHttpClient(PeerClientOptions options, const StoredSecurityContext& identity,
                    std::shared_ptr<PeerCertificatePins> pins, QObject* parent = nullptr);
@@ -134,7 +134,7 @@ public:
 
     const PeerClientOptions& options() const { return options_; }
 
-private:
+  private:
     struct Pool;
     std::shared_ptr<Pool> newPool();
     void release(const std::shared_ptr<Pool>& pool);

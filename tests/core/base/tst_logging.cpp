@@ -8,7 +8,7 @@ using namespace vf;
 
 class TestLogging : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void lineFormat_data();
     void lineFormat();
     void levelsThroughRealLogger_data();
@@ -28,23 +28,28 @@ void TestLogging::lineFormat_data() {
     // 2024-05-01 09:05:03 UTC plus fractions; the line is printed in local
     // time, so the test compares everything after the time.
     const qint64 base = Q_INT64_C(1714554303) * 1'000'000;
-    QTest::newRow("info, whole milliseconds") << int(LogLevel::Info) << base + 123'000
-                                              << QStringLiteral(".123    [INFO] [Server] hello");
-    QTest::newRow("fine, with microseconds") << int(LogLevel::Fine) << base + 123'456
+    QTest::newRow("info, whole milliseconds")
+        << int(LogLevel::info) << base + 123'000 << QStringLiteral(".123    [INFO] [Server] hello");
+    QTest::newRow("fine, with microseconds") << int(LogLevel::fine) << base + 123'456
                                              << QStringLiteral(".123456    [FINE] [Server] hello");
-    QTest::newRow("warning, no padding") << int(LogLevel::Warning) << base
-                                         << QStringLiteral(".000 [WARNING] [Server] hello");
+    QTest::newRow("warning, no padding")
+        << int(LogLevel::warning) << base << QStringLiteral(".000 [WARNING] [Server] hello");
 }
 
 void TestLogging::lineFormat() {
     QFETCH(int, level);
     QFETCH(qint64, micros);
     QFETCH(QString, expectedTail);
-    LogRecord record{static_cast<LogLevel>(level), QStringLiteral("hello"), QStringLiteral("Server"),
-                     DateTime::fromMicros(micros, false), {}, {}};
+    LogRecord record{static_cast<LogLevel>(level),
+                     QStringLiteral("hello"),
+                     QStringLiteral("Server"),
+                     DateTime::fromMicros(micros, false),
+                     {},
+                     {}};
     const QStringList lines = logging::formatLogRecord(record);
     QCOMPARE(lines.size(), 1);
-    static const QRegularExpression timeRe(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+    static const QRegularExpression timeRe(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
     QVERIFY2(timeRe.match(lines[0]).hasMatch(), qPrintable(lines[0]));
     QCOMPARE(lines[0].mid(19), expectedTail);
 }
@@ -52,9 +57,11 @@ void TestLogging::lineFormat() {
 void TestLogging::levelsThroughRealLogger_data() {
     QTest::addColumn<bool>("verbose");
     QTest::addColumn<QStringList>("expectedLevels");
-    QTest::newRow("default level") << false << QStringList{QStringLiteral("   [INFO]"), QStringLiteral("[WARNING]")};
+    QTest::newRow("default level")
+        << false << QStringList{QStringLiteral("   [INFO]"), QStringLiteral("[WARNING]")};
     QTest::newRow("verbose") << true
-                             << QStringList{QStringLiteral("   [FINE]"), QStringLiteral("   [INFO]"),
+                             << QStringList{QStringLiteral("   [FINE]"),
+                                            QStringLiteral("   [INFO]"),
                                             QStringLiteral("[WARNING]")};
 }
 
@@ -67,8 +74,9 @@ void TestLogging::levelsThroughRealLogger() {
     loggers::nearbyDevices().info(QStringLiteral("seen"));
     loggers::nearbyDevices().warning(QStringLiteral("lost"));
 
-    static const QRegularExpression lineRe(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? (.{9}) \\[NearbyDevices\\] \\w+$"));
+    static const QRegularExpression lineRe(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? (.{9}) "
+                       "\\[NearbyDevices\\] \\w+$"));
     QStringList levels;
     for (const QString& line : capture.lines()) {
         const QRegularExpressionMatch m = lineRe.match(line);
@@ -79,7 +87,7 @@ void TestLogging::levelsThroughRealLogger() {
 }
 
 void TestLogging::errorAndStackOnOwnLines() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     loggers::server().warning(QStringLiteral("Could not start"), QStringLiteral("Address in use"),
                               QStringLiteral("#0 start\n#1 main"));
     QCOMPARE(capture.lines().size(), 3);
@@ -107,7 +115,8 @@ void TestLogging::rootLevelFromArguments_data() {
     QTest::newRow("none") << QStringList{} << false;
     QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << true;
     QTest::newRow("--verbose") << QStringList{QStringLiteral("--verbose")} << true;
-    QTest::newRow("among others") << QStringList{QStringLiteral("/startup"), QStringLiteral("-v")} << true;
+    QTest::newRow("among others") << QStringList{QStringLiteral("/startup"), QStringLiteral("-v")}
+                                  << true;
     QTest::newRow("-verbose") << QStringList{QStringLiteral("-verbose")} << false;
     QTest::newRow("-V") << QStringList{QStringLiteral("-V")} << false;
     QTest::newRow("--Verbose") << QStringList{QStringLiteral("--Verbose")} << false;
@@ -117,11 +126,11 @@ void TestLogging::rootLevelFromArguments_data() {
 void TestLogging::rootLevelFromArguments() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, verbose);
-    QCOMPARE(logging::rootLevelForArguments(arguments), verbose ? LogLevel::All : LogLevel::Info);
+    QCOMPARE(logging::rootLevelForArguments(arguments), verbose ? LogLevel::all : LogLevel::info);
 }
 
 void TestLogging::qtMessagesUseTheSameFormat() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     logging::installQtMessageHandler();
     qWarning("from Qt");
     qInstallMessageHandler(nullptr);

@@ -8,7 +8,7 @@ using namespace vf;
 
 class TestNetworkLog : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void keepsNewest300InOrder();
     void appendLogsOnNetworkAndPublishes();
     void emptyTextAndClear();
@@ -26,22 +26,24 @@ void TestNetworkLog::keepsNewest300InOrder() {
     QCOMPARE(log.state().last().log, QStringLiteral("301"));
     QCOMPARE(log.state().last().timestamp.microsSinceEpoch, 301);
     for (int i = 1; i < log.state().size(); ++i) {
-        QVERIFY(log.state()[i - 1].timestamp.microsSinceEpoch < log.state()[i].timestamp.microsSinceEpoch);
+        QVERIFY(log.state()[i - 1].timestamp.microsSinceEpoch <
+                log.state()[i].timestamp.microsSinceEpoch);
     }
 }
 
 void TestNetworkLog::appendLogsOnNetworkAndPublishes() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     NetworkLogNotifier log;
     QSignalSpy spy(&log, &NetworkLogNotifier::changed);
     log.appendNetworkLog(QStringLiteral("[TCP] Discovered Kitchen"));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(capture.lines().size(), 1);
-    QVERIFY(capture.lines()[0].endsWith(QStringLiteral("   [INFO] [Network] [TCP] Discovered Kitchen")));
+    QVERIFY(capture.lines()[0].endsWith(
+        QStringLiteral("   [INFO] [Network] [TCP] Discovered Kitchen")));
 }
 
 void TestNetworkLog::emptyTextAndClear() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     NetworkLogNotifier log;
     QSignalSpy spy(&log, &NetworkLogNotifier::changed);
     log.appendNetworkLog(QString());

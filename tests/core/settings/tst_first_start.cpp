@@ -4,9 +4,9 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
+#include "app/core/identity/security_identity.h"
 #include "app/core/settings/key_value_store.h"
 #include "app/core/settings/persistence_service.h"
-#include "app/core/identity/security_identity.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 
@@ -63,7 +63,7 @@ QStringList fileKeys(const QString& path) {
 
 class TestFirstStart : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() {
         // The names the host sets; they name the support folder.
         QCoreApplication::setApplicationName(QStringLiteral("Vistafold"));
@@ -89,8 +89,8 @@ void TestFirstStart::firstStartWritesTheListedKeysInOrder() {
     auto service = test::runTask(initPersistence(hooks));
     const QString path = settingsFilePath();
     QVERIFY(path.startsWith(home.path() + QStringLiteral("/.local/share/Tarnwell/Vistafold/")));
-    QCOMPARE(fileKeys(path), (QStringList{keys::version, keys::primaryColor, keys::welcomeCompleted, keys::key,
-                                          keys::cert, keys::fingerprint, keys::alias}));
+    QCOMPARE(fileKeys(path), (QStringList{keys::version, keys::primaryColor, keys::welcomeCompleted,
+                                          keys::key, keys::cert, keys::fingerprint, keys::alias}));
     QCOMPARE(*service->readInt(keys::version), 1);
     QCOMPARE(*service->readInt(keys::primaryColor), qint64(4290133195));
     QCOMPARE(service->readWelcomeCompleted(), false);
@@ -191,17 +191,19 @@ void TestFirstStart::unreadableStoreIsMovedAside() {
     f.write(content);
     f.close();
 
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     LocaleLog log;
     auto service = test::runTask(initPersistence(hooksFor(nullptr, log)));
     QCOMPARE(service->readAlias(), QStringLiteral("host-1"));  // a fresh first start
-    const QStringList aside = QDir(QFileInfo(path).absolutePath())
-                                  .entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+    const QStringList aside =
+        QDir(QFileInfo(path).absolutePath())
+            .entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
     QFile kept(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside[0]);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
-    QVERIFY(capture.contains(QStringLiteral("[WARNING] [Init] The settings file could not be read and was moved to ")));
+    QVERIFY(capture.contains(
+        QStringLiteral("[WARNING] [Init] The settings file could not be read and was moved to ")));
     QVERIFY(capture.contains(aside[0]));
     QVERIFY(fileKeys(path).contains(keys::fingerprint));
 }

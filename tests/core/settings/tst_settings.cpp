@@ -72,7 +72,7 @@ struct Fixture {
 
 class TestSettings : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void readRules_data();
     void readRules();
     void textForm();
@@ -91,8 +91,10 @@ void TestSettings::readRules_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
 
-    auto row = [](const char* name, const QString& key, QVariant stored, const char* field, const char* expected) {
-        QTest::newRow(name) << key << stored << QString::fromLatin1(field) << QString::fromUtf8(expected);
+    auto row = [](const char* name, const QString& key, QVariant stored, const char* field,
+                  const char* expected) {
+        QTest::newRow(name) << key << stored << QString::fromLatin1(field)
+                            << QString::fromUtf8(expected);
     };
     row("port 0", keys::port, qint64(0), "port", "41287");
     row("port 70000", keys::port, qint64(70000), "port", "41287");
@@ -120,7 +122,8 @@ void TestSettings::readRules_data() {
     row("hidden types as stored", keys::hideDeviceTypes, qint64(-1), "hideDeviceTypes", "-1");
     row("alias empty", keys::alias, QString(), "deviceName", "");
     row("alias missing", keys::alias, QVariant(), "deviceName", "My Device");
-    row("group unchecked", keys::multicastGroup, QStringLiteral("nonsense"), "multicastGroup", "nonsense");
+    row("group unchecked", keys::multicastGroup, QStringLiteral("nonsense"), "multicastGroup",
+        "nonsense");
     row("zoom unchecked", keys::recentZoom, qint64(7), "recentZoom", "7");
     row("close to tray off", keys::closeToTray, false, "closeToTray", "false");
     row("shuffle missing", keys::slideshowShuffle, QVariant(), "slideshowShuffle", "false");
@@ -192,7 +195,8 @@ void TestSettings::settersNormaliseAndSkipEqualValues() {
     test::runTask(n.setThemeMode(ThemeMode::dark));
     QCOMPARE(std::get<QString>(*f.store->value(keys::themeMode)), QStringLiteral("dark"));
     test::runTask(n.setSlideshowTransitionType(SlideshowTransitionType::zoom));
-    QCOMPARE(std::get<QString>(*f.store->value(keys::slideshowTransitionType)), QStringLiteral("zoom"));
+    QCOMPARE(std::get<QString>(*f.store->value(keys::slideshowTransitionType)),
+             QStringLiteral("zoom"));
 }
 
 void TestSettings::stateVisibleBeforeWriteFinishes() {
@@ -228,9 +232,10 @@ void TestSettings::concurrentSettersWriteOnlyTheirKeys() {
     auto t5 = count(n.setMdnsScan(false));
     auto t6 = count(n.setFullNetScan(false));
     auto t7 = count(n.setScanIpRange(QStringLiteral("10.1.1.1")));
-    QCOMPARE(f.store->writtenKeys(),
-             (QStringList{keys::port, keys::multicastGroup, keys::multicastPort, keys::multicastScan,
-                          keys::mdnsScan, keys::fullNetScan, keys::scanIpRange}));
+    QCOMPARE(
+        f.store->writtenKeys(),
+        (QStringList{keys::port, keys::multicastGroup, keys::multicastPort, keys::multicastScan,
+                     keys::mdnsScan, keys::fullNetScan, keys::scanIpRange}));
     const SettingsState s = n.state();
     QCOMPARE(s.port, 5001);
     QCOMPARE(s.multicastPort, std::optional<int>(5002));
@@ -275,7 +280,7 @@ void TestSettings::clearThenSetSameValueIsStored() {
 }
 
 void TestSettings::wrongTypeReadsAsMissing() {
-    test::LogCapture log(LogLevel::Info);
+    test::LogCapture log(LogLevel::info);
     Fixture f;
     f.store->put(keys::port, QStringLiteral("41000"));
     f.store->put(keys::multicastScan, qint64(0));

@@ -1,14 +1,14 @@
 #include <QTest>
 
 #include "app/core/base/network_log.h"
-#include "app/core/settings/persistence_service.h"
 #include "app/core/identity/security_identity.h"
-#include "app/net/http/http_reply.h"
-#include "app/net/discovery/nearby_devices.h"
-#include "app/net/peers/paired_devices.h"
-#include "app/net/pairing/pairing.h"
-#include "app/net/discovery/peer_probe.h"
+#include "app/core/settings/persistence_service.h"
 #include "app/net/api/remote_api_routes.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/peer_probe.h"
+#include "app/net/http/http_reply.h"
+#include "app/net/pairing/pairing.h"
+#include "app/net/peers/paired_devices.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/test_helpers.h"
@@ -607,7 +607,7 @@ void TestRemoteApi::forgedTextsLogOneHarmlessLine() {
     Instance receiver(a_);
     Instance sender(b_);
     const int port = receiver.start(QStringLiteral("Den"));
-    test::LogCapture capture(LogLevel::All);
+    test::LogCapture capture(LogLevel::all);
     test::Reply reply;
     if (path.isEmpty()) {
         Json body = helloBody(sender);

@@ -17,12 +17,12 @@
 #include "app/core/base/network_log.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/discovery/heartbeat.h"
-#include "app/net/http/http_reply.h"
-#include "app/net/http/http_server.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe.h"
 #include "app/net/discovery/registry_discovery.h"
+#include "app/net/http/http_reply.h"
+#include "app/net/http/http_server.h"
 #include "tests/support/discovery_child.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/netns.h"
@@ -108,7 +108,7 @@ class FloodListener : public QObject {
         });
         connect(registry_.get(), &NearbyDevicesNotifier::changed, this, [this] { onChanged(); });
         logging::setListener([this](const LogRecord& record) {
-            if (record.level == LogLevel::Warning &&
+            if (record.level == LogLevel::warning &&
                 record.message.contains(QStringLiteral("discovery probes"))) {
                 ++warnings_;
                 printLine(QStringLiteral("WARNING ") + record.message);
