@@ -16,6 +16,31 @@ const Json* presentValue(const Json& object, const char* key) {
     return value.is_null() ? nullptr : &value;
 }
 
+// The converted value under key; none when absent. A present value that
+// does not convert fails the record.
+template <class Convert>
+auto readPresent(const Json& object, const char* key, const QString& record, Convert convert)
+    -> decltype(convert(object)) {
+    const Json* v = presentValue(object, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    auto value = convert(*v);
+    if (!value) {
+        throw RecordReadError(record, QString::fromLatin1(key));
+    }
+    return value;
+}
+
+// The value of a required key; none fails the record.
+template <class T>
+T required(std::optional<T> value, const char* key, const QString& record) {
+    if (!value) {
+        throw RecordReadError(record, QString::fromLatin1(key));
+    }
+    return *std::move(value);
+}
+
 std::optional<qint64> roundedInt(double value) {
     if (!std::isfinite(value)) {
         return std::nullopt;
@@ -192,43 +217,19 @@ const Json& object(const Json& value, const QString& record) {
 }
 
 std::optional<QString> optionalText(const Json& object, const char* key, const QString& record) {
-    const Json* v = presentValue(object, key);
-    if (!v) {
-        return std::nullopt;
-    }
-    std::optional<QString> text = jsonTextForm(*v);
-    if (!text) {
-        throw RecordReadError(record, QString::fromLatin1(key));
-    }
-    return text;
+    return readPresent(object, key, record, jsonTextForm);
 }
 
 QString requiredText(const Json& object, const char* key, const QString& record) {
-    auto text = optionalText(object, key, record);
-    if (!text) {
-        throw RecordReadError(record, QString::fromLatin1(key));
-    }
-    return *text;
+    return required(optionalText(object, key, record), key, record);
 }
 
 std::optional<qint64> optionalInt(const Json& object, const char* key, const QString& record) {
-    const Json* v = presentValue(object, key);
-    if (!v) {
-        return std::nullopt;
-    }
-    auto number = intOf(*v);
-    if (!number) {
-        throw RecordReadError(record, QString::fromLatin1(key));
-    }
-    return number;
+    return readPresent(object, key, record, intOf);
 }
 
 qint64 requiredInt(const Json& object, const char* key, const QString& record) {
-    auto number = optionalInt(object, key, record);
-    if (!number) {
-        throw RecordReadError(record, QString::fromLatin1(key));
-    }
-    return *number;
+    return required(optionalInt(object, key, record), key, record);
 }
 
 int requiredPort(const Json& object, const char* key, const QString& record) {
@@ -258,37 +259,35 @@ std::optional<DeviceType> optionalDeviceType(const Json& object, const char* key
 }
 
 DeviceType requiredDeviceType(const Json& object, const char* key, const QString& record) {
-    auto type = optionalDeviceType(object, key);
-    if (!type) {
-        throw RecordReadError(record, QString::fromLatin1(key));
-    }
-    return *type;
+    return required(optionalDeviceType(object, key), key, record);
 }
 
 }  // namespace jsonread
 
 namespace wire {
 
-qint64 numberOr(const Json& object, const char* key, qint64 fallback) {
+namespace {
+
+// The value under key, null when absent; a present value that fails
+// `isType` fails the body.
+const Json& typedValue(const Json& object, const char* key, bool (Json::*isType)() const) {
     const Json& v = jsonValueOf(object, key);
-    if (v.is_null()) {
-        return fallback;
-    }
-    if (!v.is_number()) {
+    if (!v.is_null() && !(v.*isType)()) {
         throw WireTypeError(QLatin1String(key));
     }
-    return jsonTruncatedInt64(v);
+    return v;
+}
+
+}  // namespace
+
+qint64 numberOr(const Json& object, const char* key, qint64 fallback) {
+    const Json& v = typedValue(object, key, &Json::is_number);
+    return v.is_null() ? fallback : jsonTruncatedInt64(v);
 }
 
 int intOr(const Json& object, const char* key, int fallback) {
-    const Json& v = jsonValueOf(object, key);
-    if (v.is_null()) {
-        return fallback;
-    }
-    if (!v.is_number()) {
-        throw WireTypeError(QLatin1String(key));
-    }
-    return jsonTruncatedInt(v);
+    const Json& v = typedValue(object, key, &Json::is_number);
+    return v.is_null() ? fallback : jsonTruncatedInt(v);
 }
 
 bool boolOr(const Json& object, const char* key, bool fallback) {
@@ -296,14 +295,8 @@ bool boolOr(const Json& object, const char* key, bool fallback) {
 }
 
 std::optional<bool> optionalBool(const Json& object, const char* key) {
-    const Json& v = jsonValueOf(object, key);
-    if (v.is_null()) {
-        return std::nullopt;
-    }
-    if (!v.is_boolean()) {
-        throw WireTypeError(QLatin1String(key));
-    }
-    return v.get<bool>();
+    const Json& v = typedValue(object, key, &Json::is_boolean);
+    return v.is_null() ? std::nullopt : std::optional<bool>(v.get<bool>());
 }
 
 }  // namespace wire
