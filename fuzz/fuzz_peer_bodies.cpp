@@ -4,7 +4,7 @@
 
 #include <QStringDecoder>
 
-#include "app/core/base/json_read.h"
+#include "app/core/base/json_readers.h"
 #include "app/net/peers/wire_records.h"
 #include "fuzz/fuzz_support.h"
 

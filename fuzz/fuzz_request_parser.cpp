@@ -62,17 +62,17 @@ void inspectHead(const RequestParser::Head& head) {
 // One request of the connection; false when the connection ends after it.
 bool serveRequest(Connection& connection, qsizetype bodyLimit, bool readsBody) {
     RequestParser parser;
-    RequestParser::Result result = RequestParser::Result::NeedMore;
+    RequestParser::Result result = RequestParser::Result::needMore;
     while (true) {
         result = parser.feed(connection.input);
-        if (result != RequestParser::Result::NeedMore) {
+        if (result != RequestParser::Result::needMore) {
             break;
         }
         if (!connection.receive()) {
             return false;
         }
     }
-    if (result == RequestParser::Result::Error) {
+    if (result == RequestParser::Result::error) {
         (void)parser.errorText();
         return false;
     }
@@ -88,7 +88,7 @@ bool serveRequest(Connection& connection, qsizetype bodyLimit, bool readsBody) {
         // The handler answered without reading: what has arrived is dropped.
         parser.setBodySink({});
         if (!complete) {
-            complete = parser.feed(connection.input) == RequestParser::Result::MessageDone;
+            complete = parser.feed(connection.input) == RequestParser::Result::messageDone;
         }
         return complete && head.keepAlive;
     }
@@ -100,10 +100,10 @@ bool serveRequest(Connection& connection, qsizetype bodyLimit, bool readsBody) {
     });
     while (!complete) {
         result = parser.feed(connection.input);
-        if (result == RequestParser::Result::Error) {
+        if (result == RequestParser::Result::error) {
             return false;
         }
-        if (result == RequestParser::Result::MessageDone) {
+        if (result == RequestParser::Result::messageDone) {
             complete = true;
             break;
         }

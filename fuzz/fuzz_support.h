@@ -18,7 +18,7 @@ inline void setUp() {
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    logging::setRootLevel(LogLevel::All);
+    logging::setRootLevel(LogLevel::all);
     logging::setListener([](const LogRecord& record) { (void)logging::formatLogRecord(record); });
 }
 

@@ -1,5 +1,6 @@
 #include "app/i18n/plural_rules.h"
 
+#include "app/core/base/name_table.h"
 #include "app/i18n/translations_log.h"
 
 namespace vf {
@@ -90,31 +91,22 @@ std::optional<PluralForm> frenchForm(qint64 i) {
 
 }  // namespace
 
+namespace {
+constexpr NameTable<PluralForm, kPluralFormCount> kPluralFormNames{{{{PluralForm::zero, "zero"},
+                                                                     {PluralForm::one, "one"},
+                                                                     {PluralForm::two, "two"},
+                                                                     {PluralForm::few, "few"},
+                                                                     {PluralForm::many, "many"},
+                                                                     {PluralForm::other, "other"}}},
+                                                                   PluralForm::other};
+}  // namespace
+
 QString pluralFormName(PluralForm form) {
-    switch (form) {
-        case PluralForm::zero:
-            return QStringLiteral("zero");
-        case PluralForm::one:
-            return QStringLiteral("one");
-        case PluralForm::two:
-            return QStringLiteral("two");
-        case PluralForm::few:
-            return QStringLiteral("few");
-        case PluralForm::many:
-            return QStringLiteral("many");
-        case PluralForm::other:
-            return QStringLiteral("other");
-    }
-    return QStringLiteral("other");
+    return kPluralFormNames.nameOf(form);
 }
 
 std::optional<PluralForm> pluralFormFromName(QStringView name) {
-    for (PluralForm f : allPluralForms()) {
-        if (name == pluralFormName(f)) {
-            return f;
-        }
-    }
-    return std::nullopt;
+    return kPluralFormNames.fromName(name);
 }
 
 const QList<PluralForm>& allPluralForms() {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/core/base/name_table.h"
 #include "app/i18n/translations_log.h"
 
 namespace vf {
@@ -22,16 +23,12 @@ QString notInSection(QAnyStringView key, const QString& path) {
     return misuse(keyText(key), QStringLiteral("not in ") + path);
 }
 
+constexpr NameTable<CatalogTextKind, 3> kKindNames{{{{CatalogTextKind::plain, "a plain text"},
+                                                     {CatalogTextKind::plural, "a counted text"},
+                                                     {CatalogTextKind::list, "a list"}}}};
+
 QString kindName(CatalogTextKind kind) {
-    switch (kind) {
-        case CatalogTextKind::plain:
-            return QStringLiteral("a plain text");
-        case CatalogTextKind::plural:
-            return QStringLiteral("a counted text");
-        case CatalogTextKind::list:
-            return QStringLiteral("a list");
-    }
-    return QString();
+    return kKindNames.nameOf(kind);
 }
 
 QHash<QString, QString> argValues(const QList<TextArg>& args) {

@@ -26,7 +26,7 @@ inline LocaleHooks noLocale() {
 // Captures the printed log lines while alive, at the given root level.
 class LogCapture {
   public:
-    explicit LogCapture(LogLevel rootLevel = LogLevel::All);
+    explicit LogCapture(LogLevel rootLevel = LogLevel::all);
     ~LogCapture();
     const QStringList& lines() const { return lines_; }
     bool contains(const QString& fragment) const;

@@ -3,28 +3,28 @@
 #include <QSysInfo>
 #include <array>
 
+#include "app/core/base/name_table.h"
+
 namespace vf {
 
 namespace {
-const std::array<QString, kDeviceTypeCount> kDeviceTypeNames = {
-    QStringLiteral("android"),   QStringLiteral("ios"),   QStringLiteral("mac"),
-    QStringLiteral("windows"),   QStringLiteral("linux"), QStringLiteral("unknown"),
-    QStringLiteral("thisDevice")};
-}
+constexpr NameTable<DeviceType, kDeviceTypeCount> kDeviceTypeNames{
+    {{{DeviceType::Android, "android"},
+      {DeviceType::Ios, "ios"},
+      {DeviceType::Mac, "mac"},
+      {DeviceType::Windows, "windows"},
+      {DeviceType::Linux, "linux"},
+      {DeviceType::Unknown, "unknown"},
+      {DeviceType::ThisDevice, "thisDevice"}}},
+    DeviceType::Unknown};
+}  // namespace
 
 QString deviceTypeName(DeviceType type) {
-    const int index = static_cast<int>(type);
-    return (index >= 0 && index < kDeviceTypeCount) ? kDeviceTypeNames[static_cast<size_t>(index)]
-                                                    : QStringLiteral("unknown");
+    return kDeviceTypeNames.nameOf(type);
 }
 
 DeviceType deviceTypeFromName(const QString& name) {
-    for (int i = 0; i < kDeviceTypeCount; ++i) {
-        if (kDeviceTypeNames[static_cast<size_t>(i)] == name) {
-            return static_cast<DeviceType>(i);
-        }
-    }
-    return DeviceType::Unknown;
+    return kDeviceTypeNames.fromName(name).value_or(DeviceType::Unknown);
 }
 
 QString deviceTypeToString(DeviceType type) {

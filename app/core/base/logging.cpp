@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/core/base/name_table.h"
+
 namespace vf {
 
 namespace {
 
-std::atomic<int> g_rootLevel{static_cast<int>(LogLevel::Info)};
+std::atomic<int> g_rootLevel{static_cast<int>(LogLevel::info)};
 
 logging::Listener& listenerSlot() {
     static logging::Listener listener;
@@ -29,11 +31,11 @@ void writeStdout(const QString& line) {
 LogLevel levelForQtMessage(QtMsgType type) {
     switch (type) {
         case QtDebugMsg:
-            return LogLevel::Fine;
+            return LogLevel::fine;
         case QtInfoMsg:
-            return LogLevel::Info;
+            return LogLevel::info;
         default:
-            return LogLevel::Warning;
+            return LogLevel::warning;
     }
 }
 
@@ -56,18 +58,16 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
+namespace {
+constexpr NameTable<LogLevel, 4> kLogLevelNames{{{{LogLevel::all, "ALL"},
+                                                  {LogLevel::fine, "FINE"},
+                                                  {LogLevel::info, "INFO"},
+                                                  {LogLevel::warning, "WARNING"}}},
+                                                LogLevel::info};
+}  // namespace
+
 QString logLevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::All:
-            return QStringLiteral("ALL");
-        case LogLevel::Fine:
-            return QStringLiteral("FINE");
-        case LogLevel::Info:
-            return QStringLiteral("INFO");
-        case LogLevel::Warning:
-            return QStringLiteral("WARNING");
-    }
-    return QStringLiteral("INFO");
+    return kLogLevelNames.nameOf(level);
 }
 
 Logger::Logger(const char* name) : name_(name), category_(name) {}
@@ -138,7 +138,7 @@ void setLineSink(LineSink sink) {
 LogLevel rootLevelForArguments(const QStringList& arguments) {
     const bool verbose = arguments.contains(QStringLiteral("-v"), Qt::CaseSensitive) ||
                          arguments.contains(QStringLiteral("--verbose"), Qt::CaseSensitive);
-    return verbose ? LogLevel::All : LogLevel::Info;
+    return verbose ? LogLevel::all : LogLevel::info;
 }
 
 }  // namespace logging

@@ -11,12 +11,12 @@ namespace vf {
 
 // Severities in increasing order. The root level decides what is printed:
 // `All` lets FINE through (verbose mode), `Info` is the default.
-enum class LogLevel { All = 0, Fine = 500, Info = 800, Warning = 900 };
+enum class LogLevel { all = 0, fine = 500, info = 800, warning = 900 };
 
 QString logLevelName(LogLevel level);
 
 struct LogRecord {
-    LogLevel level = LogLevel::Info;
+    LogLevel level = LogLevel::info;
     QString message;
     QString loggerName;
     DateTime time;
@@ -37,11 +37,11 @@ class Logger {
 
     void log(LogLevel level, const QString& message, const QString& error = {},
              const QString& stackTrace = {}) const;
-    void fine(const QString& message) const { log(LogLevel::Fine, message); }
-    void info(const QString& message) const { log(LogLevel::Info, message); }
+    void fine(const QString& message) const { log(LogLevel::fine, message); }
+    void info(const QString& message) const { log(LogLevel::info, message); }
     void warning(const QString& message, const QString& error = {},
                  const QString& stackTrace = {}) const {
-        log(LogLevel::Warning, message, error, stackTrace);
+        log(LogLevel::warning, message, error, stackTrace);
     }
     bool isLoggable(LogLevel level) const;
 

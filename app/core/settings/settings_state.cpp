@@ -2,27 +2,22 @@
 
 #include <QStringList>
 
+#include "app/core/base/name_table.h"
+
 namespace vf {
 
+namespace {
+constexpr NameTable<ThemeMode, 3> kThemeModeNames{
+    {{{ThemeMode::system, "system"}, {ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}}},
+    ThemeMode::system};
+}  // namespace
+
 QString themeModeName(ThemeMode mode) {
-    switch (mode) {
-        case ThemeMode::system:
-            return QStringLiteral("system");
-        case ThemeMode::light:
-            return QStringLiteral("light");
-        case ThemeMode::dark:
-            return QStringLiteral("dark");
-    }
-    return QStringLiteral("system");
+    return kThemeModeNames.nameOf(mode);
 }
 
 std::optional<ThemeMode> themeModeFromName(const QString& name) {
-    for (auto m : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
-        if (themeModeName(m) == name) {
-            return m;
-        }
-    }
-    return std::nullopt;
+    return kThemeModeNames.fromName(name);
 }
 
 namespace {

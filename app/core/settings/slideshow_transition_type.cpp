@@ -1,30 +1,25 @@
 #include "app/core/settings/slideshow_transition_type.h"
 
+#include "app/core/base/name_table.h"
+
 namespace vf {
 
+namespace {
+constexpr NameTable<SlideshowTransitionType, 5> kTransitionNames{
+    {{{SlideshowTransitionType::slide, "slide"},
+      {SlideshowTransitionType::fade, "fade"},
+      {SlideshowTransitionType::zoom, "zoom"},
+      {SlideshowTransitionType::wipe, "wipe"},
+      {SlideshowTransitionType::none, "none"}}},
+    SlideshowTransitionType::slide};
+}  // namespace
+
 QString slideshowTransitionTypeName(SlideshowTransitionType type) {
-    switch (type) {
-        case SlideshowTransitionType::slide:
-            return QStringLiteral("slide");
-        case SlideshowTransitionType::fade:
-            return QStringLiteral("fade");
-        case SlideshowTransitionType::zoom:
-            return QStringLiteral("zoom");
-        case SlideshowTransitionType::wipe:
-            return QStringLiteral("wipe");
-        case SlideshowTransitionType::none:
-            return QStringLiteral("none");
-    }
-    return QStringLiteral("slide");
+    return kTransitionNames.nameOf(type);
 }
 
 std::optional<SlideshowTransitionType> slideshowTransitionTypeFromName(const QString& name) {
-    for (const auto t : kSlideshowTransitionTypes) {
-        if (slideshowTransitionTypeName(t) == name) {
-            return t;
-        }
-    }
-    return std::nullopt;
+    return kTransitionNames.fromName(name);
 }
 
 QString slideshowTransitionTypeToString(SlideshowTransitionType type) {

@@ -6,16 +6,19 @@
 
 #include <QFile>
 
+#include "app/core/base/name_table.h"
+
 namespace vf {
 
+namespace {
+constexpr NameTable<GalleryItemKind, 2> kGalleryItemKindNames{
+    {{{GalleryItemKind::mobileLibraryAsset, "mobileLibraryAsset"},
+      {GalleryItemKind::desktopFile, "desktopFile"}}},
+    GalleryItemKind::desktopFile};
+}  // namespace
+
 QString galleryItemKindName(GalleryItemKind kind) {
-    switch (kind) {
-        case GalleryItemKind::mobileLibraryAsset:
-            return QStringLiteral("mobileLibraryAsset");
-        case GalleryItemKind::desktopFile:
-            break;
-    }
-    return QStringLiteral("desktopFile");
+    return kGalleryItemKindNames.nameOf(kind);
 }
 
 QString galleryItemKindToString(GalleryItemKind kind) {
@@ -23,10 +26,9 @@ QString galleryItemKindToString(GalleryItemKind kind) {
 }
 
 GalleryItemKind parseGalleryItemKind(const std::optional<QString>& name) {
-    if (name && *name == galleryItemKindName(GalleryItemKind::mobileLibraryAsset)) {
-        return GalleryItemKind::mobileLibraryAsset;
-    }
-    return GalleryItemKind::desktopFile;
+    // Anything that is not a library asset is a file.
+    return name ? kGalleryItemKindNames.fromName(*name).value_or(GalleryItemKind::desktopFile)
+                : GalleryItemKind::desktopFile;
 }
 
 QString galleryItemKey(const GalleryItem& item) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/base/json_depth.h"
+#include "app/core/base/json_readers.h"
 
 namespace vf {
 
@@ -17,22 +18,14 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-QString fromUtf8(const json& value) {
-    const std::string& s = value.get_ref<const std::string&>();
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 [[noreturn]] void fail(const std::string& message) {
     throw LibraryFormatError(message);
 }
 
 // The value under `key`, or nullptr when the key is absent or null.
 const json* present(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return nullptr;
-    }
-    return &*it;
+    const json& value = jsonValueOf(object, key);
+    return value.is_null() ? nullptr : &value;
 }
 
 const json& required(const json& object, const char* key) {
@@ -55,7 +48,7 @@ std::optional<QString> optionalText(const json& object, const char* key) {
     if (!value->is_string()) {
         wrongType(key, "a text");
     }
-    return fromUtf8(*value);
+    return jsonText(*value);
 }
 
 QString requiredText(const json& object, const char* key) {
@@ -63,28 +56,7 @@ QString requiredText(const json& object, const char* key) {
     if (!value.is_string()) {
         wrongType(key, "a text");
     }
-    return fromUtf8(value);
-}
-
-// A number cut toward zero, held to the 64-bit range.
-qint64 truncated(const json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_unsigned()) {
-        const std::uint64_t u = value.get<std::uint64_t>();
-        return u > std::uint64_t(std::numeric_limits<qint64>::max())
-                   ? std::numeric_limits<qint64>::max()
-                   : qint64(u);
-    }
-    const double d = std::trunc(value.get<double>());
-    if (d >= 9.2233720368547758e18) {
-        return std::numeric_limits<qint64>::max();
-    }
-    if (d <= -9.2233720368547758e18) {
-        return std::numeric_limits<qint64>::min();
-    }
-    return qint64(d);
+    return jsonText(value);
 }
 
 std::optional<qint64> optionalNumber(const json& object, const char* key) {
@@ -95,7 +67,7 @@ std::optional<qint64> optionalNumber(const json& object, const char* key) {
     if (!value->is_number()) {
         wrongType(key, "a number");
     }
-    return truncated(*value);
+    return jsonTruncatedInt64(*value);
 }
 
 qint64 requiredNumber(const json& object, const char* key) {
@@ -103,7 +75,7 @@ qint64 requiredNumber(const json& object, const char* key) {
     if (!value.is_number()) {
         wrongType(key, "a number");
     }
-    return truncated(value);
+    return jsonTruncatedInt64(value);
 }
 
 bool requiredBool(const json& object, const char* key) {

@@ -6,14 +6,9 @@
 
 namespace vf {
 
-using wire::isIntegral;
-using wire::toQString;
-using wire::truncateToInt64;
-using wire::valueOf;
-
 std::optional<QString> commandAction(const Json& command) {
-    const Json& action = valueOf(command, "action");
-    return action.is_string() ? std::optional<QString>(toQString(action)) : std::nullopt;
+    const Json& action = jsonValueOf(command, "action");
+    return action.is_string() ? std::optional<QString>(jsonText(action)) : std::nullopt;
 }
 
 bool isValidGalleryCommand(const Json& command) {
@@ -21,26 +16,26 @@ bool isValidGalleryCommand(const Json& command) {
     if (!action) {
         return false;
     }
-    const Json& value = valueOf(command, "value");
+    const Json& value = jsonValueOf(command, "value");
     if (*action == galleryAction::next || *action == galleryAction::previous) {
         return true;
     }
     if (*action == galleryAction::jump) {
-        const Json& itemIndex = valueOf(command, "itemIndex");
+        const Json& itemIndex = jsonValueOf(command, "itemIndex");
         return value.is_number() && (itemIndex.is_null() || itemIndex.is_number_integer());
     }
     if (*action == galleryAction::toggleControls) {
         return value.is_null();
     }
     if (*action == galleryAction::interval) {
-        if (!isIntegral(value)) {
+        if (!jsonIsIntegral(value)) {
             return false;
         }
-        const qint64 seconds = truncateToInt64(value);
+        const qint64 seconds = jsonTruncatedInt64(value);
         return seconds >= kMinIntervalSeconds && seconds <= kMaxIntervalSeconds;
     }
     if (*action == galleryAction::transition) {
-        return value.is_string() && slideshowTransitionTypeFromName(toQString(value)).has_value();
+        return value.is_string() && slideshowTransitionTypeFromName(jsonText(value)).has_value();
     }
     if (*action == galleryAction::playing || *action == galleryAction::loop ||
         *action == galleryAction::fullscreen || *action == galleryAction::shuffle) {
@@ -54,7 +49,7 @@ bool commandNeedsForeground(const Json& command, const GalleryDisplayState& stat
     if (!action) {
         return false;
     }
-    const Json& value = valueOf(command, "value");
+    const Json& value = jsonValueOf(command, "value");
     if (*action == galleryAction::next || *action == galleryAction::previous ||
         *action == galleryAction::jump || *action == galleryAction::toggleControls) {
         return true;
@@ -102,24 +97,25 @@ std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState&
     }
     GalleryDisplayState next = state;
     const QString action = commandAction(command).value_or(QString());
-    const Json& value = valueOf(command, "value");
+    const Json& value = jsonValueOf(command, "value");
 
     if (action == galleryAction::next || action == galleryAction::previous) {
         const int step = action == galleryAction::next ? 1 : -1;
         next.currentIndex = steppedPosition(shown->position, step, n, state.loop);
     } else if (action == galleryAction::jump) {
-        const Json& itemIndex = valueOf(command, "itemIndex");
+        const Json& itemIndex = jsonValueOf(command, "itemIndex");
         if (itemIndex.is_number_integer()) {
-            const int item = clampToItems(truncateToInt64(itemIndex), n);
+            const int item = clampToItems(jsonTruncatedInt64(itemIndex), n);
             const int position = positionOfItem(state, item);
             next.currentIndex = position >= 0 ? position : item;
         } else {
-            next.currentIndex = clampToItems(value.is_number() ? truncateToInt64(value) : 0, n);
+            next.currentIndex = clampToItems(value.is_number() ? jsonTruncatedInt64(value) : 0, n);
         }
     } else if (action == galleryAction::playing) {
         next.playing = boolOrToggle(value, state.playing);
     } else if (action == galleryAction::interval) {
-        const qint64 seconds = value.is_number() ? truncateToInt64(value) : kDefaultIntervalSeconds;
+        const qint64 seconds =
+            value.is_number() ? jsonTruncatedInt64(value) : kDefaultIntervalSeconds;
         next.intervalSeconds =
             static_cast<int>(std::clamp<qint64>(seconds, kMinIntervalSeconds, kMaxIntervalSeconds));
     } else if (action == galleryAction::loop) {
@@ -144,7 +140,7 @@ std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState&
     } else if (action == galleryAction::transition) {
         if (value.is_string()) {
             next.transitionType =
-                slideshowTransitionTypeFromName(toQString(value)).value_or(state.transitionType);
+                slideshowTransitionTypeFromName(jsonText(value)).value_or(state.transitionType);
         }
     } else if (action == galleryAction::fullscreen) {
         next.fullscreen = boolOrToggle(value, state.fullscreen);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/base/wire_json.h"
+#include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 
 // The commands that change a show's display state. A command is a JSON

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
-#include "app/core/base/wire_json.h"
+#include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/secure_random.h"
 #include "app/gallery/session/session_clock.h"

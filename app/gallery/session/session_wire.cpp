@@ -7,22 +7,14 @@
 
 namespace vf {
 
-using wire::isAbsent;
-using wire::isIntegral;
-using wire::toQString;
-using wire::toStd;
-using wire::truncateToInt;
-using wire::truncateToInt64;
-using wire::valueOf;
-
 namespace {
 
 // An integral number within lo..hi, or none.
 std::optional<qint64> integralIn(const Json& value, qint64 lo, qint64 hi) {
-    if (!isIntegral(value)) {
+    if (!jsonIsIntegral(value)) {
         return std::nullopt;
     }
-    const qint64 v = truncateToInt64(value);
+    const qint64 v = jsonTruncatedInt64(value);
     if (v < lo || v > hi) {
         return std::nullopt;
     }
@@ -41,7 +33,7 @@ Json presentationToJson(const GalleryPresentation& p) {
     Json j = Json::object();
     j["autoplay"] = p.autoplay;
     j["intervalSeconds"] = p.intervalSeconds;
-    j["transitionType"] = toStd(slideshowTransitionTypeName(p.transitionType));
+    j["transitionType"] = jsonOf(slideshowTransitionTypeName(p.transitionType));
     j["loop"] = p.loop;
     j["shuffle"] = p.shuffle;
     j["fullscreen"] = p.fullscreen;
@@ -53,18 +45,18 @@ GalleryPresentation presentationFromJson(const Json& object) {
     if (!object.is_object()) {
         fail();
     }
-    const Json& autoplay = valueOf(object, "autoplay");
-    const Json& interval = valueOf(object, "intervalSeconds");
-    const Json& transition = valueOf(object, "transitionType");
-    const Json& loop = valueOf(object, "loop");
-    const Json& shuffle = valueOf(object, "shuffle");
-    const Json& fullscreen = valueOf(object, "fullscreen");
+    const Json& autoplay = jsonValueOf(object, "autoplay");
+    const Json& interval = jsonValueOf(object, "intervalSeconds");
+    const Json& transition = jsonValueOf(object, "transitionType");
+    const Json& loop = jsonValueOf(object, "loop");
+    const Json& shuffle = jsonValueOf(object, "shuffle");
+    const Json& fullscreen = jsonValueOf(object, "fullscreen");
     const auto seconds = integralIn(interval, 3, 60);
     if (!autoplay.is_boolean() || !seconds || !transition.is_string() || !loop.is_boolean() ||
         !(shuffle.is_null() || shuffle.is_boolean()) || !fullscreen.is_boolean()) {
         fail();
     }
-    const auto type = slideshowTransitionTypeFromName(toQString(transition));
+    const auto type = slideshowTransitionTypeFromName(jsonText(transition));
     if (!type) {
         throw WireFormatError(kInvalidInitialPresentationTransition);
     }
@@ -86,7 +78,7 @@ Json displayStateToJson(const GalleryDisplayState& s) {
     j["playing"] = s.playing;
     j["intervalSeconds"] = s.intervalSeconds;
     j["loop"] = s.loop;
-    j["transitionType"] = toStd(slideshowTransitionTypeName(s.transitionType));
+    j["transitionType"] = jsonOf(slideshowTransitionTypeName(s.transitionType));
     j["fullscreen"] = s.fullscreen;
     j["revision"] = s.revision;
     j["shuffle"] = s.shuffle;
@@ -103,39 +95,6 @@ Json displayStateToJson(const GalleryDisplayState& s) {
 
 namespace {
 
-qint64 readNumber(const Json& object, const char* key, qint64 fallback) {
-    const Json& v = valueOf(object, key);
-    if (v.is_null()) {
-        return fallback;
-    }
-    if (!v.is_number()) {
-        throw WireTypeError(QLatin1String(key));
-    }
-    return truncateToInt64(v);
-}
-
-int readInt(const Json& object, const char* key, int fallback) {
-    const Json& v = valueOf(object, key);
-    if (v.is_null()) {
-        return fallback;
-    }
-    if (!v.is_number()) {
-        throw WireTypeError(QLatin1String(key));
-    }
-    return truncateToInt(v);
-}
-
-bool readBool(const Json& object, const char* key, bool fallback) {
-    const Json& v = valueOf(object, key);
-    if (v.is_null()) {
-        return fallback;
-    }
-    if (!v.is_boolean()) {
-        throw WireTypeError(QLatin1String(key));
-    }
-    return v.get<bool>();
-}
-
 QList<int> readShuffleOrder(const Json& order, qsizetype n) {
     if (!order.is_array() || order.size() < 2 || order.size() > std::size_t(kMaxSessionItemCount) ||
         qsizetype(order.size()) != n) {
@@ -150,7 +109,7 @@ QList<int> readShuffleOrder(const Json& order, qsizetype n) {
         if (!e.is_number_integer()) {
             throw WireFormatError(kInvalidShuffleOrder);
         }
-        const qint64 v = truncateToInt64(e);
+        const qint64 v = jsonTruncatedInt64(e);
         if (v < 0 || v >= length || seen[std::size_t(v)]) {
             throw WireFormatError(kInvalidShuffleOrder);
         }
@@ -167,25 +126,25 @@ GalleryDisplayState displayStateFromJson(const Json& object, qsizetype n) {
         throw WireTypeError(QStringLiteral("state"));
     }
     GalleryDisplayState s;
-    s.currentIndex = readInt(object, "currentIndex", 0);
-    s.playing = readBool(object, "playing", false);
-    s.intervalSeconds = readInt(object, "intervalSeconds", 5);
-    s.loop = readBool(object, "loop", true);
-    const Json& transition = valueOf(object, "transitionType");
+    s.currentIndex = wire::intOr(object, "currentIndex", 0);
+    s.playing = wire::boolOr(object, "playing", false);
+    s.intervalSeconds = wire::intOr(object, "intervalSeconds", 5);
+    s.loop = wire::boolOr(object, "loop", true);
+    const Json& transition = jsonValueOf(object, "transitionType");
     if (!transition.is_null() && !transition.is_string()) {
         throw WireTypeError(QStringLiteral("transitionType"));
     }
     s.transitionType = transition.is_string()
-                           ? slideshowTransitionTypeFromName(toQString(transition))
+                           ? slideshowTransitionTypeFromName(jsonText(transition))
                                  .value_or(SlideshowTransitionType::slide)
                            : SlideshowTransitionType::slide;
-    s.fullscreen = readBool(object, "fullscreen", false);
-    s.revision = readNumber(object, "revision", 0);
-    s.shuffle = isTrue(valueOf(object, "shuffle"));
+    s.fullscreen = wire::boolOr(object, "fullscreen", false);
+    s.revision = wire::numberOr(object, "revision", 0);
+    s.shuffle = isTrue(jsonValueOf(object, "shuffle"));
     if (s.shuffle) {
-        s.shuffleOrder = readShuffleOrder(valueOf(object, "shuffleOrder"), n);
+        s.shuffleOrder = readShuffleOrder(jsonValueOf(object, "shuffleOrder"), n);
     }
-    s.orderRevision = readNumber(object, "orderRevision", 0);
+    s.orderRevision = wire::numberOr(object, "orderRevision", 0);
     return s;
 }
 
@@ -193,16 +152,16 @@ GalleryDisplayState displayStateFromJson(const Json& object, qsizetype n) {
 
 Json sessionItemToJson(const GallerySessionItem& item) {
     Json j = Json::object();
-    j["id"] = toStd(item.id);
+    j["id"] = jsonOf(item.id);
     return j;
 }
 
 GallerySessionItem sessionItemFromJson(const Json& object) {
-    const Json& id = valueOf(object, "id");
+    const Json& id = jsonValueOf(object, "id");
     if (!id.is_string()) {
         throw WireTypeError(QStringLiteral("id"));
     }
-    return GallerySessionItem{toQString(id)};
+    return GallerySessionItem{jsonText(id)};
 }
 
 // --- Create body
@@ -232,13 +191,13 @@ Json createBodyToJson(const GallerySessionCreateBody& b) {
         items.push_back(sessionItemToJson(item));
     }
     Json j = Json::object();
-    j["sessionId"] = toStd(b.sessionId);
-    j["pairId"] = toStd(b.pairId);
-    j["token"] = toStd(b.token.reveal());
+    j["sessionId"] = jsonOf(b.sessionId);
+    j["pairId"] = jsonOf(b.pairId);
+    j["token"] = jsonOf(b.token.reveal());
     j["sourcePort"] = b.sourcePort;
-    j["sourceFingerprint"] = toStd(b.sourceFingerprint);
-    j["sourceAlias"] = toStd(b.sourceAlias);
-    j["sourceDeviceType"] = toStd(b.sourceDeviceType);
+    j["sourceFingerprint"] = jsonOf(b.sourceFingerprint);
+    j["sourceAlias"] = jsonOf(b.sourceAlias);
+    j["sourceDeviceType"] = jsonOf(b.sourceDeviceType);
     j["itemCount"] = b.itemCount;
     j["supportsShuffle"] = b.supportsShuffle;
     j["initialPresentation"] = presentationToJson(b.initialPresentation);
@@ -258,8 +217,8 @@ QList<GallerySessionItem> initialSessionItems(const OpaqueItemMap& itemsById) {
 }
 
 std::optional<QString> createBodyPairId(const Json& body) {
-    const Json& v = valueOf(body, "pairId");
-    return v.is_string() ? std::optional<QString>(toQString(v)) : std::nullopt;
+    const Json& v = jsonValueOf(body, "pairId");
+    return v.is_string() ? std::optional<QString>(jsonText(v)) : std::nullopt;
 }
 
 QString CheckedCreateFields::toString() const {
@@ -286,38 +245,38 @@ CheckedCreateFields checkCreateBodyFields(const Json& body) {
     }
     CheckedCreateFields out;
 
-    const Json& sessionId = valueOf(body, "sessionId");
-    if (!sessionId.is_string() || !isSessionIdText(toQString(sessionId))) {
+    const Json& sessionId = jsonValueOf(body, "sessionId");
+    if (!sessionId.is_string() || !isSessionIdText(jsonText(sessionId))) {
         fail("sessionId");
     }
-    out.sessionId = toQString(sessionId);
+    out.sessionId = jsonText(sessionId);
 
-    const Json& token = valueOf(body, "token");
-    if (!token.is_string() || !isSessionTokenText(toQString(token))) {
+    const Json& token = jsonValueOf(body, "token");
+    if (!token.is_string() || !isSessionTokenText(jsonText(token))) {
         fail("token");
     }
-    out.token = SessionToken(toQString(token));
+    out.token = SessionToken(jsonText(token));
 
-    const auto itemCount = integralIn(valueOf(body, "itemCount"), 1, kMaxSessionItemCount);
+    const auto itemCount = integralIn(jsonValueOf(body, "itemCount"), 1, kMaxSessionItemCount);
     if (!itemCount) {
         fail("itemCount");
     }
     out.itemCount = static_cast<int>(*itemCount);
 
-    if (!isAbsent(body, "sourcePort")) {
-        const auto port = integralIn(valueOf(body, "sourcePort"), 1, 65535);
+    if (!jsonIsAbsent(body, "sourcePort")) {
+        const auto port = integralIn(jsonValueOf(body, "sourcePort"), 1, 65535);
         if (!port) {
             fail("sourcePort");
         }
         out.sourcePort = static_cast<int>(*port);
     }
 
-    if (!isAbsent(body, "sourceAlias")) {
-        const Json& alias = valueOf(body, "sourceAlias");
+    if (!jsonIsAbsent(body, "sourceAlias")) {
+        const Json& alias = jsonValueOf(body, "sourceAlias");
         if (!alias.is_string()) {
             fail("sourceAlias");
         }
-        const QString text = toQString(alias);
+        const QString text = jsonText(alias);
         // QString counts UTF-16 code units, as the limit does.
         if (text.size() > kMaxSourceAliasLength || text.trimmed().isEmpty()) {
             fail("sourceAlias");
@@ -325,20 +284,20 @@ CheckedCreateFields checkCreateBodyFields(const Json& body) {
         out.sourceAlias = text;
     }
 
-    const Json& fingerprint = valueOf(body, "sourceFingerprint");
+    const Json& fingerprint = jsonValueOf(body, "sourceFingerprint");
     if (fingerprint.is_string()) {
-        out.sourceFingerprint = toQString(fingerprint);
+        out.sourceFingerprint = jsonText(fingerprint);
     }
-    const Json& deviceType = valueOf(body, "sourceDeviceType");
+    const Json& deviceType = jsonValueOf(body, "sourceDeviceType");
     if (deviceType.is_string()) {
-        out.sourceDeviceType = toQString(deviceType);
+        out.sourceDeviceType = jsonText(deviceType);
     }
-    out.supportsShuffle = isTrue(valueOf(body, "supportsShuffle"));
+    out.supportsShuffle = isTrue(jsonValueOf(body, "supportsShuffle"));
     return out;
 }
 
 std::optional<GalleryPresentation> readInitialPresentation(const Json& body) {
-    const Json& v = valueOf(body, "initialPresentation");
+    const Json& v = jsonValueOf(body, "initialPresentation");
     if (v.is_null()) {
         return std::nullopt;
     }
@@ -347,7 +306,7 @@ std::optional<GalleryPresentation> readInitialPresentation(const Json& body) {
 
 QList<GallerySessionItem> readInitialItems(const Json& body, int itemCount) {
     const auto fail = [] { throw WireFormatError(QStringLiteral("Invalid initial items")); };
-    const Json& items = valueOf(body, "initialItems");
+    const Json& items = jsonValueOf(body, "initialItems");
     if (!items.is_array() || items.empty() || items.size() > std::size_t(kMaxInitialItems) ||
         qint64(items.size()) > qint64(itemCount)) {
         fail();
@@ -355,11 +314,11 @@ QList<GallerySessionItem> readInitialItems(const Json& body, int itemCount) {
     QList<GallerySessionItem> out;
     out.reserve(qsizetype(items.size()));
     for (const Json& e : items) {
-        const Json& id = valueOf(e, "id");
-        if (!id.is_string() || !isSessionIdText(toQString(id))) {
+        const Json& id = jsonValueOf(e, "id");
+        if (!id.is_string() || !isSessionIdText(jsonText(id))) {
             fail();
         }
-        out.append(GallerySessionItem{toQString(id)});
+        out.append(GallerySessionItem{jsonText(id)});
     }
     return out;
 }
@@ -385,7 +344,7 @@ DeviceType deviceTypeFromLabel(const std::optional<QString>& label, const QStrin
 
 Json acceptReplyToJson(const GallerySessionAcceptReply& r) {
     Json j = Json::object();
-    j["sessionId"] = toStd(r.sessionId);
+    j["sessionId"] = jsonOf(r.sessionId);
     j["supportsShuffle"] = r.supportsShuffle;
     j["shuffleReady"] = r.shuffleReady;
     j["canSourceControl"] = r.canSourceControl;
@@ -399,7 +358,7 @@ AcceptReplyFields readAcceptReply(const Json& reply, qsizetype n) {
         throw WireTypeError(QStringLiteral("reply"));
     }
     AcceptReplyFields out;
-    const Json& state = valueOf(reply, "state");
+    const Json& state = jsonValueOf(reply, "state");
     if (state.is_null()) {
         out.state = displayStateFromJson(Json::object(), n);
     } else if (state.is_object()) {
@@ -407,17 +366,17 @@ AcceptReplyFields readAcceptReply(const Json& reply, qsizetype n) {
     } else {
         throw WireTypeError(QStringLiteral("state"));
     }
-    const Json& edge = valueOf(reply, "displayEdge");
+    const Json& edge = jsonValueOf(reply, "displayEdge");
     if (edge.is_null()) {
         out.displayEdge = selectDisplayEdge(kDefaultDisplayEdge);
     } else if (edge.is_number()) {
-        out.displayEdge = selectDisplayEdge(truncateToInt64(edge));
+        out.displayEdge = selectDisplayEdge(jsonTruncatedInt64(edge));
     } else {
         throw WireTypeError(QStringLiteral("displayEdge"));
     }
-    out.supportsShuffle = isTrue(valueOf(reply, "supportsShuffle"));
-    out.shuffleReady = isTrue(valueOf(reply, "shuffleReady"));
-    out.canSourceControl = readBool(reply, "canSourceControl", false);
+    out.supportsShuffle = isTrue(jsonValueOf(reply, "supportsShuffle"));
+    out.shuffleReady = isTrue(jsonValueOf(reply, "shuffleReady"));
+    out.canSourceControl = wire::boolOr(reply, "canSourceControl", false);
     return out;
 }
 
@@ -425,7 +384,7 @@ AcceptReplyFields readAcceptReply(const Json& reply, qsizetype n) {
 
 Json galleryCommand(const QString& action, const Json& value, std::optional<int> itemIndex) {
     Json j = Json::object();
-    j["action"] = toStd(action);
+    j["action"] = jsonOf(action);
     j["value"] = value;
     if (itemIndex) {
         j["itemIndex"] = *itemIndex;
@@ -445,7 +404,7 @@ Json commandFromFullscreenBody(const Json& body) {
     if (!body.is_object()) {
         throw WireTypeError(QStringLiteral("body"));
     }
-    return galleryCommand(QStringLiteral("fullscreen"), valueOf(body, "fullscreen"));
+    return galleryCommand(QStringLiteral("fullscreen"), jsonValueOf(body, "fullscreen"));
 }
 
 // --- State object
@@ -459,27 +418,12 @@ Json receiverStateToJson(const GalleryDisplayState& state, bool shuffleReady,
     return j;
 }
 
-namespace {
-
-std::optional<bool> optionalBool(const Json& object, const char* key) {
-    const Json& v = valueOf(object, key);
-    if (v.is_null()) {
-        return std::nullopt;
-    }
-    if (!v.is_boolean()) {
-        throw WireTypeError(QLatin1String(key));
-    }
-    return v.get<bool>();
-}
-
-}  // namespace
-
 ReceiverStateFields readReceiverState(const Json& body, qsizetype n) {
     if (!body.is_object()) {
         throw WireTypeError(QStringLiteral("body"));
     }
     ReceiverStateFields out;
-    const Json& state = valueOf(body, "state");
+    const Json& state = jsonValueOf(body, "state");
     if (state.is_object()) {
         out.state = displayStateFromJson(state, n);
     } else if (state.is_null()) {
@@ -487,8 +431,8 @@ ReceiverStateFields readReceiverState(const Json& body, qsizetype n) {
     } else {
         throw WireTypeError(QStringLiteral("state"));
     }
-    out.shuffleReady = optionalBool(body, "shuffleReady");
-    out.canSourceControl = optionalBool(body, "canSourceControl");
+    out.shuffleReady = wire::optionalBool(body, "shuffleReady");
+    out.canSourceControl = wire::optionalBool(body, "canSourceControl");
     return out;
 }
 
@@ -510,7 +454,7 @@ QList<GallerySessionItem> itemsOfPage(const Json& reply) {
     if (!reply.is_object()) {
         throw WireTypeError(QStringLiteral("reply"));
     }
-    const Json& items = valueOf(reply, "items");
+    const Json& items = jsonValueOf(reply, "items");
     if (items.is_null()) {
         return {};
     }
@@ -529,21 +473,21 @@ QList<GallerySessionItem> itemsOfPage(const Json& reply) {
 
 Json messageBody(const QString& message) {
     Json j = Json::object();
-    j["message"] = toStd(message);
+    j["message"] = jsonOf(message);
     return j;
 }
 
 Json createRefusalBody(const GallerySessionException& error) {
     Json j = Json::object();
-    j["message"] = toStd(error.code());
-    j["code"] = toStd(error.code());
+    j["message"] = jsonOf(error.code());
+    j["code"] = jsonOf(error.code());
     return j;
 }
 
 Json commandRefusalBody(const GallerySessionException& error,
                         const std::optional<Json>& stateObject) {
     Json j = Json::object();
-    j["code"] = toStd(error.code());
+    j["code"] = jsonOf(error.code());
     if (stateObject && stateObject->is_object()) {
         for (const auto& [key, value] : stateObject->items()) {
             j[key] = value;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/core/base/device_info.h"
-#include "app/core/base/wire_json.h"
+#include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_presentation.h"
 #include "app/gallery/session/session_records.h"

@@ -68,7 +68,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(options_.idleTimeoutMs);
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
-        if (phase_ == Phase::Header) {
+        if (phase_ == Phase::header) {
             loggers::server().fine(QStringLiteral("Closing an idle connection from ") +
                                    socket_->peerAddress().toString());
             finish();
@@ -79,7 +79,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     headerTimer_.setSingleShot(true);
     headerTimer_.setInterval(options_.headerTimeoutMs);
     connect(&headerTimer_, &QTimer::timeout, this, [this] {
-        if (phase_ == Phase::Header) {
+        if (phase_ == Phase::header) {
             loggers::server().fine(QStringLiteral("Closing a connection whose request header is "
                                                   "still incomplete, from ") +
                                    socket_->peerAddress().toString());
@@ -107,14 +107,14 @@ HttpConnection::~HttpConnection() {
         body_->lost = true;
         emit body_->progress();
     }
-    if (body_ && phase_ != Phase::Closed) {
+    if (body_ && phase_ != Phase::closed) {
         emit body_->connectionClosed();
     }
 }
 
 void HttpConnection::onReadyRead() {
     switch (phase_) {
-        case Phase::Header:
+        case Phase::header:
             input_ += socket_->readAll();
             if (!input_.isEmpty()) {
                 idleTimer_.start();
@@ -124,7 +124,7 @@ void HttpConnection::onReadyRead() {
             }
             processInput();
             break;
-        case Phase::Handling:
+        case Phase::handling:
             // Without a reader the body stays in the socket, which then
             // stops reading: the client is held back by TCP.
             if (bodyWanted_) {
@@ -132,27 +132,27 @@ void HttpConnection::onReadyRead() {
                 parseBody();
             }
             break;
-        case Phase::Closing:
+        case Phase::closing:
             discardInput();
             break;
-        case Phase::Closed:
+        case Phase::closed:
             break;
     }
 }
 
 void HttpConnection::processInput() {
-    if (phase_ != Phase::Header) {
+    if (phase_ != Phase::header) {
         return;
     }
     const RequestParser::Result result = parser_->feed(input_);
-    if (result == RequestParser::Result::Error) {
+    if (result == RequestParser::Result::error) {
         loggers::server().fine(QStringLiteral("Malformed request from ") +
                                socket_->peerAddress().toString() + QStringLiteral(": ") +
                                parser_->errorText());
         failRequest(parser_->errorStatus());
         return;
     }
-    if (result == RequestParser::Result::NeedMore) {
+    if (result == RequestParser::Result::needMore) {
         return;
     }
     beginRequest();
@@ -187,7 +187,7 @@ void HttpConnection::beginRequest() {
     });
 
     request_ = request;
-    phase_ = Phase::Handling;
+    phase_ = Phase::handling;
     bodyWanted_ = false;
     continueSent_ = false;
     idleTimer_.stop();
@@ -206,7 +206,7 @@ void HttpConnection::beginRequest() {
 }
 
 void HttpConnection::deliverBody(qsizetype limit) {
-    if (phase_ != Phase::Handling || !body_ || body_->complete) {
+    if (phase_ != Phase::handling || !body_ || body_->complete) {
         return;
     }
     bodyLimit_ = limit;
@@ -232,11 +232,11 @@ void HttpConnection::parseBody() {
     }
     const qsizetype before = body_->received.size();
     const RequestParser::Result result = parser_->feed(input_);
-    if (result == RequestParser::Result::Error) {
+    if (result == RequestParser::Result::error) {
         body_->lost = true;
         body_->malformed = true;
         bodyWanted_ = false;
-    } else if (result == RequestParser::Result::MessageDone) {
+    } else if (result == RequestParser::Result::messageDone) {
         body_->complete = true;
         bodyWanted_ = false;
     } else if (body_->received.size() > bodyLimit_) {
@@ -255,13 +255,13 @@ void HttpConnection::drainBody() {
     }
     parser_->setBodySink({});
     input_ += socket_->readAll();
-    if (parser_->feed(input_) == RequestParser::Result::MessageDone) {
+    if (parser_->feed(input_) == RequestParser::Result::messageDone) {
         body_->complete = true;
     }
 }
 
 void HttpConnection::respond(const HttpResponse& response) {
-    if (phase_ != Phase::Handling || !request_) {
+    if (phase_ != Phase::handling || !request_) {
         return;
     }
     drainBody();
@@ -285,7 +285,7 @@ void HttpConnection::respond(const HttpResponse& response) {
         return;
     }
     parser_ = std::make_unique<RequestParser>();
-    phase_ = Phase::Header;
+    phase_ = Phase::header;
     idleTimer_.start();
     // A request that was sent behind this one may already be waiting.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
@@ -326,7 +326,7 @@ void HttpConnection::send(const QByteArray& bytes) {
 }
 
 void HttpConnection::startClosing(bool drainBody) {
-    phase_ = Phase::Closing;
+    phase_ = Phase::closing;
     idleTimer_.stop();
     headerTimer_.stop();
     // A client that sends its whole body before it reads the reply (no
@@ -351,7 +351,7 @@ void HttpConnection::discardInput() {
     const qsizetype before = input_.size();
     const RequestParser::Result result = parser_->feed(input_);
     drained_ += before - input_.size();
-    if (result == RequestParser::Result::MessageDone || result == RequestParser::Result::Error ||
+    if (result == RequestParser::Result::messageDone || result == RequestParser::Result::error ||
         drained_ > kMaxDrainedBytes) {
         draining_ = false;
         input_.clear();
@@ -361,7 +361,7 @@ void HttpConnection::discardInput() {
 }
 
 void HttpConnection::halfCloseWhenFlushed() {
-    if (phase_ != Phase::Closing || halfClosed_ || draining_) {
+    if (phase_ != Phase::closing || halfClosed_ || draining_) {
         return;
     }
     // The TLS socket reports its plain bytes as written once it has
@@ -384,10 +384,10 @@ void HttpConnection::abort() {
 }
 
 void HttpConnection::finish() {
-    if (phase_ == Phase::Closed) {
+    if (phase_ == Phase::closed) {
         return;
     }
-    phase_ = Phase::Closed;
+    phase_ = Phase::closed;
     idleTimer_.stop();
     headerTimer_.stop();
     lingerTimer_.stop();

@@ -49,11 +49,11 @@ class HttpConnection : public QObject {
     // Ends the connection at once.
     void abort();
 
-    bool isClosed() const { return phase_ == Phase::Closed; }
+    bool isClosed() const { return phase_ == Phase::closed; }
     int idleTimeoutMs() const { return options_.idleTimeoutMs; }
 
   private:
-    enum class Phase { Header, Handling, Closing, Closed };
+    enum class Phase { header, handling, closing, closed };
 
     void onReadyRead();
     void processInput();
@@ -75,7 +75,7 @@ class HttpConnection : public QObject {
     QByteArray input_;
     std::shared_ptr<RequestBody> body_;
     std::shared_ptr<HttpRequest> request_;
-    Phase phase_ = Phase::Header;
+    Phase phase_ = Phase::header;
     qsizetype bodyLimit_ = 0;
     bool bodyWanted_ = false;
     bool continueSent_ = false;

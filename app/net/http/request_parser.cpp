@@ -115,22 +115,22 @@ RequestParser::~RequestParser() = default;
 RequestParser::Result RequestParser::feed(QByteArray& input) {
     Parser& p = impl_->parser;
     if (!impl_->error.isEmpty()) {
-        return Result::Error;
+        return Result::error;
     }
     while (true) {
         if (p.is_done()) {
             if (!impl_->headerReported) {
                 impl_->headerReported = true;
-                return Result::HeaderDone;
+                return Result::headerDone;
             }
-            return Result::MessageDone;
+            return Result::messageDone;
         }
         if (p.is_header_done() && !impl_->headerReported) {
             impl_->headerReported = true;
-            return Result::HeaderDone;
+            return Result::headerDone;
         }
         if (input.isEmpty()) {
-            return Result::NeedMore;
+            return Result::needMore;
         }
         error_code ec;
         const std::size_t used = p.put(
@@ -139,13 +139,13 @@ RequestParser::Result RequestParser::feed(QByteArray& input) {
         input.remove(0, static_cast<qsizetype>(used));
         if (ec == http::error::need_more) {
             if (used == 0) {
-                return Result::NeedMore;
+                return Result::needMore;
             }
             continue;
         }
         if (ec) {
             impl_->error = QString::fromStdString(ec.message());
-            return Result::Error;
+            return Result::error;
         }
     }
 }

@@ -25,7 +25,7 @@ class RequestParser {
         bool expectsContinue = false;
     };
 
-    enum class Result { NeedMore, HeaderDone, MessageDone, Error };
+    enum class Result { needMore, headerDone, messageDone, error };
     using BodySink = std::function<void(const char* data, std::size_t size)>;
 
     explicit RequestParser(quint32 headerLimit = 16 * 1024);

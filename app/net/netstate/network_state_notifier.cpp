@@ -38,7 +38,7 @@ QCoro::Task<LocalAddressSelection> selectLocalAddresses(
     try {
         records = co_await platform->interfaceAddresses();
     } catch (const std::exception& e) {
-        loggers::networkInfo().log(LogLevel::Info,
+        loggers::networkInfo().log(LogLevel::info,
                                    QStringLiteral("Failed to get network interfaces"),
                                    QString::fromUtf8(e.what()));
     }

@@ -124,7 +124,7 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     } catch (const PeerHttpError& e) {
         // A success status whose body does not decode is an unreadable
         // reply, not a failed request.
-        const bool unreadableReply = e.kind() == PeerHttpErrorKind::Other && e.response() &&
+        const bool unreadableReply = e.kind() == PeerHttpErrorKind::other && e.response() &&
                                      e.response()->status >= 200 && e.response()->status <= 299;
         requestError = !unreadableReply;
         unreachable = e.isUnreachable();

@@ -7,29 +7,26 @@
 #include <QSslKey>
 #include <QTimer>
 
+#include "app/core/base/name_table.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/peers/peer_pins.h"
 
 namespace vf {
 
+namespace {
+constexpr NameTable<PeerHttpErrorKind, 7> kPeerHttpErrorKindNames{
+    {{{PeerHttpErrorKind::connectionTimeout, "connectionTimeout"},
+      {PeerHttpErrorKind::sendTimeout, "sendTimeout"},
+      {PeerHttpErrorKind::receiveTimeout, "receiveTimeout"},
+      {PeerHttpErrorKind::badStatus, "badStatus"},
+      {PeerHttpErrorKind::connectionError, "connectionError"},
+      {PeerHttpErrorKind::cancelled, "cancelled"},
+      {PeerHttpErrorKind::other, "other"}}},
+    PeerHttpErrorKind::other};
+}  // namespace
+
 QString peerHttpErrorKindName(PeerHttpErrorKind kind) {
-    switch (kind) {
-        case PeerHttpErrorKind::ConnectionTimeout:
-            return QStringLiteral("connectionTimeout");
-        case PeerHttpErrorKind::SendTimeout:
-            return QStringLiteral("sendTimeout");
-        case PeerHttpErrorKind::ReceiveTimeout:
-            return QStringLiteral("receiveTimeout");
-        case PeerHttpErrorKind::BadStatus:
-            return QStringLiteral("badStatus");
-        case PeerHttpErrorKind::ConnectionError:
-            return QStringLiteral("connectionError");
-        case PeerHttpErrorKind::Cancelled:
-            return QStringLiteral("cancelled");
-        case PeerHttpErrorKind::Other:
-            return QStringLiteral("other");
-    }
-    return QStringLiteral("other");
+    return kPeerHttpErrorKindNames.nameOf(kind);
 }
 
 PeerHttpError::PeerHttpError(PeerHttpErrorKind kind, const QString& message, const QUrl& url,
@@ -40,7 +37,7 @@ PeerHttpError::PeerHttpError(PeerHttpErrorKind kind, const QString& message, con
       response_(std::move(response)) {}
 
 std::optional<int> PeerHttpError::status() const {
-    if (kind_ == PeerHttpErrorKind::BadStatus && response_) {
+    if (kind_ == PeerHttpErrorKind::badStatus && response_) {
         return response_->status;
     }
     return std::nullopt;
@@ -110,7 +107,7 @@ struct PeerHttpClient::Pool {
 
 namespace {
 
-enum class Phase { Waiting, Connecting, Sending, Receiving };
+enum class Phase { waiting, connecting, sending, receiving };
 
 // Follows one reply: the phase it is in, its time-outs, the pin checks and
 // cancellation. Owned by the request's coroutine, so it outlives the reply.
@@ -124,18 +121,18 @@ class ReplyWatch : public QObject {
         : reply_(reply), options_(options), verify_(std::move(verify)) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            abortWith(phase_ == Phase::Connecting ? PeerHttpErrorKind::ConnectionTimeout
-                                                  : PeerHttpErrorKind::SendTimeout,
-                      phase_ == Phase::Connecting
+            abortWith(phase_ == Phase::connecting ? PeerHttpErrorKind::connectionTimeout
+                                                  : PeerHttpErrorKind::sendTimeout,
+                      phase_ == Phase::connecting
                           ? QStringLiteral("Connection timed out")
                           : QStringLiteral("Sending the request timed out"));
         });
         // Until a new connection starts, the request waits for a pooled one.
-        phase_ = Phase::Waiting;
+        phase_ = Phase::waiting;
         timer_.start(sendTimeout());
 
         connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
-            phase_ = Phase::Connecting;
+            phase_ = Phase::connecting;
             timer_.start(options_.connectTimeoutMs);
         });
         // A certificate the pins refuse is left unignored: Qt then fails the
@@ -151,11 +148,11 @@ class ReplyWatch : public QObject {
             if (!checkPeer()) {
                 return;
             }
-            phase_ = Phase::Sending;
+            phase_ = Phase::sending;
             timer_.start(sendTimeout());
         });
         connect(reply, &QNetworkReply::requestSent, this, [this] {
-            phase_ = Phase::Receiving;
+            phase_ = Phase::receiving;
             timer_.stop();
         });
         // Pooled connections skip the handshake: the reply's certificate is
@@ -168,7 +165,7 @@ class ReplyWatch : public QObject {
         connect(reply, &QObject::destroyed, this, [this] {
             reply_ = nullptr;
             if (!abortKind_) {
-                abortKind_ = PeerHttpErrorKind::Cancelled;
+                abortKind_ = PeerHttpErrorKind::cancelled;
                 abortMessage_ = QStringLiteral("The client was closed");
             }
             QMetaObject::invokeMethod(
@@ -176,7 +173,7 @@ class ReplyWatch : public QObject {
         });
         if (cancel) {
             connect(cancel.get(), &CancelToken::cancelled, this, [this] {
-                abortWith(PeerHttpErrorKind::Cancelled, QStringLiteral("Request cancelled"));
+                abortWith(PeerHttpErrorKind::cancelled, QStringLiteral("Request cancelled"));
             });
         }
     }
@@ -210,9 +207,9 @@ class ReplyWatch : public QObject {
             const QString message =
                 QStringLiteral("The server's certificate is not the one expected");
             if (abort == AbortOnRefusal::yes) {
-                abortWith(PeerHttpErrorKind::ConnectionError, message);
+                abortWith(PeerHttpErrorKind::connectionError, message);
             } else {
-                recordFailure(PeerHttpErrorKind::ConnectionError, message);
+                recordFailure(PeerHttpErrorKind::connectionError, message);
             }
             return false;
         }
@@ -250,7 +247,7 @@ class ReplyWatch : public QObject {
     PeerClientOptions options_;
     Verify verify_;
     QTimer timer_;
-    Phase phase_ = Phase::Waiting;
+    Phase phase_ = Phase::waiting;
     bool checked_ = false;
     bool done_ = false;
     std::optional<PeerHttpErrorKind> abortKind_;
@@ -269,15 +266,15 @@ bool isJsonContentType(const QByteArray& contentType) {
 
 PeerHttpErrorKind timeoutKindOf(Phase phase) {
     switch (phase) {
-        case Phase::Connecting:
-            return PeerHttpErrorKind::ConnectionTimeout;
-        case Phase::Waiting:
-        case Phase::Sending:
-            return PeerHttpErrorKind::SendTimeout;
-        case Phase::Receiving:
-            return PeerHttpErrorKind::ReceiveTimeout;
+        case Phase::connecting:
+            return PeerHttpErrorKind::connectionTimeout;
+        case Phase::waiting:
+        case Phase::sending:
+            return PeerHttpErrorKind::sendTimeout;
+        case Phase::receiving:
+            return PeerHttpErrorKind::receiveTimeout;
     }
-    return PeerHttpErrorKind::Other;
+    return PeerHttpErrorKind::other;
 }
 
 PeerResponse responseOf(QNetworkReply* reply, const QUrl& url) {
@@ -367,7 +364,7 @@ QCoro::Task<PeerResponse> PeerHttpClient::postJson(const QUrl& url, const Json& 
 QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     const QUrl url = request.url;
     if (request.cancel && request.cancel->isCancelled()) {
-        throw PeerHttpError(PeerHttpErrorKind::Cancelled, QStringLiteral("Request cancelled"), url);
+        throw PeerHttpError(PeerHttpErrorKind::cancelled, QStringLiteral("Request cancelled"), url);
     }
     const std::shared_ptr<Pool> pool = pool_;
     ++pool->inFlight;
@@ -425,7 +422,7 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
         }
     });
     if (watch->abortKind() || !reply) {
-        throw PeerHttpError(watch->abortKind().value_or(PeerHttpErrorKind::Cancelled),
+        throw PeerHttpError(watch->abortKind().value_or(PeerHttpErrorKind::cancelled),
                             watch->abortMessage(), url);
     }
     const QNetworkReply::NetworkError error = reply->error();
@@ -443,20 +440,20 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     const bool networkError =
         error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
     if (networkError) {
-        throw PeerHttpError(PeerHttpErrorKind::ConnectionError, reply->errorString(), url);
+        throw PeerHttpError(PeerHttpErrorKind::connectionError, reply->errorString(), url);
     }
     if (error != QNetworkReply::NoError && !statusAttribute.isValid()) {
-        throw PeerHttpError(PeerHttpErrorKind::Other, reply->errorString(), url);
+        throw PeerHttpError(PeerHttpErrorKind::other, reply->errorString(), url);
     }
     PeerResponse response = responseOf(reply, url);
     if (response.status < 200 || response.status > 299) {
-        throw PeerHttpError(PeerHttpErrorKind::BadStatus,
+        throw PeerHttpError(PeerHttpErrorKind::badStatus,
                             QStringLiteral("Unexpected status ") + QString::number(response.status),
                             url, std::move(response));
     }
     if (isJsonContentType(response.headers.value("content-type").value_or(QByteArray())) &&
         !response.json && !response.body.isEmpty()) {
-        throw PeerHttpError(PeerHttpErrorKind::Other, QStringLiteral("The reply is not valid JSON"),
+        throw PeerHttpError(PeerHttpErrorKind::other, QStringLiteral("The reply is not valid JSON"),
                             url, std::move(response));
     }
     co_return response;

@@ -12,7 +12,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/json_read.h"
+#include "app/core/base/json_readers.h"
 #include "app/core/identity/security_context.h"
 #include "app/net/http/http_types.h"
 
@@ -22,13 +22,13 @@ class PeerCertificatePins;
 
 // What went wrong with a peer request.
 enum class PeerHttpErrorKind {
-    ConnectionTimeout,
-    SendTimeout,
-    ReceiveTimeout,
-    BadStatus,
-    ConnectionError,
-    Cancelled,
-    Other,
+    connectionTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badStatus,
+    connectionError,
+    cancelled,
+    other,
 };
 QString peerHttpErrorKindName(PeerHttpErrorKind kind);
 
@@ -53,8 +53,8 @@ class PeerHttpError : public std::runtime_error {
     const QUrl& url() const { return url_; }
     // The kinds that mean the peer could not be reached at all.
     bool isUnreachable() const {
-        return kind_ == PeerHttpErrorKind::ConnectionError ||
-               kind_ == PeerHttpErrorKind::ConnectionTimeout;
+        return kind_ == PeerHttpErrorKind::connectionError ||
+               kind_ == PeerHttpErrorKind::connectionTimeout;
     }
 
   private:

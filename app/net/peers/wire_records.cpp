@@ -1,5 +1,6 @@
 #include "app/net/peers/wire_records.h"
 
+#include "app/core/base/name_table.h"
 #include "app/core/settings/persistence_service.h"
 
 namespace vf {
@@ -96,12 +97,12 @@ Json PairDto::toJson() const {
 PairDto PairDto::fromJson(const Json& value) {
     static const QString record = QStringLiteral("PairDto");
     const Json& o = jsonread::object(value, record);
-    auto info = o.find("info");
-    if (info == o.end() || !info->is_object()) {
+    const Json& info = jsonValueOf(o, "info");
+    if (!info.is_object()) {
         throw RecordReadError(record, QStringLiteral("info"));
     }
     PairDto d;
-    d.info = RegisterDto::fromJson(*info);
+    d.info = RegisterDto::fromJson(info);
     d.pairId = jsonread::requiredText(o, "pairId", record);
     return d;
 }
@@ -138,18 +139,15 @@ QString NotifyDto::toString() const {
 
 // Routes
 
+namespace {
+constexpr NameTable<ApiRoute, 4> kApiRouteNames{{{{ApiRoute::hello, "hello"},
+                                                  {ApiRoute::info, "info"},
+                                                  {ApiRoute::pair, "pair"},
+                                                  {ApiRoute::show, "show"}}}};
+}  // namespace
+
 QString apiRouteName(ApiRoute route) {
-    switch (route) {
-        case ApiRoute::hello:
-            return QStringLiteral("hello");
-        case ApiRoute::info:
-            return QStringLiteral("info");
-        case ApiRoute::pair:
-            return QStringLiteral("pair");
-        case ApiRoute::show:
-            return QStringLiteral("show");
-    }
-    return {};
+    return kApiRouteNames.nameOf(route);
 }
 
 QString apiRoutePath(ApiRoute route) {

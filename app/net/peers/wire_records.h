@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/core/base/device_info.h"
-#include "app/core/base/json_read.h"
+#include "app/core/base/json_readers.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf {

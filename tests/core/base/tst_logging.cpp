@@ -29,11 +29,11 @@ void TestLogging::lineFormat_data() {
     // time, so the test compares everything after the time.
     const qint64 base = Q_INT64_C(1714554303) * 1'000'000;
     QTest::newRow("info, whole milliseconds")
-        << int(LogLevel::Info) << base + 123'000 << QStringLiteral(".123    [INFO] [Server] hello");
-    QTest::newRow("fine, with microseconds") << int(LogLevel::Fine) << base + 123'456
+        << int(LogLevel::info) << base + 123'000 << QStringLiteral(".123    [INFO] [Server] hello");
+    QTest::newRow("fine, with microseconds") << int(LogLevel::fine) << base + 123'456
                                              << QStringLiteral(".123456    [FINE] [Server] hello");
     QTest::newRow("warning, no padding")
-        << int(LogLevel::Warning) << base << QStringLiteral(".000 [WARNING] [Server] hello");
+        << int(LogLevel::warning) << base << QStringLiteral(".000 [WARNING] [Server] hello");
 }
 
 void TestLogging::lineFormat() {
@@ -87,7 +87,7 @@ void TestLogging::levelsThroughRealLogger() {
 }
 
 void TestLogging::errorAndStackOnOwnLines() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     loggers::server().warning(QStringLiteral("Could not start"), QStringLiteral("Address in use"),
                               QStringLiteral("#0 start\n#1 main"));
     QCOMPARE(capture.lines().size(), 3);
@@ -126,11 +126,11 @@ void TestLogging::rootLevelFromArguments_data() {
 void TestLogging::rootLevelFromArguments() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, verbose);
-    QCOMPARE(logging::rootLevelForArguments(arguments), verbose ? LogLevel::All : LogLevel::Info);
+    QCOMPARE(logging::rootLevelForArguments(arguments), verbose ? LogLevel::all : LogLevel::info);
 }
 
 void TestLogging::qtMessagesUseTheSameFormat() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     logging::installQtMessageHandler();
     qWarning("from Qt");
     qInstallMessageHandler(nullptr);

@@ -32,7 +32,7 @@ void TestNetworkLog::keepsNewest300InOrder() {
 }
 
 void TestNetworkLog::appendLogsOnNetworkAndPublishes() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     NetworkLogNotifier log;
     QSignalSpy spy(&log, &NetworkLogNotifier::changed);
     log.appendNetworkLog(QStringLiteral("[TCP] Discovered Kitchen"));
@@ -43,7 +43,7 @@ void TestNetworkLog::appendLogsOnNetworkAndPublishes() {
 }
 
 void TestNetworkLog::emptyTextAndClear() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     NetworkLogNotifier log;
     QSignalSpy spy(&log, &NetworkLogNotifier::changed);
     log.appendNetworkLog(QString());

@@ -191,7 +191,7 @@ void TestFirstStart::unreadableStoreIsMovedAside() {
     f.write(content);
     f.close();
 
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     LocaleLog log;
     auto service = test::runTask(initPersistence(hooksFor(nullptr, log)));
     QCOMPARE(service->readAlias(), QStringLiteral("host-1"));  // a fresh first start

@@ -280,7 +280,7 @@ void TestSettings::clearThenSetSameValueIsStored() {
 }
 
 void TestSettings::wrongTypeReadsAsMissing() {
-    test::LogCapture log(LogLevel::Info);
+    test::LogCapture log(LogLevel::info);
     Fixture f;
     f.store->put(keys::port, QStringLiteral("41000"));
     f.store->put(keys::multicastScan, qint64(0));

@@ -607,7 +607,7 @@ void TestRemoteApi::forgedTextsLogOneHarmlessLine() {
     Instance receiver(a_);
     Instance sender(b_);
     const int port = receiver.start(QStringLiteral("Den"));
-    test::LogCapture capture(LogLevel::All);
+    test::LogCapture capture(LogLevel::all);
     test::Reply reply;
     if (path.isEmpty()) {
         Json body = helloBody(sender);

@@ -16,7 +16,7 @@ constexpr qint64 kSecond = 1000;
 struct HeartbeatRig {
     DiscoveryFixture fx;
     std::unique_ptr<Heartbeat> heartbeat;
-    LogCapture quiet{LogLevel::Warning};
+    LogCapture quiet{LogLevel::warning};
 
     HeartbeatRig() {
         heartbeat = std::make_unique<Heartbeat>(fx.context());

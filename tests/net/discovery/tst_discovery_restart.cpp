@@ -37,7 +37,7 @@ struct RestartRig {
     std::unique_ptr<Heartbeat> heartbeat;
     std::unique_ptr<NearbyScans> scans;
     std::unique_ptr<ScanController> controller;
-    LogCapture quiet{LogLevel::Warning};
+    LogCapture quiet{LogLevel::warning};
 
     RestartRig() {
         net.clock = fx.clock.get();

@@ -21,7 +21,7 @@ struct ScanRig {
     std::unique_ptr<Heartbeat> heartbeat;
     std::unique_ptr<NearbyScans> scans;
     std::unique_ptr<ScanController> controller;
-    LogCapture quiet{LogLevel::Warning};
+    LogCapture quiet{LogLevel::warning};
 
     explicit ScanRig(DiscoveryLimits limits = discoveryLimitsFor(true)) {
         fx.limits = limits;

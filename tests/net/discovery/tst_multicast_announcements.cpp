@@ -22,7 +22,7 @@ struct MulticastRig {
     FakeMulticastNet net;
     std::shared_ptr<FakeInterfaceLister> lister = std::make_shared<FakeInterfaceLister>();
     std::unique_ptr<MulticastDiscovery> multicast;
-    LogCapture warnings{LogLevel::Warning};
+    LogCapture warnings{LogLevel::warning};
 
     MulticastRig() {
         net.clock = fx.clock.get();

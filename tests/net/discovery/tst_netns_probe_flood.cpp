@@ -108,7 +108,7 @@ class FloodListener : public QObject {
         });
         connect(registry_.get(), &NearbyDevicesNotifier::changed, this, [this] { onChanged(); });
         logging::setListener([this](const LogRecord& record) {
-            if (record.level == LogLevel::Warning &&
+            if (record.level == LogLevel::warning &&
                 record.message.contains(QStringLiteral("discovery probes"))) {
                 ++warnings_;
                 printLine(QStringLiteral("WARNING ") + record.message);

@@ -219,7 +219,7 @@ void TestNetworkState::textForms() {
 }
 
 void TestNetworkState::ignoredAddressesAreLogged() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     auto platform = std::make_shared<FakePlatform>();
     platform->records = {record("10.8.0.2", 32), record("192.168.1.20", 24, false),
                          record("192.168.1.30")};
@@ -232,7 +232,7 @@ void TestNetworkState::ignoredAddressesAreLogged() {
 }
 
 void TestNetworkState::refreshPublishesOnlyChanges() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     auto platform = std::make_shared<FakePlatform>();
     NetworkInfoNotifier notifier(platform);
     QSignalSpy changed(&notifier, &NetworkInfoNotifier::changed);
@@ -273,7 +273,7 @@ void TestNetworkState::refreshPublishesOnlyChanges() {
 }
 
 void TestNetworkState::failuresAreLoggedAndSkipped() {
-    test::LogCapture capture(LogLevel::Info);
+    test::LogCapture capture(LogLevel::info);
     auto platform = std::make_shared<FakePlatform>();
     platform->failWifi = true;
     platform->failInterfaces = true;

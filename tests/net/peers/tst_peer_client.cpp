@@ -117,7 +117,7 @@ void TestPeerClient::successAndBadStatus() {
 
     const auto failure = failureOf(client.get(url(QStringLiteral("/self"))));
     QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::BadStatus);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::badStatus);
     QCOMPARE(failure->status(), std::optional<int>(412));
     QVERIFY(failure->response() && failure->response()->json);
     QCOMPARE(failure->response()->json->value("message", ""), std::string("Self-discovered"));
@@ -151,7 +151,7 @@ void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
         const auto failure =
             failureOf(client.postJson(url(QStringLiteral("/data")), Json{{"secret", "token"}}));
         QVERIFY(failure);
-        QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
+        QCOMPARE(failure->kind(), PeerHttpErrorKind::connectionError);
         QCOMPARE(QString::fromUtf8(failure->what()),
                  QStringLiteral("The server's certificate is not the one expected"));
         QVERIFY(failure->isUnreachable());
@@ -188,7 +188,7 @@ void TestPeerClient::pooledConnectionDroppedOnNewExpectation() {
                                  port_);
     const auto failure = failureOf(client.postJson(url(QStringLiteral("/data")), Json{{"n", 2}}));
     QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::connectionError);
     QTest::qWait(100);
     QCOMPARE(posts_, 1);
 }
@@ -205,7 +205,7 @@ void TestPeerClient::connectTimeout() {
         failureOf(client.get(QUrl(QStringLiteral("https://127.0.0.1:") +
                                   QString::number(silent.serverPort()) + QStringLiteral("/x"))));
     QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionTimeout);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::connectionTimeout);
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 }
 
@@ -214,7 +214,7 @@ void TestPeerClient::receiveTimeout() {
     PeerHttpClient client(options, clientIdentity_, pins_);
     const auto failure = failureOf(client.get(url(QStringLiteral("/slow"))));
     QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::ReceiveTimeout);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::receiveTimeout);
     // A client without a receive time-out waits for the late answer.
     PeerHttpClient patient(PeerClientOptions{2000, 2000, std::nullopt, 15000}, clientIdentity_,
                            pins_);
@@ -227,10 +227,10 @@ void TestPeerClient::cancellation() {
     QTimer::singleShot(200, token.get(), &CancelToken::cancel);
     const auto failure = failureOf(client.get(url(QStringLiteral("/held")), token));
     QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::Cancelled);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::cancelled);
     // An already cancelled token sends nothing.
     QCOMPARE(failureOf(client.get(url(QStringLiteral("/ok")), token))->kind(),
-             PeerHttpErrorKind::Cancelled);
+             PeerHttpErrorKind::cancelled);
     gate_.open();
 }
 
@@ -245,7 +245,7 @@ void TestPeerClient::refusedConnectionIsUnreachable() {
     const auto failure = failureOf(client.get(QUrl(
         QStringLiteral("https://127.0.0.1:") + QString::number(closedPort) + QStringLiteral("/"))));
     QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::ConnectionError);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::connectionError);
     QVERIFY(failure->isUnreachable());
 }
 
@@ -254,7 +254,7 @@ void TestPeerClient::clientDestroyedDuringRequest() {
     QTimer::singleShot(200, [&client] { client.reset(); });
     const auto failure = failureOf(client->get(url(QStringLiteral("/held"))));
     QVERIFY(failure);
-    QCOMPARE(failure->kind(), PeerHttpErrorKind::Cancelled);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::cancelled);
     gate_.open();
 }
 
