@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "app/core/base/network_log.h"
-#include "tests/support/discovery_stand_ins.h"
 #include "app/net/discovery/multicast_discovery.h"
+#include "tests/support/discovery_stand_ins.h"
 #include "tests/support/netns.h"
 
 namespace vf::test::child {
@@ -73,7 +73,7 @@ struct ChildSetup {
 
     DiscoveryContext context() {
         DiscoveryContext c;
-        c.clock = std::make_shared<SystemDiscoveryClock>();
+        c.clock = std::make_shared<SystemClock>();
         c.limits = discoveryLimitsFor(true);
         c.settings = [] { return SettingsState{}; };
         const QString fp = fingerprint;

@@ -7,9 +7,9 @@
 #include "app/core/settings/settings_notifier.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/netstate/network_state_notifier.h"
 #include "app/net/discovery/peer_probe.h"
 #include "app/net/discovery/registry_discovery.h"
+#include "app/net/netstate/network_state_notifier.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
@@ -98,7 +98,7 @@ const Provider<DiscoveryContext> discoveryContextProvider{
         auto identity = container.readShared(securityContextProvider);
         auto networkState = container.readShared(networkStateProvider);
         auto context = std::make_shared<DiscoveryContext>();
-        context->clock = std::make_shared<SystemDiscoveryClock>();
+        context->clock = std::make_shared<SystemClock>();
         context->limits = discoveryLimitsFor(isDesktopPlatform());
         context->settings = [settings] { return settings->state(); };
         context->ownFingerprint = [identity] { return identity->state().certificateHash; };

@@ -17,12 +17,12 @@
 #include "app/core/base/network_log.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/discovery/heartbeat.h"
-#include "app/net/http/http_reply.h"
-#include "app/net/http/http_server.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe.h"
 #include "app/net/discovery/registry_discovery.h"
+#include "app/net/http/http_reply.h"
+#include "app/net/http/http_server.h"
 #include "tests/support/discovery_child.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/netns.h"
@@ -81,7 +81,7 @@ class FloodListener : public QObject {
               self_.container.readShared(peerProbeClientProvider),
               [this](const QString& line) { networkLog_->appendNetworkLog(line); })) {
         DiscoveryContext c;
-        c.clock = std::make_shared<SystemDiscoveryClock>();
+        c.clock = std::make_shared<SystemClock>();
         c.limits = discoveryLimitsFor(true);
         c.settings = [] { return SettingsState{}; };
         const QString own = self_.identity().certificateHash;
