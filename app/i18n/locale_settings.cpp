@@ -1,6 +1,5 @@
 #include "app/i18n/locale_settings.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <stdexcept>
 
@@ -31,12 +30,6 @@ QString errorText(const std::exception_ptr& error) {
 }
 
 }  // namespace
-
-void PendingCatalogBuild::end(std::exception_ptr error) {
-    ended_ = true;
-    error_ = std::move(error);
-    emit ended();
-}
 
 LocaleSettings::LocaleSettings(std::unique_ptr<CatalogLoader> loader,
                                std::unique_ptr<DeviceLocaleSource> deviceLocales, QObject* parent)
@@ -85,20 +78,12 @@ QCoro::Task<> LocaleSettings::loadCatalogOnce(AppLocale locale) {
     }
     QPointer<LocaleSettings> self(this);
     if (const auto it = loading_.find(locale); it != loading_.end()) {
-        const std::shared_ptr<PendingCatalogBuild> pending = it->second;
-        if (!pending->hasEnded()) {
-            co_await qCoro(pending.get(), &PendingCatalogBuild::ended);
-        }
-        if (pending->error()) {
-            std::rethrow_exception(pending->error());
-        }
+        const std::shared_ptr<AsyncCompletion> pending = it->second;
+        co_await pending->wait(AsyncCompletion::Resume::FromEventLoop);
         co_return;
     }
 
-    // Deleted later: a waiter may release the last reference while the
-    // object is still delivering its signal.
-    const std::shared_ptr<PendingCatalogBuild> pending(
-        new PendingCatalogBuild, [](PendingCatalogBuild* p) { p->deleteLater(); });
+    const std::shared_ptr<AsyncCompletion> pending = AsyncCompletion::create();
     loading_[locale] = pending;
     std::shared_ptr<const TextCatalog> built;
     std::exception_ptr error;
@@ -108,7 +93,7 @@ QCoro::Task<> LocaleSettings::loadCatalogOnce(AppLocale locale) {
         error = std::current_exception();
     }
     if (!self) {
-        pending->end(std::make_exception_ptr(settingsGone()));
+        pending->finish(std::make_exception_ptr(settingsGone()));
         throw settingsGone();
     }
     loading_.erase(locale);
@@ -119,7 +104,7 @@ QCoro::Task<> LocaleSettings::loadCatalogOnce(AppLocale locale) {
             QStringLiteral("Could not load the catalog of ") + appLocaleTag(locale),
             errorText(error));
     }
-    pending->end(error);
+    pending->finish(error);
     if (error) {
         std::rethrow_exception(error);
     }

@@ -9,30 +9,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/base/async_completion.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/catalog_loader.h"
 #include "app/i18n/device_locales.h"
 #include "app/i18n/text_catalog.h"
 
 namespace vf {
-
-// One catalog build of loadCatalogOnce under way. The requests for the same
-// catalog wait for its `ended` signal, which is sent exactly once (a signal
-// sent twice before its waiters resume would resume a finished coroutine).
-class PendingCatalogBuild : public QObject {
-    Q_OBJECT
-  public:
-    bool hasEnded() const { return ended_; }
-    const std::exception_ptr& error() const { return error_; }
-    void end(std::exception_ptr error);
-
-  signals:
-    void ended();
-
-  private:
-    bool ended_ = false;
-    std::exception_ptr error_;
-};
 
 // The single owner of the interface language: the catalogs built so far
 // (English from construction on, every other language on its first
@@ -112,7 +95,7 @@ class LocaleSettings : public QObject {
     std::unique_ptr<DeviceLocaleSource> deviceLocales_;
     std::array<std::shared_ptr<const CatalogData>, kAppLocaleCount> units_;
     std::array<std::shared_ptr<const TextCatalog>, kAppLocaleCount> catalogs_;
-    std::map<AppLocale, std::shared_ptr<PendingCatalogBuild>> loading_;
+    std::map<AppLocale, std::shared_ptr<AsyncCompletion>> loading_;
     std::optional<AppLocale> current_;
     bool followDeviceLocale_ = false;
 };

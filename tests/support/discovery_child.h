@@ -73,7 +73,7 @@ struct ChildSetup {
 
     DiscoveryContext context() {
         DiscoveryContext c;
-        c.clock = std::make_shared<SystemDiscoveryClock>();
+        c.clock = std::make_shared<SystemClock>();
         c.limits = discoveryLimitsFor(true);
         c.settings = [] { return SettingsState{}; };
         const QString fp = fingerprint;

@@ -4,63 +4,6 @@
 
 namespace vf::test {
 
-// FakeDiscoveryClock
-
-class FakeTimer : public DiscoveryTimer {
-  public:
-    FakeTimer(FakeDiscoveryClock& clock, quint64 id)
-        : clock_(&clock), id_(id), alive_(clock.alive_) {}
-    ~FakeTimer() override {
-        if (!alive_.expired() && *alive_.lock()) {
-            clock_->timers_.erase(id_);
-        }
-    }
-
-  private:
-    FakeDiscoveryClock* clock_;
-    quint64 id_;
-    std::weak_ptr<bool> alive_;
-};
-
-std::unique_ptr<DiscoveryTimer> FakeDiscoveryClock::startTimer(qint64 ms, bool periodic,
-                                                               std::function<void()> onFire) {
-    const quint64 id = nextId_++;
-    const qint64 micros = std::max<qint64>(0, ms) * 1000;
-    timers_.emplace(id, Entry{nowMicros_ + micros, periodic ? std::max<qint64>(micros, 1000) : 0,
-                              nextOrder_++, std::move(onFire)});
-    return std::make_unique<FakeTimer>(*this, id);
-}
-
-void FakeDiscoveryClock::advance(qint64 ms) {
-    const qint64 target = nowMicros_ + ms * 1000;
-    for (;;) {
-        auto next = timers_.end();
-        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->second.dueMicros > target) {
-                continue;
-            }
-            if (next == timers_.end() || it->second.dueMicros < next->second.dueMicros ||
-                (it->second.dueMicros == next->second.dueMicros &&
-                 it->second.order < next->second.order)) {
-                next = it;
-            }
-        }
-        if (next == timers_.end()) {
-            break;
-        }
-        nowMicros_ = next->second.dueMicros;
-        std::function<void()> fire = next->second.fire;  // the timer may go while it runs
-        if (next->second.periodMicros > 0) {
-            next->second.dueMicros += next->second.periodMicros;
-            next->second.order = nextOrder_++;
-        } else {
-            timers_.erase(next);
-        }
-        fire();
-    }
-    nowMicros_ = target;
-}
-
 // FakeNearbyRegistry
 
 void FakeNearbyRegistry::setScanningNow(bool scanning) {
@@ -442,7 +385,7 @@ Device fakeDevice(int n, const QString& subnet) {
 }
 
 DiscoveryFixture::DiscoveryFixture(DiscoveryTimings t, DiscoveryLimits l) : timings(t), limits(l) {
-    FakeDiscoveryClock* fakeClock = clock.get();
+    FakeClock* fakeClock = clock.get();
     log = std::make_shared<NetworkLogNotifier>([fakeClock] { return fakeClock->now(); });
     registry = std::make_shared<FakeNearbyRegistry>(*clock, timings, *log, *showPeers);
     prober = std::make_shared<FakePeerProber>(*clock);

@@ -12,49 +12,15 @@
 #include <map>
 #include <memory>
 
+#include "app/core/base/clock.h"
 #include "app/core/base/network_log.h"
-#include "app/net/discovery/discovery_clock.h"
 #include "app/net/discovery/discovery_seams.h"
 #include "app/net/discovery/multicast_socket.h"
 #include "app/net/discovery/nearby_registry.h"
 #include "app/net/netstate/network_state_interfaces.h"
+#include "tests/support/fake_clock.h"
 
 namespace vf::test {
-
-class FakeDiscoveryClock : public DiscoveryClock {
-  public:
-    static constexpr qint64 kStartMicros = 1'700'000'000'000'000;
-
-    FakeDiscoveryClock() : alive_(std::make_shared<bool>(true)) {}
-    ~FakeDiscoveryClock() override { *alive_ = false; }
-
-    DateTime now() const override { return DateTime::fromMicros(nowMicros_, false); }
-    std::unique_ptr<DiscoveryTimer> startTimer(qint64 ms, bool periodic,
-                                               std::function<void()> onFire) override;
-
-    // Moves time forward by `ms`, firing every timer that falls due, in order.
-    void advance(qint64 ms);
-    // Milliseconds since the clock was made.
-    qint64 elapsedMs() const { return (nowMicros_ - kStartMicros) / 1000; }
-    DateTime at(qint64 elapsed) const {
-        return DateTime::fromMicros(kStartMicros + elapsed * 1000, false);
-    }
-    int pendingTimers() const { return static_cast<int>(timers_.size()); }
-
-  private:
-    struct Entry {
-        qint64 dueMicros;
-        qint64 periodMicros;  // 0: one-shot
-        quint64 order;
-        std::function<void()> fire;
-    };
-    friend class FakeTimer;
-    qint64 nowMicros_ = kStartMicros;
-    quint64 nextId_ = 1;
-    quint64 nextOrder_ = 1;
-    std::map<quint64, Entry> timers_;
-    std::shared_ptr<bool> alive_;
-};
 
 class FakeServerStatus : public ServerStatus {
   public:
@@ -78,7 +44,7 @@ class FakePairedDevices : public PairedDevicesSource {
 // sightings, presence, last-seen and the stale prune.
 class FakeNearbyRegistry : public NearbyRegistry {
   public:
-    FakeNearbyRegistry(DiscoveryClock& clock, DiscoveryTimings timings, NetworkLogNotifier& log,
+    FakeNearbyRegistry(Clock& clock, DiscoveryTimings timings, NetworkLogNotifier& log,
                        ShowPeers& showPeers)
         : clock_(clock), timings_(timings), log_(log), showPeers_(showPeers) {}
 
@@ -125,7 +91,7 @@ class FakeNearbyRegistry : public NearbyRegistry {
   private:
     void dequeueRecheck(const QString& fingerprint);
 
-    DiscoveryClock& clock_;
+    Clock& clock_;
     DiscoveryTimings timings_;
     NetworkLogNotifier& log_;
     ShowPeers& showPeers_;
@@ -152,7 +118,7 @@ class FakePeerProber : public PeerProber {
         qint64 atMs = 0;
     };
 
-    FakePeerProber(FakeDiscoveryClock& clock) : clock_(clock) {}
+    FakePeerProber(FakeClock& clock) : clock_(clock) {}
 
     QHash<QString, Answer> answers;
     qint64 defaultLatencyMs = 100;
@@ -178,7 +144,7 @@ class FakePeerProber : public PeerProber {
   private:
     QCoro::Task<std::optional<Device>> answer(QString kind, QString ip, int port,
                                               std::optional<QString> expected);
-    FakeDiscoveryClock& clock_;
+    FakeClock& clock_;
 };
 
 // Records the calls in a journal shared with the test.
@@ -199,7 +165,7 @@ class FakeInterfaceLister : public NetworkInterfaceLister {
   public:
     QList<NetworkInterface> interfaces;
     int calls = 0;
-    FakeDiscoveryClock* clock = nullptr;  // with a latency: the listing takes that long
+    FakeClock* clock = nullptr;  // with a latency: the listing takes that long
     qint64 latencyMs = 0;
     QCoro::Task<QList<NetworkInterface>> listNetworkInterfaces() override;
 };
@@ -213,7 +179,7 @@ struct FakeMulticastNet {
         quint16 port = 0;
         qint64 atMs = 0;
     };
-    FakeDiscoveryClock* clock = nullptr;
+    FakeClock* clock = nullptr;
     QList<Sent> sent;
     QSet<QString> failingSelect;  // selecting these addresses fails
     QSet<QString> failingSend;    // sends through these addresses fail
@@ -282,7 +248,7 @@ class DiscoveryFixture {
     explicit DiscoveryFixture(DiscoveryTimings timings = {},
                               DiscoveryLimits limits = discoveryLimitsFor(true));
 
-    std::shared_ptr<FakeDiscoveryClock> clock = std::make_shared<FakeDiscoveryClock>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     DiscoveryTimings timings;
     DiscoveryLimits limits;
     SettingsState settings;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/net/discovery/mdns/mdns_backend.h"
-#include "app/net/discovery/mdns/mdns_clock.h"
+#include "tests/support/fake_clock.h"
 
 namespace vf::test {
 
@@ -99,32 +99,6 @@ class FakeMdnsBackend : public MdnsBackend {
 
     FakeMdnsBrowser& lastBrowser() const { return *browsers.back(); }
     FakeMdnsAdvertisement& lastAdvertisement() const { return *advertisements.back(); }
-};
-
-// A clock that moves only when the test advances it; due calls run in
-// order of their due time, synchronously.
-class FakeMdnsClock : public MdnsClock {
-  public:
-    qint64 nowMs() const override { return now_; }
-    std::unique_ptr<MdnsTimer> callAfter(int delayMs, std::function<void()> callback) override;
-
-    void advance(qint64 ms);
-    // The delays of the calls still pending, in the order they were asked for.
-    QList<int> pendingDelays() const;
-    // Every delay ever asked for.
-    const QList<int>& requestedDelays() const { return requested_; }
-
-  private:
-    struct Pending {
-        qint64 due;
-        int delay;
-        std::function<void()> callback;
-    };
-    qint64 now_ = 1000000;
-    quint64 nextId_ = 0;
-    std::map<quint64, Pending> pending_;
-    QList<int> requested_;
-    friend class FakeMdnsTimer;
 };
 
 }  // namespace vf::test

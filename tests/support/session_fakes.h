@@ -7,7 +7,7 @@
 #include <random>
 
 #include "app/gallery/session/secure_random.h"
-#include "app/gallery/session/session_clock.h"
+#include "tests/support/fake_clock.h"
 
 namespace vf::test {
 
@@ -21,29 +21,6 @@ class SeededRandom final : public SecureRandom {
   private:
     std::mt19937_64 engine_;
     std::size_t drawn_ = 0;
-};
-
-// A clock that only moves when told to. Timers fire in time order inside
-// advance(), each with the clock set to its due time; a timer may be
-// stopped, restarted or destroyed from any callback.
-class ManualSessionClock final : public SessionClock {
-  public:
-    ManualSessionClock();
-    ~ManualSessionClock() override;
-
-    std::unique_ptr<SessionTimer> createTimer() override;
-    qint64 nowMs() const override { return nowMs_; }
-
-    void advance(qint64 ms);
-    int activeTimerCount() const;
-
-    struct Schedule;
-
-  private:
-    friend class ManualTimer;
-    std::shared_ptr<QList<Schedule*>> timers_;
-    qint64 nowMs_ = 0;
-    quint64 nextSequence_ = 0;
 };
 
 }  // namespace vf::test

@@ -1,31 +1,11 @@
 #pragma once
 
-#include <QObject>
+#include <QCoroTask>
 #include <memory>
 
-#include <QCoroSignal>
-#include <QCoroTask>
+#include "app/core/base/async_completion.h"
 
 namespace vf {
-
-// One link of an OperationChain: done when its operation has ended.
-class ChainLink : public QObject {
-    Q_OBJECT
-  public:
-    bool isDone() const { return done_; }
-    void finish() {
-        if (!done_) {
-            done_ = true;
-            emit finished();
-        }
-    }
-
-  signals:
-    void finished();
-
-  private:
-    bool done_ = false;
-};
 
 // Runs a component's operations one after another: each one waits until the
 // one before it has ended, however that ended.
@@ -37,7 +17,7 @@ class OperationChain {
     class Turn {
       public:
         Turn() = default;
-        explicit Turn(std::shared_ptr<ChainLink> link) : link_(std::move(link)) {}
+        explicit Turn(std::shared_ptr<AsyncCompletion> link) : link_(std::move(link)) {}
         Turn(Turn&& other) noexcept : link_(std::move(other.link_)) {}
         Turn& operator=(Turn&& other) noexcept {
             if (this != &other) {
@@ -57,15 +37,17 @@ class OperationChain {
         }
 
       private:
-        std::shared_ptr<ChainLink> link_;
+        std::shared_ptr<AsyncCompletion> link_;
     };
 
     QCoro::Task<Turn> enter() {
-        std::shared_ptr<ChainLink> previous = tail_;
-        auto mine = std::make_shared<ChainLink>();
+        std::shared_ptr<AsyncCompletion> previous = tail_;
+        auto mine = AsyncCompletion::create();
         tail_ = mine;
         if (previous && !previous->isDone()) {
-            co_await qCoro(previous.get(), &ChainLink::finished);
+            // From the event loop: the next operation never starts inside
+            // the end of the one before it.
+            co_await previous->waitIgnoringFailure(AsyncCompletion::Resume::FromEventLoop);
         }
         co_return Turn(std::move(mine));
     }
@@ -73,7 +55,7 @@ class OperationChain {
     bool isIdle() const { return !tail_ || tail_->isDone(); }
 
   private:
-    std::shared_ptr<ChainLink> tail_;
+    std::shared_ptr<AsyncCompletion> tail_;
 };
 
 }  // namespace vf

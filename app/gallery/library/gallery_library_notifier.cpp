@@ -46,13 +46,13 @@ LoadedLibrary readLibraryDocument(LibraryFileSystem& fs, const QString& path,
 }  // namespace
 
 GalleryLibraryEnvironment defaultGalleryLibraryEnvironment() {
-    return GalleryLibraryEnvironment{&applicationSupportDir,
-                                     diskLibraryFileSystem(),
-                                     &DateTime::nowLocal,
-                                     eventLoopTimers(),
-                                     currentGalleryTexts(),
-                                     [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); },
-                                     &libraryWorkerPool()};
+    return GalleryLibraryEnvironment{
+        &applicationSupportDir,
+        diskLibraryFileSystem(),
+        systemClock(),
+        currentGalleryTexts(),
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); },
+        &libraryWorkerPool()};
 }
 
 GalleryLibraryNotifier::GalleryLibraryNotifier(SettingsNotifier& settings,
@@ -66,11 +66,8 @@ GalleryLibraryNotifier::GalleryLibraryNotifier(SettingsNotifier& settings,
     if (!env_.files) {
         env_.files = std::move(defaults.files);
     }
-    if (!env_.now) {
-        env_.now = std::move(defaults.now);
-    }
-    if (!env_.timers) {
-        env_.timers = std::move(defaults.timers);
+    if (!env_.clock) {
+        env_.clock = std::move(defaults.clock);
     }
     if (!env_.texts.album) {
         env_.texts = std::move(defaults.texts);
@@ -89,9 +86,9 @@ GalleryLibraryNotifier::~GalleryLibraryNotifier() {
     *alive_ = false;
     saveDebounce_.reset();
     // Waiters resume and, seeing the notifier gone, end.
-    loadDone_->complete();
+    loadDone_->finish();
     if (runningSave_) {
-        runningSave_->complete();
+        runningSave_->finish();
     }
 }
 
@@ -100,7 +97,7 @@ std::optional<QString> GalleryLibraryNotifier::libraryFilePath() const {
 }
 
 QCoro::Task<> GalleryLibraryNotifier::whenLoaded() {
-    const std::shared_ptr<Completion> done = loadDone_;
+    const std::shared_ptr<AsyncCompletion> done = loadDone_;
     co_await done->wait();
 }
 
@@ -131,7 +128,7 @@ std::optional<LibraryPaths> GalleryLibraryNotifier::locateLibraryFile() {
 
 void GalleryLibraryNotifier::setUnusableFileAside(const LibraryPaths& paths, const QString& error) {
     try {
-        const QString aside = setLibraryFileAside(*env_.files, paths, env_.now());
+        const QString aside = setLibraryFileAside(*env_.files, paths, env_.clock->now());
         loggers::galleryLibrary().warning(
             QStringLiteral("Could not use the gallery library; kept it as ") + aside +
                 QStringLiteral(" and started an empty one"),
@@ -149,7 +146,7 @@ void GalleryLibraryNotifier::setUnusableFileAside(const LibraryPaths& paths, con
 void GalleryLibraryNotifier::finishLoad(GalleryLibraryState loadedState) {
     loadedState.loaded = true;
     publish(std::move(loadedState));
-    loadDone_->complete();
+    loadDone_->finish();
 }
 
 QCoro::Task<> GalleryLibraryNotifier::loadGalleryLibrary() {
@@ -222,7 +219,7 @@ QCoro::Task<> GalleryLibraryNotifier::loadGalleryLibrary() {
 
 void GalleryLibraryNotifier::scheduleGalleryLibrarySave() {
     saveDebounce_.reset();
-    saveDebounce_ = env_.timers->start(kSaveDebounceMs, [this] {
+    saveDebounce_ = env_.clock->callAfter(kSaveDebounceMs, [this] {
         // Nobody waits for this save; its task is not kept.
         requestGalleryLibrarySave();
     });
@@ -230,24 +227,24 @@ void GalleryLibraryNotifier::scheduleGalleryLibrarySave() {
 
 QCoro::Task<> GalleryLibraryNotifier::requestGalleryLibrarySave() {
     savePending_ = true;
-    std::shared_ptr<Completion> running = runningSave_;
+    std::shared_ptr<AsyncCompletion> running = runningSave_;
     if (!running) {
-        running = std::make_shared<Completion>();
+        running = AsyncCompletion::create();
         runningSave_ = running;
         runSaveLoop(running);
     }
     co_await running->wait();
 }
 
-QCoro::Task<> GalleryLibraryNotifier::runSaveLoop(std::shared_ptr<Completion> done) {
+QCoro::Task<> GalleryLibraryNotifier::runSaveLoop(std::shared_ptr<AsyncCompletion> done) {
     const std::shared_ptr<bool> alive = alive_;
     // Nothing is written before the load has published: a write before that
     // could replace a file that was never read.
     if (!loadDone_->isDone()) {
-        const std::shared_ptr<Completion> load = loadDone_;
+        const std::shared_ptr<AsyncCompletion> load = loadDone_;
         co_await load->wait();
         if (!*alive) {
-            done->complete();
+            done->finish();
             co_return;
         }
     }
@@ -262,7 +259,7 @@ QCoro::Task<> GalleryLibraryNotifier::runSaveLoop(std::shared_ptr<Completion> do
             failure = QStringLiteral("unknown error");
         }
         if (!*alive) {
-            done->complete();
+            done->finish();
             co_return;
         }
         if (!failure.isNull()) {
@@ -273,16 +270,16 @@ QCoro::Task<> GalleryLibraryNotifier::runSaveLoop(std::shared_ptr<Completion> do
                 // A failing log ends this loop; a pending save gets a new one.
                 runningSave_.reset();
                 if (savePending_) {
-                    runningSave_ = std::make_shared<Completion>();
+                    runningSave_ = AsyncCompletion::create();
                     runSaveLoop(runningSave_);
                 }
-                done->complete();
+                done->finish();
                 co_return;
             }
         }
     }
     runningSave_.reset();
-    done->complete();
+    done->finish();
 }
 
 QCoro::Task<> GalleryLibraryNotifier::writeGalleryLibraryFile() {
@@ -312,7 +309,7 @@ QCoro::Task<> GalleryLibraryNotifier::writeGalleryLibraryFile() {
 void GalleryLibraryNotifier::setWorkingSelection(QList<GalleryItem> items) {
     GalleryLibraryState next = state_;
     next.workingItems = withUtcModifiedAt(uniqueByKey(items));
-    next.modifiedAt = env_.now();
+    next.modifiedAt = env_.clock->now();
     publish(std::move(next));
     scheduleGalleryLibrarySave();
 }
@@ -347,7 +344,7 @@ QList<RecentAlbum> GalleryLibraryNotifier::historyWithShow(
     show.alias = alias;
     show.deviceType = deviceType;
     show.fingerprint = fingerprint;
-    return recordShowInHistory(state_.history, show, env_.now(), env_.newAlbumId(),
+    return recordShowInHistory(state_.history, show, env_.clock->now(), env_.newAlbumId(),
                                settings_.state().recentMaxEntries, env_.texts);
 }
 

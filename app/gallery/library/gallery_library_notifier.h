@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
-#include "app/core/base/completion.h"
+#include "app/core/base/async_completion.h"
+#include "app/core/base/clock.h"
 #include "app/core/base/date_time.h"
 #include "app/core/base/device_info.h"
-#include "app/core/base/one_shot_timers.h"
 #include "app/gallery/library/gallery_library_state.h"
 #include "app/gallery/library/gallery_texts.h"
 #include "app/gallery/library/library_file.h"
@@ -30,8 +30,7 @@ struct GalleryLibraryEnvironment {
     // cannot be named.
     std::function<QString()> supportFolder;
     std::shared_ptr<LibraryFileSystem> files;
-    std::function<DateTime()> now;  // the current local time
-    std::shared_ptr<OneShotTimers> timers;
+    std::shared_ptr<Clock> clock;  // the local time and the save timer
     GalleryTexts texts;
     std::function<QString()> newAlbumId;  // a random UUID, hyphenated, lower case
     QThreadPool* workers = nullptr;       // encoding and decoding the file
@@ -102,7 +101,7 @@ class GalleryLibraryNotifier : public QObject {
     void setUnusableFileAside(const LibraryPaths& paths, const QString& error);
     void finishLoad(GalleryLibraryState loadedState);
 
-    QCoro::Task<> runSaveLoop(std::shared_ptr<Completion> done);
+    QCoro::Task<> runSaveLoop(std::shared_ptr<AsyncCompletion> done);
     QCoro::Task<> writeGalleryLibraryFile();
 
     void publish(GalleryLibraryState next);
@@ -115,10 +114,10 @@ class GalleryLibraryNotifier : public QObject {
     GalleryLibraryEnvironment env_;
     GalleryLibraryState state_;
     std::optional<LibraryPaths> libraryFile_;
-    std::unique_ptr<OneShotTimer> saveDebounce_;
-    std::shared_ptr<Completion> runningSave_;
+    std::unique_ptr<Timer> saveDebounce_;
+    std::shared_ptr<AsyncCompletion> runningSave_;
     bool savePending_ = false;
-    std::shared_ptr<Completion> loadDone_ = std::make_shared<Completion>();
+    std::shared_ptr<AsyncCompletion> loadDone_ = AsyncCompletion::create();
     // Cleared when the notifier goes; coroutines check it after every wait.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -29,11 +29,10 @@ PresentedShow presentedShow(const GallerySessionState& sessions) {
 }  // namespace
 
 GallerySessionNotifier::GallerySessionNotifier(std::shared_ptr<SecureRandom> random,
-                                               std::shared_ptr<SessionClock> clock, QObject* parent)
+                                               std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent),
       random_(std::move(random)),
       clock_(std::move(clock)),
-      autoAdvanceTimer_(clock_->createTimer()),
       displayEdge_(kDefaultDisplayEdge) {}
 
 GallerySessionNotifier::~GallerySessionNotifier() = default;
@@ -112,16 +111,19 @@ void GallerySessionNotifier::scheduleAutoAdvance(const GalleryDisplayState& stat
     if (state_.incoming && state_.incoming->items.size() < state_.incoming->itemCount) {
         return;  // starts once the item list is complete
     }
-    autoAdvanceTimer_->startRepeating(std::chrono::seconds(state.intervalSeconds),
-                                      [this] { onAutoAdvanceTick(); });
+    // Coarse: a tick seconds apart needs no millisecond accuracy.
+    autoAdvanceTimer_ = clock_->schedule(
+        std::chrono::milliseconds(std::chrono::seconds(state.intervalSeconds)).count(), true,
+        Qt::CoarseTimer, [this] { onAutoAdvanceTick(); });
 }
 
 void GallerySessionNotifier::cancelAutoAdvance() {
-    autoAdvanceTimer_->stop();
+    // Possibly from inside its own tick: the clock allows it.
+    autoAdvanceTimer_.reset();
 }
 
 bool GallerySessionNotifier::isAutoAdvanceRunning() const {
-    return autoAdvanceTimer_->isActive();
+    return autoAdvanceTimer_ != nullptr;
 }
 
 void GallerySessionNotifier::onAutoAdvanceTick() {
@@ -144,7 +146,7 @@ void GallerySessionNotifier::setDisplayEdge(qint64 wanted) {
 const Provider<GallerySessionNotifier> gallerySessionProvider{
     "gallerySessionProvider", [](AppContainer&) {
         return std::make_shared<GallerySessionNotifier>(std::make_shared<OpenSslRandom>(),
-                                                        std::make_shared<QtSessionClock>());
+                                                        systemClock());
     }};
 
 }  // namespace vf

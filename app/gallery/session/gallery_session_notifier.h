@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/clock.h"
 #include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/secure_random.h"
-#include "app/gallery/session/session_clock.h"
 #include "app/gallery/session/session_records.h"
 
 namespace vf {
@@ -23,8 +23,8 @@ namespace vf {
 class GallerySessionNotifier : public QObject {
     Q_OBJECT
   public:
-    GallerySessionNotifier(std::shared_ptr<SecureRandom> random,
-                           std::shared_ptr<SessionClock> clock, QObject* parent = nullptr);
+    GallerySessionNotifier(std::shared_ptr<SecureRandom> random, std::shared_ptr<Clock> clock,
+                           QObject* parent = nullptr);
     ~GallerySessionNotifier() override;
 
     const GallerySessionState& state() const { return state_; }
@@ -33,7 +33,7 @@ class GallerySessionNotifier : public QObject {
     void publish(GallerySessionState next);
 
     SecureRandom& random() { return *random_; }
-    SessionClock& clock() { return *clock_; }
+    Clock& clock() { return *clock_; }
 
     // Shuffle can be switched now: an incoming show that supports it with
     // all of its items (more than one) loaded, or a prepared local show of
@@ -82,8 +82,8 @@ class GallerySessionNotifier : public QObject {
 
     GallerySessionState state_;
     std::shared_ptr<SecureRandom> random_;
-    std::shared_ptr<SessionClock> clock_;
-    std::unique_ptr<SessionTimer> autoAdvanceTimer_;
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<Timer> autoAdvanceTimer_;  // running while shown automatically
     std::optional<QList<int>> lastShuffleOrder_;
     qint64 prefetchGeneration_ = 0;
     int displayEdge_;

@@ -98,7 +98,7 @@ const Provider<DiscoveryContext> discoveryContextProvider{
         auto identity = container.readShared(securityContextProvider);
         auto networkState = container.readShared(networkStateProvider);
         auto context = std::make_shared<DiscoveryContext>();
-        context->clock = std::make_shared<SystemDiscoveryClock>();
+        context->clock = std::make_shared<SystemClock>();
         context->limits = discoveryLimitsFor(isDesktopPlatform());
         context->settings = [settings] { return settings->state(); };
         context->ownFingerprint = [identity] { return identity->state().certificateHash; };

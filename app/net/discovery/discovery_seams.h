@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/base/clock.h"
 #include "app/core/settings/settings_state.h"
-#include "app/net/discovery/discovery_clock.h"
 #include "app/net/discovery/discovery_device.h"
 #include "app/net/discovery/discovery_timings.h"
 #include "app/net/discovery/nearby_registry.h"
@@ -84,7 +84,7 @@ class MdnsControl {
 
 // Everything discovery reads and calls outside itself. Every member is set.
 struct DiscoveryContext {
-    std::shared_ptr<DiscoveryClock> clock;
+    std::shared_ptr<Clock> clock;
     DiscoveryTimings timings;
     DiscoveryLimits limits;
     std::function<SettingsState()> settings;

@@ -75,8 +75,8 @@ class Heartbeat : public QObject {
     QList<Device> probeCandidates() const;
 
     DiscoveryContext context_;
-    std::unique_ptr<DiscoveryTimer> heartbeatTimer_;
-    std::unique_ptr<DiscoveryTimer> recheckTimer_;
+    std::unique_ptr<Timer> heartbeatTimer_;
+    std::unique_ptr<Timer> recheckTimer_;
     std::shared_ptr<AsyncCompletion> heartbeatRun_;
     std::shared_ptr<AsyncCompletion> recheckRun_;
     std::optional<DateTime> lastRecheckAt_;

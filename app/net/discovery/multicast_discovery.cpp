@@ -228,7 +228,7 @@ QCoro::Task<> finishWhenDone(QCoro::Task<> task, std::shared_ptr<AsyncCompletion
 
 QCoro::Task<> MulticastDiscovery::announceExitWithinBound() {
     const std::shared_ptr<AsyncCompletion> done = AsyncCompletion::create();
-    const std::unique_ptr<DiscoveryTimer> bound = context_.clock->startTimer(
+    const std::unique_ptr<Timer> bound = context_.clock->startTimer(
         context_.timings.exitAnnouncementBoundMs, false, [done] { done->finish(); });
     finishWhenDone(announceExit(), done);
     co_await done->waitIgnoringFailure();

@@ -1,6 +1,5 @@
 #include "app/net/discovery/nearby_devices.h"
 
-#include <QCoroSignal>
 #include <QStringList>
 
 #include "app/core/base/date_time.h"
@@ -11,21 +10,6 @@
 #include "app/net/peers/paired_devices.h"
 
 namespace vf {
-
-// One running hello to an endpoint, shared by everyone who wants it.
-class HelloFlight : public QObject {
-    Q_OBJECT
-  public:
-    bool done = false;
-    std::optional<Device> result;
-    void finish(std::optional<Device> r) {
-        result = std::move(r);
-        done = true;
-        emit finished();
-    }
-  signals:
-    void finished();
-};
 
 qsizetype DeviceMap::indexOf(const QString& ip) const {
     for (qsizetype i = 0; i < devices_.size(); ++i) {
@@ -427,9 +411,7 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::helloCandidate(
     const QString key = ip + QStringLiteral(":") + QString::number(port);
     auto alive = alive_;
     if (const auto running = helloInFlight_.value(key)) {
-        if (!running->done) {
-            co_await qCoro(running.get(), &HelloFlight::finished);
-        }
+        co_await running->waitIgnoringFailure(AsyncCompletion::Resume::FromEventLoop);
         if (!*alive) {
             co_return std::nullopt;
         }
@@ -443,7 +425,7 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::helloCandidate(
         }
         co_return matchCachedFingerprint(registered, expectedFingerprint);
     }
-    auto flight = std::make_shared<HelloFlight>();
+    auto flight = AsyncCompletion::create();
     helloInFlight_.insert(key, flight);
     std::optional<Device> result;
     try {
@@ -459,7 +441,7 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::helloCandidate(
     if (*alive && helloInFlight_.value(key) == flight) {
         helloInFlight_.remove(key);
     }
-    flight->finish(result);
+    flight->finish();
     co_return result;
 }
 
@@ -522,5 +504,3 @@ QCoro::Task<> NearbyDevicesNotifier::registerAnnouncedPeer(
 }
 
 }  // namespace vf
-
-#include "nearby_devices.moc"

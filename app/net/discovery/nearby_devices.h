@@ -13,13 +13,13 @@
 #include <QCoroTask>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/async_completion.h"
 #include "app/net/discovery/probe_queue.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {
 
 class PeerProbeClient;
-class HelloFlight;
 
 // The nearby devices keyed by the address they were last reached at, in
 // insertion order (a small ordered map: the list is short).
@@ -177,7 +177,7 @@ class NearbyDevicesNotifier : public QObject {
     Clock clock_;
     SessionPeers sessionPeers_;
     NearbyDevicesState state_;
-    QHash<QString, std::shared_ptr<HelloFlight>> helloInFlight_;
+    QHash<QString, std::shared_ptr<AsyncCompletion>> helloInFlight_;
     QHash<QString, qint64> lastSeenByIp_;
     QHash<QString, DevicePresence> presence_;
     QSet<QString> recheckQueue_;

@@ -1,12 +1,12 @@
 #include "app/net/peers/peer_http_client.h"
 
-#include <QCoroSignal>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslKey>
 #include <QTimer>
 
+#include "app/core/base/async_completion.h"
 #include "app/core/base/name_table.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/peers/peer_pins.h"
@@ -178,14 +178,15 @@ class ReplyWatch : public QObject {
         }
     }
 
-    bool isDone() const { return done_; }
+    bool isDone() const { return done_->isDone(); }
+    // Waits until the reply has ended, been aborted or gone.
+    QCoro::Task<> ended() {
+        return done_->waitIgnoringFailure(AsyncCompletion::Resume::FromEventLoop);
+    }
     QNetworkReply* reply() const { return reply_; }
     Phase phase() const { return phase_; }
     const std::optional<PeerHttpErrorKind>& abortKind() const { return abortKind_; }
     const QString& abortMessage() const { return abortMessage_; }
-
-  signals:
-    void done();
 
   private:
     int sendTimeout() const { return options_.sendTimeoutMs.value_or(options_.connectTimeoutMs); }
@@ -219,7 +220,7 @@ class ReplyWatch : public QObject {
 
     // The failure the request ends with; the first one counts.
     bool recordFailure(PeerHttpErrorKind kind, const QString& message) {
-        if (abortKind_ || done_ || !reply_) {
+        if (abortKind_ || done_->isDone() || !reply_) {
             return false;
         }
         abortKind_ = kind;
@@ -235,12 +236,11 @@ class ReplyWatch : public QObject {
     }
 
     void markDone() {
-        if (done_) {
+        if (done_->isDone()) {
             return;
         }
-        done_ = true;
         timer_.stop();
-        emit done();
+        done_->finish();
     }
 
     QNetworkReply* reply_;
@@ -249,7 +249,7 @@ class ReplyWatch : public QObject {
     QTimer timer_;
     Phase phase_ = Phase::waiting;
     bool checked_ = false;
-    bool done_ = false;
+    std::shared_ptr<AsyncCompletion> done_ = AsyncCompletion::create();
     std::optional<PeerHttpErrorKind> abortKind_;
     QString abortMessage_;
 };
@@ -409,9 +409,7 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
         reply = pool->manager->sendCustomRequest(nreq, request.method);
     }
     auto watch = std::make_unique<ReplyWatch>(reply, options_, verify, request.cancel);
-    if (!watch->isDone()) {
-        co_await qCoro(watch.get(), &ReplyWatch::done);
-    }
+    co_await watch->ended();
 
     // From here on `this` may be gone: only locals are used. The reply is
     // gone too when the client was destroyed meanwhile.

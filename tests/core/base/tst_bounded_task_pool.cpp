@@ -6,7 +6,7 @@
 #include "tests/support/fake_discovery.h"
 
 using namespace vf;
-using vf::test::FakeDiscoveryClock;
+using vf::test::FakeClock;
 
 namespace {
 
@@ -15,7 +15,7 @@ using Pool = BoundedTaskPool<int>;
 // Tasks that each wait their latency on the fake clock, then give their
 // value (or fail), and record when they started and how many ran at once.
 struct Bench {
-    FakeDiscoveryClock clock;
+    FakeClock clock;
     int running = 0;
     int maxRunning = 0;
     QList<int> started;

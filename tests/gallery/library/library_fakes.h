@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/base/one_shot_timers.h"
 #include "app/core/settings/key_value_store.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
@@ -22,66 +21,14 @@
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/library_file.h"
 #include "app/gallery/library/recent_album.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 
 namespace vf::test {
 
-// Timers and a local clock that move only when the test advances them.
-class FakeClock : public OneShotTimers {
-  public:
-    static constexpr qint64 kStartMicros = 1'714'572'187'250'000;  // 2024-05-01T14:03:07.250Z
-
-    DateTime now() const { return DateTime{kStartMicros + nowMs_ * 1000, false}; }
-    qint64 nowMs() const { return nowMs_; }
-
-    std::unique_ptr<OneShotTimer> start(int ms, std::function<void()> fire) override {
-        auto p = std::make_shared<Pending>(Pending{nowMs_ + ms, seq_++, std::move(fire), false});
-        pending_.push_back(p);
-        return std::make_unique<Handle>(p);
-    }
-
-    // Moves the clock on, firing every timer that falls due on the way, in order.
-    void advance(qint64 ms) {
-        const qint64 target = nowMs_ + ms;
-        for (;;) {
-            std::erase_if(pending_, [](const auto& p) { return p->cancelled; });
-            auto next = std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) {
-                return a->due != b->due ? a->due < b->due : a->seq < b->seq;
-            });
-            if (next == pending_.end() || (*next)->due > target) {
-                break;
-            }
-            std::shared_ptr<Pending> due = *next;
-            pending_.erase(next);
-            nowMs_ = due->due;
-            due->cancelled = true;
-            due->fire();
-        }
-        nowMs_ = target;
-    }
-
-    int pendingTimers() const {
-        return int(std::count_if(pending_.begin(), pending_.end(),
-                                 [](const auto& p) { return !p->cancelled; }));
-    }
-
-  private:
-    struct Pending {
-        qint64 due;
-        quint64 seq;
-        std::function<void()> fire;
-        bool cancelled;
-    };
-    struct Handle : OneShotTimer {
-        explicit Handle(std::shared_ptr<Pending> p) : pending(std::move(p)) {}
-        ~Handle() override { pending->cancelled = true; }
-        std::shared_ptr<Pending> pending;
-    };
-    qint64 nowMs_ = 0;
-    quint64 seq_ = 0;
-    std::vector<std::shared_ptr<Pending>> pending_;
-};
+// The library's clock starts at 2024-05-01T14:03:07.250Z.
+inline constexpr qint64 kLibraryStartMicros = 1'714'572'187'250'000;
 
 // Thrown by a test hook to stop a write the way a crash would: it is no
 // file-system error, so nothing is cleaned up after it.
@@ -182,8 +129,7 @@ struct LibraryFixture {
         GalleryLibraryEnvironment env;
         env.supportFolder = [this] { return folder(); };
         env.files = files;
-        env.now = [c = clock] { return c->now(); };
-        env.timers = clock;
+        env.clock = clock;
         env.texts = englishGalleryTexts();
         env.newAlbumId = [this] { return QStringLiteral("album-%1").arg(++albumIds); };
         return env;
@@ -197,7 +143,7 @@ struct LibraryFixture {
     void close() { library.reset(); }
 
     QTemporaryDir dir;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(kLibraryStartMicros);
     std::shared_ptr<RecordingFileSystem> files = std::make_shared<RecordingFileSystem>();
     SettingsFixture settings;
     int albumIds = 0;

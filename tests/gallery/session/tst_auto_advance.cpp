@@ -11,7 +11,7 @@ using namespace vf;
 namespace {
 
 struct Fixture {
-    std::shared_ptr<test::ManualSessionClock> clock = std::make_shared<test::ManualSessionClock>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     GallerySessionNotifier notifier{std::make_shared<test::SeededRandom>(2), clock};
 
     const GalleryDisplayState& shown() const {
@@ -41,7 +41,6 @@ class TestAutoAdvance : public QObject {
     void lastPhotoWithLoopWraps();
     void pauseStopsAndPlayStarts();
     void waitsForTheCompleteManifest();
-    void qtTimersRestartAndDieInTheirOwnTick();
 };
 
 void TestAutoAdvance::oneStepPerInterval() {
@@ -54,7 +53,7 @@ void TestAutoAdvance::oneStepPerInterval() {
     f.clock->advance(15000);
     QCOMPARE(f.shown().currentIndex, 4);
     QCOMPARE(f.shown().revision, qint64(4));
-    QCOMPARE(f.clock->activeTimerCount(), 1);
+    QCOMPARE(f.clock->pendingTimers(), 1);
 }
 
 void TestAutoAdvance::commandRestartsThePeriod() {
@@ -143,36 +142,6 @@ void TestAutoAdvance::waitsForTheCompleteManifest() {
     f.notifier.scheduleAutoAdvance(complete.state);
     f.clock->advance(5000);
     QCOMPARE(f.shown().currentIndex, 2);
-}
-
-void TestAutoAdvance::qtTimersRestartAndDieInTheirOwnTick() {
-    QtSessionClock clock;
-    const qint64 start = clock.nowMs();
-    auto timer = clock.createTimer();
-    int ticks = 0;
-    timer->startRepeating(std::chrono::milliseconds(5), [&] {
-        ++ticks;
-        if (ticks == 2) {
-            // Restarted from its own tick, as the advance does.
-            timer->startRepeating(std::chrono::milliseconds(5), [&] {
-                ++ticks;
-                timer.reset();
-            });
-        }
-    });
-    QTRY_VERIFY(!timer);
-    QCOMPARE(ticks, 3);
-    QVERIFY(clock.nowMs() >= start);
-
-    auto once = clock.createTimer();
-    bool fired = false;
-    once->startOnce(std::chrono::milliseconds(1), [&] { fired = true; });
-    QTRY_VERIFY(fired);
-    QVERIFY(!once->isActive());
-    once->startOnce(std::chrono::milliseconds(1), [&] { fired = false; });
-    once->stop();
-    QTest::qWait(20);
-    QVERIFY(fired);
 }
 
 QTEST_GUILESS_MAIN(TestAutoAdvance)

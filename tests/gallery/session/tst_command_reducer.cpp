@@ -13,7 +13,7 @@ namespace {
 
 struct Fixture {
     std::shared_ptr<test::SeededRandom> random = std::make_shared<test::SeededRandom>(11);
-    std::shared_ptr<test::ManualSessionClock> clock = std::make_shared<test::ManualSessionClock>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     GallerySessionNotifier notifier{random, clock};
 
     const GalleryDisplayState& shownState() const {

@@ -104,7 +104,7 @@ void TestShuffleOrder::tooFewItemsGiveTheIdentity() {
 
 void TestShuffleOrder::initialShuffle() {
     GallerySessionNotifier notifier(std::make_shared<test::SeededRandom>(4),
-                                    std::make_shared<test::ManualSessionClock>());
+                                    std::make_shared<test::FakeClock>());
     GalleryDisplayState start;
     start.currentIndex = 3;
     start.revision = 2;

@@ -16,7 +16,7 @@ namespace {
 
 // A pass that takes 1 s of the fake clock and can be made to fail.
 struct CountedPass {
-    FakeDiscoveryClock& clock;
+    FakeClock& clock;
     int passes = 0;
     QList<int> failing;  // pass numbers (1-based) that throw
 
@@ -83,7 +83,7 @@ class TestDiscoveryRestart : public QObject {
 };
 
 void TestDiscoveryRestart::requestsDuringAPassCauseExactlyOneMorePass() {
-    FakeDiscoveryClock clock;
+    FakeClock clock;
     CountedPass pass{clock};
     RestartCoalescer restarts([&pass] { return CountedPass::run(&pass); });
     auto first = watch(restarts.request());
@@ -103,7 +103,7 @@ void TestDiscoveryRestart::requestsDuringAPassCauseExactlyOneMorePass() {
 }
 
 void TestDiscoveryRestart::requestAfterTheLoopStartsANewOne() {
-    FakeDiscoveryClock clock;
+    FakeClock clock;
     CountedPass pass{clock};
     RestartCoalescer restarts([&pass] { return CountedPass::run(&pass); });
     auto first = watch(restarts.request());
@@ -119,7 +119,7 @@ void TestDiscoveryRestart::requestAfterTheLoopStartsANewOne() {
 }
 
 void TestDiscoveryRestart::failingPassFailsTheLoopOnlyWithoutNewRequests() {
-    FakeDiscoveryClock clock;
+    FakeClock clock;
     CountedPass pass{clock};
     pass.failing = {1, 3};
     RestartCoalescer restarts([&pass] { return CountedPass::run(&pass); });

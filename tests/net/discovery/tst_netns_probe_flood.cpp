@@ -81,7 +81,7 @@ class FloodListener : public QObject {
               self_.container.readShared(peerProbeClientProvider),
               [this](const QString& line) { networkLog_->appendNetworkLog(line); })) {
         DiscoveryContext c;
-        c.clock = std::make_shared<SystemDiscoveryClock>();
+        c.clock = std::make_shared<SystemClock>();
         c.limits = discoveryLimitsFor(true);
         c.settings = [] { return SettingsState{}; };
         const QString own = self_.identity().certificateHash;

@@ -6,7 +6,7 @@
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
-using vf::test::FakeDiscoveryClock;
+using vf::test::FakeClock;
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Runner {
         : queue(std::make_unique<ProbeQueue>([this] { return clock.now().microsSinceEpoch; },
                                              limits)) {}
 
-    FakeDiscoveryClock clock;
+    FakeClock clock;
     std::unique_ptr<ProbeQueue> queue;
     QStringList started, dropped;
 

@@ -68,13 +68,13 @@ void handleMdnsLost(const MdnsRegistryHooks& registry, const QString& fingerprin
 
 MdnsDiscovery::MdnsDiscovery(std::shared_ptr<MdnsBackend> backend, NetworkLogNotifier& networkLog,
                              MdnsLocalHooks local, MdnsRegistryHooks registry,
-                             std::shared_ptr<MdnsClock> clock, QObject* parent)
+                             std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent),
       backend_(std::move(backend)),
       networkLog_(networkLog),
       local_(std::move(local)),
       registry_(std::move(registry)),
-      clock_(clock ? std::move(clock) : std::make_shared<SystemMdnsClock>()),
+      clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
       operationChain_(AsyncCompletion::completed()) {}
 
 MdnsDiscovery::~MdnsDiscovery() {
@@ -358,7 +358,7 @@ QCoro::Task<> MdnsDiscovery::browseMdns() {
     if (discovery_ != browser) {
         co_return;
     }
-    browseStartedAt_ = clock_->nowMs();
+    browseStartedAt_ = clock_->monotonicMs();
     log(QStringLiteral("[mDNS] Browsing ") + kMdnsServiceType);
 }
 
@@ -440,7 +440,7 @@ QCoro::Task<> MdnsDiscovery::recoverMdnsBrowse(quint64 generation, BrowserRef br
         co_return;
     }
     // A browse that ran for a while before failing starts the retries afresh.
-    if (browseStartedAt_ && clock_->nowMs() - *browseStartedAt_ >= kRecoveryResetAfterMs) {
+    if (browseStartedAt_ && clock_->monotonicMs() - *browseStartedAt_ >= kRecoveryResetAfterMs) {
         recoveryAttempts_ = 0;
     }
     co_await stopMdnsBrowseNow();

@@ -15,8 +15,8 @@
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/async_completion.h"
+#include "app/core/base/clock.h"
 #include "app/net/discovery/mdns/mdns_backend.h"
-#include "app/net/discovery/mdns/mdns_clock.h"
 #include "app/net/discovery/mdns/mdns_records.h"
 
 namespace vf {
@@ -72,7 +72,7 @@ class MdnsDiscovery : public QObject {
 
     MdnsDiscovery(std::shared_ptr<MdnsBackend> backend, NetworkLogNotifier& networkLog,
                   MdnsLocalHooks local, MdnsRegistryHooks registry,
-                  std::shared_ptr<MdnsClock> clock = nullptr, QObject* parent = nullptr);
+                  std::shared_ptr<Clock> clock = nullptr, QObject* parent = nullptr);
     ~MdnsDiscovery() override;
 
     // Advertises on the server's port unless an advertisement runs; waits for
@@ -140,7 +140,7 @@ class MdnsDiscovery : public QObject {
     NetworkLogNotifier& networkLog_;
     MdnsLocalHooks local_;
     MdnsRegistryHooks registry_;
-    std::shared_ptr<MdnsClock> clock_;
+    std::shared_ptr<Clock> clock_;
 
     std::shared_ptr<MdnsAdvertisement> broadcast_;
     std::unique_ptr<MdnsSubscription> advertiseSubscription_;
@@ -149,7 +149,7 @@ class MdnsDiscovery : public QObject {
     std::shared_ptr<MdnsBrowser> discovery_;
     std::unique_ptr<MdnsSubscription> discoverySubscription_;
     std::shared_ptr<AsyncCompletion> operationChain_;
-    std::unique_ptr<MdnsTimer> recoveryTimer_;
+    std::unique_ptr<Timer> recoveryTimer_;
     int recoveryAttempts_ = 0;
     quint64 browseGeneration_ = 0;
     std::optional<qint64> browseStartedAt_;

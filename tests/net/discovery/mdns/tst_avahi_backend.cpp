@@ -45,7 +45,7 @@ void TestAvahiBackend::readyFailsWithoutADaemon() {
 void TestAvahiBackend::discoveryCarriesOnWithoutADaemon() {
     test::LogCapture capture;
     NetworkLogNotifier log;
-    auto clock = std::make_shared<test::FakeMdnsClock>();
+    auto clock = std::make_shared<test::FakeClock>();
     MdnsDiscovery discovery(
         std::make_shared<AvahiMdnsBackend>(), log,
         MdnsLocalHooks{[] { return QStringLiteral("Den"); }, [] { return QStringLiteral("ab"); },

@@ -121,7 +121,7 @@ class Harness {
     test::FakeMdnsBrowser& browser() { return backend->lastBrowser(); }
 
     std::shared_ptr<test::FakeMdnsBackend> backend = std::make_shared<test::FakeMdnsBackend>();
-    std::shared_ptr<test::FakeMdnsClock> clock = std::make_shared<test::FakeMdnsClock>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     NetworkLogNotifier log{[] { return DateTime::fromMicros(0, false); }};
     QString deviceName = QStringLiteral("My Device");
     QString fingerprint = kOwnFp;
