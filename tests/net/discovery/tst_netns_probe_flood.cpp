@@ -88,7 +88,7 @@ class FloodListener : public QObject {
         c.ownFingerprint = [own] { return own; };
         c.legacyScanAddresses = [] { return QStringList(); };
         c.networkLog = networkLog_;
-        c.registry = std::make_shared<RegistryDiscoveryView>(registry_);
+        c.registry = registry_;
         c.prober = std::make_shared<RegistryPeerProber>(
             registry_, self_.container.readShared(peerProbeClientProvider));
         c.server = std::make_shared<child::PrintingServer>(kMulticastPort);

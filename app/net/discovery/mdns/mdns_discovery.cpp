@@ -84,7 +84,7 @@ MdnsDiscovery::~MdnsDiscovery() {
 }
 
 QString MdnsDiscovery::advertisedName() const {
-    return broadcast_ ? broadcast_->spec().name : QString();
+    return advertisement_ ? advertisement_->spec().name : QString();
 }
 
 void MdnsDiscovery::log(const QString& text) {
@@ -125,7 +125,7 @@ QCoro::Task<> MdnsDiscovery::browseOperationsDone() {
 
 QCoro::Task<> MdnsDiscovery::startMdnsAdvertising(int port) {
     const QPointer<MdnsDiscovery> self(this);
-    if (broadcast_) {
+    if (advertisement_) {
         co_return;
     }
     if (advertiseStartup_) {
@@ -163,7 +163,7 @@ QCoro::Task<> MdnsDiscovery::advertiseMdnsService(int port, std::optional<QStrin
             *advertisement,
             [this, weak](const MdnsAdvertiseEvent& event) { onAdvertiseEvent(weak, event); },
             [this, weak](const MdnsPlatformError& error) { onAdvertiseStreamError(weak, error); });
-        broadcast_ = advertisement;
+        advertisement_ = advertisement;
         co_await advertisement->start();
         if (!self) {
             co_return;
@@ -178,16 +178,16 @@ QCoro::Task<> MdnsDiscovery::advertiseMdnsService(int port, std::optional<QStrin
         loggers::mdns().warning(QStringLiteral("Failed to advertise mDNS service"),
                                 errorText(failure));
         log(QStringLiteral("[mDNS] Advertise failed: ") + errorText(failure));
-        if (!broadcast_ || broadcast_ == advertisement) {
+        if (!advertisement_ || advertisement_ == advertisement) {
             if (advertiseSubscription_) {
                 advertiseSubscription_->cancel();
             }
             advertiseSubscription_.reset();
-            broadcast_.reset();
+            advertisement_.reset();
         }
         co_return;
     }
-    if (broadcast_ != advertisement) {
+    if (advertisement_ != advertisement) {
         co_return;
     }
     log(QStringLiteral("[mDNS] Advertising ") + quoted(spec.name) + QStringLiteral(" on ") +
@@ -208,7 +208,7 @@ void MdnsDiscovery::onAdvertiseEvent(const std::weak_ptr<MdnsAdvertisement>& adv
 
 void MdnsDiscovery::onAdvertiseStreamError(const std::weak_ptr<MdnsAdvertisement>& advertisement,
                                            const MdnsPlatformError& error) {
-    if (advertisement.lock() != broadcast_ || !broadcast_) {
+    if (advertisement.lock() != advertisement_ || !advertisement_) {
         return;
     }
     loggers::mdns().warning(QStringLiteral("mDNS advertise stream failed"), error.message());
@@ -228,7 +228,7 @@ QCoro::Task<> MdnsDiscovery::advertiseUnderNewName(std::weak_ptr<MdnsAdvertiseme
     // Only the running advertisement is renamed, and only when no other
     // start or stop has begun meanwhile.
     const std::shared_ptr<MdnsAdvertisement> current = advertisement.lock();
-    if (!current || current != broadcast_ || advertiseStartup_) {
+    if (!current || current != advertisement_ || advertiseStartup_) {
         co_return;
     }
     const std::shared_ptr<AsyncCompletion> startup = AsyncCompletion::create();
@@ -246,7 +246,7 @@ QCoro::Task<> MdnsDiscovery::readvertise(std::shared_ptr<MdnsAdvertisement> prev
     const QPointer<MdnsDiscovery> self(this);
     const int port = previous->spec().port;
     std::unique_ptr<MdnsSubscription> subscription = std::move(advertiseSubscription_);
-    broadcast_.reset();
+    advertisement_.reset();
     if (subscription) {
         subscription->cancel();
     }
@@ -268,9 +268,9 @@ QCoro::Task<> MdnsDiscovery::stopMdnsAdvertising() {
             co_return;
         }
     }
-    const std::shared_ptr<MdnsAdvertisement> advertisement = std::move(broadcast_);
+    const std::shared_ptr<MdnsAdvertisement> advertisement = std::move(advertisement_);
     const std::unique_ptr<MdnsSubscription> subscription = std::move(advertiseSubscription_);
-    broadcast_.reset();
+    advertisement_.reset();
     advertiseStartup_.reset();
     if (!advertisement) {
         if (subscription) {
