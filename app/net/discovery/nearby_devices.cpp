@@ -7,8 +7,8 @@
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
-#include "app/net/peers/paired_devices.h"
 #include "app/net/discovery/peer_probe.h"
+#include "app/net/peers/paired_devices.h"
 
 namespace vf {
 
@@ -363,8 +363,8 @@ void NearbyDevicesNotifier::makeRoomForPresence(qint64 t) {
             if (known.contains(it.key())) {
                 continue;
             }
-            if (oldest == presence_.end() || latestPassiveMicros(*it).value_or(0) <
-                                                 latestPassiveMicros(*oldest).value_or(0)) {
+            if (oldest == presence_.end() ||
+                latestPassiveMicros(*it).value_or(0) < latestPassiveMicros(*oldest).value_or(0)) {
                 oldest = it;
             }
         }
@@ -570,7 +570,6 @@ QCoro::Task<> NearbyDevicesNotifier::registerAnnouncedPeer(
         upsertDevice(*device);
     }
 }
-
 
 }  // namespace vf
 
