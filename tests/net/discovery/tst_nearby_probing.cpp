@@ -3,14 +3,15 @@
 #include <chrono>
 
 #include "app/core/base/network_log.h"
+#include "app/core/base/signal_wait.h"
 #include "app/core/identity/security_identity.h"
-#include "app/net/http/http_reply.h"
-#include "app/net/http/http_server.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe.h"
-#include "app/core/base/signal_wait.h"
+#include "app/net/http/http_reply.h"
+#include "app/net/http/http_server.h"
 #include "tests/support/gate.h"
 #include "tests/support/instance_harness.h"
+#include "tests/support/loopback_https_server.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -47,8 +48,7 @@ class FakePeer {
                         }
                         co_return reply();
                     });
-        server_ = std::make_unique<HttpServer>(std::move(router), identity);
-        server_->listen(QHostAddress::LocalHost, 0);
+        server_ = std::make_unique<test::LoopbackHttpsServer>(std::move(router), identity);
     }
 
     int port() const { return server_->port(); }
@@ -75,7 +75,7 @@ class FakePeer {
     }
 
     QString alias_;
-    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<test::LoopbackHttpsServer> server_;
 };
 
 // A registry probing through a real instance's peer client, with a clock
