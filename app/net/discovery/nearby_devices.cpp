@@ -96,10 +96,6 @@ bool recentlySeenPassively(const DevicePresence& presence, qint64 now) {
     return latest && now - *latest <= NearbyDevicesNotifier::kPassiveWindowUs;
 }
 
-}  // namespace
-
-namespace {
-
 ProbeQueueLimits probeQueueLimits() {
     ProbeQueueLimits limits;
     limits.endpointWindowUs = NearbyDevicesNotifier::kHelloReuseUs;
