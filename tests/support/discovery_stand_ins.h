@@ -23,7 +23,7 @@ class StandInRegistry : public NearbyRegistry {
     bool removeDevice(const QString&, const std::optional<QString>&) override { return false; }
     void recordUdpSighting(const QString&) override {}
     void pruneStaleDevices() override {}
-    std::optional<HeartbeatPresence> presence(const QString&) const override {
+    std::optional<DevicePresence> presence(const QString&) const override {
         return std::nullopt;
     }
     void markChecked(const QString&, const DateTime&) override {}

@@ -45,7 +45,7 @@ void FakeNearbyRegistry::upsertDevice(const Device& device) {
     ++upsertCount;
     const DateTime now = clock_.now();
     lastSeenByIp_.insert(device.ip, now);
-    HeartbeatPresence& p = presence_[device.fingerprint];
+    DevicePresence& p = presence_[device.fingerprint];
     p.lastTcpSeen = now;
     p.lastCheck = now;
     p.failedChecks = 0;
@@ -145,7 +145,7 @@ void FakeNearbyRegistry::pruneStaleDevices() {
     }
 }
 
-std::optional<HeartbeatPresence> FakeNearbyRegistry::presence(const QString& fingerprint) const {
+std::optional<DevicePresence> FakeNearbyRegistry::presence(const QString& fingerprint) const {
     auto it = presence_.constFind(fingerprint);
     if (it == presence_.cend()) {
         return std::nullopt;
@@ -153,13 +153,13 @@ std::optional<HeartbeatPresence> FakeNearbyRegistry::presence(const QString& fin
     return it.value();
 }
 
-HeartbeatPresence& FakeNearbyRegistry::presenceFor(const QString& fingerprint) {
+DevicePresence& FakeNearbyRegistry::presenceFor(const QString& fingerprint) {
     return presence_[fingerprint];
 }
 
 std::optional<DateTime> FakeNearbyRegistry::lastSeenOf(const Device& device,
                                                        const DateTime& now) const {
-    const std::optional<HeartbeatPresence> p = presence(device.fingerprint);
+    const std::optional<DevicePresence> p = presence(device.fingerprint);
     std::optional<DateTime> tcp;
     if (lastSeenByIp_.contains(device.ip)) {
         tcp = lastSeenByIp_.value(device.ip);

@@ -69,7 +69,7 @@ class FakeNearbyRegistry : public NearbyRegistry {
     bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint) override;
     void recordUdpSighting(const QString& fingerprint) override;
     void pruneStaleDevices() override;
-    std::optional<HeartbeatPresence> presence(const QString& fingerprint) const override;
+    std::optional<DevicePresence> presence(const QString& fingerprint) const override;
     void markChecked(const QString& fingerprint, const DateTime& at) override {
         presenceFor(fingerprint).lastCheck = at;
     }
@@ -77,7 +77,7 @@ class FakeNearbyRegistry : public NearbyRegistry {
         return ++presenceFor(fingerprint).failedChecks;
     }
     // The stored presence, created when missing, for a test to arrange.
-    HeartbeatPresence& presenceFor(const QString& fingerprint);
+    DevicePresence& presenceFor(const QString& fingerprint);
     std::optional<DateTime> lastSeenOf(const Device& device, const DateTime& now) const override;
     QSet<QString> recheckQueue() const override { return queue_; }
 
@@ -97,7 +97,7 @@ class FakeNearbyRegistry : public NearbyRegistry {
     ShowPeers& showPeers_;
     QList<Device> devices_;
     QHash<QString, DateTime> lastSeenByIp_;
-    QHash<QString, HeartbeatPresence> presence_;
+    QHash<QString, DevicePresence> presence_;
     QSet<QString> queue_;
     QSet<QString> runningIps_;
     bool scanning_ = false;

@@ -52,13 +52,10 @@ MdnsRegistryHooks mdnsRegistryHooks(AppContainer& container) {
         registry->recordMdnsSighting(fingerprint);
     };
     hooks.clearMdnsSighting = [registry](const QString& fingerprint) {
-        auto& store = registry->presenceByFingerprint();
-        if (const auto it = store.find(fingerprint); it != store.end()) {
-            it->lastMdnsSeen.reset();
-        }
+        registry->clearMdnsSighting(fingerprint);
     };
     hooks.queueRecheck = [registry, c](const QString& fingerprint) {
-        registry->recheckQueue().insert(fingerprint);
+        registry->queueRecheck(fingerprint);
         c->read(heartbeatProvider).heartbeatTick();
     };
     return hooks;
@@ -107,7 +104,7 @@ const Provider<DiscoveryContext> discoveryContextProvider{
         };
         context->networkLog = container.readShared(networkLogProvider);
         auto registry = container.readShared(nearbyDevicesProvider);
-        context->registry = std::make_shared<RegistryDiscoveryView>(registry);
+        context->registry = registry;
         context->prober = std::make_shared<RegistryPeerProber>(
             registry, container.readShared(peerProbeClientProvider));
         context->server = std::make_shared<RunningServerStatus>(container);

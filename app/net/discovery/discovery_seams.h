@@ -11,9 +11,9 @@
 
 #include "app/core/base/clock.h"
 #include "app/core/settings/settings_state.h"
-#include "app/net/discovery/discovery_device.h"
 #include "app/net/discovery/discovery_timings.h"
 #include "app/net/discovery/nearby_registry.h"
+#include "app/net/peers/wire_records.h"
 
 namespace vf {
 

@@ -85,7 +85,7 @@ QList<Device> Heartbeat::probeCandidates() const {
 
 bool Heartbeat::isHeartbeatDue(const Device& device, const DateTime& now) const {
     const NearbyRegistry& registry = *context_.registry;
-    const std::optional<HeartbeatPresence> presence = registry.presence(device.fingerprint);
+    const std::optional<DevicePresence> presence = registry.presence(device.fingerprint);
     if (!presence) {
         return true;
     }
@@ -205,7 +205,7 @@ void Heartbeat::handleHeartbeatResult(const Device& device, const QString& ip,
     }
     const int failed = registry.addFailedCheck(device.fingerprint);
     const DateTime now = context_.clock->now();
-    const std::optional<HeartbeatPresence> presence = registry.presence(device.fingerprint);
+    const std::optional<DevicePresence> presence = registry.presence(device.fingerprint);
     const bool recent = presence && recentlySeenPassively(*presence, now, context_.timings);
     const std::optional<DateTime> lastSeen = registry.lastSeenOf(device, now);
     const bool unseen =

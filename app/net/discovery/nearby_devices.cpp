@@ -58,24 +58,27 @@ QString NearbyDevicesState::toString() const {
            (discoverable ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
 }
 
-QString presenceSourceToString(PresenceSource source) {
-    return source == PresenceSource::mdns ? QStringLiteral("_PresenceSource.mdns")
-                                          : QStringLiteral("_PresenceSource.udp");
+namespace {
+
+DateTime atMicros(qint64 micros) {
+    return DateTime::fromMicros(micros, false);
 }
 
-std::optional<qint64> DevicePresence::latestPassiveSighting() const {
-    if (lastMdnsSeen && lastUdpSeen) {
-        return std::max(*lastMdnsSeen, *lastUdpSeen);
+std::optional<qint64> micros(const std::optional<DateTime>& at) {
+    if (!at) {
+        return std::nullopt;
     }
-    return lastMdnsSeen ? lastMdnsSeen : lastUdpSeen;
+    return at->microsSinceEpoch;
 }
 
-bool DevicePresence::recentlySeenPassively(qint64 now) const {
-    const auto latest = latestPassiveSighting();
+std::optional<qint64> latestPassiveMicros(const DevicePresence& presence) {
+    return micros(latestPassiveSighting(presence));
+}
+
+bool recentlySeenPassively(const DevicePresence& presence, qint64 now) {
+    const auto latest = latestPassiveMicros(presence);
     return latest && now - *latest <= NearbyDevicesNotifier::kPassiveWindowUs;
 }
-
-namespace {
 
 ProbeQueueLimits probeQueueLimits() {
     ProbeQueueLimits limits;
@@ -128,8 +131,8 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
     const qint64 t = now();
     lastSeenByIp_[device.ip] = t;
     DevicePresence& presence = presence_[device.fingerprint];
-    presence.lastTcpSeen = t;
-    presence.lastCheck = t;
+    presence.lastTcpSeen = atMicros(t);
+    presence.lastCheck = atMicros(t);
     presence.failedChecks = 0;
     dequeueRecheck(device.fingerprint);
 
@@ -179,7 +182,7 @@ bool NearbyDevicesNotifier::removeDevice(const QString& ip,
     return true;
 }
 
-void NearbyDevicesNotifier::recordSighting(const QString& fingerprint, PresenceSource source) {
+void NearbyDevicesNotifier::recordSighting(const QString& fingerprint, SightingSource source) {
     if (fingerprint.isEmpty()) {
         return;
     }
@@ -189,11 +192,33 @@ void NearbyDevicesNotifier::recordSighting(const QString& fingerprint, PresenceS
         makeRoomForPresence(t);
     }
     DevicePresence& presence = presence_[fingerprint];
-    if (source == PresenceSource::mdns) {
-        presence.lastMdnsSeen = t;
+    if (source == SightingSource::mdns) {
+        presence.lastMdnsSeen = atMicros(t);
     } else {
-        presence.lastUdpSeen = t;
+        presence.lastUdpSeen = atMicros(t);
     }
+}
+
+void NearbyDevicesNotifier::clearMdnsSighting(const QString& fingerprint) {
+    if (const auto it = presence_.find(fingerprint); it != presence_.end()) {
+        it->lastMdnsSeen.reset();
+    }
+}
+
+std::optional<DevicePresence> NearbyDevicesNotifier::presence(const QString& fingerprint) const {
+    const auto it = presence_.constFind(fingerprint);
+    if (it == presence_.cend()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void NearbyDevicesNotifier::markChecked(const QString& fingerprint, const DateTime& at) {
+    presence_[fingerprint].lastCheck = atMicros(at.microsSinceEpoch);
+}
+
+int NearbyDevicesNotifier::addFailedCheck(const QString& fingerprint) {
+    return ++presence_[fingerprint].failedChecks;
 }
 
 std::optional<Device> NearbyDevicesNotifier::findDeviceByFingerprint(
@@ -213,17 +238,26 @@ QSet<QString> NearbyDevicesNotifier::sessionPeerFingerprints() const {
     return sessionPeers_ ? sessionPeers_() : QSet<QString>{};
 }
 
-std::optional<qint64> NearbyDevicesNotifier::lastSeenOf(const Device& device, qint64 t) const {
+std::optional<DateTime> NearbyDevicesNotifier::lastSeenOf(const Device& device,
+                                                          const DateTime& now) const {
+    const std::optional<qint64> seen = lastSeenAt(device, now.microsSinceEpoch);
+    if (!seen) {
+        return std::nullopt;
+    }
+    return atMicros(*seen);
+}
+
+std::optional<qint64> NearbyDevicesNotifier::lastSeenAt(const Device& device, qint64 t) const {
     std::optional<qint64> tcp;
     const auto presence = presence_.constFind(device.fingerprint);
     if (const auto it = lastSeenByIp_.constFind(device.ip); it != lastSeenByIp_.cend()) {
         tcp = *it;
     } else if (presence != presence_.cend()) {
-        tcp = presence->lastTcpSeen;
+        tcp = micros(presence->lastTcpSeen);
     }
     std::optional<qint64> passive;
-    if (presence != presence_.cend() && presence->recentlySeenPassively(t)) {
-        passive = presence->latestPassiveSighting();
+    if (presence != presence_.cend() && recentlySeenPassively(*presence, t)) {
+        passive = latestPassiveMicros(*presence);
     }
     if (tcp && passive) {
         return std::max(*tcp, *passive);
@@ -243,7 +277,7 @@ void NearbyDevicesNotifier::pruneStaleDevices() {
         if (exempt.contains(d.fingerprint)) {
             continue;
         }
-        const auto seen = lastSeenOf(d, t);
+        const auto seen = lastSeenAt(d, t);
         if (!seen || t - *seen > kStaleUs) {
             stale << d;
         }
@@ -277,7 +311,7 @@ void NearbyDevicesNotifier::prunePresence(qint64 t) {
         known.insert(d.fingerprint);
     }
     for (auto it = presence_.begin(); it != presence_.end();) {
-        const auto latest = it->latestPassiveSighting();
+        const auto latest = latestPassiveMicros(*it);
         if (!known.contains(it.key()) && (!latest || t - *latest > kPassiveWindowUs)) {
             it = presence_.erase(it);
         } else {
@@ -309,8 +343,8 @@ void NearbyDevicesNotifier::makeRoomForPresence(qint64 t) {
             if (known.contains(it.key())) {
                 continue;
             }
-            if (oldest == presence_.end() || it->latestPassiveSighting().value_or(0) <
-                                                 oldest->latestPassiveSighting().value_or(0)) {
+            if (oldest == presence_.end() ||
+                latestPassiveMicros(*it).value_or(0) < latestPassiveMicros(*oldest).value_or(0)) {
                 oldest = it;
             }
         }
@@ -346,6 +380,18 @@ void NearbyDevicesNotifier::setScanningNow(bool scanning) {
     NearbyDevicesState next = state_;
     next.scanningNow = scanning;
     publish(std::move(next));
+}
+
+void NearbyDevicesNotifier::addRunningIp(const QString& localIp) {
+    QSet<QString> ips = state_.runningIps;
+    ips.insert(localIp);
+    setRunningIps(std::move(ips));
+}
+
+void NearbyDevicesNotifier::removeRunningIp(const QString& localIp) {
+    QSet<QString> ips = state_.runningIps;
+    ips.remove(localIp);
+    setRunningIps(std::move(ips));
 }
 
 void NearbyDevicesNotifier::setRunningIps(QSet<QString> ips) {

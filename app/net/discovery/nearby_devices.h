@@ -14,6 +14,7 @@
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/async_completion.h"
+#include "app/net/discovery/nearby_registry.h"
 #include "app/net/discovery/probe_queue.h"
 #include "app/net/peers/wire_records.h"
 
@@ -51,28 +52,13 @@ struct NearbyDevicesState {
     QString toString() const;
 };
 
-// Where a passive sighting came from.
-enum class PresenceSource { mdns, udp };
-QString presenceSourceToString(PresenceSource source);  // "_PresenceSource.mdns"
-
-// Evidence that a fingerprint is around; times in µs of the registry's clock.
-struct DevicePresence {
-    std::optional<qint64> lastTcpSeen;
-    std::optional<qint64> lastMdnsSeen;
-    std::optional<qint64> lastUdpSeen;
-    std::optional<qint64> lastCheck;
-    int failedChecks = 0;
-
-    std::optional<qint64> latestPassiveSighting() const;
-    bool recentlySeenPassively(qint64 now) const;
-};
-
 // The one place that knows which peers are on the local network now.
 // Devices enter only through upsertDevice (after an HTTPS exchange
 // succeeded) and leave through removeDevice, the stale prune, replacement
 // and clearNearbyDevices. Nothing here throws; mismatches go to the network
-// log.
-class NearbyDevicesNotifier : public QObject {
+// log. It is the registry discovery works on: the presence store it keeps
+// (times in µs of its clock) is the one the heartbeat reads and writes.
+class NearbyDevicesNotifier : public QObject, public NearbyRegistry {
     Q_OBJECT
   public:
     static constexpr qint64 kPassiveWindowUs = 300LL * 1000 * 1000;
@@ -95,33 +81,53 @@ class NearbyDevicesNotifier : public QObject {
 
     const NearbyDevicesState& state() const { return state_; }
 
-    void upsertDevice(const Device& device);
-    bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint = std::nullopt);
-    void recordSighting(const QString& fingerprint, PresenceSource source);
+    // NearbyRegistry.
+    bool discoverable() const override { return state_.discoverable; }
+    bool scanningNow() const override { return state_.scanningNow; }
+    void setScanningNow(bool scanning) override;
+    QList<Device> devices() const override { return state_.devices.values(); }
+    bool containsAddress(const QString& ip) const override { return state_.devices.contains(ip); }
+    bool isRunningIp(const QString& localIp) const override {
+        return state_.runningIps.contains(localIp);
+    }
+    void addRunningIp(const QString& localIp) override;
+    void removeRunningIp(const QString& localIp) override;
+    void upsertDevice(const Device& device) override;
+    bool removeDevice(const QString& ip,
+                      const std::optional<QString>& fingerprint = std::nullopt) override;
+    void recordUdpSighting(const QString& fingerprint) override {
+        recordSighting(fingerprint, SightingSource::udp);
+    }
+    void pruneStaleDevices() override;
+    std::optional<DevicePresence> presence(const QString& fingerprint) const override;
+    void markChecked(const QString& fingerprint, const DateTime& at) override;
+    int addFailedCheck(const QString& fingerprint) override;
+    // The last TCP contact, or a recent passive sighting, whichever is later.
+    std::optional<DateTime> lastSeenOf(const Device& device, const DateTime& now) const override;
+    QSet<QString> recheckQueue() const override { return recheckQueue_; }
+
+    void recordSighting(const QString& fingerprint, SightingSource source);
     void recordMdnsSighting(const QString& fingerprint) {
-        recordSighting(fingerprint, PresenceSource::mdns);
+        recordSighting(fingerprint, SightingSource::mdns);
     }
-    void recordUdpSighting(const QString& fingerprint) {
-        recordSighting(fingerprint, PresenceSource::udp);
-    }
+    // Forgets the DNS-SD sighting of the fingerprint (its service went away).
+    void clearMdnsSighting(const QString& fingerprint);
+    // Wants a heartbeat probe of the fingerprint before any other device.
+    void queueRecheck(const QString& fingerprint) { recheckQueue_.insert(fingerprint); }
+    // All presence kept, registered or not.
+    const QHash<QString, DevicePresence>& presenceByFingerprint() const { return presence_; }
 
     std::optional<Device> findDeviceByFingerprint(const std::optional<QString>& fingerprint) const;
-    bool containsAddress(const QString& ip) const { return state_.devices.contains(ip); }
     // The peers of the running outgoing and incoming shows: never pruned,
     // never probed by the heartbeat.
     QSet<QString> sessionPeerFingerprints() const;
     void setSessionPeerSource(SessionPeers source) { sessionPeers_ = std::move(source); }
 
-    void pruneStaleDevices();
     void prunePresenceIfDue(qint64 now);
     void prunePresence(qint64 now);
     void dequeueRecheck(const QString& fingerprint);
     void clearNearbyDevices();
-    void setScanningNow(bool scanning);
     void setRunningIps(QSet<QString> ips);
-
-    // The last TCP contact, or a recent passive sighting, whichever is later.
-    std::optional<qint64> lastSeenOf(const Device& device, qint64 now) const;
 
     // Probing (through the probe client).
     // GET info; on success the paired device with that fingerprint takes the
@@ -141,9 +147,6 @@ class NearbyDevicesNotifier : public QObject {
     QCoro::Task<> registerAnnouncedPeer(QString ip, int port,
                                         std::optional<QString> announcedFingerprint);
 
-    // Bookkeeping the heartbeat, scans and DNS-SD work on.
-    QHash<QString, DevicePresence>& presenceByFingerprint() { return presence_; }
-    QSet<QString>& recheckQueue() { return recheckQueue_; }
     const QHash<QString, qint64>& lastSeenByIp() const { return lastSeenByIp_; }
     // The one-shot recheck timer; dropped when the queue empties.
     void setRecheckTimer(std::unique_ptr<QTimer> timer) { recheckTimer_ = std::move(timer); }
@@ -171,6 +174,7 @@ class NearbyDevicesNotifier : public QObject {
                                                  const std::optional<QString>& expected);
     QCoro::Task<> updatePairedAddress(const Device& device);
     void makeRoomForPresence(qint64 now);
+    std::optional<qint64> lastSeenAt(const Device& device, qint64 now) const;
 
     std::shared_ptr<PeerProbeClient> probeClient_;
     LogSink networkLog_;

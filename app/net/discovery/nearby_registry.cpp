@@ -4,7 +4,11 @@
 
 namespace vf {
 
-std::optional<DateTime> latestPassiveSighting(const HeartbeatPresence& presence) {
+QString sightingSourceName(SightingSource source) {
+    return source == SightingSource::mdns ? QStringLiteral("mDNS") : QStringLiteral("UDP");
+}
+
+std::optional<DateTime> latestPassiveSighting(const DevicePresence& presence) {
     const auto& mdns = presence.lastMdnsSeen;
     const auto& udp = presence.lastUdpSeen;
     if (mdns && udp) {
@@ -13,7 +17,7 @@ std::optional<DateTime> latestPassiveSighting(const HeartbeatPresence& presence)
     return mdns ? mdns : udp;
 }
 
-bool recentlySeenPassively(const HeartbeatPresence& presence, const DateTime& now,
+bool recentlySeenPassively(const DevicePresence& presence, const DateTime& now,
                            const DiscoveryTimings& timings) {
     const std::optional<DateTime> latest = latestPassiveSighting(presence);
     return latest && !olderThan(*latest, now, timings.recentPassiveSightingMs);

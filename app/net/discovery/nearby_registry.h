@@ -6,32 +6,35 @@
 #include <optional>
 
 #include "app/core/base/date_time.h"
-#include "app/net/discovery/discovery_device.h"
 #include "app/net/discovery/discovery_timings.h"
+#include "app/net/peers/wire_records.h"
 
 namespace vf {
 
 // The kind of a passive sighting.
 enum class SightingSource { mdns, udp };
+// "mDNS" or "UDP", as the network log tags the two.
+QString sightingSourceName(SightingSource source);
 
-// What is known of one fingerprint's presence on the network.
-struct HeartbeatPresence {
+// What is known of one fingerprint's presence on the network; times of the
+// registry's clock (µs).
+struct DevicePresence {
     std::optional<DateTime> lastTcpSeen;   // a probe, hello or scan reached it over HTTPS
     std::optional<DateTime> lastMdnsSeen;  // a verified DNS-SD endpoint
     std::optional<DateTime> lastUdpSeen;   // a multicast announcement
     std::optional<DateTime> lastCheck;     // start of the heartbeat pass that last probed it
     int failedChecks = 0;
 
-    friend bool operator==(const HeartbeatPresence&, const HeartbeatPresence&) = default;
+    friend bool operator==(const DevicePresence&, const DevicePresence&) = default;
 };
 
 // The later of the DNS-SD and the multicast sighting (the one that exists
 // when only one does).
-std::optional<DateTime> latestPassiveSighting(const HeartbeatPresence& presence);
+std::optional<DateTime> latestPassiveSighting(const DevicePresence& presence);
 
 // The latest passive sighting exists and is at most
 // `recentPassiveSightingMs` old at `now`.
-bool recentlySeenPassively(const HeartbeatPresence& presence, const DateTime& now,
+bool recentlySeenPassively(const DevicePresence& presence, const DateTime& now,
                            const DiscoveryTimings& timings);
 
 // What discovery needs of the nearby-devices registry: the state it reads,
@@ -67,7 +70,7 @@ class NearbyRegistry {
     virtual void pruneStaleDevices() = 0;
 
     // Presence bookkeeping. `presence` is none for an unknown fingerprint.
-    virtual std::optional<HeartbeatPresence> presence(const QString& fingerprint) const = 0;
+    virtual std::optional<DevicePresence> presence(const QString& fingerprint) const = 0;
     // Sets lastCheck, creating the presence when there is none.
     virtual void markChecked(const QString& fingerprint, const DateTime& at) = 0;
     // Counts one more failed check; the new failedChecks.

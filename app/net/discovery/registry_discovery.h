@@ -10,35 +10,6 @@ class AppContainer;
 class NearbyDevicesNotifier;
 class PeerProbeClient;
 
-// Discovery's view of the nearby-devices registry. The registry holds the
-// one presence store (in µs of its clock); this translates it to and from
-// the heartbeat's DateTime form on every access and keeps nothing itself.
-class RegistryDiscoveryView : public NearbyRegistry {
-  public:
-    explicit RegistryDiscoveryView(std::shared_ptr<NearbyDevicesNotifier> registry);
-
-    bool discoverable() const override;
-    bool scanningNow() const override;
-    void setScanningNow(bool scanning) override;
-    QList<Device> devices() const override;
-    bool containsAddress(const QString& ip) const override;
-    bool isRunningIp(const QString& localIp) const override;
-    void addRunningIp(const QString& localIp) override;
-    void removeRunningIp(const QString& localIp) override;
-    void upsertDevice(const Device& device) override;
-    bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint) override;
-    void recordUdpSighting(const QString& fingerprint) override;
-    void pruneStaleDevices() override;
-    std::optional<HeartbeatPresence> presence(const QString& fingerprint) const override;
-    void markChecked(const QString& fingerprint, const DateTime& at) override;
-    int addFailedCheck(const QString& fingerprint) override;
-    std::optional<DateTime> lastSeenOf(const Device& device, const DateTime& now) const override;
-    QSet<QString> recheckQueue() const override;
-
-  private:
-    std::shared_ptr<NearbyDevicesNotifier> registry_;
-};
-
 // Probes through the peer probe client and the registry's own probe and
 // hello; this device's info route through a fresh client that accepts any
 // certificate (it is our own).

@@ -116,7 +116,7 @@ void TestDiscoveryHeartbeat::dueRules() {
     rig.fx.clock->advance(tcpAgoMs);
     const DateTime now = rig.fx.clock->now();
     if (known) {
-        HeartbeatPresence& presence = rig.fx.registry->presenceFor(device.fingerprint);
+        DevicePresence& presence = rig.fx.registry->presenceFor(device.fingerprint);
         presence.lastCheck.reset();
         if (checkAgoMs >= 0) {
             presence.lastCheck =
@@ -252,7 +252,7 @@ void TestDiscoveryHeartbeat::passMarksLastCheckWithThePoolStart() {
     QCOMPARE(rig.fx.prober->maxInFlight, 4);
     rig.fx.clock->advance(6 * kSecond);
     for (int n = 1; n <= 4; ++n) {
-        const std::optional<HeartbeatPresence> presence =
+        const std::optional<DevicePresence> presence =
             rig.fx.registry->presence(fakeFingerprint(n));
         QVERIFY(presence);
         QCOMPARE(*presence->lastCheck, start);

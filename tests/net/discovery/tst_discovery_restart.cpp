@@ -1,13 +1,8 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "app/net/discovery/heartbeat.h"
-#include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/network_restart.h"
-#include "app/net/discovery/scan_controller.h"
-#include "app/net/discovery/scans.h"
-#include "tests/support/fake_discovery.h"
-#include "tests/support/test_helpers.h"
+#include "tests/support/scan_controller_fixture.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -29,31 +24,13 @@ struct CountedPass {
     }
 };
 
-struct RestartRig {
-    DiscoveryFixture fx;
-    FakeMulticastNet net;
-    std::shared_ptr<FakeInterfaceLister> lister = std::make_shared<FakeInterfaceLister>();
-    std::unique_ptr<MulticastDiscovery> multicast;
-    std::unique_ptr<Heartbeat> heartbeat;
-    std::unique_ptr<NearbyScans> scans;
-    std::unique_ptr<ScanController> controller;
-    LogCapture quiet{LogLevel::warning};
-
+// The scan controller on the fakes with one known device that answers.
+struct RestartRig : ScanControllerFixture {
     RestartRig() {
-        net.clock = fx.clock.get();
-        lister->interfaces = {
-            NetworkInterface{QStringLiteral("veth0"), 2, {QStringLiteral("10.231.0.1")}}};
-        const DiscoveryContext context = fx.context();
-        multicast = std::make_unique<MulticastDiscovery>(
-            context, std::make_shared<FakeMulticastSocketFactory>(net), lister);
-        heartbeat = std::make_unique<Heartbeat>(context);
-        scans = std::make_unique<NearbyScans>(context, *multicast);
-        controller = std::make_unique<ScanController>(context, *multicast, *heartbeat, *scans);
         const Device known = fakeDevice(50);
         fx.registry->addDevice(known);
         fx.prober->answerAt(known);
     }
-    ~RestartRig() { fx.clock->advance(60'000); }
 
     std::shared_ptr<Watched> restart() {
         auto watched = watch(controller->restartNetworkServices());

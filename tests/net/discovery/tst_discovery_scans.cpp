@@ -1,51 +1,18 @@
 #include <QTest>
 
-#include "app/net/discovery/heartbeat.h"
-#include "app/net/discovery/multicast_discovery.h"
-#include "app/net/discovery/scan_controller.h"
-#include "app/net/discovery/scans.h"
-#include "tests/support/fake_discovery.h"
-#include "tests/support/test_helpers.h"
+#include "tests/support/scan_controller_fixture.h"
 
 using namespace vf;
 using namespace vf::test;
 
 namespace {
 
-// The scan controller on the fakes. No probe of it leaves the process.
-struct ScanRig {
-    DiscoveryFixture fx;
-    FakeMulticastNet net;
-    std::shared_ptr<FakeInterfaceLister> lister = std::make_shared<FakeInterfaceLister>();
-    std::unique_ptr<MulticastDiscovery> multicast;
-    std::unique_ptr<Heartbeat> heartbeat;
-    std::unique_ptr<NearbyScans> scans;
-    std::unique_ptr<ScanController> controller;
-    LogCapture quiet{LogLevel::warning};
-
-    explicit ScanRig(DiscoveryLimits limits = discoveryLimitsFor(true)) {
-        fx.limits = limits;
-        net.clock = fx.clock.get();
-        lister->interfaces = {
-            NetworkInterface{QStringLiteral("veth0"), 2, {QStringLiteral("10.231.0.1")}}};
+// The scan controller on the fakes, scanning the legacy address of its
+// interface.
+struct ScanRig : ScanControllerFixture {
+    explicit ScanRig(DiscoveryLimits limits = discoveryLimitsFor(true))
+        : ScanControllerFixture(limits) {
         fx.legacyScan = {QStringLiteral("10.231.0.1")};
-        const DiscoveryContext context = fx.context();
-        multicast = std::make_unique<MulticastDiscovery>(
-            context, std::make_shared<FakeMulticastSocketFactory>(net), lister);
-        heartbeat = std::make_unique<Heartbeat>(context);
-        scans = std::make_unique<NearbyScans>(context, *multicast);
-        controller = std::make_unique<ScanController>(context, *multicast, *heartbeat, *scans);
-        fx.registry->onRecheckQueueEmptied = [this] { heartbeat->cancelRecheckTimer(); };
-    }
-    ~ScanRig() { fx.clock->advance(60'000); }
-
-    // Runs the task until it ends on the fake clock (at most `limitMs`).
-    std::shared_ptr<Watched> run(QCoro::Task<> task, qint64 limitMs = 60'000) {
-        auto watched = watch(std::move(task));
-        for (qint64 spent = 0; !watched->done && spent < limitMs; spent += 10) {
-            fx.clock->advance(10);
-        }
-        return watched;
     }
     QStringList probedIps(const QString& kind = QStringLiteral("probe")) const {
         return fx.prober->calledIps(kind);

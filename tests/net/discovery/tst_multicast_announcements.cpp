@@ -188,7 +188,7 @@ void TestMulticastAnnouncements::datagramTable() {
         greetings << call.ip + QLatin1Char(':') + QString::number(call.port);
     }
     QCOMPARE(greetings, hello.isEmpty() ? QStringList() : QStringList{hello});
-    const std::optional<HeartbeatPresence> presence = rig.fx.registry->presence(kPeerFp);
+    const std::optional<DevicePresence> presence = rig.fx.registry->presence(kPeerFp);
     QCOMPARE(presence && presence->lastUdpSeen.has_value(), !hello.isEmpty());
     QCOMPARE(registered && !rig.fx.registry->containsAddress(peer.ip), removed);
 }

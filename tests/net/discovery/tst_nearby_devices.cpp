@@ -107,8 +107,9 @@ void TestNearbyDevices::identicalUpsertRefreshesEvidenceOnly() {
     Registry r;
     const Device d = device(QStringLiteral("10.0.0.1"), QStringLiteral("aa"));
     r.registry.upsertDevice(d);
-    r.registry.presenceByFingerprint()[QStringLiteral("aa")].failedChecks = 2;
-    r.registry.recheckQueue().insert(QStringLiteral("aa"));
+    r.registry.addFailedCheck(QStringLiteral("aa"));
+    QCOMPARE(r.registry.addFailedCheck(QStringLiteral("aa")), 2);
+    r.registry.queueRecheck(QStringLiteral("aa"));
     r.registry.setRecheckTimer(std::make_unique<QTimer>());
     r.now += 50 * kSecond;
     QSignalSpy changed(&r.registry, &NearbyDevicesNotifier::changed);
@@ -116,8 +117,8 @@ void TestNearbyDevices::identicalUpsertRefreshesEvidenceOnly() {
     QCOMPARE(changed.count(), 0);
     const DevicePresence p = r.registry.presenceByFingerprint().value(QStringLiteral("aa"));
     QCOMPARE(p.failedChecks, 0);
-    QCOMPARE(p.lastTcpSeen, std::optional<qint64>(r.now));
-    QCOMPARE(p.lastCheck, std::optional<qint64>(r.now));
+    QCOMPARE(p.lastTcpSeen, std::optional<DateTime>(DateTime::fromMicros(r.now, false)));
+    QCOMPARE(p.lastCheck, std::optional<DateTime>(DateTime::fromMicros(r.now, false)));
     QCOMPARE(r.registry.lastSeenByIp().value(d.ip), r.now);
     QVERIFY(r.registry.recheckQueue().isEmpty());
     QVERIFY(!r.registry.hasRecheckTimer());

@@ -11,6 +11,7 @@
 #include "app/net/http/http_server.h"
 #include "tests/support/gate.h"
 #include "tests/support/instance_harness.h"
+#include "tests/support/loopback_https_server.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -47,8 +48,7 @@ class FakePeer {
                         }
                         co_return reply();
                     });
-        server_ = std::make_unique<HttpServer>(std::move(router), identity);
-        server_->listen(QHostAddress::LocalHost, 0);
+        server_ = std::make_unique<test::LoopbackHttpsServer>(std::move(router), identity);
     }
 
     int port() const { return server_->port(); }
@@ -75,7 +75,7 @@ class FakePeer {
     }
 
     QString alias_;
-    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<test::LoopbackHttpsServer> server_;
 };
 
 // A registry probing through a real instance's peer client, with a clock

@@ -25,6 +25,7 @@
 #include "app/net/http/http_server.h"
 #include "tests/support/discovery_child.h"
 #include "tests/support/instance_harness.h"
+#include "tests/support/loopback_https_server.h"
 #include "tests/support/netns.h"
 
 using namespace vf;
@@ -50,8 +51,7 @@ class AnsweringPeer {
                         co_await readRequestBody(r);
                         co_return reply();
                     });
-        server_ = std::make_unique<HttpServer>(std::move(router), identity);
-        server_->listen(QHostAddress::LocalHost, 0);
+        server_ = std::make_unique<test::LoopbackHttpsServer>(std::move(router), identity);
     }
     int port() const { return server_->port(); }
     const QString fingerprint;
@@ -66,7 +66,7 @@ class AnsweringPeer {
         d.version = kProtocolVersion;
         return jsonResponse(200, d.toJson());
     }
-    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<test::LoopbackHttpsServer> server_;
 };
 
 // The listening side: prints LISTENING, GREETED and RECHECKED with the
@@ -88,7 +88,7 @@ class FloodListener : public QObject {
         c.ownFingerprint = [own] { return own; };
         c.legacyScanAddresses = [] { return QStringList(); };
         c.networkLog = networkLog_;
-        c.registry = std::make_shared<RegistryDiscoveryView>(registry_);
+        c.registry = registry_;
         c.prober = std::make_shared<RegistryPeerProber>(
             registry_, self_.container.readShared(peerProbeClientProvider));
         c.server = std::make_shared<child::PrintingServer>(kMulticastPort);

@@ -1,12 +1,12 @@
-// Discovery's view of the real nearby-devices registry: one presence store,
-// the heartbeat's writes land in it, and the queue-emptied hook fires.
+// The real nearby-devices registry as discovery sees it (NearbyRegistry): one
+// presence store, the heartbeat's writes land in it, and the queue-emptied
+// hook fires.
 #include <QTest>
 
 #include "app/core/identity/security_identity.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/registry_discovery.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/session_builders.h"
 
@@ -30,7 +30,7 @@ struct Rig {
     QStringList log;
     std::shared_ptr<NearbyDevicesNotifier> registry = std::make_shared<NearbyDevicesNotifier>(
         nullptr, [this](const QString& text) { log << text; }, [this] { return nowUs; });
-    RegistryDiscoveryView view{registry};
+    NearbyRegistry& view = *registry;
     DateTime at(qint64 us) const { return DateTime::fromMicros(us, false); }
 };
 
@@ -63,8 +63,8 @@ void TestRegistryDiscovery::heartbeatWritesLandInTheRegistrysPresence() {
     rig.view.markChecked(d.fingerprint, rig.at(checkAt));
     QCOMPARE(rig.view.addFailedCheck(d.fingerprint), 1);
     QCOMPARE(rig.view.addFailedCheck(d.fingerprint), 2);
-    const DevicePresence& stored = rig.registry->presenceByFingerprint().value(d.fingerprint);
-    QCOMPARE(stored.lastCheck, std::optional<qint64>(checkAt));
+    const DevicePresence stored = rig.registry->presenceByFingerprint().value(d.fingerprint);
+    QCOMPARE(stored.lastCheck, std::optional<DateTime>(rig.at(checkAt)));
     QCOMPARE(stored.failedChecks, 2);
     QCOMPARE(rig.view.presence(d.fingerprint)->failedChecks, 2);
 
@@ -99,7 +99,8 @@ void TestRegistryDiscovery::emptiedRecheckQueueCallsTheHook() {
     rig.view.upsertDevice(a);
     rig.view.upsertDevice(b);
     emptied = 0;
-    rig.registry->recheckQueue() = {a.fingerprint, b.fingerprint};
+    rig.registry->queueRecheck(a.fingerprint);
+    rig.registry->queueRecheck(b.fingerprint);
     QCOMPARE(rig.view.recheckQueue(), (QSet<QString>{a.fingerprint, b.fingerprint}));
     rig.view.upsertDevice(a);
     QCOMPARE(emptied, 0);

@@ -16,6 +16,7 @@
 #include "app/net/peers/peer_pins.h"
 #include "tests/support/gate.h"
 #include "tests/support/https_test_client.h"
+#include "tests/support/loopback_https_server.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -159,7 +160,7 @@ class TestHttpServer : public QObject {
 
     StoredSecurityContext server_;
     StoredSecurityContext client_;
-    std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<test::LoopbackHttpsServer> http_;
     Gate gate_;
     int slowFinished_ = 0;
     quint16 port_ = 0;
@@ -233,8 +234,7 @@ HttpServer::Options TestHttpServer::fixtureOptions() const {
 
 void TestHttpServer::restart(const HttpServer::Options& options) {
     http_.reset();
-    http_ = std::make_unique<HttpServer>(makeRouter(), server_, options);
-    http_->listen(QHostAddress::LocalHost, 0);
+    http_ = std::make_unique<test::LoopbackHttpsServer>(makeRouter(), server_, options);
     port_ = http_->port();
 }
 
@@ -489,7 +489,7 @@ void TestHttpServer::lateReplyToClientThatHasGone() {
         QTest::qWait(50);
         c.abort();
     }
-    QTRY_COMPARE(http_->openConnections(), 0);
+    QTRY_COMPARE(http_->http().openConnections(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(slowFinished_, 1, 3000);
     QTRY_VERIFY(
         log.contains(QStringLiteral("Dropped the reply to a client that has gone: GET /slow")));
@@ -503,9 +503,9 @@ void TestHttpServer::closingWhileHandlerWorks() {
     test::RawHttpsClient c;
     QVERIFY(c.connectTo(port_));
     c.send(request("GET", "/held"));
-    QTRY_COMPARE(http_->openConnections(), 1);
+    QTRY_COMPARE(http_->http().openConnections(), 1);
     QTest::qWait(50);
-    http_->close();
+    http_->http().close();
     QVERIFY(c.waitClosed());
     // The handler ends after its connection and its server are gone.
     http_.reset();
@@ -624,7 +624,7 @@ void TestHttpServer::droppedHandshakesLeaveServerAnswering() {
             encrypted.push_back(std::make_unique<test::RawHttpsClient>());
             QVERIFY(encrypted.back()->connectTo(port_));
         }
-        QTRY_COMPARE(http_->openConnections(), kClients);
+        QTRY_COMPARE(http_->http().openConnections(), kClients);
     } else {
         for (int i = 0; i < kClients; ++i) {
             sockets.push_back(std::make_unique<QTcpSocket>());

@@ -13,6 +13,7 @@
 #include "app/net/peers/peer_http_clients.h"
 #include "app/net/peers/peer_pins.h"
 #include "tests/support/gate.h"
+#include "tests/support/loopback_https_server.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -52,13 +53,11 @@ class TestPeerClient : public QObject {
     void sharedClientsHaveTheirTimeouts();
 
   private:
-    QUrl url(const QString& path) const {
-        return QUrl(QStringLiteral("https://127.0.0.1:") + QString::number(port_) + path);
-    }
+    QUrl url(const QString& path) const { return server_->url(path); }
 
     StoredSecurityContext serverIdentity_;
     StoredSecurityContext clientIdentity_;
-    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<test::LoopbackHttpsServer> server_;
     std::shared_ptr<PeerCertificatePins> pins_;
     Gate gate_;
     int posts_ = 0;
@@ -97,8 +96,7 @@ void TestPeerClient::init() {
         co_await waitForSignal(&gate_, &Gate::opened, 5000ms);
         co_return jsonResponse(200, QStringLiteral("released"));
     });
-    server_ = std::make_unique<HttpServer>(std::move(router), serverIdentity_);
-    server_->listen(QHostAddress::LocalHost, 0);
+    server_ = std::make_unique<test::LoopbackHttpsServer>(std::move(router), serverIdentity_);
     port_ = server_->port();
     pins_ = std::make_shared<PeerCertificatePins>();
 }
@@ -179,7 +177,7 @@ void TestPeerClient::pooledConnectionDroppedOnNewExpectation() {
     QCOMPARE(test::runTask(client.postJson(url(QStringLiteral("/data")), Json{{"n", 1}})).status,
              200);
     QCOMPARE(posts_, 1);
-    QCOMPARE(server_->openConnections(), 1);
+    QCOMPARE(server_->http().openConnections(), 1);
 
     // Now another certificate is expected at that address: the pooled
     // connection, made with the server's certificate, must not carry the

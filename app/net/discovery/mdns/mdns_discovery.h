@@ -84,7 +84,7 @@ class MdnsDiscovery : public QObject {
     // Ends the current generation and queues a stop; completes when it has run.
     QCoro::Task<> stopMdnsBrowse();
 
-    bool isAdvertising() const { return broadcast_ != nullptr; }
+    bool isAdvertising() const { return advertisement_ != nullptr; }
     // The name of the running advertisement; empty when none runs.
     QString advertisedName() const;
     bool isBrowsing() const { return discovery_ != nullptr; }
@@ -142,7 +142,7 @@ class MdnsDiscovery : public QObject {
     MdnsRegistryHooks registry_;
     std::shared_ptr<Clock> clock_;
 
-    std::shared_ptr<MdnsAdvertisement> broadcast_;
+    std::shared_ptr<MdnsAdvertisement> advertisement_;
     std::unique_ptr<MdnsSubscription> advertiseSubscription_;
     std::shared_ptr<AsyncCompletion> advertiseStartup_;
 

@@ -1,4 +1,0 @@
-#pragma once
-
-// Discovery works with the wire records' Device and protocol version.
-#include "app/net/peers/wire_records.h"
