@@ -23,7 +23,7 @@ struct ScanControllerFixture {
     std::unique_ptr<Heartbeat> heartbeat;
     std::unique_ptr<NearbyScans> scans;
     std::unique_ptr<ScanController> controller;
-    LogCapture quiet{LogLevel::Warning};
+    LogCapture quiet{LogLevel::warning};
 
     explicit ScanControllerFixture(DiscoveryLimits limits = discoveryLimitsFor(true));
     // Lets the timers still pending run out on the fake clock.

@@ -638,7 +638,7 @@ void TestHttpServer::droppedHandshakesLeaveServerAnswering() {
         for (const auto& s : sockets) {
             s->write(bytes);
         }
-        QTRY_COMPARE(http_->handshakesInProgress(), kClients);
+        QTRY_COMPARE(http_->http().handshakesInProgress(), kClients);
         if (state == QStringLiteral("whole")) {
             // The server has answered every ClientHello.
             QTRY_VERIFY(std::all_of(sockets.begin(), sockets.end(),
@@ -656,9 +656,9 @@ void TestHttpServer::droppedHandshakesLeaveServerAnswering() {
     }
     QVERIFY(answersWithinOneSecond());
     if (!hold) {
-        QTRY_COMPARE(http_->handshakesInProgress(), 0);
+        QTRY_COMPARE(http_->http().handshakesInProgress(), 0);
     }
-    QVERIFY(http_->isListening());
+    QVERIFY(http_->http().isListening());
 }
 
 void TestHttpServer::handshakeCapDropsOldest() {
@@ -669,13 +669,13 @@ void TestHttpServer::handshakeCapDropsOldest() {
     for (int i = 0; i < 3; ++i) {
         silent.push_back(std::make_unique<QTcpSocket>());
         silent.back()->connectToHost(QHostAddress::LocalHost, port_);
-        QTRY_COMPARE(http_->handshakesInProgress(), i + 1);
+        QTRY_COMPARE(http_->http().handshakesInProgress(), i + 1);
     }
     // A fourth pushes out the oldest.
     silent.push_back(std::make_unique<QTcpSocket>());
     silent.back()->connectToHost(QHostAddress::LocalHost, port_);
     QTRY_COMPARE(silent[0]->state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(http_->handshakesInProgress(), 3);
+    QCOMPARE(http_->http().handshakesInProgress(), 3);
     QVERIFY(stillConnected(*silent[1]));
     QVERIFY(stillConnected(*silent[2]));
     QVERIFY(stillConnected(*silent[3]));
@@ -691,9 +691,9 @@ void TestHttpServer::silentHandshakeTimesOut() {
     restart(options);
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, port_);
-    QTRY_COMPARE(http_->handshakesInProgress(), 1);
+    QTRY_COMPARE(http_->http().handshakesInProgress(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 3000);
-    QCOMPARE(http_->handshakesInProgress(), 0);
+    QCOMPARE(http_->http().handshakesInProgress(), 0);
     QVERIFY(answersWithinOneSecond());
 }
 
@@ -709,7 +709,7 @@ void TestHttpServer::acceptingResumesAfterDescriptorsRanOut() {
         QTRY_VERIFY(log.contains(QStringLiteral("Could not accept a connection; trying again")));
         QTest::qWait(300);
         descriptors.release();
-        QTRY_COMPARE(http_->handshakesInProgress(), 1);
+        QTRY_COMPARE(http_->http().handshakesInProgress(), 1);
     }
     QVERIFY(answersWithinOneSecond());
 }
@@ -768,7 +768,7 @@ void TestHttpServer::connectionsPerAddressCapped() {
     // A handshaking client counts too.
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, port_);
-    QTRY_COMPARE(http_->handshakesInProgress(), 1);
+    QTRY_COMPARE(http_->http().handshakesInProgress(), 1);
 
     test::RawHttpsClient refused;
     refused.socket().connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
@@ -779,7 +779,7 @@ void TestHttpServer::connectionsPerAddressCapped() {
     first.send(request("GET", "/a/b"));
     QCOMPARE(first.readResponse()->status, 200);
     silent.abort();
-    QTRY_COMPARE(http_->handshakesInProgress(), 0);
+    QTRY_COMPARE(http_->http().handshakesInProgress(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(answersWithinOneSecond());
 }
