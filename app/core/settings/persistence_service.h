@@ -50,8 +50,6 @@ inline const QString windowDimensions = QStringLiteral("window_dimensions");
 inline const QString devices = QStringLiteral("devices");
 }  // namespace keys
 
-int clampPort(std::optional<qint64> port);                  // 1..65535, else 41287
-std::optional<int> validPortOrNone(std::optional<qint64> port);  // 1..65535, else none
 int clampSlideshowInterval(qint64 seconds);                 // 3..60
 int clampRecentMaxEntries(qint64 entries);                  // 5..100
 

@@ -1,6 +1,6 @@
 #include "app/net/peers/wire_records.h"
 
-#include "app/core/settings/persistence_service.h"
+#include "app/core/base/port_range.h"
 
 namespace vf {
 

@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/base/network_log.h"
-#include "app/core/settings/persistence_service.h"
 #include "app/core/identity/security_identity.h"
+#include "app/core/settings/persistence_service.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/peers/paired_devices.h"
-#include "app/net/pairing/pairing.h"
 #include "app/net/discovery/peer_probe.h"
+#include "app/net/pairing/pairing.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "tests/support/discovery_child.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/netns.h"

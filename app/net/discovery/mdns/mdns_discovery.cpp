@@ -8,7 +8,7 @@
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/net/discovery/mdns/avahi_backend.h"
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 
 namespace vf {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
-#include "app/net/peers/favorite_device.h"
 #include "app/core/base/operation_chain.h"
+#include "app/net/peers/favorite_device.h"
 
 namespace vf {
 
@@ -32,7 +32,7 @@ FavoriteDevice storedFormOf(FavoriteDevice device);
 // exactly; the list holds them in lower case.
 class FavoriteDevicesNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit FavoriteDevicesNotifier(PersistenceService& persistence, QObject* parent = nullptr);
 
     const QList<FavoriteDevice>& state() const { return state_; }
@@ -55,10 +55,10 @@ public:
     std::optional<FavoriteDevice> findByFingerprint(const QString& fingerprint) const;
     std::optional<FavoriteDevice> findById(const QString& id) const;
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     QCoro::Task<QList<FavoriteDevice>> store(QList<FavoriteDevice> next);
 
     PersistenceService& persistence_;

@@ -1,9 +1,9 @@
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 
 #include <QPointer>
 
-#include "app/net/netstate/host_network_interfaces.h"
 #include "app/core/base/logging.h"
+#include "app/net/netstate/host_network_interfaces.h"
 #include "app/net/netstate/network_state_connectivity.h"
 
 namespace vf {
