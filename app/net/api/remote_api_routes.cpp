@@ -14,7 +14,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/peers/favorite_devices_notifier.h"
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 namespace vf {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/core/identity/security_identity.h"
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 namespace vf {
 

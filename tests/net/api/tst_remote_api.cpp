@@ -5,7 +5,7 @@
 #include "app/core/settings/persistence_service.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/favorite_devices_notifier.h"

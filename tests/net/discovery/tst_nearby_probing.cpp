@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "app/core/base/network_log.h"
+#include "app/core/base/signal_wait.h"
 #include "app/core/identity/security_identity.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
-#include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
-#include "app/core/base/signal_wait.h"
 #include "tests/support/gate.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/test_helpers.h"

@@ -17,7 +17,7 @@
 #include "app/core/identity/security_identity.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "tests/support/discovery_child.h"

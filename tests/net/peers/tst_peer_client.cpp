@@ -5,13 +5,13 @@
 #include <QTest>
 #include <chrono>
 
+#include "app/core/base/signal_wait.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
+#include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/peer_http_clients.h"
-#include "app/net/peers/peer_pins.h"
-#include "app/core/base/signal_wait.h"
 #include "tests/support/gate.h"
 #include "tests/support/test_helpers.h"
 
