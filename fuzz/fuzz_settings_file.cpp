@@ -9,7 +9,7 @@
 
 #include "app/core/settings/key_value_store.h"
 #include "app/core/settings/persistence_service.h"
-#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vf;

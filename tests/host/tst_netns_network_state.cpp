@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "app/core/base/host_environment.h"
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 #include "host/host_channel_impl.h"
 
 using namespace vf;

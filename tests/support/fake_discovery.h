@@ -17,7 +17,7 @@
 #include "app/net/discovery/discovery_seams.h"
 #include "app/net/discovery/multicast_socket.h"
 #include "app/net/discovery/nearby_registry.h"
-#include "app/net/netstate/network_state_interfaces.h"
+#include "app/net/netstate/network_interface_lister.h"
 #include "tests/support/fake_clock.h"
 
 namespace vf::test {

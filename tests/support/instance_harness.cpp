@@ -6,7 +6,7 @@
 #include "app/core/identity/security_identity.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/security_context_notifier.h"
-#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "tests/support/test_helpers.h"
 
 namespace vf::test {

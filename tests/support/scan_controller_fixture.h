@@ -4,8 +4,8 @@
 
 #include "app/net/discovery/heartbeat.h"
 #include "app/net/discovery/multicast_discovery.h"
+#include "app/net/discovery/nearby_scans.h"
 #include "app/net/discovery/scan_controller.h"
-#include "app/net/discovery/scans.h"
 #include "tests/support/fake_discovery.h"
 #include "tests/support/test_helpers.h"
 

@@ -5,6 +5,7 @@
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/package_info.h"
+#include "app/core/base/port_range.h"
 #include "app/core/identity/security_identity.h"
 #include "app/i18n/locale_switching.h"
 
@@ -31,17 +32,6 @@ std::optional<T> typed(const KeyValueStore& store, const QString& key, const cha
 }
 
 }  // namespace
-
-std::optional<int> validPortOrNone(std::optional<qint64> port) {
-    if (port && *port >= 1 && *port <= 65535) {
-        return static_cast<int>(*port);
-    }
-    return std::nullopt;
-}
-
-int clampPort(std::optional<qint64> port) {
-    return validPortOrNone(port).value_or(kDefaultPort);
-}
 
 int clampSlideshowInterval(qint64 seconds) {
     return static_cast<int>(std::clamp<qint64>(seconds, 3, 60));

@@ -52,10 +52,8 @@ inline const QString devices = QStringLiteral("devices");
 inline const QString appIdentifier = QStringLiteral("app_identifier");
 }  // namespace keys
 
-int clampPort(std::optional<qint64> port);                       // 1..65535, else 41287
-std::optional<int> validPortOrNone(std::optional<qint64> port);  // 1..65535, else none
-int clampSlideshowInterval(qint64 seconds);                      // 3..60
-int clampRecentMaxEntries(qint64 entries);                       // 5..100
+int clampSlideshowInterval(qint64 seconds);  // 3..60
+int clampRecentMaxEntries(qint64 entries);   // 5..100
 
 // How the settings reach the interface language. Defaults: the real
 // language switching; tests replace them.

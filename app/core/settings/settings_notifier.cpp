@@ -1,5 +1,6 @@
 #include "app/core/settings/settings_notifier.h"
 
+#include "app/core/base/port_range.h"
 #include "app/core/settings/persistence_service.h"
 
 namespace vf {

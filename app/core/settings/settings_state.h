@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "app/core/base/port_range.h"
 #include "app/core/settings/slideshow_transition_type.h"
 #include "app/i18n/app_locale.h"
 
@@ -14,7 +15,6 @@ QString themeModeName(ThemeMode mode);
 // Exact names only; anything else is nothing.
 std::optional<ThemeMode> themeModeFromName(const QString& name);
 
-inline constexpr int kDefaultPort = 41287;
 inline const QString kDefaultMulticastGroup = QStringLiteral("224.0.0.192");
 inline constexpr int kDefaultHideDeviceTypes = 64;
 inline constexpr quint32 kFirstStartPrimaryColor = 0xFFB63CCB;

@@ -5,7 +5,7 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/logging.h"
 #include "app/net/discovery/discovery_providers.h"
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {

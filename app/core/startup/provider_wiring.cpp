@@ -6,7 +6,7 @@
 #include "app/gallery/session/session_records.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {

@@ -77,18 +77,21 @@ const UiStartupOptions& uiStartupOptions() {
 }
 
 QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
-    // Steps 1 and 2: log level from the command line, one listener for all records.
+    // Logging first, so every later step can log: the root level from the
+    // command line, one listener for all records and Qt's own messages.
     logging::setRootLevel(logging::rootLevelForArguments(arguments));
     logging::setListener(&logging::printLogRecord);
     logging::installQtMessageHandler();
 
-    // Step 3: settings store, first-start values and the TLS identity.
+    // Open the settings store, fill in the first-start values and load or
+    // create the TLS identity.
     std::shared_ptr<PersistenceService> persistence = co_await initPersistence();
 
-    // Step 4: the fallback plural rule of the languages without built-in rules.
+    // Install the fallback plural rule of the languages without built-in rules.
     co_await installStartupPluralResolvers();
 
-    // Step 5: the desktop start (single-instance hand-off, window).
+    // On the desktop: hand off to an instance already running (and end here
+    // when it took over), else prepare the window.
     if (isDesktopPlatform()) {
         const bool tookOver = co_await desktopStart(arguments, *persistence);
         if (tookOver) {
@@ -96,13 +99,15 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
         }
     }
 
-    // Steps 6 and 7: the decoded-image cache limit and the page transition.
+    // Interface options of the platform: the decoded-image cache limit and
+    // the page transition.
     UiStartupOptions& ui = mutableUiStartupOptions();
     ui.imageCacheLimitBytes =
         isDesktopPlatform() ? kDesktopImageCacheBytes : kMobileImageCacheBytes;
     ui.horizontalSlidePageTransition = isDesktopPlatform();
 
-    // Step 8: the container with its four start-up values, in order.
+    // The container, seeded in order with its four start-up values: the
+    // settings service, the raw device info, the arguments, the colour schemes.
     auto container = std::make_unique<AppContainer>();
     container->override(persistenceProvider, persistence);
     container->override(deviceRawInfoProvider, std::make_shared<DeviceInfo>(loadDeviceRawInfo()));

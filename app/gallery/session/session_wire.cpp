@@ -166,12 +166,12 @@ GallerySessionItem sessionItemFromJson(const Json& object) {
 
 // --- Create body
 
-QString GallerySessionCreateBody::toString() const {
+QString GallerySessionCreateDto::toString() const {
     QStringList ids;
     for (const auto& item : initialItems) {
         ids.append(item.toString());
     }
-    return QStringLiteral("GallerySessionCreateBody(sessionId: ") + sessionId +
+    return QStringLiteral("GallerySessionCreateDto(sessionId: ") + sessionId +
            QStringLiteral(", pairId: ") + pairId + QStringLiteral(", token: ") + token.toString() +
            QStringLiteral(", sourcePort: ") + QString::number(sourcePort) +
            QStringLiteral(", sourceFingerprint: ") + sourceFingerprint +
@@ -185,7 +185,7 @@ QString GallerySessionCreateBody::toString() const {
            QStringLiteral("])");
 }
 
-Json createBodyToJson(const GallerySessionCreateBody& b) {
+Json createBodyToJson(const GallerySessionCreateDto& b) {
     Json items = Json::array();
     for (const auto& item : b.initialItems) {
         items.push_back(sessionItemToJson(item));
@@ -342,7 +342,7 @@ DeviceType deviceTypeFromLabel(const std::optional<QString>& label, const QStrin
 
 // --- Accept reply
 
-Json acceptReplyToJson(const GallerySessionAcceptReply& r) {
+Json acceptReplyToJson(const GallerySessionAcceptDto& r) {
     Json j = Json::object();
     j["sessionId"] = jsonOf(r.sessionId);
     j["supportsShuffle"] = r.supportsShuffle;

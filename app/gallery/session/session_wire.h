@@ -54,7 +54,7 @@ GallerySessionItem sessionItemFromJson(const Json& object);
 
 // --- Create body (source to display)
 
-struct GallerySessionCreateBody {
+struct GallerySessionCreateDto {
     QString sessionId;
     QString pairId;
     SessionToken token;
@@ -67,12 +67,12 @@ struct GallerySessionCreateBody {
     GalleryPresentation initialPresentation;
     QList<GallerySessionItem> initialItems;  // at most 32
 
-    friend bool operator==(const GallerySessionCreateBody&,
-                           const GallerySessionCreateBody&) = default;
+    friend bool operator==(const GallerySessionCreateDto&,
+                           const GallerySessionCreateDto&) = default;
     QString toString() const;  // the token redacted
 };
 
-Json createBodyToJson(const GallerySessionCreateBody& body);
+Json createBodyToJson(const GallerySessionCreateDto& body);
 
 // The first 32 entries of the map as session items, in manifest order.
 QList<GallerySessionItem> initialSessionItems(const OpaqueItemMap& itemsById);
@@ -117,7 +117,7 @@ DeviceType deviceTypeFromLabel(const std::optional<QString>& label, const QStrin
 
 // --- Accept reply (display to source)
 
-struct GallerySessionAcceptReply {
+struct GallerySessionAcceptDto {
     QString sessionId;
     bool supportsShuffle = false;
     bool shuffleReady = false;
@@ -125,11 +125,11 @@ struct GallerySessionAcceptReply {
     GalleryDisplayState state;
     int displayEdge = 1920;
 
-    friend bool operator==(const GallerySessionAcceptReply&,
-                           const GallerySessionAcceptReply&) = default;
+    friend bool operator==(const GallerySessionAcceptDto&,
+                           const GallerySessionAcceptDto&) = default;
 };
 
-Json acceptReplyToJson(const GallerySessionAcceptReply& reply);
+Json acceptReplyToJson(const GallerySessionAcceptDto& reply);
 
 // What the source takes from an accept reply (it ignores sessionId).
 struct AcceptReplyFields {

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/core/base/logging.h"
+#include "app/core/base/port_range.h"
 #include "app/core/base/signal_wait.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
@@ -12,8 +13,8 @@
 #include "app/net/http/http_connection.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/pairing/pair_approval.h"
-#include "app/net/peers/paired_devices.h"
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 namespace vf {
 

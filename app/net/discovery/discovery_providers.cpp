@@ -7,9 +7,9 @@
 #include "app/core/settings/settings_notifier.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/registry_discovery.h"
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {

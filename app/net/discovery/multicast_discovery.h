@@ -12,7 +12,7 @@
 #include "app/core/base/async_completion.h"
 #include "app/net/discovery/discovery_seams.h"
 #include "app/net/discovery/multicast_socket.h"
-#include "app/net/netstate/network_state_interfaces.h"
+#include "app/net/netstate/network_interface_lister.h"
 
 namespace vf {
 

@@ -6,8 +6,8 @@
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
-#include "app/net/discovery/peer_probe.h"
-#include "app/net/peers/paired_devices.h"
+#include "app/net/discovery/peer_probe_client.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 
 namespace vf {
 

@@ -4,8 +4,8 @@
 
 #include "app/net/discovery/mdns/mdns_discovery.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
-#include "app/net/peers/paired_devices.h"
+#include "app/net/discovery/peer_probe_client.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/server/server_notifier.h"
 

@@ -7,7 +7,7 @@
 #include "app/net/discovery/heartbeat.h"
 #include "app/net/discovery/ip_range.h"
 #include "app/net/discovery/multicast_discovery.h"
-#include "app/net/discovery/scans.h"
+#include "app/net/discovery/nearby_scans.h"
 
 namespace vf {
 

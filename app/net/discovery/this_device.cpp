@@ -5,7 +5,7 @@
 #include "app/core/settings/security_context_notifier.h"
 #include "app/net/server/server_notifier.h"
 
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 
 namespace vf {
 

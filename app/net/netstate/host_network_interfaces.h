@@ -4,8 +4,8 @@
 #include <QList>
 
 #include "app/core/base/host_channel.h"
+#include "app/net/netstate/network_interface_lister.h"
 #include "app/net/netstate/network_state.h"
-#include "app/net/netstate/network_state_interfaces.h"
 
 namespace vf {
 

@@ -5,9 +5,9 @@
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
-#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
-#include "app/net/peers/peer_pins.h"
 
 namespace vf {
 

@@ -9,7 +9,7 @@
 #include "app/core/base/async_completion.h"
 #include "app/core/base/name_table.h"
 #include "app/core/identity/security_identity.h"
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 namespace vf {
 

@@ -2,7 +2,7 @@
 
 #include "app/core/identity/security_identity.h"
 #include "app/core/settings/security_context_notifier.h"
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 namespace vf {
 

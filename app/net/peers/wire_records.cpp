@@ -1,6 +1,7 @@
 #include "app/net/peers/wire_records.h"
 
 #include "app/core/base/name_table.h"
+#include "app/core/base/port_range.h"
 #include "app/core/settings/persistence_service.h"
 
 namespace vf {

@@ -1,28 +1,14 @@
 #include "app/net/server/server_notifier.h"
 
-#include <QCoroTimer>
-#include <chrono>
-
 #include "app/core/base/logging.h"
+#include "app/core/base/port_range.h"
 #include "app/core/identity/security_identity.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
-#include "app/net/peers/paired_devices.h"
-#include "app/net/peers/peer_http_client.h"
-#include "app/net/peers/wire_records.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 
 namespace vf {
-
-bool PairAnswerChannel::deliver(bool approved) {
-    if (closed_) {
-        return false;
-    }
-    closed_ = true;
-    answer_ = approved;
-    emit answered(approved);
-    return true;
-}
 
 SettingsNotifier& ServerContext::settings() const {
     return container_.read(settingsProvider);
@@ -49,39 +35,6 @@ void ServerContext::updateServerState(
     if (notifier_.state_) {
         notifier_.publish(update(*notifier_.state_));
     }
-}
-
-QCoro::Task<> awaitServerReady(QString fingerprint, int port, ReadinessOptions options) {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("deviceId"), fingerprint);
-    const QUrl target =
-        urlWithQuery(apiRouteUrl(ApiRoute::info, QStringLiteral("127.0.0.1"), port), query);
-    QString lastError = QStringLiteral("no attempt made");
-    for (int attempt = 1; attempt <= options.attempts; ++attempt) {
-        // A fresh plain client per attempt that accepts any certificate.
-        std::unique_ptr<PeerHttpClient> client =
-            createPeerHttpClient(options.connectTimeoutMs, StoredSecurityContext{}, nullptr);
-        try {
-            const PeerResponse response = co_await client->get(target);
-            lastError = QStringLiteral("Unexpected HTTPS readiness response: ") +
-                        QString::number(response.status);
-        } catch (const PeerHttpError& e) {
-            if (e.status() == 412) {
-                co_return;
-            }
-            lastError = e.status() ? QStringLiteral("Unexpected HTTPS readiness response: ") +
-                                         QString::number(*e.status())
-                                   : QString::fromUtf8(e.what());
-        } catch (const std::exception& e) {
-            lastError = QString::fromUtf8(e.what());
-        }
-        client.reset();
-        if (attempt < options.attempts) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(options.delayMs));
-        }
-    }
-    throw ServerReadinessError(QStringLiteral("HTTPS server did not become ready: ") + lastError,
-                               target);
 }
 
 ServerNotifier::ServerNotifier(AppContainer& container, QObject* parent)
@@ -196,5 +149,4 @@ QCoro::Task<> ServerNotifier::stop() {
     publish(std::nullopt);
     log.info(QStringLiteral("Server stopped."));
 }
-
 }  // namespace vf

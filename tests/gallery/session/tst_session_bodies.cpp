@@ -11,8 +11,8 @@ namespace {
 
 const QString kToken = QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8");
 
-GallerySessionCreateBody sampleCreateBody() {
-    GallerySessionCreateBody b;
+GallerySessionCreateDto sampleCreateBody() {
+    GallerySessionCreateDto b;
     b.sessionId = QStringLiteral("8c0d6a4e2f1b4c7d9e3a5b6c7d8e9f01");
     b.pairId = QStringLiteral("7a6b5c4d3e2f41a0b9c8d7e6f5a4b3c2");
     b.token = SessionToken(kToken);
@@ -219,7 +219,7 @@ void TestSessionBodies::initialItems() {
     QFETCH(int, itemCount);
     QFETCH(QString, replacement);
     QFETCH(bool, accepted);
-    GallerySessionCreateBody b = sampleCreateBody();
+    GallerySessionCreateDto b = sampleCreateBody();
     b.initialItems = test::sessionItems(count);
     Json body = createBodyToJson(b);
     if (!replacement.isEmpty()) {
@@ -273,7 +273,7 @@ void TestSessionBodies::acceptReply() {
 }
 
 void TestSessionBodies::acceptReplyWriter() {
-    GallerySessionAcceptReply reply;
+    GallerySessionAcceptDto reply;
     reply.sessionId = QStringLiteral("8c0d6a4e2f1b4c7d9e3a5b6c7d8e9f01");
     reply.supportsShuffle = true;
     reply.shuffleReady = true;

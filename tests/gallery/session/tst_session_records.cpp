@@ -58,7 +58,7 @@ void TestSessionRecords::tokenNeverInTextForms_data() {
         << GallerySessionState{.outgoing = outgoingWithToken()}.toString();
     QTest::newRow("state with incoming")
         << GallerySessionState{.incoming = incomingWithToken()}.toString();
-    GallerySessionCreateBody body;
+    GallerySessionCreateDto body;
     body.sessionId = kSessionId;
     body.token = SessionToken(kPlantedToken);
     QTest::newRow("create body") << body.toString();

@@ -1,8 +1,14 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "app/net/discovery/heartbeat.h"
+#include "app/net/discovery/multicast_discovery.h"
+#include "app/net/discovery/nearby_scans.h"
 #include "app/net/discovery/network_restart.h"
+#include "app/net/discovery/scan_controller.h"
+#include "tests/support/fake_discovery.h"
 #include "tests/support/scan_controller_fixture.h"
+#include "tests/support/test_helpers.h"
 
 using namespace vf;
 using namespace vf::test;

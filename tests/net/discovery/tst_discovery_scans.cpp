@@ -1,6 +1,12 @@
 #include <QTest>
 
+#include "app/net/discovery/heartbeat.h"
+#include "app/net/discovery/multicast_discovery.h"
+#include "app/net/discovery/nearby_scans.h"
+#include "app/net/discovery/scan_controller.h"
+#include "tests/support/fake_discovery.h"
 #include "tests/support/scan_controller_fixture.h"
+#include "tests/support/test_helpers.h"
 
 using namespace vf;
 using namespace vf::test;

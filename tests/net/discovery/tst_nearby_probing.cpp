@@ -6,7 +6,7 @@
 #include "app/core/base/signal_wait.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "tests/support/gate.h"

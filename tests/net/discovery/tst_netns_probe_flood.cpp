@@ -19,7 +19,7 @@
 #include "app/net/discovery/heartbeat.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/nearby_devices.h"
-#include "app/net/discovery/peer_probe.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/registry_discovery.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"

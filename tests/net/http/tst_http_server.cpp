@@ -13,7 +13,7 @@
 #include "app/core/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/peer_certificate_pins.h"
 #include "tests/support/gate.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/loopback_https_server.h"

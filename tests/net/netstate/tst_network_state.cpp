@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/net/netstate/network_info_notifier.h"
 #include "app/net/netstate/network_state.h"
-#include "app/net/netstate/network_state_notifier.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;

@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "app/core/settings/persistence_service.h"
-#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 

@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 using namespace vf;
 

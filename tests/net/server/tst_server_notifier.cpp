@@ -9,7 +9,7 @@
 #include "app/core/startup/app_services.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/this_device.h"
-#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/server/server_notifier.h"
 #include "tests/support/memory_store.h"

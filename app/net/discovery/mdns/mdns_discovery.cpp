@@ -9,7 +9,7 @@
 #include "app/core/settings/settings_notifier.h"
 #include "app/net/discovery/mdns/avahi_backend.h"
 #include "app/net/discovery/mdns/mdns_discovery_detail.h"
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 
 namespace vf {
 

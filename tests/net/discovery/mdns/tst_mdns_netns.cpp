@@ -40,7 +40,7 @@
 #include "app/net/discovery/discovery_timings.h"
 #include "app/net/discovery/mdns/avahi_backend.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
 

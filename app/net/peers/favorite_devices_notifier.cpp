@@ -1,9 +1,10 @@
-#include "app/net/peers/paired_devices.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 
 #include <stdexcept>
 
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
+#include "app/core/base/port_range.h"
 #include "app/core/settings/persistence_service.h"
 
 namespace vf {

@@ -1,4 +1,4 @@
-#include "app/net/netstate/network_state_interfaces.h"
+#include "app/net/netstate/network_interface_lister.h"
 
 #include <QNetworkInterface>
 

@@ -1,4 +1,4 @@
-#include "app/net/discovery/scans.h"
+#include "app/net/discovery/nearby_scans.h"
 
 #include <QPointer>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "app/net/netstate/network_state_notifier.h"
+#include "app/net/netstate/network_info_notifier.h"
 
 #include <QPointer>
 
 #include "app/core/base/logging.h"
 #include "app/net/netstate/host_network_interfaces.h"
-#include "app/net/netstate/network_state_connectivity.h"
+#include "app/net/netstate/rtnetlink_connectivity_monitor.h"
 
 namespace vf {
 

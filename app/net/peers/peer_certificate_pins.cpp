@@ -1,4 +1,4 @@
-#include "app/net/peers/peer_pins.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "app/net/discovery/peer_probe.h"
+#include "app/net/discovery/peer_probe_client.h"
 
 #include <QUrlQuery>
 
@@ -8,8 +8,8 @@
 #include "app/core/identity/security_identity.h"
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
-#include "app/net/peers/peer_pins.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {

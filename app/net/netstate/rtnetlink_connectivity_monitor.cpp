@@ -1,4 +1,4 @@
-#include "app/net/netstate/network_state_connectivity.h"
+#include "app/net/netstate/rtnetlink_connectivity_monitor.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
