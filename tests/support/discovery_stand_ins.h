@@ -23,9 +23,7 @@ class StandInRegistry : public NearbyRegistry {
     bool removeDevice(const QString&, const std::optional<QString>&) override { return false; }
     void recordUdpSighting(const QString&) override {}
     void pruneStaleDevices() override {}
-    std::optional<DevicePresence> presence(const QString&) const override {
-        return std::nullopt;
-    }
+    std::optional<DevicePresence> presence(const QString&) const override { return std::nullopt; }
     void markChecked(const QString&, const DateTime&) override {}
     int addFailedCheck(const QString&) override { return 1; }
     std::optional<DateTime> lastSeenOf(const Device&, const DateTime&) const override {
