@@ -23,6 +23,13 @@ struct Runner {
     explicit Runner(ProbeQueueLimits limits)
         : queue(std::make_unique<ProbeQueue>([this] { return clock.now().microsSinceEpoch; },
                                              limits)) {}
+    // Lets every probe still holding its slot end, so that no probe's
+    // coroutine is left suspended on the clock when the test ends.
+    ~Runner() {
+        for (int i = 0; i < 10000 && clock.pendingTimers() > 0; ++i) {
+            clock.advance(1000);
+        }
+    }
 
     FakeClock clock;
     std::unique_ptr<ProbeQueue> queue;
