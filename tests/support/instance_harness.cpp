@@ -11,34 +11,6 @@
 
 namespace vf::test {
 
-namespace {
-
-QCoro::Task<> approveAfterStoring(AppContainer& container, FavoriteDevice pending) {
-    co_await container.read(favoriteDevicesProvider).addFavoriteDevice(pending);
-    completePairRequest(container, true);
-}
-
-}  // namespace
-
-QCoro::Task<> ScriptedScreens::bringWindowForward() {
-    ++windowForwarded;
-    co_return;
-}
-
-void ScriptedScreens::openPairRequestPage(const FavoriteDevice& pending) {
-    requests << pending;
-    if (answer == Answer::Approve) {
-        approveAfterStoring(container_, pending);
-    } else if (answer == Answer::Decline) {
-        completePairRequest(container_, false);
-    }
-}
-
-QCoro::Task<bool> ScriptedScreens::confirmPairing(QString, QString, QString) {
-    ++confirmations;
-    co_return confirmAnswer;
-}
-
 Instance::Instance(const StoredSecurityContext& identity, const QMap<QString, StoreValue>& settings,
                    QHostAddress listenAddress, int pairWaitMs)
     : listenAddress_(std::move(listenAddress)) {
@@ -51,7 +23,7 @@ Instance::Instance(const StoredSecurityContext& identity, const QMap<QString, St
     container.override(securityContextProvider,
                        std::make_shared<SecurityContextNotifier>(identity));
     screens = std::make_shared<ScriptedScreens>(container);
-    container.override(pairingScreensProvider, std::shared_ptr<PairingScreens>(screens));
+    container.override(appScreensProvider, std::shared_ptr<AppScreens>(screens));
     auto timing = std::make_shared<PairRouteTiming>();
     timing->answerWait = std::chrono::milliseconds(pairWaitMs);
     container.override(pairRouteTimingProvider, timing);

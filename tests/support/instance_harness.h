@@ -12,36 +12,9 @@
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/server/server_notifier.h"
 #include "tests/support/memory_store.h"
+#include "tests/support/scripted_screens.h"
 
 namespace vf::test {
-
-// Pairing screens whose user answers as scripted. Like the real
-// pairing-request page, approving stores the pending record before it
-// answers yes. Every snack bar text is kept.
-class ScriptedScreens : public PairingScreens {
-  public:
-    enum class Answer { Approve, Decline, Silent };
-
-    explicit ScriptedScreens(AppContainer& container) : container_(container) {}
-
-    Answer answer = Answer::Approve;
-    bool stackAvailable = true;
-    bool confirmAnswer = true;
-    QList<FavoriteDevice> requests;  // every page opened, with its record
-    QStringList infos, errors;
-    int windowForwarded = 0;
-    int confirmations = 0;
-
-    bool screenStackAvailable() const override { return stackAvailable; }
-    QCoro::Task<> bringWindowForward() override;
-    void openPairRequestPage(const FavoriteDevice& pending) override;
-    QCoro::Task<bool> confirmPairing(QString title, QString text, QString button) override;
-    void showInfoSnackBar(const QString& text) override { infos << text; }
-    void showErrorSnackBar(const QString& text) override { errors << text; }
-
-  private:
-    AppContainer& container_;
-};
 
 // One application instance in this process: an in-memory settings store
 // seeded with `settings` (store keys and values), the given identity, its

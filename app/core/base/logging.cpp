@@ -166,6 +166,7 @@ VF_DEFINE_LOGGER(nativeGalleryRendition, "NativeGalleryRendition")
 VF_DEFINE_LOGGER(galleryPicker, "GalleryPicker")
 VF_DEFINE_LOGGER(recentTab, "RecentTab")
 VF_DEFINE_LOGGER(showTab, "ShowTab")
+VF_DEFINE_LOGGER(screens, "AppScreens")
 #undef VF_DEFINE_LOGGER
 }  // namespace loggers
 

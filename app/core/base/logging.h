@@ -100,6 +100,7 @@ const Logger& nativeGalleryRendition();
 const Logger& galleryPicker();
 const Logger& recentTab();
 const Logger& showTab();
+const Logger& screens();
 }  // namespace loggers
 
 }  // namespace vf

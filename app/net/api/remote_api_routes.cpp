@@ -51,7 +51,7 @@ bool presentsClaimedIdentity(const HttpRequest& request, const QString& claimedF
 }
 
 // Brings the window forward; a failure is only logged.
-QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<PairingScreens> screens) {
+QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<AppScreens> screens) {
     try {
         co_await screens->bringWindowForward();
     } catch (const std::exception& e) {
@@ -216,7 +216,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
     });
 
     AppContainer& container = context_.container();
-    std::shared_ptr<PairingScreens> screens = container.readShared(pairingScreensProvider);
+    std::shared_ptr<AppScreens> screens = container.readShared(appScreensProvider);
     const std::chrono::milliseconds wait = container.read(pairRouteTimingProvider).answerWait;
     if (isDesktopPlatform()) {
         co_await bringWindowForwardLogged(screens);
@@ -275,8 +275,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request
     if (!loopback || token != appIdentifier() || !isDesktopPlatform()) {
         co_return jsonResponse(403, QStringLiteral("Not allowed"));
     }
-    std::shared_ptr<PairingScreens> screens =
-        context_.container().readShared(pairingScreensProvider);
+    std::shared_ptr<AppScreens> screens = context_.container().readShared(appScreensProvider);
     QTimer::singleShot(0, [screens] { bringWindowForwardLogged(screens); });
     co_return jsonResponse(200, QStringLiteral("OK"));
 }

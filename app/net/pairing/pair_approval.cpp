@@ -8,17 +8,6 @@
 
 namespace vf {
 
-void PairingScreens::showInfoSnackBar(const QString& text) {
-    loggers::server().info(sanitizeLogText(text));
-}
-
-void PairingScreens::showErrorSnackBar(const QString& text) {
-    loggers::server().warning(sanitizeLogText(text));
-}
-
-const Provider<PairingScreens> pairingScreensProvider{
-    "pairingScreensProvider", [](AppContainer&) { return std::make_shared<PairingScreens>(); }};
-
 const Provider<PairRouteTiming> pairRouteTimingProvider{
     "pairRouteTimingProvider", [](AppContainer&) { return std::make_shared<PairRouteTiming>(); }};
 

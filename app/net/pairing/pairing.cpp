@@ -50,11 +50,11 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
     if (inFlight_) {
         co_return;
     }
-    std::shared_ptr<PairingScreens> screens = container_.readShared(pairingScreensProvider);
+    std::shared_ptr<AppScreens> screens = container_.readShared(appScreensProvider);
     if (confirm && screens->screenStackAvailable()) {
         const PairingConfirmDialog dialog = pairingConfirmDialog(device);
         const bool confirmed =
-            co_await screens->confirmPairing(dialog.title, dialog.text, dialog.button);
+            co_await screens->showMessageDialog(dialog.title, dialog.text, dialog.button, false);
         if (!confirmed) {
             co_return;
         }
@@ -114,7 +114,7 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
 
 QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString& name,
                                              std::exception_ptr error) {
-    std::shared_ptr<PairingScreens> screens = container_.readShared(pairingScreensProvider);
+    std::shared_ptr<AppScreens> screens = container_.readShared(appScreensProvider);
     bool requestError = false;
     bool unreachable = false;
     std::optional<int> status;

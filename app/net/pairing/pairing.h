@@ -25,7 +25,7 @@ struct PairingConfirmDialog {
 PairingConfirmDialog pairingConfirmDialog(const Device& device);
 
 // Sends pairing requests to peers, one at a time, and reports each outcome
-// through the pairing screens (PairingScreens).
+// through the pairing screens (AppScreens).
 class PairingNotifier : public QObject {
     Q_OBJECT
   public:

@@ -1,0 +1,30 @@
+#include "app/net/peers/app_screens.h"
+
+#include "app/core/base/log_text.h"
+#include "app/core/base/logging.h"
+
+namespace vf {
+
+void AppScreens::showErrorSnackBar(const QString& text) {
+    loggers::screens().warning(sanitizeLogText(text));
+}
+
+void AppScreens::showInfoSnackBar(const QString& text, std::optional<SnackBarAction> /*action*/) {
+    loggers::screens().info(sanitizeLogText(text));
+}
+
+QCoro::Task<bool> AppScreens::showMessageDialog(QString title, QString message, QString /*button*/,
+                                                bool /*destructive*/) {
+    loggers::screens().info(sanitizeLogText(title + QStringLiteral(": ") + message));
+    co_return false;
+}
+
+QCoro::Task<std::optional<bool>> AppScreens::showConfirmDialog(QString title, QString message) {
+    loggers::screens().info(sanitizeLogText(title + QStringLiteral(": ") + message));
+    co_return std::nullopt;
+}
+
+const Provider<AppScreens> appScreensProvider{
+    "appScreensProvider", [](AppContainer&) { return std::make_shared<AppScreens>(); }};
+
+}  // namespace vf

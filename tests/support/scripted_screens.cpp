@@ -1,0 +1,51 @@
+#include "tests/support/scripted_screens.h"
+
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+
+namespace vf::test {
+
+namespace {
+
+QCoro::Task<> approveAfterStoring(AppContainer& container, FavoriteDevice pending) {
+    co_await container.read(favoriteDevicesProvider).addFavoriteDevice(pending);
+    completePairRequest(container, true);
+}
+
+}  // namespace
+
+void ScriptedScreens::showInfoSnackBar(const QString& text, std::optional<SnackBarAction> action) {
+    infos << text;
+    if (action) {
+        infoActions << action->label;
+    }
+}
+
+QCoro::Task<bool> ScriptedScreens::showMessageDialog(QString title, QString message, QString,
+                                                     bool) {
+    ++confirmations;
+    dialogs << title + QLatin1Char('|') + message;
+    co_return confirmAnswer;
+}
+
+QCoro::Task<std::optional<bool>> ScriptedScreens::showConfirmDialog(QString title,
+                                                                    QString message) {
+    dialogs << title + QLatin1Char('|') + message;
+    co_return questionAnswer;
+}
+
+void ScriptedScreens::openPairRequestPage(const FavoriteDevice& pending) {
+    requests << pending;
+    if (answer == Answer::Approve) {
+        approveAfterStoring(container_, pending);
+    } else if (answer == Answer::Decline) {
+        completePairRequest(container_, false);
+    }
+}
+
+QCoro::Task<> ScriptedScreens::bringWindowForward() {
+    ++windowForwarded;
+    co_return;
+}
+
+}  // namespace vf::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+#include "app/core/base/app_container.h"
+#include "app/net/peers/app_screens.h"
+#include "app/net/peers/favorite_device.h"
+
+namespace vf::test {
+
+// Screens whose user answers as scripted. Like the real pairing-request
+// page, approving stores the pending record before it answers yes. Every
+// snack bar, dialog and opened page is kept.
+class ScriptedScreens : public AppScreens {
+  public:
+    enum class Answer { Approve, Decline, Silent };
+
+    explicit ScriptedScreens(AppContainer& container) : container_(container) {}
+
+    Answer answer = Answer::Approve;
+    bool stackAvailable = true;
+    bool confirmAnswer = true;                  // message dialogs
+    std::optional<bool> questionAnswer = true;  // confirm dialogs
+    QList<FavoriteDevice> requests;             // every pairing page opened
+    QStringList infos, errors;                  // snack bar texts
+    QStringList infoActions;                    // action labels of info bars
+    QStringList dialogs;                        // "title|message" of every dialog
+    QList<bool> slideshowsOpened;               // isIncoming of each
+    int remoteControlsOpened = 0;
+    int poppedToFirst = 0;
+    int windowForwarded = 0;
+    int confirmations = 0;
+
+    bool screenStackAvailable() const override { return stackAvailable; }
+    void showErrorSnackBar(const QString& text) override { errors << text; }
+    void showInfoSnackBar(const QString& text, std::optional<SnackBarAction> action) override;
+    QCoro::Task<bool> showMessageDialog(QString title, QString message, QString button,
+                                        bool destructive) override;
+    QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override;
+    void openPairRequestPage(const FavoriteDevice& pending) override;
+    void openSlideshowScreen(bool isIncoming) override { slideshowsOpened << isIncoming; }
+    void openRemoteControlScreen() override { ++remoteControlsOpened; }
+    void popToFirstScreen() override { ++poppedToFirst; }
+    QCoro::Task<> bringWindowForward() override;
+
+  private:
+    AppContainer& container_;
+};
+
+}  // namespace vf::test
