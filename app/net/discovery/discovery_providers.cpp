@@ -10,6 +10,7 @@
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/registry_discovery.h"
 #include "app/net/netstate/network_info_notifier.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
@@ -107,9 +108,11 @@ const Provider<DiscoveryContext> discoveryContextProvider{
         context->registry = registry;
         context->prober = std::make_shared<RegistryPeerProber>(
             registry, container.readShared(peerProbeClientProvider));
-        context->server = std::make_shared<RunningServerStatus>(container);
+        context->server =
+            std::make_shared<RunningServerStatus>(container.readShared(serverProvider));
         context->showPeers = std::make_shared<RegistryShowPeers>(registry);
-        context->pairedDevices = std::make_shared<FavoritePairedDevices>(container);
+        context->pairedDevices =
+            std::make_shared<FavoritePairedDevices>(container.readShared(favoriteDevicesProvider));
         context->mdns = std::make_shared<ContainerMdnsControl>(container);
         return context;
     }};

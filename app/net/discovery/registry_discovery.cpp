@@ -52,7 +52,7 @@ QCoro::Task<std::optional<int>> RegistryPeerProber::ownInfoStatus(int port) {
 }
 
 std::optional<int> RunningServerStatus::runningServerPort() const {
-    const std::optional<ServerState>& state = container_.read(serverProvider).state();
+    const std::optional<ServerState>& state = server_->state();
     if (!state) {
         return std::nullopt;
     }
@@ -61,7 +61,7 @@ std::optional<int> RunningServerStatus::runningServerPort() const {
 
 QList<PairedEndpoint> FavoritePairedDevices::pairedDevices() const {
     QList<PairedEndpoint> endpoints;
-    for (const FavoriteDevice& device : container_.read(favoriteDevicesProvider).state()) {
+    for (const FavoriteDevice& device : paired_->state()) {
         endpoints.append(PairedEndpoint{device.fingerprint, device.ip, device.port});
     }
     return endpoints;

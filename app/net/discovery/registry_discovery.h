@@ -7,6 +7,8 @@
 namespace vf {
 
 class AppContainer;
+class FavoriteDevicesNotifier;
+class ServerNotifier;
 class NearbyDevicesNotifier;
 class PeerProbeClient;
 
@@ -31,14 +33,15 @@ class RegistryPeerProber : public PeerProber {
     std::shared_ptr<PeerProbeClient> probeClient_;
 };
 
-// The running server of the container's serverProvider.
+// The port of the running server, if any.
 class RunningServerStatus : public ServerStatus {
   public:
-    explicit RunningServerStatus(AppContainer& container) : container_(container) {}
+    explicit RunningServerStatus(std::shared_ptr<ServerNotifier> server)
+        : server_(std::move(server)) {}
     std::optional<int> runningServerPort() const override;
 
   private:
-    AppContainer& container_;
+    std::shared_ptr<ServerNotifier> server_;
 };
 
 // The peers of the running shows, as the registry knows them.
@@ -52,14 +55,15 @@ class RegistryShowPeers : public ShowPeers {
     std::shared_ptr<NearbyDevicesNotifier> registry_;
 };
 
-// The paired devices of the container's favoriteDevicesProvider.
+// The endpoints of the paired devices.
 class FavoritePairedDevices : public PairedDevicesSource {
   public:
-    explicit FavoritePairedDevices(AppContainer& container) : container_(container) {}
+    explicit FavoritePairedDevices(std::shared_ptr<FavoriteDevicesNotifier> paired)
+        : paired_(std::move(paired)) {}
     QList<PairedEndpoint> pairedDevices() const override;
 
   private:
-    AppContainer& container_;
+    std::shared_ptr<FavoriteDevicesNotifier> paired_;
 };
 
 // The container's mdnsProvider, read when first used (it reads discovery

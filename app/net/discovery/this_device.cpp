@@ -30,20 +30,24 @@ const Provider<LocalAddressesSource> localAddressesSourceProvider{
         return std::make_shared<NetworkStateAddresses>(c.read(networkStateProvider));
     }};
 
-ThisDeviceNotifier::ThisDeviceNotifier(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {
-    state_.fingerprint = container_.read(securityContextProvider).state().certificateHash;
-    connect(&container_.read(localAddressesSourceProvider), &LocalAddressesSource::changed, this,
-            &ThisDeviceNotifier::rebuild);
-    connect(&container_.read(serverProvider), &ServerNotifier::changed, this,
-            &ThisDeviceNotifier::rebuild);
+ThisDeviceNotifier::ThisDeviceNotifier(QString fingerprint,
+                                       std::shared_ptr<LocalAddressesSource> addresses,
+                                       std::shared_ptr<ServerNotifier> server,
+                                       std::shared_ptr<DeviceInfo> deviceInfo, QObject* parent)
+    : QObject(parent),
+      addresses_(std::move(addresses)),
+      server_(std::move(server)),
+      deviceInfo_(std::move(deviceInfo)) {
+    state_.fingerprint = std::move(fingerprint);
+    connect(addresses_.get(), &LocalAddressesSource::changed, this, &ThisDeviceNotifier::rebuild);
+    connect(server_.get(), &ServerNotifier::changed, this, &ThisDeviceNotifier::rebuild);
     rebuild();
 }
 
 void ThisDeviceNotifier::rebuild() {
-    const QString address = container_.read(localAddressesSourceProvider).firstAddress();
-    const std::optional<ServerState>& server = container_.read(serverProvider).state();
-    const DeviceInfo& info = container_.read(deviceInfoProvider);
+    const QString address = addresses_->firstAddress();
+    const std::optional<ServerState>& server = server_->state();
+    const DeviceInfo& info = *deviceInfo_;
     Device next;
     next.ip = address.isEmpty() ? QStringLiteral("-") : address;
     next.port = server ? server->port : -1;
@@ -58,6 +62,13 @@ void ThisDeviceNotifier::rebuild() {
 }
 
 const Provider<ThisDeviceNotifier> thisDeviceProvider{
-    "thisDeviceProvider", [](AppContainer& c) { return std::make_shared<ThisDeviceNotifier>(c); }};
+    "thisDeviceProvider", [](AppContainer& c) {
+        QString fingerprint = c.read(securityContextProvider).state().certificateHash;
+        auto addresses = c.readShared(localAddressesSourceProvider);
+        auto server = c.readShared(serverProvider);
+        return std::make_shared<ThisDeviceNotifier>(std::move(fingerprint), std::move(addresses),
+                                                    std::move(server),
+                                                    c.readShared(deviceInfoProvider));
+    }};
 
 }  // namespace vf

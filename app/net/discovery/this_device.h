@@ -2,11 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 #include "app/core/base/app_container.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {
+
+class ServerNotifier;
+struct DeviceInfo;
 
 // The machine's local addresses as this device's description needs them.
 // The default source has none.
@@ -30,7 +34,9 @@ extern const Provider<LocalAddressesSource> localAddressesSourceProvider;
 class ThisDeviceNotifier : public QObject {
     Q_OBJECT
   public:
-    explicit ThisDeviceNotifier(AppContainer& container, QObject* parent = nullptr);
+    ThisDeviceNotifier(QString fingerprint, std::shared_ptr<LocalAddressesSource> addresses,
+                       std::shared_ptr<ServerNotifier> server,
+                       std::shared_ptr<DeviceInfo> deviceInfo, QObject* parent = nullptr);
 
     const Device& state() const { return state_; }
 
@@ -40,7 +46,9 @@ class ThisDeviceNotifier : public QObject {
   private:
     void rebuild();
 
-    AppContainer& container_;
+    std::shared_ptr<LocalAddressesSource> addresses_;
+    std::shared_ptr<ServerNotifier> server_;
+    std::shared_ptr<DeviceInfo> deviceInfo_;
     Device state_;
 };
 

@@ -17,8 +17,8 @@ PairingConfirmDialog pairingConfirmDialog(const Device& device) {
                                 t.text("pairingApprovalHint"), t.text("sendPairingRequest")};
 }
 
-PairingNotifier::PairingNotifier(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {}
+PairingNotifier::PairingNotifier(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {}
 
 void PairingNotifier::setInFlight(bool on) {
     if (inFlight_ != on) {
@@ -50,7 +50,7 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
     if (inFlight_) {
         co_return;
     }
-    std::shared_ptr<AppScreens> screens = container_.readShared(appScreensProvider);
+    const std::shared_ptr<AppScreens>& screens = parts_.screens;
     if (confirm && screens->screenStackAvailable()) {
         const PairingConfirmDialog dialog = pairingConfirmDialog(device);
         const bool confirmed =
@@ -59,18 +59,16 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
             co_return;
         }
     }
-    FavoriteDevicesNotifier& paired = container_.read(favoriteDevicesProvider);
+    FavoriteDevicesNotifier& paired = *parts_.paired;
     const FavoriteDevice record =
         newRecordFor(device, paired.findByFingerprint(device.fingerprint));
     const QString name = record.displayName();
     PairDto body;
-    const Device& self = container_.read(thisDeviceProvider).state();
-    body.info = ownRegisterDtoOf(container_.read(deviceInfoProvider), self.alias, self.fingerprint,
-                                 self.port);
+    const Device& self = parts_.thisDevice->state();
+    body.info = ownRegisterDtoOf(*parts_.deviceInfo, self.alias, self.fingerprint, self.port);
     body.pairId = record.id;
 
-    container_.read(peerCertificatePinsProvider)
-        .expectPeerFingerprint(device.fingerprint, device.ip, device.port);
+    parts_.pins->expectPeerFingerprint(device.fingerprint, device.ip, device.port);
     setInFlight(true);
     std::exception_ptr failure;
     try {
@@ -80,8 +78,7 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
         }
         const QUrl url(deviceApiRouteUrl(ApiRoute::pair, device));
         const Json json = body.toJson();
-        const PeerResponse response =
-            co_await container_.read(peerHttpClientsProvider).pairing().postJson(url, json);
+        const PeerResponse response = co_await parts_.clients->pairing().postJson(url, json);
         if (response.body.isEmpty()) {
             throw PairingResponseError("The pairing response was empty.");
         }
@@ -114,7 +111,7 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
 
 QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString& name,
                                              std::exception_ptr error) {
-    std::shared_ptr<AppScreens> screens = container_.readShared(appScreensProvider);
+    const std::shared_ptr<AppScreens>& screens = parts_.screens;
     bool requestError = false;
     bool unreachable = false;
     std::optional<int> status;
@@ -149,7 +146,7 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     } else if (status == 429) {
         screens->showInfoSnackBar(currentTranslations().format("waitingForApproval", {nameArg}));
     } else if (unreachable) {
-        NearbyDevicesNotifier& registry = container_.read(nearbyDevicesProvider);
+        NearbyDevicesNotifier& registry = *parts_.registry;
         const bool answered = co_await registry.recheckDevice(device);
         if (!screens->screenStackAvailable()) {
             co_return;
@@ -164,6 +161,12 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
 }
 
 const Provider<PairingNotifier> pairingProvider{
-    "pairingProvider", [](AppContainer& c) { return std::make_shared<PairingNotifier>(c); }};
+    "pairingProvider", [](AppContainer& c) {
+        return std::make_shared<PairingNotifier>(PairingNotifier::Parts{
+            c.readShared(appScreensProvider), c.readShared(favoriteDevicesProvider),
+            c.readShared(thisDeviceProvider), c.readShared(deviceInfoProvider),
+            c.readShared(peerCertificatePinsProvider), c.readShared(peerHttpClientsProvider),
+            c.readShared(nearbyDevicesProvider)});
+    }};
 
 }  // namespace vf

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 #include <QCoroTask>
 
@@ -9,6 +10,14 @@
 #include "app/net/peers/wire_records.h"
 
 namespace vf {
+
+class AppScreens;
+class FavoriteDevicesNotifier;
+class NearbyDevicesNotifier;
+class PeerCertificatePins;
+class PeerHttpClients;
+class ThisDeviceNotifier;
+struct DeviceInfo;
 
 // The pairing reply could not be used (empty, unreadable, another device).
 class PairingResponseError : public std::runtime_error {
@@ -29,7 +38,17 @@ PairingConfirmDialog pairingConfirmDialog(const Device& device);
 class PairingNotifier : public QObject {
     Q_OBJECT
   public:
-    explicit PairingNotifier(AppContainer& container, QObject* parent = nullptr);
+    struct Parts {
+        std::shared_ptr<AppScreens> screens;
+        std::shared_ptr<FavoriteDevicesNotifier> paired;
+        std::shared_ptr<ThisDeviceNotifier> thisDevice;
+        std::shared_ptr<DeviceInfo> deviceInfo;
+        std::shared_ptr<PeerCertificatePins> pins;
+        std::shared_ptr<PeerHttpClients> clients;
+        std::shared_ptr<NearbyDevicesNotifier> registry;
+    };
+
+    explicit PairingNotifier(Parts parts, QObject* parent = nullptr);
 
     // Yes while a request is in flight.
     bool state() const { return inFlight_; }
@@ -46,7 +65,7 @@ class PairingNotifier : public QObject {
     QCoro::Task<> reportFailure(const Device& device, const QString& name,
                                 std::exception_ptr error);
 
-    AppContainer& container_;
+    Parts parts_;
     bool inFlight_ = false;
 };
 
