@@ -1,6 +1,7 @@
 #include "app/core/startup/startup.h"
 
 #include "app/core/startup/app_services.h"
+#include "app/core/startup/screen_wiring.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -42,7 +43,9 @@ bool startRootView(AppContainer& container) {
     // The root view answers every new network state with a network restart.
     watchNetworkStateForRestarts(container);
     // The AppShell singleton of the engine; Tr makes itself.
-    new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
+    auto* shell =
+        new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
+    installScreenModels(container, env.engine, shell);
 
     env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
     QQmlComponent component(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)));
