@@ -72,8 +72,10 @@ QCoro::Task<> startNetworkServices(AppContainer& container) {
 
 QCoro::Task<> handleSleepEvent(AppContainer& container, QString event) {
     if (event == kSleepEvent) {
+        loggers::network().info(QStringLiteral("Going to sleep: announcing the exit"));
         co_await container.read(multicastProvider).announceExit();
     } else if (event == kWokeUpEvent) {
+        loggers::network().info(QStringLiteral("Network restart after waking up"));
         co_await container.read(networkStateProvider).initNetworkState();
         co_await container.read(scanControllerProvider).requestNetworkRestart();
         co_await container.read(scanControllerProvider).quickScan(true);

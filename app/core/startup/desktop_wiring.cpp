@@ -31,6 +31,7 @@ class DesktopHeadlessScreens : public AppScreens {
 };
 
 QCoro::Task<> startForcedQuickScan(AppContainer& container) {
+    loggers::trayHelper().fine(QStringLiteral("Window brought forward: forced quick scan"));
     try {
         co_await container.read(scanControllerProvider).quickScan(true);
     } catch (const std::exception& e) {
