@@ -27,7 +27,7 @@ void writeSettings(const QString& home, const InstanceSettings& settings,
     if (settings.scanIpRange) {
         json["scan_ip_range"] = settings.scanIpRange->toStdString();
     }
-    json["autostart"] = false;
+    json["autostart"] = settings.autostart;
     json["welcome_completed"] = true;
     json["key"] = identity.privateKey.toStdString();
     json["cert"] = identity.certificate.toStdString();
@@ -43,19 +43,24 @@ void writeSettings(const QString& home, const InstanceSettings& settings,
 
 AppInstance::AppInstance(const NetNamespace& ns, InstanceSettings settings,
                          const StoredSecurityContext& identity)
-    : ns_(ns), settings_(std::move(settings)) {
-    QFile::setPermissions(home_.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    writeSettings(home_.path(), settings_, identity);
+    : ns_(ns), settings_(std::move(settings)), home_(settings_.home.value_or(ownHome_.path())) {
+    if (!settings_.home) {
+        QFile::setPermissions(
+            home_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeSettings(home_, settings_, identity);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home_.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home_.path() + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("HOME"), home_);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home_ + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : settings_.environment) {
+        env.insert(name, value);
+    }
     // No daemon of the machine's own: unix sockets would cross the namespace.
-    const QString nowhere = QStringLiteral("unix:path=") + home_.path() + QStringLiteral("/no-bus");
+    const QString nowhere = QStringLiteral("unix:path=") + home_ + QStringLiteral("/no-bus");
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                settings_.systemBusAddress.value_or(nowhere));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
@@ -123,6 +128,14 @@ qint64 AppInstance::waitFor(const QString& fragment, int timeoutMs) {
 void AppInstance::kill() {
     process_.kill();
     process_.waitForFinished(5000);
+}
+
+int AppInstance::waitForExit(int timeoutMs) {
+    if (running() && !process_.waitForFinished(timeoutMs)) {
+        return -1;
+    }
+    read();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
 void AppInstance::terminate() {

@@ -24,6 +24,12 @@ struct InstanceSettings {
     std::optional<QString> systemBusAddress;
     // Command-line arguments after the program name ("-v" logs everything).
     QStringList arguments;
+    bool autostart = false;
+    // The HOME of another instance, as a second start of the same user;
+    // none: a HOME of its own, seeded.
+    std::optional<QString> home;
+    // More environment (DISPLAY for an X server of the test's own).
+    QList<std::pair<QString, QString>> environment;
 };
 
 // The real program (lumenhost) in a network namespace, with a HOME of its
@@ -49,6 +55,10 @@ class AppInstance {
     void kill();                                           // SIGKILL
     void terminate();                                      // SIGTERM
     bool running() const { return process_.state() != QProcess::NotRunning; }
+    // Waits at most `timeoutMs` for the program to end; its exit code, or
+    // -1 when it still runs or crashed.
+    int waitForExit(int timeoutMs);
+    QString homePath() const { return home_; }
     const QString& output() const { return output_; }
     const QString& alias() const { return settings_.alias; }
 
@@ -57,7 +67,8 @@ class AppInstance {
 
     const NetNamespace& ns_;
     InstanceSettings settings_;
-    QTemporaryDir home_;
+    QTemporaryDir ownHome_;
+    QString home_;
     QProcess process_;
     QElapsedTimer clock_;
     QString output_;

@@ -1,8 +1,22 @@
 #include "app/core/desktop/desktop_start.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 
 #include "app/core/base/host_environment.h"
+#include "app/core/base/logging.h"
+#include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/app_window_calls.h"
+#include "app/core/desktop/desktop_integration.h"
+#include "app/core/desktop/platform_color_scheme.h"
+#include "app/core/desktop/single_instance.h"
+#include "app/core/desktop/sleep_notifier.h"
+#include "app/core/desktop/tray_icon.h"
+#include "app/core/desktop/window_geometry.h"
+#include "app/core/desktop/window_manager.h"
+#include "app/core/desktop/window_watcher.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/net/api/remote_api_routes.h"
 
 namespace vf {
 
@@ -11,14 +25,45 @@ bool isHiddenStartRequested(const QStringList& arguments) {
            arguments.contains(QStringLiteral("-startup"));
 }
 
-QCoro::Task<bool> desktopStart(const QStringList& arguments, PersistenceService&) {
-    // No hand-off to a running instance yet: show the window unless a hidden
-    // start was asked for.
-    if (QQuickWindow* window = hostEnvironment().window;
-        window && !isHiddenStartRequested(arguments)) {
-        window->show();
+QCoro::Task<bool> desktopStart(const QStringList& arguments, PersistenceService& persistence) {
+    const QString token =
+        persistence.readString(keys::appIdentifier).value_or(kDefaultAppIdentifier);
+    const bool handedOff = co_await handOffToRunningInstance(persistence.readSecurityContext(),
+                                                             persistence.readPort(), token);
+    if (handedOff) {
+        loggers::init().info(QStringLiteral("A running instance took over"));
+        co_return true;
     }
+    DesktopIntegration& desktop =
+        installDesktopIntegration(std::make_unique<DesktopIntegration>(systemDesktopPlatform()));
+    // Gone with the event loop, while the application object still exists.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { installDesktopIntegration(nullptr); });
+    co_await setUpDesktop(desktop, arguments, persistence);
     co_return false;
+}
+
+QCoro::Task<> setUpDesktop(DesktopIntegration& desktop, const QStringList& arguments,
+                           PersistenceService& persistence) {
+    desktop.lifecycle().initTray();
+
+    desktop.watchWindow(hostEnvironment().window);
+    desktop.sleep().start();
+
+    PersistenceService* settings = &persistence;
+    desktop.setThemeModeSource([settings] { return settings->readThemeMode(); });
+    desktop.applyThemeBrightness(persistence.readThemeMode());
+
+    auto store = std::make_shared<WindowGeometryStore>(persistence, desktop.displays());
+    desktop.watcher().setGeometryStore(store);
+    co_await restoreWindowGeometry(*store, desktop.window(), [] { return centerAppWindow(); });
+
+    if (!isHiddenStartRequested(arguments)) {
+        desktop.window().show();
+    } else if (!desktop.tray().hostAvailable()) {
+        // No notification area to open it from: it waits on the task bar.
+        desktop.window().minimize();
+    }
 }
 
 }  // namespace vf

@@ -1,10 +1,19 @@
 #include "app/core/startup/app_services.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/autostart.h"
+#include "app/core/desktop/desktop_integration.h"
+#include "app/core/desktop/sleep_notifier.h"
+#include "app/core/settings/settings_notifier.h"
 #include "app/net/discovery/discovery_providers.h"
+#include "app/net/discovery/multicast_discovery.h"
+#include "app/net/discovery/scan_controller.h"
 #include "app/net/netstate/network_info_notifier.h"
 #include "app/net/server/server_notifier.h"
 
@@ -17,9 +26,34 @@ void reportServerStartFailure(const QString& errorText) {
 QCoro::Task<> startAppServices(AppContainer& container) {
     loggers::init().fine(QStringLiteral("Starting application services"));
     co_await startNetworkServices(container);
+    // Last: sleep, wake and termination events from now on.
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        AppContainer* services = &container;
+        desktop->sleep().setHandler(
+            [services](QString event) { return handleSleepEvent(*services, std::move(event)); });
+    }
 }
 
+namespace {
+
+// The window's frame in the theme's brightness (the desktop's system UI).
+void applySystemUiForTheme(AppContainer& container) {
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        desktop->applyThemeBrightness(container.read(settingsProvider).state().themeMode);
+    }
+}
+
+// The autostart entry follows the setting as it is when the timer fires.
+void applyAutoStartLater(AppContainer& container) {
+    SettingsNotifier* settings = &container.read(settingsProvider);
+    QTimer::singleShot(kAutostartDelayMs, settings,
+                       [settings] { applyAutoStart(settings->state().autostart); });
+}
+
+}  // namespace
+
 QCoro::Task<> startNetworkServices(AppContainer& container) {
+    applySystemUiForTheme(container);
     // The local addresses first, so the server and discovery see them.
     co_await container.read(networkStateProvider).initNetworkState();
     // Then the server, advertising and browsing over DNS-SD once it runs; a
@@ -31,6 +65,25 @@ QCoro::Task<> startNetworkServices(AppContainer& container) {
         reportServerStartFailure(QString::fromUtf8(e.what()));
     }
     co_await container.read(scanControllerProvider).smartScan(true);
+    if (isDesktopPlatform()) {
+        applyAutoStartLater(container);
+    }
+}
+
+QCoro::Task<> handleSleepEvent(AppContainer& container, QString event) {
+    if (event == kSleepEvent) {
+        loggers::network().info(QStringLiteral("Going to sleep: announcing the exit"));
+        co_await container.read(multicastProvider).announceExit();
+    } else if (event == kWokeUpEvent) {
+        loggers::network().info(QStringLiteral("Network restart after waking up"));
+        co_await container.read(networkStateProvider).initNetworkState();
+        co_await container.read(scanControllerProvider).requestNetworkRestart();
+        co_await container.read(scanControllerProvider).quickScan(true);
+    } else if (event == kTerminateEvent) {
+        if (DesktopIntegration* desktop = desktopIntegration()) {
+            co_await desktop->lifecycle().endForTermination();
+        }
+    }
 }
 
 void watchNetworkStateForRestarts(AppContainer& container) {

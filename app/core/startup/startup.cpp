@@ -117,6 +117,8 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     container->override(commandLineArgsProvider, std::make_shared<QStringList>(arguments));
     container->override(dynamicColorSchemesProvider,
                         std::make_shared<OptionalColorSchemes>(loadDynamicColorSchemes()));
+    // The desktop's quitting, closing and tray reach the services from now on.
+    connectDesktopToContainer(*container);
     co_return container;
 }
 

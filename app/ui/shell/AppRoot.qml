@@ -19,5 +19,7 @@ Item {
         font.pixelSize: 24
     }
 
+    AppShortcuts {}
+
     Component.onCompleted: AppShell.homePageReady()
 }

@@ -3,6 +3,9 @@
 #include <QCoroTask>
 #include <QQuickWindow>
 
+#include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/desktop_integration.h"
+
 namespace vf {
 
 AppShell::AppShell(StartServices startServices, QQuickWindow* window, QObject* parent)
@@ -30,6 +33,18 @@ void AppShell::homePageReady() {
     } else {
         // A hidden start draws no frame: start at once.
         QMetaObject::invokeMethod(this, &AppShell::runServices, Qt::QueuedConnection);
+    }
+}
+
+void AppShell::quitApp() {
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        desktop->lifecycle().quitApp();
+    }
+}
+
+void AppShell::closeMainWindowAsUser() {
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        desktop->lifecycle().closeMainWindowAsUser();
     }
 }
 

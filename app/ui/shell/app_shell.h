@@ -35,6 +35,11 @@ class AppShell : public QObject {
     // the window has shown its next frame.
     Q_INVOKABLE void homePageReady();
 
+    // The quit and close-window shortcuts: quit in the one orderly way, or
+    // handle a close request as if the user closed the window.
+    Q_INVOKABLE void quitApp();
+    Q_INVOKABLE void closeMainWindowAsUser();
+
   signals:
     void servicesStartedChanged();
 

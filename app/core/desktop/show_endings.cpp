@@ -1,0 +1,56 @@
+#include "app/core/desktop/show_endings.h"
+
+#include "app/core/base/app_container.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/session_records.h"
+
+namespace vf {
+
+RunningShows runningShowsOf(const GallerySessionState& state) {
+    RunningShows shows;
+    shows.outgoing = state.outgoing.has_value();
+    shows.incoming = state.incoming.has_value();
+    shows.local = state.local.has_value();
+    if (state.outgoing) {
+        shows.outgoingDisplayAlias = state.outgoing->target.alias;
+    }
+    return shows;
+}
+
+RunningShows SessionShowEndings::running() const {
+    return runningShowsOf(container_.read(gallerySessionProvider).state());
+}
+
+QCoro::Task<bool> SessionShowEndings::endOutgoingShow() {
+    co_return co_await endOutgoingShowForQuit(container_);
+}
+
+QCoro::Task<> SessionShowEndings::endOutgoingSession(EndSessionOptions options) {
+    co_await endOutgoingSessionForExit(container_, options);
+}
+
+QCoro::Task<> SessionShowEndings::endIncomingSession(EndSessionOptions options) {
+    co_await endIncomingSessionForExit(container_, options);
+}
+
+QCoro::Task<> SessionShowEndings::endLocalShow() {
+    co_await endLocalShowForExit(container_);
+}
+
+QCoro::Task<bool> endOutgoingShowForQuit(AppContainer&) {
+    co_return true;
+}
+
+QCoro::Task<> endOutgoingSessionForExit(AppContainer&, EndSessionOptions) {
+    co_return;
+}
+
+QCoro::Task<> endIncomingSessionForExit(AppContainer&, EndSessionOptions) {
+    co_return;
+}
+
+QCoro::Task<> endLocalShowForExit(AppContainer&) {
+    co_return;
+}
+
+}  // namespace vf
