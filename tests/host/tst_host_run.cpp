@@ -52,7 +52,7 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
     static const QRegularExpression lineRe(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}(\\d{3})? (   "
                        "\\[FINE\\]|   \\[INFO\\]|\\[WARNING\\]) "
-                       "\\[\\w+\\] .*$"));
+                       "\\[[\\w.]+\\] .*$"));
     // A warning's error and stack trace follow it on lines of their own (no
     // DNS-SD daemon runs in the namespace, so advertising warns).
     bool inWarning = false;

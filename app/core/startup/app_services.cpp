@@ -15,7 +15,9 @@
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/scan_controller.h"
 #include "app/net/netstate/network_info_notifier.h"
+#include "app/net/peers/app_screens.h"
 #include "app/net/server/server_notifier.h"
+#include "app/ui/home/home_tab.h"
 
 namespace vf {
 
@@ -25,6 +27,8 @@ void reportServerStartFailure(const QString& errorText) {
 
 QCoro::Task<> startAppServices(AppContainer& container) {
     loggers::init().fine(QStringLiteral("Starting application services"));
+    // The home page starts on its first destination.
+    container.read(homeTabProvider).setHomeTab(HomeTab::show);
     co_await startNetworkServices(container);
     // Last: sleep, wake and termination events from now on.
     if (DesktopIntegration* desktop = desktopIntegration()) {
@@ -62,7 +66,12 @@ QCoro::Task<> startNetworkServices(AppContainer& container) {
     try {
         co_await container.read(serverProvider).startServer();
     } catch (const std::exception& e) {
-        reportServerStartFailure(QString::fromUtf8(e.what()));
+        const QString text = QString::fromUtf8(e.what());
+        reportServerStartFailure(text);
+        AppScreens& screens = container.read(appScreensProvider);
+        if (screens.screenStackAvailable()) {
+            screens.showErrorSnackBar(text);
+        }
     }
     co_await container.read(scanControllerProvider).smartScan(true);
     if (isDesktopPlatform()) {
