@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
     }
     QGuiApplication app(argc, argv);
+    logging::setListener(&logging::printLogRecord);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QCommandLineParser parser;

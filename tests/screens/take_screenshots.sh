@@ -9,7 +9,8 @@
 # shows yet. X11's abstract socket is per network namespace, so only the
 # clients started here reach this X server; the application's discovery
 # cannot leave the namespace. The PNGs land in the output directory
-# (default /tmp/vistafold-screens).
+# (default /tmp/vistafold-screens), with the application's output beside
+# its shots. ONLY="shell-dark confirm-light" takes only those.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -54,7 +55,8 @@ done
 display=":$(tr -d '[:space:]' <"$work/display")"
 
 # The environment of every client: this X server, the software renderer,
-# no D-Bus of the machine's own.
+# no D-Bus of the machine's own. `ip netns exec` and `env` exec the command,
+# so a client started in the background has the PID `$!`.
 in_ns() {
     ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
@@ -63,13 +65,21 @@ in_ns() {
 
 # The application with prepared settings: theme_mode, primary_color (ARGB,
 # or none), locale (or none).
+# ONLY="shell-dark confirm-light" takes only the shots named.
+wanted() {
+    [[ -z ${ONLY:-} || " $ONLY " == *" $1 "* ]]
+}
+
 shot_app() {
     local name=$1 mode=$2 accent=$3 locale=$4
+    wanted "$name" || return 0
     local home="$work/home-$name"
     local dir="$home/.local/share/Tarnwell/Vistafold"
     mkdir -p "$dir"
+    chmod 700 "$home"
     {
         echo '{'
+        echo '  "version": 1,'
         echo '  "alias": "Screens",'
         echo '  "welcome_completed": true,'
         echo '  "autostart": false,'
@@ -80,16 +90,20 @@ shot_app() {
         echo "  \"theme_mode\": \"$mode\""
         echo '}'
     } >"$dir/settings.json"
-    in_ns env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_DATA_HOME="$home/.local/share" \
+    ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" \
+        HOME="$home" XDG_RUNTIME_DIR="$home" XDG_DATA_HOME="$home/.local/share" \
         XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
-        "$app" >"$work/app-$name.log" 2>&1 &
+        "$app" >"$out/$name.log" 2>&1 &
     local pid=$!
     pids+=("$pid")
     local window
     window=$(in_ns timeout 30 xdotool search --sync --onlyvisible --name '^Vistafold$' | head -n1)
-    # Drive it as a person would: bring it forward, press Escape on the
-    # first page (nothing may happen), give it time to draw.
-    in_ns xdotool windowactivate --sync "$window" key Escape || true
+    # Drive it as a person would: focus it (Xvfb has no window manager to
+    # activate it), press Escape on the first page (nothing may happen), give
+    # it time to draw.
+    in_ns xdotool windowfocus --sync "$window" key --window "$window" Escape
     sleep 2
     in_ns "$gallery" --grab-window "$window" "$out/$name.png"
     kill "$pid" 2>/dev/null || true
@@ -100,6 +114,7 @@ shot_app() {
 shot_piece() {
     local name=$1
     shift
+    wanted "$name" || return 0
     in_ns "$gallery" "$@" --out "$out/$name.png"
     echo "$out/$name.png"
 }

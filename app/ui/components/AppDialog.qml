@@ -1,3 +1,5 @@
+import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import Vistafold
 
@@ -32,6 +34,11 @@ Popup {
     y: dialog.parent ? dialog.parent.height - dialog.height : 0
     background: null
     onClosed: dialog.done(dialog.result)
+
+    // The Material 3 scrim.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.32)
+    }
 
     AppDialogPanel {
         id: panel

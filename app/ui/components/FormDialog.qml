@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vistafold
@@ -29,6 +30,11 @@ Popup {
     padding: 24
     bottomPadding: 16
     onClosed: dialog.done(dialog.result)
+
+    // The Material 3 scrim.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.32)
+    }
 
     background: Rectangle {
         color: Theme.surfaceContainer

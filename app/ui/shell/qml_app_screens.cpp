@@ -119,8 +119,12 @@ QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(QString file,
         co_return std::nullopt;
     }
     QQmlComponent component(engine, QUrl(QString::fromLatin1(kDialogFolder) + file));
-    properties.insert(QStringLiteral("parent"), QVariant::fromValue(root));
-    QObject* dialog = component.createWithInitialProperties(properties, qmlContext(root));
+    // Qt crashes when asked to create from a component in error.
+    QObject* dialog = nullptr;
+    if (component.isReady()) {
+        properties.insert(QStringLiteral("parent"), QVariant::fromValue(root));
+        dialog = component.createWithInitialProperties(properties, qmlContext(root));
+    }
     if (!dialog) {
         loggers::screens().warning(QStringLiteral("Could not open dialog ") + file,
                                    component.errorString());

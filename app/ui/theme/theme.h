@@ -99,7 +99,9 @@ class Theme : public QObject {
     Q_PROPERTY(qreal buttonPadding READ buttonPadding CONSTANT)
     Q_PROPERTY(qreal systemPadding READ systemPadding CONSTANT)
   public:
-    explicit Theme(QObject* parent = nullptr);
+    // Not default-constructible, so that QML reaches the engine's theme through
+    // create().
+    explicit Theme(QObject* parent);
 
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 

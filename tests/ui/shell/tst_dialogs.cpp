@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/support/shell_fixture.h"
+#include "tests/support/test_helpers.h"
 
 using namespace vf;
 using vf::test::ShellFixture;
@@ -52,6 +53,7 @@ class TestDialogs : public QObject {
     void titlesAndMessagesShowMarkupAsText();
     void escapeClosesOnlyTheDialogThenPopsThenStops();
     void dialogEndsWithNoneWhenTheRootGoes();
+    void aDialogThatCannotBeBuiltGivesNone();
 
   private:
     void click(QQuickItem* item) {
@@ -275,6 +277,15 @@ void TestDialogs::dialogEndsWithNoneWhenTheRootGoes() {
     fixture_->root.reset();
     QTRY_VERIFY(outcome->ended);
     QCOMPARE(outcome->value, std::nullopt);
+}
+
+void TestDialogs::aDialogThatCannotBeBuiltGivesNone() {
+    test::LogCapture log;
+    auto outcome = start(fixture_->screens->openDialog(QStringLiteral("NoSuchDialog.qml"), {}),
+                         fixture_->shell);
+    QTRY_VERIFY(outcome->ended);
+    QCOMPARE(outcome->value, std::nullopt);
+    QVERIFY(log.contains(QStringLiteral("Could not open dialog NoSuchDialog.qml")));
 }
 
 QTEST_MAIN(TestDialogs)

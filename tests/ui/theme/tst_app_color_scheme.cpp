@@ -79,7 +79,7 @@ void TestAppColorScheme::seedPrecedence() {
 
 void TestAppColorScheme::clearingTheAccentBringsThePlatformSeedBack() {
     const OptionalColorSchemes platform = DynamicColorSchemes{QColor(0x1565C0), QColor(0x90CAF9)};
-    Theme theme;
+    Theme theme(nullptr);
     theme.setAnimationMs(0);
     ThemeInputs inputs;
     inputs.mode = ThemeMode::light;
@@ -211,7 +211,7 @@ void TestAppColorScheme::backdropLeansWithTheDirection() {
 }
 
 void TestAppColorScheme::themeFollowsModeAndAccent() {
-    Theme theme;
+    Theme theme(nullptr);
     theme.setAnimationMs(0);
     QSignalSpy brightness(&theme, &Theme::brightnessChanged);
     ThemeInputs inputs;
@@ -241,7 +241,7 @@ void TestAppColorScheme::themeFollowsModeAndAccent() {
 }
 
 void TestAppColorScheme::themeAnimatesTowardsANewScheme() {
-    Theme theme;
+    Theme theme(nullptr);
     ThemeInputs inputs;
     inputs.mode = ThemeMode::light;
     theme.setInputs(inputs);
