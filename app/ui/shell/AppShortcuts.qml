@@ -1,11 +1,15 @@
 import QtQuick
 import Vistafold
 
-// The application's window shortcuts: Ctrl+Q quits; Ctrl+W closes the
+// The application's shortcuts: Escape pops the top route when it may (a
+// dialog that is open takes Escape itself); Ctrl+Q quits; Ctrl+W closes the
 // window as the close button does, 200 ms after the key press and only
 // while this item still exists.
 Item {
-    id: shortcuts
+    Shortcut {
+        sequence: "Escape"
+        onActivated: AppShell.popRoute()
+    }
 
     Shortcut {
         sequence: "Ctrl+Q"

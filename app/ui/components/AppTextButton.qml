@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vistafold
+
+// A text button: mixed-case label in the primary colour, 16 of padding on
+// every side.
+Button {
+    id: control
+    property color labelColor: Theme.primary
+
+    flat: true
+    padding: Theme.buttonPadding
+    font.capitalization: Font.MixedCase
+
+    contentItem: PlainLabel {
+        text: control.text
+        font: control.font
+        color: control.enabled ? control.labelColor : Theme.disabledText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}
