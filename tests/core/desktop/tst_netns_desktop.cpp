@@ -307,9 +307,8 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
              qPrintable(app.output()));
     QTRY_VERIFY_WITH_TIMEOUT(logindOutput.contains("inhibitor taken 1 sleep delay"), 10000);
     // The services are up (the sleep handler is installed after them).
-    QVERIFY2(app.waitFor(QStringLiteral("[UDP] Announcement"), kStartMs) >= 0,
+    QVERIFY2(app.waitFor(QStringLiteral("Application services started"), kStartMs) >= 0,
              qPrintable(app.output()));
-    QTest::qWait(500);
 
     const qsizetype before = app.output().size();
     logind.write("sleep\n");
@@ -325,8 +324,12 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
 
     // Shutdown: the exit is announced and the program ends with 0.
     logind.write("shutdown\n");
+    logind.waitForBytesWritten(2000);
     const int code = app.waitForExit(5000);
-    QVERIFY2(code == 0, qPrintable(app.output().right(3000)));
+    if (code != 0) {
+        std::printf("%s\n%s\n", qPrintable(app.output().right(3000)), logindOutput.constData());
+    }
+    QCOMPARE(code, 0);
     QVERIFY(app.output().count(QStringLiteral("[UDP] Exit announcement to")) >= 2);
 
     logind.closeWriteChannel();
