@@ -157,8 +157,7 @@ void TestNetnsDesktop::secondStartHandsOverAndEnds() {
     settings.arguments = {QStringLiteral("-v")};
     AppInstance first(ns, settings, identity_);
     QVERIFY(first.start());
-    QVERIFY2(first.waitFor(QStringLiteral("smart scan"), kStartMs) >= 0 ||
-                 first.waitFor(QStringLiteral("Server started"), kStartMs) >= 0,
+    QVERIFY2(first.waitFor(QStringLiteral("Server started"), kStartMs) >= 0,
              qPrintable(first.output()));
 
     InstanceSettings again = settings;
@@ -262,23 +261,7 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
     {
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus "
-                                  "Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/"
-                                  "busconfig.dtd\">\n"
-                                  "<busconfig>\n"
-                                  "  <type>system</type>\n"
-                                  "  <listen>unix:path=%1</listen>\n"
-                                  "  <auth>EXTERNAL</auth>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow user=\"*\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "    <allow send_destination=\"*\"/>\n"
-                                  "    <allow receive_sender=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(socket)
-                       .toUtf8());
+        file.write(privateSystemBusConfig(socket).toUtf8());
     }
     QProcess bus;
     bus.setProcessChannelMode(QProcess::MergedChannels);
