@@ -178,6 +178,11 @@ if [ -n "$ICON" ]; then
   xdotool key Down Return 2>/dev/null; sleep 1
   echo "  after \"Show Vistafold\": $(geometry)"
   grep -F "forced quick scan" "$LOG" | sed 's/^/  /'
+  xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
+  xdotool key ctrl+w; sleep 1
+  echo "  after Ctrl+W (close to the tray): $(geometry)"
+  xdotool mousemove $CX $CY click 1; sleep 1
+  echo "  after a click: $(geometry)"
   echo "== 5. quitting from the tray, seen by a peer"
   PEER_HOME=$(mktemp -d); chmod 700 "$PEER_HOME"
   ip netns exec $PEER_NS env HOME="$PEER_HOME" XDG_RUNTIME_DIR="$PEER_HOME" \
