@@ -10,17 +10,28 @@
 #   3. with trayer as tray host: /startup shows only the tray icon, a click
 #      on it toggles the window, "Show Vistafold" brings it forward with a
 #      quick scan, "Quit" ends the program;
-#   4. a second start in the same HOME hands over and ends with 0.
+#   4. a second start in the same HOME hands over and ends with 0;
+#   5. a peer in a second namespace (joined by a veth pair) logs the exit
+#      announcement when the tray instance quits from its menu.
 # Screenshots (light and dark) and the logs go to $VF_SHOTS (/tmp/vf-desktop).
 set -u
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${VF_BUILD_DIR:-$HERE/../../build}"
 NS=vf-desktop-demo
+PEER_NS=vf-desktop-peer
 if [ -z "${VF_IN_NETNS:-}" ]; then
   ip netns add $NS || exit 1
-  ip netns exec $NS ip link set lo up
+  ip netns add $PEER_NS || { ip netns delete $NS; exit 1; }
+  for ns in $NS $PEER_NS; do ip netns exec $ns ip link set lo up; done
+  # The veth pair is made inside the namespaces: nothing of it in the machine's.
+  ip -n $NS link add vf0 type veth peer name vf0 netns $PEER_NS
+  ip -n $NS addr add 10.231.9.1/24 dev vf0 && ip -n $NS link set vf0 up
+  ip -n $PEER_NS addr add 10.231.9.2/24 dev vf0 && ip -n $PEER_NS link set vf0 up
+  ip -n $NS route add 224.0.0.0/4 dev vf0
+  ip -n $PEER_NS route add 224.0.0.0/4 dev vf0
   VF_IN_NETNS=1 ip netns exec $NS bash "$0" "$@"; rc=$?
   ip netns delete $NS
+  ip netns delete $PEER_NS
   exit $rc
 fi
 
@@ -167,9 +178,28 @@ if [ -n "$ICON" ]; then
   xdotool key Down Return 2>/dev/null; sleep 1
   echo "  after \"Show Vistafold\": $(geometry)"
   grep -F "forced quick scan" "$LOG" | sed 's/^/  /'
+  xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
+  xdotool key ctrl+w; sleep 1
+  echo "  after Ctrl+W (close to the tray): $(geometry)"
+  xdotool mousemove $CX $CY click 1; sleep 1
+  echo "  after a click: $(geometry)"
+  echo "== 5. quitting from the tray, seen by a peer"
+  PEER_HOME=$(mktemp -d); chmod 700 "$PEER_HOME"
+  ip netns exec $PEER_NS env HOME="$PEER_HOME" XDG_RUNTIME_DIR="$PEER_HOME" \
+    XDG_CONFIG_HOME="$PEER_HOME/.config" XDG_DATA_HOME="$PEER_HOME/.local/share" \
+    QT_QPA_PLATFORM=offscreen DISPLAY= \
+    "$HOST" -v > "$SHOTS/peer.log" 2>&1 &
+  PEER=$!
+  for _ in $(seq 300); do grep -q "\[TCP\] Discovered .*10.231.9.1" "$SHOTS/peer.log" && break; sleep 0.1; done
+  grep -m1 "\[TCP\] Discovered" "$SHOTS/peer.log" | sed 's/^/  peer: /'
   xdotool mousemove $CX $CY click 3; sleep 1
-  xdotool key Down Down Return; sleep 1
+  xdotool key Down Down Return
   ended
+  sleep 1
+  grep -m1 "Exit announcement to" "$LOG" | sed 's/^/  tray instance: /'
+  grep -m1 "Exit announcement from 10.231.9.1" "$SHOTS/peer.log" | sed 's/^/  peer: /'
+  kill -TERM $PEER; wait $PEER; echo "  peer ended with $? after SIGTERM"
+  rm -rf "$PEER_HOME"
 else
   echo "  no tray icon window found"
   kill -TERM $HPID; ended

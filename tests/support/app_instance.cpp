@@ -141,6 +141,7 @@ int AppInstance::waitForExit(int timeoutMs) {
 void AppInstance::terminate() {
     process_.terminate();
     process_.waitForFinished(5000);
+    read();  // what it wrote while ending
 }
 
 bool tcpReachableFrom(const NetNamespace& ns, const QString& ip, int port, int timeoutMs) {

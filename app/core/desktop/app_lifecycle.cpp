@@ -151,8 +151,11 @@ void AppLifecycle::activateAppWindow(bool scan) {
 }
 
 QCoro::Task<> AppLifecycle::activateAppWindowIfNotOnTop() {
+    QPointer<AppLifecycle> self(this);
     try {
-        if (windowWasActiveJustNow()) {
+        const std::function<QCoro::Task<bool>()> onTop = hooks_.windowIsOnTop;
+        const bool onTopNow = onTop ? co_await onTop() : windowWasActiveJustNow();
+        if (!self || onTopNow) {
             co_return;
         }
         activateAppWindow(false);

@@ -31,6 +31,7 @@ struct DesktopHooks {
     std::function<QCoro::Task<>()> announceExit;           // the exit datagram
     std::function<void()> startForcedQuickScan;            // not waited for
     std::function<std::shared_ptr<AppScreens>()> screens;  // none: headless
+    std::function<QCoro::Task<bool>()> windowIsOnTop;      // none: active just now
     std::function<void(int)> exitProcess;                  // none: QCoreApplication::exit
 };
 

@@ -39,6 +39,7 @@ QCoro::Task<bool> desktopStart(const QStringList& arguments, PersistenceService&
     // Gone with the event loop, while the application object still exists.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { installDesktopIntegration(nullptr); });
+    desktop.sleep().start();
     co_await setUpDesktop(desktop, arguments, persistence);
     co_return false;
 }
@@ -48,7 +49,6 @@ QCoro::Task<> setUpDesktop(DesktopIntegration& desktop, const QStringList& argum
     desktop.lifecycle().initTray();
 
     desktop.watchWindow(hostEnvironment().window);
-    desktop.sleep().start();
 
     PersistenceService* settings = &persistence;
     desktop.setThemeModeSource([settings] { return settings->readThemeMode(); });

@@ -34,9 +34,19 @@ bool colorSchemeValueIsDark(const QVariant& value) {
          ++depth) {
         inner = inner.value<QDBusVariant>().variant();
     }
-    bool ok = false;
-    const uint scheme = inner.toUInt(&ok);
-    return ok && scheme == kDark;
+    // A number only: the setting is an unsigned integer.
+    switch (inner.typeId()) {
+        case QMetaType::UInt:
+        case QMetaType::Int:
+        case QMetaType::UShort:
+        case QMetaType::Short:
+        case QMetaType::UChar:
+        case QMetaType::ULongLong:
+        case QMetaType::LongLong:
+            return inner.toULongLong() == kDark;
+        default:
+            return false;
+    }
 }
 
 PortalColorScheme::PortalColorScheme(QObject* parent) : PlatformColorScheme(parent) {

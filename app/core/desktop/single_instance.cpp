@@ -30,6 +30,7 @@ QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int p
     // and never answers.
     QTimer bound;
     bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
     const std::shared_ptr<CancelToken> cancel = request.cancel;
     QObject::connect(&bound, &QTimer::timeout, [cancel] { cancel->cancel(); });
     bound.start(boundMs);

@@ -4,7 +4,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 
-#include "app/core/desktop/window_brightness.h"
+#include "app/core/desktop/x11_theme_variant.h"
 
 namespace vf {
 

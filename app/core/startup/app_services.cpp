@@ -35,6 +35,7 @@ QCoro::Task<> startAppServices(AppContainer& container) {
         AppContainer* services = &container;
         desktop->sleep().setHandler(
             [services](QString event) { return handleSleepEvent(*services, std::move(event)); });
+        loggers::init().fine(QStringLiteral("Application services started"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/logging.h"
 #include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/app_window_calls.h"
 #include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/show_endings.h"
 #include "app/core/settings/settings_notifier.h"
@@ -57,6 +58,7 @@ void connectDesktopToContainer(AppContainer& container) {
     hooks.announceExit = [services] { return services->read(multicastProvider).announceExit(); };
     hooks.startForcedQuickScan = [services] { startForcedQuickScan(*services); };
     hooks.screens = [services] { return services->readShared(appScreensProvider); };
+    hooks.windowIsOnTop = [] { return appWindowIsOnTop(); };
     desktop->lifecycle().setHooks(std::move(hooks));
     desktop->lifecycle().setShowEndings(std::make_shared<SessionShowEndings>(container));
     desktop->setThemeModeSource(

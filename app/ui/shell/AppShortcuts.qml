@@ -13,13 +13,11 @@ Item {
 
     Shortcut {
         sequence: "Ctrl+Q"
-        context: Qt.ApplicationShortcut
         onActivated: AppShell.quitApp()
     }
 
     Shortcut {
         sequence: "Ctrl+W"
-        context: Qt.ApplicationShortcut
         onActivated: closeLater.restart()
     }
 

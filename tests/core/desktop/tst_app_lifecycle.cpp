@@ -417,13 +417,39 @@ void TestAppLifecycle::activationsShareOneRun() {
     rig.window.visible = false;
     rig.window.active = false;
     rig.window.calls.clear();
-    auto a = rig.lifecycle->activateAppWindowOnce();
-    auto b = rig.lifecycle->activateAppWindowOnce();
-    test::runTask(std::move(a));
-    test::runTask(std::move(b));
+    // The on-top question is slow to answer: both callers wait for one run.
+    auto answer = AsyncCompletion::create();
+    bool onTop = false;
+    int questions = 0;
+    DesktopHooks hooks;
+    hooks.windowIsOnTop = [&]() -> QCoro::Task<bool> {
+        ++questions;
+        co_await answer->waitIgnoringFailure();
+        co_return onTop;
+    };
+    rig.lifecycle->setHooks(hooks);
+    bool firstDone = false, secondDone = false;
+    // Named: a coroutine lambda's captures live in the lambda object.
+    auto firstCaller = [&]() -> QCoro::Task<> {
+        co_await rig.lifecycle->activateAppWindowOnce();
+        firstDone = true;
+    };
+    auto secondCaller = [&]() -> QCoro::Task<> {
+        co_await rig.lifecycle->activateAppWindowOnce();
+        secondDone = true;
+    };
+    auto first = firstCaller();
+    auto second = secondCaller();
+    QCOMPARE(questions, 1);
+    QVERIFY(!firstDone && !secondDone);
+    answer->finish();
+    QVERIFY(firstDone && secondDone);
     QCOMPARE(rig.window.calls.count(QStringLiteral("show")), 1);
-    // Already on top: nothing.
+    QCOMPARE(rig.scans, 0);
+    // A later call is a run of its own; on top, nothing happens.
+    onTop = true;
     test::runTask(rig.lifecycle->activateAppWindowOnce());
+    QCOMPARE(questions, 2);
     QCOMPARE(rig.window.calls.count(QStringLiteral("show")), 1);
 }
 

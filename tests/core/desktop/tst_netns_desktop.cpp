@@ -157,8 +157,7 @@ void TestNetnsDesktop::secondStartHandsOverAndEnds() {
     settings.arguments = {QStringLiteral("-v")};
     AppInstance first(ns, settings, identity_);
     QVERIFY(first.start());
-    QVERIFY2(first.waitFor(QStringLiteral("smart scan"), kStartMs) >= 0 ||
-                 first.waitFor(QStringLiteral("Server started"), kStartMs) >= 0,
+    QVERIFY2(first.waitFor(QStringLiteral("Server started"), kStartMs) >= 0,
              qPrintable(first.output()));
 
     InstanceSettings again = settings;
@@ -262,23 +261,7 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
     {
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus "
-                                  "Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/"
-                                  "busconfig.dtd\">\n"
-                                  "<busconfig>\n"
-                                  "  <type>system</type>\n"
-                                  "  <listen>unix:path=%1</listen>\n"
-                                  "  <auth>EXTERNAL</auth>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow user=\"*\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "    <allow send_destination=\"*\"/>\n"
-                                  "    <allow receive_sender=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(socket)
-                       .toUtf8());
+        file.write(privateSystemBusConfig(socket).toUtf8());
     }
     QProcess bus;
     bus.setProcessChannelMode(QProcess::MergedChannels);
@@ -307,9 +290,8 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
              qPrintable(app.output()));
     QTRY_VERIFY_WITH_TIMEOUT(logindOutput.contains("inhibitor taken 1 sleep delay"), 10000);
     // The services are up (the sleep handler is installed after them).
-    QVERIFY2(app.waitFor(QStringLiteral("[UDP] Announcement"), kStartMs) >= 0,
+    QVERIFY2(app.waitFor(QStringLiteral("Application services started"), kStartMs) >= 0,
              qPrintable(app.output()));
-    QTest::qWait(500);
 
     const qsizetype before = app.output().size();
     logind.write("sleep\n");
@@ -325,8 +307,12 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
 
     // Shutdown: the exit is announced and the program ends with 0.
     logind.write("shutdown\n");
+    logind.waitForBytesWritten(2000);
     const int code = app.waitForExit(5000);
-    QVERIFY2(code == 0, qPrintable(app.output().right(3000)));
+    if (code != 0) {
+        std::printf("%s\n%s\n", qPrintable(app.output().right(3000)), logindOutput.constData());
+    }
+    QCOMPARE(code, 0);
     QVERIFY(app.output().count(QStringLiteral("[UDP] Exit announcement to")) >= 2);
 
     logind.closeWriteChannel();

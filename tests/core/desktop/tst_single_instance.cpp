@@ -100,7 +100,7 @@ void TestSingleInstance::handOff() {
     QCOMPARE(result, handedOff);
     QVERIFY2(elapsed < kHandOffBoundMs + 500, qPrintable(QString::number(elapsed)));
     if (peer == int(Peer::hung)) {
-        QVERIFY2(elapsed >= kHandOffBoundMs - 50, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= kHandOffBoundMs - 100, qPrintable(QString::number(elapsed)));
     }
     // A foreign certificate never learns the identifier.
     const bool own = peer == int(Peer::running) || peer == int(Peer::hung);

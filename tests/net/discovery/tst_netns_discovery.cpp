@@ -119,17 +119,23 @@ void TestNetnsDiscovery::exitAnnouncementRemovesTheSender() {
     QVERIFY(
         NetNamespace::link(a, QStringLiteral("10.231.4.1/24"), b, QStringLiteral("10.231.4.2/24")));
     AppInstance first(a, {QStringLiteral("Host A"), true, false, std::nullopt}, identityA_);
-    AppInstance second(b, {QStringLiteral("Host B"), true, false, std::nullopt}, identityB_);
+    InstanceSettings secondSettings{QStringLiteral("Host B"), true, false, std::nullopt};
+    secondSettings.arguments = {QStringLiteral("-v")};
+    AppInstance second(b, secondSettings, identityB_);
     if (!startServing(first, b, QStringLiteral("10.231.4.1"))) {
         QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
     }
     QVERIFY(second.start());
     QVERIFY2(first.waitFor(discovered(second.alias(), QStringLiteral("10.231.4.2")), 15000) >= 0,
              qPrintable(first.output()));
+    // SIGTERM once its services run: the program announces its exit, then
+    // ends with 0.
+    QVERIFY2(second.waitFor(QStringLiteral("Application services started"), 15000) >= 0,
+             qPrintable(second.output()));
     second.terminate();
-    if (!second.output().contains(QStringLiteral("[UDP] Exit announcement to"))) {
-        QSKIP("the quitting path does not announce the exit in this build yet");
-    }
+    QCOMPARE(second.waitForExit(1000), 0);
+    QVERIFY2(second.output().contains(QStringLiteral("[UDP] Exit announcement to")),
+             qPrintable(second.output()));
     QVERIFY2(first.waitFor(QStringLiteral("[UDP] Exit announcement from 10.231.4.2"), 5000) >= 0,
              qPrintable(first.output()));
 }
