@@ -19,10 +19,6 @@ DisplayInfo displayOf(const QScreen& screen) {
 
 QtWindowManager::QtWindowManager(QQuickWindow* window) : window_(window) {}
 
-QQuickWindow* QtWindowManager::window() const {
-    return window_;
-}
-
 QQuickWindow& QtWindowManager::checked() const {
     if (!window_) {
         throw WindowUnavailable();

@@ -78,8 +78,6 @@ class QtWindowManager : public WindowManager {
     void destroy() override;
     void setDarkFrame(bool dark) override;
 
-    QQuickWindow* window() const;
-
   private:
     QQuickWindow& checked() const;
 

@@ -190,7 +190,7 @@ class FakeShows : public ShowEndings {
     }
 };
 
-// A store display of 1920 × 1080 with a 40-pixel panel at the bottom.
+// A display of 1920 × 1080 with a 40-pixel panel at the bottom.
 inline DisplayInfo fullHdWithPanel() {
     return DisplayInfo{QSize(1920, 1080), QPoint(0, 0), QSize(1920, 1040)};
 }
