@@ -12,7 +12,9 @@
 #include "app/core/base/device_info.h"
 #include "app/core/base/host_environment.h"
 #include "app/core/base/logging.h"
+#include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/desktop_start.h"
+#include "app/core/desktop/platform_color_scheme.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/i18n_startup.h"
@@ -50,8 +52,16 @@ bool startRootView(AppContainer& container) {
     // The AppShell and Theme singletons of the engine; Tr makes itself.
     auto* shell =
         new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
-    bindTheme(*new Theme(env.engine), container.read(settingsProvider),
-              container.read(dynamicColorSchemesProvider), localeSettings());
+    auto* theme = new Theme(env.engine);
+    bindTheme(*theme, container.read(settingsProvider), container.read(dynamicColorSchemesProvider),
+              localeSettings());
+    // Theme mode `system` follows the desktop's light or dark mode.
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        PlatformColorScheme* scheme = &desktop->colorScheme();
+        setSystemPrefersDark(*theme, scheme->isDark());
+        QObject::connect(scheme, &PlatformColorScheme::changed, theme,
+                         [theme, scheme] { setSystemPrefersDark(*theme, scheme->isDark()); });
+    }
     // From here on snack bars, dialogs and the navigator reach the screens.
     container.override(appScreensProvider,
                        std::shared_ptr<AppScreens>(std::make_shared<QmlAppScreens>(shell)));

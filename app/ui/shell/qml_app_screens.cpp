@@ -6,6 +6,8 @@
 
 #include "app/core/base/logging.h"
 #include "app/core/base/signal_wait.h"
+#include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/desktop_integration.h"
 
 namespace vf {
 
@@ -149,6 +151,13 @@ QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(QString file,
         co_return std::nullopt;
     }
     co_return *result;
+}
+
+QCoro::Task<> QmlAppScreens::bringWindowForward() {
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        desktop->lifecycle().activateAppWindow(false);
+    }
+    co_return;
 }
 
 }  // namespace vf

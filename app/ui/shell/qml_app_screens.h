@@ -24,6 +24,7 @@ class QmlAppScreens : public AppScreens {
                                         bool destructive) override;
     QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override;
     void popToFirstScreen() override;
+    QCoro::Task<> bringWindowForward() override;
 
     // A one-line text question: the text with leading and trailing white
     // space removed on OK or Enter (possibly empty), none on Cancel or

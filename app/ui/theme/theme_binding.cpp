@@ -1,6 +1,8 @@
 #include "app/ui/theme/theme_binding.h"
 
 #include "app/core/base/logging.h"
+#include "app/core/desktop/desktop_integration.h"
+#include "app/core/desktop/window_brightness.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
@@ -57,11 +59,11 @@ void setSystemPrefersDark(Theme& theme, bool dark) {
 }
 
 QCoro::Task<> applySystemUiForTheme(Brightness brightness) {
-    // The window seam of the desktop integration sets the window's
-    // brightness; there are no system bars to style here.
-    loggers::screens().fine(brightness == Brightness::dark
-                                ? QStringLiteral("Window brightness dark")
-                                : QStringLiteral("Window brightness light"));
+    // The window's frame follows the theme; there are no system bars to
+    // style here.
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        applyWindowBrightness(desktop->window(), brightness == Brightness::dark);
+    }
     co_return;
 }
 
