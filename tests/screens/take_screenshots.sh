@@ -111,6 +111,70 @@ shot_app() {
     echo "$out/$name.png"
 }
 
+# The application driven further: welcome (true: completed), the window's
+# size, whether another program holds the server port, and the clicks and
+# keys to make before the shot ("click X Y", "key K", "wait S"; ";" apart).
+shot_screen() {
+    local name=$1 mode=$2 locale=$3 welcome=$4 size=$5 busy_port=$6 steps=$7
+    wanted "$name" || return 0
+    local home="$work/home-$name"
+    local dir="$home/.local/share/Tarnwell/Vistafold"
+    mkdir -p "$dir"
+    chmod 700 "$home"
+    {
+        echo '{'
+        echo '  "version": 1,'
+        echo '  "alias": "Screens",'
+        echo "  \"welcome_completed\": $welcome,"
+        echo '  "autostart": false,'
+        echo '  "multicast_scan": false,'
+        echo '  "mdns_scan": false,'
+        [[ $locale != none ]] && echo "  \"locale\": \"$locale\","
+        echo "  \"theme_mode\": \"$mode\""
+        echo '}'
+    } >"$dir/settings.json"
+    local holder=""
+    if [[ $busy_port == busy ]]; then
+        ip netns exec "$ns" python3 -c 'import socket,time
+s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("0.0.0.0", 41287)); s.listen(); time.sleep(120)' &
+        holder=$!
+        pids+=("$holder")
+        sleep 0.5
+    fi
+    ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" \
+        HOME="$home" XDG_RUNTIME_DIR="$home" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
+        "$app" >"$out/$name.log" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local window
+    window=$(in_ns timeout 30 xdotool search --sync --onlyvisible --name '^Vistafold$' | head -n1)
+    in_ns xdotool windowfocus --sync "$window"
+    if [[ $size != default ]]; then
+        in_ns xdotool windowsize --sync "$window" "${size%x*}" "${size#*x}" || true
+    fi
+    sleep 2
+    local step
+    IFS=';' read -ra parts <<<"$steps"
+    for step in "${parts[@]}"; do
+        read -r verb a b <<<"$step"
+        case $verb in
+            click) in_ns xdotool mousemove --window "$window" "$a" "$b" click 1 ;;
+            key) in_ns xdotool key --window "$window" "$a" ;;
+            wait) sleep "$a" ;;
+        esac
+    done
+    sleep 1.5
+    in_ns "$gallery" --grab-window "$window" "$out/$name.png"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [[ -n $holder ]] && { kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; }
+    echo "$out/$name.png"
+}
+
 shot_piece() {
     local name=$1
     shift
@@ -133,4 +197,19 @@ for mode in light dark; do
     shot_piece "info-bar-$mode" --piece info-bar "${flag[@]}"
     shot_piece "info-bar-action-$mode" --piece info-bar-action "${flag[@]}"
     shot_piece "gallery-arabic-$mode" --piece confirm --locale ar "${flag[@]}"
+    # The welcome over the home page: its three slides, the language menu,
+    # Japanese and Arabic. The action bar spans the window's bottom.
+    shot_screen "welcome-1-$mode" "$mode" none false default free ""
+    shot_screen "welcome-2-$mode" "$mode" none false default free "click 410 650; wait 1"
+    shot_screen "welcome-3-$mode" "$mode" none false default free "click 410 650; wait 1; click 410 650; wait 1"
+    shot_screen "welcome-language-$mode" "$mode" none false default free "click 100 28; wait 1"
+    shot_screen "welcome-ja-$mode" "$mode" ja false default free ""
+    shot_screen "welcome-ar-$mode" "$mode" ar false default free ""
+    # The home page compact (699 wide) and wide (700), with the drawer, and
+    # with the server entry while another program holds the port.
+    shot_screen "home-compact-$mode" "$mode" none true 699x680 free ""
+    shot_screen "home-compact-drawer-$mode" "$mode" none true 699x680 free "click 28 28; wait 1"
+    shot_screen "home-compact-server-$mode" "$mode" none true 699x680 busy "wait 3"
+    shot_screen "home-wide-$mode" "$mode" none true 700x680 free ""
+    shot_screen "home-wide-server-$mode" "$mode" none true 700x680 busy "wait 3"
 done

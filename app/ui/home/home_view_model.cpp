@@ -29,9 +29,13 @@ HomeViewModel::HomeViewModel(Parts parts, QObject* parent)
 HomeViewModel* HomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
     auto* model = engine->findChild<HomeViewModel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (model) {
-        QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    if (!model) {
+        // An engine that start-up did not prepare (a test of one piece):
+        // a model with nothing behind it.
+        model = new HomeViewModel(Parts{}, engine);
     }
+    // The engine's child: the engine must not take it as its own.
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     return model;
 }
 
@@ -159,7 +163,7 @@ void HomeViewModel::confirmAndStartServer() {
 
 QCoro::Task<> HomeViewModel::confirmAndStartServerTask() {
     const std::shared_ptr<AppScreens> screens = parts_.screens;
-    if (!screens) {
+    if (!screens || !parts_.restartServer || !parts_.quickScan) {
         co_return;
     }
     const TextCatalog& t = currentTranslations();

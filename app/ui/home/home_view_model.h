@@ -54,7 +54,7 @@ class HomeViewModel : public QObject {
 
     explicit HomeViewModel(Parts parts, QObject* parent = nullptr);
 
-    // The view model made for `engine`, or null when start-up made none.
+    // The view model made for `engine`; an inert one when start-up made none.
     static HomeViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     int currentTab() const { return static_cast<int>(tab_); }

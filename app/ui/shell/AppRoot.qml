@@ -42,7 +42,7 @@ Item {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        initialItem: WelcomePlaceholder {}
+        initialItem: WelcomeGate {}
     }
 
     SnackBarHost {
@@ -54,6 +54,5 @@ Item {
 
     Component.onCompleted: {
         AppShell.attachRoot(root);
-        AppShell.homePageReady();
     }
 }

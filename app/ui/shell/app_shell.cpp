@@ -1,5 +1,7 @@
 #include "app/ui/shell/app_shell.h"
 
+#include "app/core/base/logging.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QQuickItem>
@@ -55,6 +57,10 @@ void AppShell::closeMainWindowAsUser() {
 }
 
 void AppShell::runServices() {
+    if (!servicesStarted_ && !shownLogged_) {
+        shownLogged_ = true;
+        loggers::init().info(QStringLiteral("Home page shown"));
+    }
     if (servicesStarted_) {
         return;
     }

@@ -76,6 +76,7 @@ class AppShell : public QObject {
     QPointer<QQuickItem> root_;
     bool requested_ = false;
     bool servicesStarted_ = false;
+    bool shownLogged_ = false;
 };
 
 }  // namespace vf

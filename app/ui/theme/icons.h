@@ -17,6 +17,21 @@ class Icons : public QObject {
     Q_PROPERTY(QString close READ close CONSTANT)
     Q_PROPERTY(QString error READ error CONSTANT)
     Q_PROPERTY(QString info READ info CONSTANT)
+    Q_PROPERTY(QString menu READ menu CONSTANT)
+    Q_PROPERTY(QString settings READ settings CONSTANT)
+    Q_PROPERTY(QString restartServer READ restartServer CONSTANT)
+    Q_PROPERTY(QString quickOptions READ quickOptions CONSTANT)
+    Q_PROPERTY(QString zoomIn READ zoomIn CONSTANT)
+    Q_PROPERTY(QString zoomOut READ zoomOut CONSTANT)
+    Q_PROPERTY(QString addDevice READ addDevice CONSTANT)
+    Q_PROPERTY(QString showTab READ showTab CONSTANT)
+    Q_PROPERTY(QString recentTab READ recentTab CONSTANT)
+    Q_PROPERTY(QString devicesTab READ devicesTab CONSTANT)
+    Q_PROPERTY(QString settingsTab READ settingsTab CONSTANT)
+    Q_PROPERTY(QString aboutTab READ aboutTab CONSTANT)
+    Q_PROPERTY(QString slideControl READ slideControl CONSTANT)
+    Q_PROPERTY(QString slideNoUploads READ slideNoUploads CONSTANT)
+    Q_PROPERTY(QString slideReuse READ slideReuse CONSTANT)
   public:
     explicit Icons(QObject* parent = nullptr);
 
@@ -25,6 +40,22 @@ class Icons : public QObject {
     QString close() const { return QStringLiteral("close"); }
     QString error() const { return QStringLiteral("error"); }
     QString info() const { return QStringLiteral("info"); }
+    // The home page's actions and destinations, and the welcome slides.
+    QString menu() const { return QStringLiteral("menu"); }
+    QString settings() const { return QStringLiteral("settings"); }
+    QString restartServer() const { return QStringLiteral("sync_problem"); }
+    QString quickOptions() const { return QStringLiteral("tune"); }
+    QString zoomIn() const { return QStringLiteral("zoom_in"); }
+    QString zoomOut() const { return QStringLiteral("zoom_out"); }
+    QString addDevice() const { return QStringLiteral("add"); }
+    QString showTab() const { return QStringLiteral("slideshow"); }
+    QString recentTab() const { return QStringLiteral("history"); }
+    QString devicesTab() const { return QStringLiteral("devices"); }
+    QString settingsTab() const { return QStringLiteral("settings"); }
+    QString aboutTab() const { return QStringLiteral("info"); }
+    QString slideControl() const { return QStringLiteral("touch_app"); }
+    QString slideNoUploads() const { return QStringLiteral("cloud_off"); }
+    QString slideReuse() const { return QStringLiteral("auto_awesome_motion"); }
 
   private:
     QString family_;

@@ -13,9 +13,13 @@ WelcomeViewModel::WelcomeViewModel(Parts parts, QObject* parent)
 WelcomeViewModel* WelcomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
     auto* model = engine->findChild<WelcomeViewModel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (model) {
-        QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    if (!model) {
+        // An engine that start-up did not prepare (a test of one piece):
+        // a model with nothing behind it.
+        model = new WelcomeViewModel(Parts{}, engine);
     }
+    // The engine's child: the engine must not take it as its own.
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     return model;
 }
 
@@ -30,7 +34,9 @@ int WelcomeViewModel::hintLocale() const {
 
 QCoro::Task<> WelcomeViewModel::completeWelcome() {
     QPointer<WelcomeViewModel> self(this);
-    co_await parts_.storeCompleted();
+    if (parts_.storeCompleted) {
+        co_await parts_.storeCompleted();
+    }
     if (self && showWelcome_) {
         showWelcome_ = false;
         emit showWelcomeChanged();
@@ -121,6 +127,11 @@ QCoro::Task<> WelcomePager::completeTask() {
     emit changed();
     QPointer<WelcomePager> self(this);
     QPointer<WelcomeViewModel> gate(gate_);
+    if (!gate && withGate_) {
+        if (QQmlEngine* engine = qmlEngine(this)) {
+            gate = WelcomeViewModel::create(engine, engine);
+        }
+    }
     try {
         if (gate) {
             co_await gate->completeWelcome();

@@ -36,6 +36,7 @@ class WelcomeViewModel : public QObject {
 
     explicit WelcomeViewModel(Parts parts, QObject* parent = nullptr);
 
+    // The view model made for `engine`; an inert one when start-up made none.
     static WelcomeViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool showWelcome() const { return showWelcome_; }
@@ -62,9 +63,9 @@ class WelcomeViewModel : public QObject {
 
 // One welcome screen's own state (`WelcomePager` in QML): the slide shown,
 // the page animation that serialises changes, the mouse over the slides and
-// the completion guard. With a gate, completing stores it through the gate;
-// without one (the screen opened again from the settings) it only reports
-// `routeCompleted`.
+// the completion guard. With the gate (`withGate`, the engine's `Welcome`),
+// completing stores it through the gate; without (the screen opened again
+// from the settings) it only reports `routeCompleted`.
 class WelcomePager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -74,7 +75,7 @@ class WelcomePager : public QObject {
     Q_PROPERTY(bool completing READ completing NOTIFY changed)
     Q_PROPERTY(bool lastPage READ lastPage NOTIFY changed)
     Q_PROPERTY(bool pointerOverSlides MEMBER pointerOverSlides_ NOTIFY changed)
-    Q_PROPERTY(vf::WelcomeViewModel* gate MEMBER gate_ NOTIFY changed)
+    Q_PROPERTY(bool withGate MEMBER withGate_ NOTIFY changed)
   public:
     static constexpr int kSlides = 3;
 
@@ -90,6 +91,9 @@ class WelcomePager : public QObject {
     // The height of one slide card for its title's and body's laid-out
     // heights; the pager takes the ceiling of the tallest.
     Q_INVOKABLE static int slideHeight(double titleHeight, double bodyHeight);
+
+    // The gate to complete through, in place of the engine's.
+    void setGate(WelcomeViewModel* gate) { gate_ = gate; }
 
     using QObject::QObject;
 
@@ -126,7 +130,8 @@ class WelcomePager : public QObject {
     bool animating_ = false;
     bool completing_ = false;
     bool pointerOverSlides_ = false;
-    WelcomeViewModel* gate_ = nullptr;
+    bool withGate_ = false;
+    WelcomeViewModel* gate_ = nullptr;  // set directly by tests
 };
 
 }  // namespace vf

@@ -58,7 +58,7 @@ void TestWelcomeViewModel::gateShowsTheWelcomeUntilCompleted() {
     GateRig rig;
     QVERIFY(rig.gate->showWelcome());
     WelcomePager pager;
-    pager.setProperty("gate", QVariant::fromValue(rig.gate.get()));
+    pager.setGate(rig.gate.get());
     pager.setCurrentPage(0);
     // The close button on slide 1 completes like "Get started".
     QCoro::waitFor(pager.completeTask());
@@ -71,7 +71,7 @@ void TestWelcomeViewModel::failedCompletionKeepsTheWelcome() {
     GateRig rig;
     rig.failStore = true;
     WelcomePager pager;
-    pager.setProperty("gate", QVariant::fromValue(rig.gate.get()));
+    pager.setGate(rig.gate.get());
     QCoro::waitFor(pager.completeTask());
     QVERIFY(rig.gate->showWelcome());
     QVERIFY(!pager.completing());  // the buttons work again
@@ -91,7 +91,7 @@ void TestWelcomeViewModel::completionIsGuarded() {
     };
     WelcomeViewModel gate(std::move(parts));
     WelcomePager pager;
-    pager.setProperty("gate", QVariant::fromValue(&gate));
+    pager.setGate(&gate);
     pager.complete();
     QVERIFY(pager.completing());
     pager.complete();

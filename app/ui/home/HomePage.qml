@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// The main screen under the welcome: the five destinations, kept alive in a
+// StackLayout, in a compact layout (app bar, drawer, bottom bar) below 700
+// wide and a wide one (side panel) from 700. The application's services
+// start after its first frame.
+Item {
+    id: page
+    readonly property bool compact: Home.compact
+    readonly property real panelWidth: 220
+
+    // Settings and about from the compact drawer and app bar are routes of
+    // their own; the gate pushes them.
+    signal routeRequested(string name)
+
+    function openDestination(index, drawerMode) {
+        if (drawerMode)
+            drawer.close();
+        const route = Home.openHomeDestination(index, drawerMode);
+        if (route.length > 0)
+            page.routeRequested(route);
+    }
+
+    onWidthChanged: Home.setViewWidth(page.width)
+    Component.onCompleted: {
+        Home.setViewWidth(page.width);
+        AppShell.homePageReady();
+    }
+
+    BackdropGradient {
+        anchors.fill: parent
+    }
+
+    // The wide layout's side panel.
+    Item {
+        id: panel
+        objectName: "navigationPanel"
+        visible: !page.compact
+        width: page.panelWidth
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+
+        BackdropDecoration {
+            anchors.fill: parent
+            pageWidth: page.width
+            pageHeight: page.height
+            dx: Theme.rightToLeft ? page.width - panel.width : 0
+        }
+
+        Rectangle {
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            width: 1
+            color: Theme.outlineVariant
+            opacity: 0.5
+        }
+
+        NavigationContent {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            drawerMode: false
+            showServerEntry: Home.showServerEntry
+            selectedIndex: Home.currentTab
+            onChosen: index => page.openDestination(index, false)
+        }
+    }
+
+    StackLayout {
+        id: destinations
+        objectName: "destinations"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: page.compact ? parent.left : panel.right
+        anchors.right: parent.right
+        anchors.topMargin: page.compact ? appBar.height : 0
+        anchors.bottomMargin: page.compact ? navigationBar.height : 0
+        currentIndex: Home.currentTab
+
+        DestinationPlaceholder {
+            label: Tr.catalog.text("show")
+        }
+        DestinationPlaceholder {
+            label: Tr.catalog.text("recent")
+        }
+        DestinationPlaceholder {
+            label: Tr.catalog.text("devices")
+        }
+        DestinationPlaceholder {
+            label: Tr.catalog.text("settings")
+        }
+        DestinationPlaceholder {
+            label: Tr.catalog.text("about")
+        }
+    }
+
+    // The compact layout's transparent app bar.
+    Item {
+        id: appBar
+        objectName: "appBar"
+        visible: page.compact
+        height: 56
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 4
+
+            ToolButton {
+                objectName: "menuButton"
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.catalog.text("menu")
+                Accessible.name: Tr.catalog.text("menu")
+                contentItem: AppIcon {
+                    name: Icons.menu
+                }
+                onClicked: drawer.open()
+            }
+
+            Text {
+                Layout.fillWidth: true
+                text: Tr.catalog.text(["show", "recent", "devices", "settings", "about"][Home.currentTab])
+                color: Theme.onSurface
+                font: Theme.titleLarge
+                elide: Text.ElideRight
+            }
+
+            ToolButton {
+                objectName: Home.showServerEntry ? "restartServerButton" : "settingsButton"
+                readonly property string tip: Home.showServerEntry ? Tr.catalog.text("restartServerLabel") : Tr.catalog.text("settings")
+                ToolTip.visible: hovered
+                ToolTip.text: tip
+                Accessible.name: tip
+                contentItem: AppIcon {
+                    name: Home.showServerEntry ? Icons.restartServer : Icons.settings
+                    color: Home.showServerEntry ? Theme.error : Theme.onSurface
+                }
+                onClicked: {
+                    if (Home.showServerEntry)
+                        Home.confirmAndStartServer();
+                    else
+                        page.routeRequested("settings");
+                }
+            }
+        }
+    }
+
+    HomeNavigationBar {
+        id: navigationBar
+        objectName: "navigationBar"
+        visible: page.compact
+        height: visible ? implicitHeight : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        selectedIndex: Home.bottomBarIndex
+        onChosen: index => Home.selectHomeTab(index)
+    }
+
+    AppFloatingButton {
+        objectName: "floatingButton"
+        visible: Home.fabAction.length > 0
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16 + (page.compact ? navigationBar.height : 0)
+        iconName: ({
+                "quickOptions": Icons.quickOptions,
+                "zoomIn": Icons.zoomIn,
+                "zoomOut": Icons.zoomOut,
+                "addDevice": Icons.addDevice
+            })[Home.fabAction] || ""
+        label: Home.fabTooltipKey.length > 0 ? Tr.catalog.text(Home.fabTooltipKey) : ""
+        onClicked: Home.triggerFab()
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "drawer"
+        edge: Theme.rightToLeft ? Qt.RightEdge : Qt.LeftEdge
+        width: Math.min(page.width * 0.85, 300)
+        height: page.height
+        interactive: page.compact
+        background: Rectangle {
+            color: Theme.surfaceContainerLow
+        }
+
+        NavigationContent {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            drawerMode: true
+            showServerEntry: false
+            selectedIndex: Home.currentTab
+            onChosen: index => page.openDestination(index, true)
+        }
+    }
+}

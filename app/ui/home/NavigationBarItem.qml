@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vistafold
+
+// One destination of the bottom bar: the icon on a pill while selected,
+// the label below.
+ItemDelegate {
+    id: item
+    property string iconName
+    property string label
+    property bool selected: false
+
+    Accessible.name: item.label
+    background: null
+
+    contentItem: Column {
+        spacing: 4
+        topPadding: 12
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 64
+            height: 32
+            radius: 16
+            color: item.selected ? Theme.secondaryContainer : (item.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent")
+            AppIcon {
+                anchors.centerIn: parent
+                name: item.iconName
+                color: item.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: item.label
+            color: item.selected ? Theme.onSurface : Theme.onSurfaceVariant
+            font: Theme.labelLarge
+        }
+    }
+}

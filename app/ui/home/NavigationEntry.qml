@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vistafold
+
+// One entry of the drawer and the side panel: its icon and label on a
+// rounded indicator while selected.
+ItemDelegate {
+    id: entry
+    property string iconName
+    property string label
+    property bool selected: false
+    property color contentColor: entry.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+
+    implicitHeight: 56
+    leftPadding: 16
+    rightPadding: 24
+    highlighted: false
+    Accessible.name: entry.label
+
+    background: Rectangle {
+        x: 12
+        width: entry.width - 24
+        height: entry.height
+        radius: height / 2
+        color: entry.selected ? Theme.secondaryContainer : (entry.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent")
+    }
+
+    contentItem: Row {
+        spacing: 12
+        leftPadding: 12
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: entry.iconName
+            color: entry.contentColor
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: entry.label
+            color: entry.contentColor
+            font: Theme.labelLarge
+            elide: Text.ElideRight
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// The welcome's language choice: the chosen language (or, with the system
+// language, the one in effect as a hint) and a menu of the 22 languages,
+// each with its two-letter badge and its own name.
+ToolButton {
+    id: dropdown
+    readonly property int shownLocale: Welcome.selectedLocale >= 0 ? Welcome.selectedLocale : Welcome.hintLocale
+    readonly property real nameWidth: Math.max(0, dropdown.width - 92)
+
+    ToolTip.visible: hovered && !menu.visible
+    ToolTip.text: Tr.catalog.text("language")
+    Accessible.name: Tr.catalog.text("language")
+    onClicked: menu.open()
+
+    contentItem: RowLayout {
+        spacing: 8
+        LanguageBadge {
+            code: Tr.localeShortCode(dropdown.shownLocale)
+        }
+        Text {
+            Layout.maximumWidth: dropdown.nameWidth
+            text: Tr.localeDisplayNames[dropdown.shownLocale] || ""
+            color: Welcome.selectedLocale >= 0 ? Theme.onSurface : Theme.onSurfaceVariant
+            font: Theme.titleMedium
+            elide: Text.ElideRight
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+        }
+        AppIcon {
+            name: "arrow_drop_down"
+            color: Theme.onSurfaceVariant
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "languageMenu"
+        y: dropdown.height
+        width: Math.max(dropdown.width, 300)
+        height: Math.min(implicitHeight, 480)
+        background: Rectangle {
+            implicitWidth: 300
+            radius: 8
+            color: Theme.surfaceContainerHigh
+            border.width: 1
+            border.color: Theme.outlineVariant
+        }
+
+        Repeater {
+            model: Tr.localeDisplayNames
+            delegate: MenuItem {
+                id: entry
+                required property int index
+                required property string modelData
+                highlighted: entry.index === Welcome.selectedLocale
+                onTriggered: Welcome.changeLanguage(entry.index)
+                contentItem: RowLayout {
+                    spacing: 8
+                    LanguageBadge {
+                        code: Tr.localeShortCode(entry.index)
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: entry.modelData
+                        horizontalAlignment: Text.AlignLeft
+                        color: Theme.onSurface
+                        font: Theme.titleLarge
+                        elide: Text.ElideRight
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Vistafold
+
+// The home of the navigator: the home page, and over it the welcome until
+// the user completes it, fading out over 500 ms.
+Item {
+    id: gate
+
+    function pushRoute(name) {
+        gate.StackView.view.push(routePage, {
+            "labelKey": name
+        });
+    }
+
+    HomePage {
+        anchors.fill: parent
+        onRouteRequested: name => gate.pushRoute(name)
+    }
+
+    Loader {
+        id: welcome
+        objectName: "welcomeLayer"
+        anchors.fill: parent
+        active: opacity > 0
+        opacity: Welcome.showWelcome ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 500
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
+            }
+        }
+        sourceComponent: WelcomeScreen {}
+    }
+
+    Component {
+        id: routePage
+        RoutePage {}
+    }
+}
