@@ -1,0 +1,281 @@
+#include "app/gallery/renditions/gallery_renditions.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "app/core/base/host_environment.h"
+#include "app/core/base/network_log.h"
+#include "app/core/base/package_info.h"
+#include "app/gallery/renditions/fallback_rendition.h"
+#include "app/gallery/renditions/gallery_log_text.h"
+#include "app/gallery/renditions/native_rendition.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+
+namespace vf {
+
+namespace {
+
+const QString kLibraryPreviewPrefix = QStringLiteral("library-preview");
+
+void report(const RenditionSourceCallback& source, const QString& word) {
+    if (source) {
+        source(word);
+    }
+}
+
+}  // namespace
+
+GalleryRenditions::GalleryRenditions(GallerySessionNotifier& sessions,
+                                     std::shared_ptr<RenditionMemoryCache> memory,
+                                     std::unique_ptr<RenditionDiskCache> disk,
+                                     RenditionSources sources, QObject* parent)
+    : QObject(parent),
+      sessions_(sessions),
+      memory_(std::move(memory)),
+      disk_(std::move(disk)),
+      sources_(std::move(sources)) {
+    connect(&sessions_, &GallerySessionNotifier::changed, this,
+            &GalleryRenditions::onSessionsChanged);
+}
+
+GalleryRenditions::~GalleryRenditions() {
+    *alive_ = false;
+}
+
+void GalleryRenditions::onSessionsChanged() {
+    // The productions of ended shows are no longer shared; those still
+    // running finish for their own callers.
+    if (!sessions_.state().hasAnyShow()) {
+        inFlight_.clear();
+    }
+}
+
+QString GalleryRenditions::keyPrefix() const {
+    const GallerySessionState& state = sessions_.state();
+    if (state.local) {
+        return state.local->id;
+    }
+    if (state.outgoing) {
+        return state.outgoing->sessionId;
+    }
+    return kLibraryPreviewPrefix;
+}
+
+RenditionCounters GalleryRenditions::takeCounters() {
+    return std::exchange(counters_, RenditionCounters{});
+}
+
+void GalleryRenditions::cacheRendition(const QString& key, QByteArray bytes) {
+    memory_->put(key, std::move(bytes));
+}
+
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::serveGalleryAsset(
+    QString opaqueId, GalleryAssetVariant variant, int edge) {
+    const auto& outgoing = sessions_.state().outgoing;
+    if (!outgoing) {
+        co_return std::nullopt;
+    }
+    const GalleryItem* found = outgoing->itemsById.find(opaqueId);
+    if (!found) {
+        co_return std::nullopt;
+    }
+    const GalleryItem item = *found;
+    auto alive = alive_;
+    std::optional<QByteArray> bytes = co_await loadRendition(item, variant, edge);
+    if (!*alive || !bytes) {
+        co_return bytes;
+    }
+    counters_.sentCount += 1;
+    counters_.sentBytes += bytes->size();
+    if (sources_.networkLog) {
+        sources_.networkLog(QStringLiteral("[Gallery] SEND ") + galleryAssetVariantName(variant) +
+                            QLatin1Char('@') + QString::number(edge) + QLatin1Char(' ') +
+                            formatByteSize(bytes->size()) + QStringLiteral(" \"") +
+                            galleryItemLogName(item) + QLatin1Char('"'));
+    }
+    co_return bytes;
+}
+
+void GalleryRenditions::forgetInFlight(const QString& key,
+                                       const std::shared_ptr<Production>& production) {
+    auto found = inFlight_.find(key);
+    if (found != inFlight_.end() && found.value() == production) {
+        inFlight_.erase(found);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::loadRendition(
+    GalleryItem item, GalleryAssetVariant variant, qint64 edge, RenditionSourceCallback source) {
+    const int normalised = normalisedRenditionEdge(variant, edge);
+    const QString key = renditionKey(keyPrefix(), item, variant, normalised);
+    if (std::optional<QByteArray> hit = memory_->get(key)) {
+        counters_.memoryHits += 1;
+        report(source, QStringLiteral("memory"));
+        co_return hit;
+    }
+    counters_.memoryMisses += 1;
+    if (auto running = inFlight_.value(key)) {
+        report(source, QStringLiteral("in-flight"));
+        co_return co_await running->value();
+    }
+
+    auto production = std::make_shared<Production>();
+    inFlight_.insert(key, production);
+    auto alive = alive_;
+    std::optional<QByteArray> bytes;
+    std::exception_ptr failure;
+    try {
+        bytes = co_await produceRendition(item, variant, normalised, source);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    forgetInFlight(key, production);
+    if (failure) {
+        production->fail(failure);
+        report(source, QStringLiteral("failed"));
+        co_return std::nullopt;
+    }
+    if (bytes && !bytes->isEmpty() && sessions_.state().hasAnyShow()) {
+        cacheRendition(key, *bytes);
+    }
+    production->finish(bytes);
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
+    GalleryItem item, GalleryAssetVariant variant, int edge, RenditionSourceCallback source) {
+    const int size = variant == GalleryAssetVariant::thumbnail ? kThumbnailEdge : edge;
+    const int quality = renditionQuality(variant);
+    if (sessions_.state().outgoing) {
+        if (std::optional<QByteArray> stored = disk_->readRendition(item, variant, size, quality)) {
+            counters_.diskHits += 1;
+            report(source, QStringLiteral("disk"));
+            co_return stored;
+        }
+        counters_.diskMisses += 1;
+    }
+    auto alive = alive_;
+    std::optional<QByteArray> bytes =
+        item.kind == GalleryItemKind::mobileLibraryAsset
+            ? co_await produceFromLibrary(item, size, quality, source)
+            : co_await produceFromFile(item, variant, size, quality, source);
+    if (!*alive) {
+        co_return bytes;
+    }
+    if (bytes && bytes->isEmpty()) {
+        bytes.reset();
+    }
+    if (bytes && sessions_.state().outgoing) {
+        writeLater(*bytes, size, item, quality, variant);
+    }
+    report(source, bytes ? QStringLiteral("generated") : QStringLiteral("failed"));
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromLibrary(
+    GalleryItem item, int edge, int quality, RenditionSourceCallback source) {
+    const std::optional<PhotoLibraryAsset> asset = co_await resolveLibraryAsset(item);
+    if (!asset) {
+        report(source, QStringLiteral("unavailable"));
+        co_return std::nullopt;
+    }
+    const bool turned = asset->orientationDegrees == 90 || asset->orientationDegrees == 270;
+    const int w = std::max(1, turned ? asset->height : asset->width);
+    const int h = std::max(1, turned ? asset->width : asset->height);
+    const double scale = std::min(1.0, double(edge) / double(std::max(w, h)));
+    const int width = std::max(1, int(std::lround(w * scale)));
+    const int height = std::max(1, int(std::lround(h * scale)));
+    co_return co_await sources_.photoLibrary->thumbnail(*asset, width, height, quality);
+}
+
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromFile(
+    GalleryItem item, GalleryAssetVariant variant, int edge, int quality,
+    RenditionSourceCallback source) {
+    const std::optional<QString> path = co_await resolveGalleryItemFile(item);
+    if (!path) {
+        report(source, QStringLiteral("unavailable"));
+        co_return std::nullopt;
+    }
+    HostChannel* channel = sources_.hostChannel ? sources_.hostChannel() : nullptr;
+    std::optional<QByteArray> native =
+        co_await createNativeRendition(channel, edge, *path, quality);
+    if (native) {
+        co_return native;
+    }
+    std::optional<QByteArray> file = sources_.files->readAll(*path);
+    if (!file) {
+        throw std::runtime_error("the photo's file cannot be read");
+    }
+    FallbackRenditionRequest request;
+    request.variant = variant;
+    request.quality = quality;
+    request.displayEdge = edge;
+    co_return co_await createFallbackRendition(std::move(*file), request);
+}
+
+void GalleryRenditions::writeLater(QByteArray bytes, int edge, GalleryItem item, int quality,
+                                   GalleryAssetVariant variant) {
+    // After the reply: the write never holds up the request that made the bytes.
+    QMetaObject::invokeMethod(
+        this,
+        [this, bytes = std::move(bytes), edge, item = std::move(item), quality, variant] {
+            disk_->writeRendition(bytes, edge, item, quality, variant);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<std::optional<PhotoLibraryAsset>> GalleryRenditions::resolveLibraryAsset(
+    GalleryItem item) {
+    if (item.kind != GalleryItemKind::mobileLibraryAsset || !item.assetId) {
+        co_return std::nullopt;
+    }
+    const QString id = *item.assetId;
+    auto availability = sources_.availability;
+    std::optional<PhotoLibraryAsset> asset;
+    try {
+        asset = co_await sources_.photoLibrary->findAsset(id);
+    } catch (...) {
+        asset.reset();  // a failed look-up counts as not found
+    }
+    if (asset) {
+        availability->markAssetsVerified({id});
+    } else {
+        availability->remove(id);
+    }
+    co_return asset;
+}
+
+QCoro::Task<std::optional<QString>> GalleryRenditions::resolveGalleryItemFile(GalleryItem item) {
+    if (item.kind == GalleryItemKind::mobileLibraryAsset) {
+        const std::optional<PhotoLibraryAsset> asset = co_await resolveLibraryAsset(item);
+        co_return asset ? asset->filePath : std::nullopt;
+    }
+    if (item.path && sources_.files->isFile(*item.path)) {
+        co_return item.path;
+    }
+    co_return std::nullopt;
+}
+
+const Provider<GalleryRenditions> galleryRenditionsProvider{
+    "galleryRenditionsProvider", [](AppContainer& c) {
+        NetworkLogNotifier* networkLog = &c.read(networkLogProvider);
+        RenditionSources sources{
+            c.readShared(photoLibraryProvider),
+            c.readShared(fileAccessProvider),
+            c.readShared(galleryAvailabilityCacheProvider),
+            [] { return hostEnvironment().channel; },
+            [networkLog](const QString& line) { networkLog->appendNetworkLog(line); },
+        };
+        return std::make_shared<GalleryRenditions>(
+            c.read(gallerySessionProvider), c.readShared(renditionMemoryCacheProvider),
+            std::make_unique<RenditionDiskCache>(systemClock(), &applicationCacheDir),
+            std::move(sources));
+    }};
+
+}  // namespace vf
