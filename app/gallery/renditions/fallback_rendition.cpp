@@ -92,10 +92,13 @@ QCoro::Task<QByteArray> createFallbackRendition(QByteArray fileBytes,
         edge = std::clamp(request.thumbnailSize, kMinThumbnailSize, kMaxThumbnailSize);
         quality = kThumbnailQuality;
     }
-    auto outcome = co_await startInBackground(
-        renditionWorkerPool(), [bytes = std::move(fileBytes), edge, quality] {
+    // Started outside the co_await expression: GCC 12 destroys temporaries
+    // of that expression twice.
+    auto work =
+        startInBackground(renditionWorkerPool(), [bytes = std::move(fileBytes), edge, quality] {
             return renderFallbackRendition(bytes, edge, quality);
         });
+    auto outcome = co_await work;
     co_return outcome.take();
 }
 

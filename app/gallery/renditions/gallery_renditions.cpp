@@ -84,7 +84,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::serveGalleryAsset(
     }
     const GalleryItem item = *found;
     auto alive = alive_;
-    std::optional<QByteArray> bytes = co_await loadRendition(item, variant, edge);
+    auto loading = loadRendition(item, variant, edge);
+    std::optional<QByteArray> bytes = co_await loading;
     if (!*alive || !bytes) {
         co_return bytes;
     }
@@ -119,7 +120,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::loadRendition(
     counters_.memoryMisses += 1;
     if (auto running = inFlight_.value(key)) {
         report(source, QStringLiteral("in-flight"));
-        co_return co_await running->value();
+        auto joined = running->value();
+        co_return co_await joined;
     }
 
     auto production = std::make_shared<Production>();
@@ -128,7 +130,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::loadRendition(
     std::optional<QByteArray> bytes;
     std::exception_ptr failure;
     try {
-        bytes = co_await produceRendition(item, variant, normalised, source);
+        auto producing = produceRendition(item, variant, normalised, source);
+        bytes = co_await producing;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -161,10 +164,10 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
         counters_.diskMisses += 1;
     }
     auto alive = alive_;
-    std::optional<QByteArray> bytes =
-        item.kind == GalleryItemKind::mobileLibraryAsset
-            ? co_await produceFromLibrary(item, size, quality, source)
-            : co_await produceFromFile(item, variant, size, quality, source);
+    auto producing = item.kind == GalleryItemKind::mobileLibraryAsset
+                         ? produceFromLibrary(item, size, quality, source)
+                         : produceFromFile(item, variant, size, quality, source);
+    std::optional<QByteArray> bytes = co_await producing;
     if (!*alive) {
         co_return bytes;
     }
@@ -180,7 +183,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
 
 QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromLibrary(
     GalleryItem item, int edge, int quality, RenditionSourceCallback source) {
-    const std::optional<PhotoLibraryAsset> asset = co_await resolveLibraryAsset(item);
+    auto resolving = resolveLibraryAsset(item);
+    const std::optional<PhotoLibraryAsset> asset = co_await resolving;
     if (!asset) {
         report(source, QStringLiteral("unavailable"));
         co_return std::nullopt;
@@ -191,20 +195,22 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromLibrary(
     const double scale = std::min(1.0, double(edge) / double(std::max(w, h)));
     const int width = std::max(1, int(std::lround(w * scale)));
     const int height = std::max(1, int(std::lround(h * scale)));
-    co_return co_await sources_.photoLibrary->thumbnail(*asset, width, height, quality);
+    auto thumbnail = sources_.photoLibrary->thumbnail(*asset, width, height, quality);
+    co_return co_await thumbnail;
 }
 
 QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromFile(
     GalleryItem item, GalleryAssetVariant variant, int edge, int quality,
     RenditionSourceCallback source) {
-    const std::optional<QString> path = co_await resolveGalleryItemFile(item);
+    auto resolving = resolveGalleryItemFile(item);
+    const std::optional<QString> path = co_await resolving;
     if (!path) {
         report(source, QStringLiteral("unavailable"));
         co_return std::nullopt;
     }
     HostChannel* channel = sources_.hostChannel ? sources_.hostChannel() : nullptr;
-    std::optional<QByteArray> native =
-        co_await createNativeRendition(channel, edge, *path, quality);
+    auto asking = createNativeRendition(channel, edge, *path, quality);
+    std::optional<QByteArray> native = co_await asking;
     if (native) {
         co_return native;
     }
@@ -216,7 +222,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromFile(
     request.variant = variant;
     request.quality = quality;
     request.displayEdge = edge;
-    co_return co_await createFallbackRendition(std::move(*file), request);
+    auto rendering = createFallbackRendition(std::move(*file), request);
+    co_return co_await rendering;
 }
 
 void GalleryRenditions::writeLater(QByteArray bytes, int edge, GalleryItem item, int quality,
@@ -239,7 +246,8 @@ QCoro::Task<std::optional<PhotoLibraryAsset>> GalleryRenditions::resolveLibraryA
     auto availability = sources_.availability;
     std::optional<PhotoLibraryAsset> asset;
     try {
-        asset = co_await sources_.photoLibrary->findAsset(id);
+        auto finding = sources_.photoLibrary->findAsset(id);
+        asset = co_await finding;
     } catch (...) {
         asset.reset();  // a failed look-up counts as not found
     }
@@ -253,7 +261,8 @@ QCoro::Task<std::optional<PhotoLibraryAsset>> GalleryRenditions::resolveLibraryA
 
 QCoro::Task<std::optional<QString>> GalleryRenditions::resolveGalleryItemFile(GalleryItem item) {
     if (item.kind == GalleryItemKind::mobileLibraryAsset) {
-        const std::optional<PhotoLibraryAsset> asset = co_await resolveLibraryAsset(item);
+        auto resolving = resolveLibraryAsset(item);
+        const std::optional<PhotoLibraryAsset> asset = co_await resolving;
         co_return asset ? asset->filePath : std::nullopt;
     }
     if (item.path && sources_.files->isFile(*item.path)) {

@@ -26,8 +26,9 @@ QCoro::Task<std::optional<QByteArray>> createNativeRendition(HostChannel* channe
     arguments.insert(QStringLiteral("quality"), quality);
     QString error;
     try {
-        const QVariant value = co_await invokeHostMethod(
-            channel, QStringLiteral("createGalleryRendition"), QVariant(arguments));
+        auto call = invokeHostMethod(channel, QStringLiteral("createGalleryRendition"),
+                                     QVariant(arguments));
+        const QVariant value = co_await call;
         if (value.typeId() == QMetaType::QByteArray) {
             QByteArray bytes = value.toByteArray();
             if (!bytes.isEmpty()) {

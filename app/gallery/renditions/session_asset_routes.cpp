@@ -58,8 +58,8 @@ QCoro::Task<HttpResponse> SessionAssetRoutes::handleSessionAsset(const HttpReque
         }
         edge = *wanted;
     }
-    const std::optional<QByteArray> bytes =
-        co_await renditions_().serveGalleryAsset(opaqueId, *variant, edge);
+    auto serving = renditions_().serveGalleryAsset(opaqueId, *variant, edge);
+    const std::optional<QByteArray> bytes = co_await serving;
     if (!bytes) {
         co_return jsonResponse(404, QStringLiteral("Asset unavailable"));
     }
