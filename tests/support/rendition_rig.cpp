@@ -44,10 +44,15 @@ void ScriptedHostChannel::renderInto(const QVariantMap& args, const ReplyCallbac
                                 args.value(QStringLiteral("quality")).toInt())));
 }
 
-void ScriptedHostChannel::releaseHeld() {
+void ScriptedHostChannel::releaseHeld(bool withError) {
     const auto held = std::exchange(held_, {});
     for (const auto& [map, reply] : held) {
-        renderInto(map, reply);
+        if (withError) {
+            reply(HostReply::error(QStringLiteral("rendition-failed"),
+                                   QStringLiteral("Image decode failed (0x3)")));
+        } else {
+            renderInto(map, reply);
+        }
     }
 }
 

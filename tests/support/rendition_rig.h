@@ -27,8 +27,8 @@ class ScriptedHostChannel final : public HostChannel {
 
     void invokeMethod(const QString& method, const QVariant& arguments,
                       ReplyCallback reply) override;
-    // Answers the held calls as `render` would.
-    void releaseHeld();
+    // Answers the held calls as `render` would, or with an error.
+    void releaseHeld(bool withError = false);
 
   private:
     void renderInto(const QVariantMap& arguments, const ReplyCallback& reply);

@@ -165,12 +165,17 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
     }
     auto alive = alive_;
     auto producing = item.kind == GalleryItemKind::mobileLibraryAsset
-                         ? produceFromLibrary(item, size, quality, source)
-                         : produceFromFile(item, variant, size, quality, source);
-    std::optional<QByteArray> bytes = co_await producing;
+                         ? produceFromLibrary(item, size, quality)
+                         : produceFromFile(item, variant, size, quality);
+    Made made = co_await producing;
     if (!*alive) {
-        co_return bytes;
+        co_return made.bytes;
     }
+    if (made.unavailable) {
+        report(source, QStringLiteral("unavailable"));
+        co_return std::nullopt;
+    }
+    std::optional<QByteArray> bytes = std::move(made.bytes);
     if (bytes && bytes->isEmpty()) {
         bytes.reset();
     }
@@ -181,13 +186,12 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
     co_return bytes;
 }
 
-QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromLibrary(
-    GalleryItem item, int edge, int quality, RenditionSourceCallback source) {
+QCoro::Task<GalleryRenditions::Made> GalleryRenditions::produceFromLibrary(GalleryItem item,
+                                                                           int edge, int quality) {
     auto resolving = resolveLibraryAsset(item);
     const std::optional<PhotoLibraryAsset> asset = co_await resolving;
     if (!asset) {
-        report(source, QStringLiteral("unavailable"));
-        co_return std::nullopt;
+        co_return Made{std::nullopt, true};
     }
     const bool turned = asset->orientationDegrees == 90 || asset->orientationDegrees == 270;
     const int w = std::max(1, turned ? asset->height : asset->width);
@@ -196,23 +200,23 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromLibrary(
     const int width = std::max(1, int(std::lround(w * scale)));
     const int height = std::max(1, int(std::lround(h * scale)));
     auto thumbnail = sources_.photoLibrary->thumbnail(*asset, width, height, quality);
-    co_return co_await thumbnail;
+    QByteArray bytes = co_await thumbnail;
+    co_return Made{std::move(bytes), false};
 }
 
-QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromFile(
-    GalleryItem item, GalleryAssetVariant variant, int edge, int quality,
-    RenditionSourceCallback source) {
+QCoro::Task<GalleryRenditions::Made> GalleryRenditions::produceFromFile(GalleryItem item,
+                                                                        GalleryAssetVariant variant,
+                                                                        int edge, int quality) {
     auto resolving = resolveGalleryItemFile(item);
     const std::optional<QString> path = co_await resolving;
     if (!path) {
-        report(source, QStringLiteral("unavailable"));
-        co_return std::nullopt;
+        co_return Made{std::nullopt, true};
     }
     HostChannel* channel = sources_.hostChannel ? sources_.hostChannel() : nullptr;
     auto asking = createNativeRendition(channel, edge, *path, quality);
     std::optional<QByteArray> native = co_await asking;
     if (native) {
-        co_return native;
+        co_return Made{std::move(native), false};
     }
     std::optional<QByteArray> file = sources_.files->readAll(*path);
     if (!file) {
@@ -223,7 +227,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceFromFile(
     request.quality = quality;
     request.displayEdge = edge;
     auto rendering = createFallbackRendition(std::move(*file), request);
-    co_return co_await rendering;
+    QByteArray bytes = co_await rendering;
+    co_return Made{std::move(bytes), false};
 }
 
 void GalleryRenditions::writeLater(QByteArray bytes, int edge, GalleryItem item, int quality,

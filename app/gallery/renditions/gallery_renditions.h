@@ -98,13 +98,14 @@ class GalleryRenditions : public QObject {
 
   private:
     using Production = SharedResult<std::optional<QByteArray>>;
-    QCoro::Task<std::optional<QByteArray>> produceFromLibrary(GalleryItem item, int edge,
-                                                              int quality,
-                                                              RenditionSourceCallback source);
-    QCoro::Task<std::optional<QByteArray>> produceFromFile(GalleryItem item,
-                                                           GalleryAssetVariant variant, int edge,
-                                                           int quality,
-                                                           RenditionSourceCallback source);
+    // What a source made; `unavailable` when the photo is gone.
+    struct Made {
+        std::optional<QByteArray> bytes;
+        bool unavailable = false;
+    };
+    QCoro::Task<Made> produceFromLibrary(GalleryItem item, int edge, int quality);
+    QCoro::Task<Made> produceFromFile(GalleryItem item, GalleryAssetVariant variant, int edge,
+                                      int quality);
     void writeLater(QByteArray bytes, int edge, GalleryItem item, int quality,
                     GalleryAssetVariant variant);
     void forgetInFlight(const QString& key, const std::shared_ptr<Production>& production);
