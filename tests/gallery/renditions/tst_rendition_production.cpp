@@ -325,8 +325,7 @@ void TestRenditionProduction::missingLibraryAssetLeavesTheAvailabilityCache() {
     auto result = std::make_shared<Load>();
     test::runTask(runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, result));
     QCOMPARE(result->bytes, std::nullopt);
-    QCOMPARE(result->sources,
-             QStringList{QStringLiteral("unavailable")});
+    QCOMPARE(result->sources, QStringList{QStringLiteral("unavailable")});
     QCOMPARE(rig.availability->ids(), QStringList{QStringLiteral("kept")});
 }
 
