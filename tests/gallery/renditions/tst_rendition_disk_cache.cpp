@@ -143,7 +143,7 @@ void TestRenditionDiskCache::firstUsePrunesOldestFirst() {
     rig.clock->advance(0);
     QVERIFY(!disk.isPruneScheduled());
     QCOMPARE(filesIn(dir),
-             (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("d.jpg"),
+             (QStringList{QStringLiteral("b.jpg"), QStringLiteral("d.jpg"), QStringLiteral("e.jpg"),
                           QStringLiteral("notes.txt"), QStringLiteral("x.jpg.99_1.tmp")}));
     // Later uses do not prune again.
     disk.folder();
