@@ -1,5 +1,6 @@
 #include "tests/support/rendition_rig.h"
 
+#include <QCoroSignal>
 #include <QFile>
 #include <QImage>
 #include <QTimer>
@@ -56,8 +57,19 @@ void ScriptedHostChannel::releaseHeld(bool withError) {
     }
 }
 
+void FakePhotoLibrary::addAsset(const QString& id, int width, int height) {
+    assets.insert(id, PhotoLibraryAsset{id, width, height, 0, {}});
+}
+
 QCoro::Task<std::optional<PhotoLibraryAsset>> FakePhotoLibrary::findAsset(QString id) {
     ++lookups;
+    started.append(id);
+    if (hold) {
+        ++running;
+        maxRunning = std::max(maxRunning, running);
+        co_await qCoro(hold, &Gate::opened);
+        --running;
+    }
     const auto found = assets.constFind(id);
     co_return found == assets.constEnd() ? std::nullopt
                                          : std::optional<PhotoLibraryAsset>(found.value());

@@ -11,6 +11,7 @@
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/gate.h"
 #include "tests/support/session_fakes.h"
 
 namespace vf::test {
@@ -59,6 +60,12 @@ class FakePhotoLibrary final : public PhotoLibraryService {
   public:
     QHash<QString, PhotoLibraryAsset> assets;
     int lookups = 0;
+    // While set, each look-up waits for the gate to open.
+    Gate* hold = nullptr;
+    QStringList started;  // ids in the order their look-ups began
+    int running = 0;
+    int maxRunning = 0;
+    void addAsset(const QString& id, int width = 4000, int height = 3000);
     QList<QSize> thumbnailSizes;
     QList<int> thumbnailQualities;
 
