@@ -193,13 +193,8 @@ QCoro::Task<GalleryRenditions::Made> GalleryRenditions::produceFromLibrary(Galle
     if (!asset) {
         co_return Made{std::nullopt, true};
     }
-    const bool turned = asset->orientationDegrees == 90 || asset->orientationDegrees == 270;
-    const int w = std::max(1, turned ? asset->height : asset->width);
-    const int h = std::max(1, turned ? asset->width : asset->height);
-    const double scale = std::min(1.0, double(edge) / double(std::max(w, h)));
-    const int width = std::max(1, int(std::lround(w * scale)));
-    const int height = std::max(1, int(std::lround(h * scale)));
-    auto thumbnail = sources_.photoLibrary->thumbnail(*asset, width, height, quality);
+    const QSize size = libraryThumbnailSize(*asset, edge);
+    auto thumbnail = sources_.photoLibrary->thumbnail(*asset, size.width(), size.height(), quality);
     QByteArray bytes = co_await thumbnail;
     co_return Made{std::move(bytes), false};
 }
@@ -212,21 +207,11 @@ QCoro::Task<GalleryRenditions::Made> GalleryRenditions::produceFromFile(GalleryI
     if (!path) {
         co_return Made{std::nullopt, true};
     }
-    HostChannel* channel = sources_.hostChannel ? sources_.hostChannel() : nullptr;
-    auto asking = createNativeRendition(channel, edge, *path, quality);
-    std::optional<QByteArray> native = co_await asking;
-    if (native) {
-        co_return Made{std::move(native), false};
-    }
-    std::optional<QByteArray> file = sources_.files->readAll(*path);
-    if (!file) {
-        throw std::runtime_error("the photo's file cannot be read");
-    }
     FallbackRenditionRequest request;
     request.variant = variant;
     request.quality = quality;
     request.displayEdge = edge;
-    auto rendering = createFallbackRendition(std::move(*file), request);
+    auto rendering = renderFile(*path, edge, quality, request);
     QByteArray bytes = co_await rendering;
     co_return Made{std::move(bytes), false};
 }
@@ -240,6 +225,31 @@ void GalleryRenditions::writeLater(QByteArray bytes, int edge, GalleryItem item,
             disk_->writeRendition(bytes, edge, item, quality, variant);
         },
         Qt::QueuedConnection);
+}
+
+QCoro::Task<QByteArray> GalleryRenditions::renderFile(QString path, int edge, int quality,
+                                                      FallbackRenditionRequest fallback) {
+    HostChannel* channel = sources_.hostChannel ? sources_.hostChannel() : nullptr;
+    auto asking = createNativeRendition(channel, edge, path, quality);
+    std::optional<QByteArray> native = co_await asking;
+    if (native) {
+        co_return *native;
+    }
+    std::optional<QByteArray> file = sources_.files->readAll(path);
+    if (!file) {
+        throw std::runtime_error("the photo's file cannot be read");
+    }
+    auto rendering = createFallbackRendition(std::move(*file), fallback);
+    QByteArray bytes = co_await rendering;
+    co_return bytes;
+}
+
+QSize libraryThumbnailSize(const PhotoLibraryAsset& asset, int edge) {
+    const bool turned = asset.orientationDegrees == 90 || asset.orientationDegrees == 270;
+    const int w = std::max(1, turned ? asset.height : asset.width);
+    const int h = std::max(1, turned ? asset.width : asset.height);
+    const double scale = std::min(1.0, double(edge) / double(std::max(w, h)));
+    return {std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale)))};
 }
 
 QCoro::Task<std::optional<PhotoLibraryAsset>> GalleryRenditions::resolveLibraryAsset(

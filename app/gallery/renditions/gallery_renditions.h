@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
+#include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 #include "app/gallery/renditions/rendition_disk_cache.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
@@ -84,6 +86,10 @@ class GalleryRenditions : public QObject {
     QCoro::Task<std::optional<PhotoLibraryAsset>> resolveLibraryAsset(GalleryItem item);
     // The file of an item when it exists.
     QCoro::Task<std::optional<QString>> resolveGalleryItemFile(GalleryItem item);
+    // The host's rendition of the file at that edge and quality, else the
+    // in-process one as asked; throws when the file cannot be read.
+    QCoro::Task<QByteArray> renderFile(QString path, int edge, int quality,
+                                       FallbackRenditionRequest fallback);
 
     // The prefix of the rendition keys: the local show, else the outgoing
     // session, else "library-preview".
@@ -119,6 +125,10 @@ class GalleryRenditions : public QObject {
     RenditionCounters counters_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The size a photo-library thumbnail of the asset is asked at: its shown
+// sides scaled so the longer one is the edge, never enlarged, each at least 1.
+QSize libraryThumbnailSize(const PhotoLibraryAsset& asset, int edge);
 
 // The application's renditions, on the session notifier, the shared memory
 // cache, the cache folder and the host channel.
