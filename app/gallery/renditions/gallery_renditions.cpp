@@ -218,13 +218,8 @@ QCoro::Task<GalleryRenditions::Made> GalleryRenditions::produceFromFile(GalleryI
 
 void GalleryRenditions::writeLater(QByteArray bytes, int edge, GalleryItem item, int quality,
                                    GalleryAssetVariant variant) {
-    // After the reply: the write never holds up the request that made the bytes.
-    QMetaObject::invokeMethod(
-        this,
-        [this, bytes = std::move(bytes), edge, item = std::move(item), quality, variant] {
-            disk_->writeRendition(bytes, edge, item, quality, variant);
-        },
-        Qt::QueuedConnection);
+    // Not awaited: the request that made the bytes does not wait for the disk.
+    disk_->writeRenditionInBackground(std::move(bytes), edge, std::move(item), quality, variant);
 }
 
 QCoro::Task<QByteArray> GalleryRenditions::renderFile(QString path, int edge, int quality,

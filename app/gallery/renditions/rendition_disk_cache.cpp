@@ -1,11 +1,14 @@
 #include "app/gallery/renditions/rendition_disk_cache.h"
 
+#include "app/core/base/background_work.h"
+
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <algorithm>
 #include <vector>
 
@@ -18,6 +21,15 @@ QDateTime asFileTime(const DateTime& time) {
 }
 
 }  // namespace
+
+QThreadPool& renditionDiskPool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
 
 RenditionDiskCache::RenditionDiskCache(std::shared_ptr<Clock> clock,
                                        std::function<QString()> cacheRoot)
@@ -55,13 +67,6 @@ QString RenditionDiskCache::pathOf(const GalleryItem& item, GalleryAssetVariant 
     return QDir(dir).filePath(renditionFileName(item, variant, edge, quality));
 }
 
-void RenditionDiskCache::touch(const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite)) {
-        file.setFileTime(asFileTime(clock_->now()), QFileDevice::FileModificationTime);
-    }
-}
-
 std::optional<QByteArray> RenditionDiskCache::readRendition(const GalleryItem& item,
                                                             GalleryAssetVariant variant, int edge,
                                                             int quality) {
@@ -78,23 +83,64 @@ std::optional<QByteArray> RenditionDiskCache::readRendition(const GalleryItem& i
         return std::nullopt;
     }
     file.close();
-    touch(path);
+    touchFile(path, clock_->now());
     return bytes;
 }
 
 bool RenditionDiskCache::writeRendition(const QByteArray& bytes, int edge, const GalleryItem& item,
                                         int quality, GalleryAssetVariant variant) {
     const QString path = pathOf(item, variant, edge, quality);
-    if (path.isEmpty()) {
-        return false;
+    const bool written = !path.isEmpty() && writeFile(path, bytes, clock_->now());
+    if (written) {
+        noteWritten(bytes.size());
     }
+    return written;
+}
+
+QCoro::Task<bool> RenditionDiskCache::writeRenditionInBackground(QByteArray bytes, int edge,
+                                                                 GalleryItem item, int quality,
+                                                                 GalleryAssetVariant variant) {
+    const QString path = pathOf(item, variant, edge, quality);
+    if (path.isEmpty()) {
+        co_return false;
+    }
+    auto alive = alive_;
+    const qsizetype size = bytes.size();
+    auto work = startInBackground(renditionDiskPool(),
+                                  [path, bytes = std::move(bytes), now = clock_->now()] {
+                                      return writeFile(path, bytes, now);
+                                  });
+    auto outcome = co_await work;
+    const bool written = outcome.value.value_or(false);
+    if (written && *alive) {
+        noteWritten(size);
+    }
+    co_return written;
+}
+
+void RenditionDiskCache::noteWritten(qint64 size) {
+    bytesSincePrune_ += size;
+    if (bytesSincePrune_ >= kPruneAfterBytes) {
+        scheduleRenditionPrune();
+    }
+}
+
+void RenditionDiskCache::touchFile(const QString& path, const DateTime& now) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite)) {
+        file.setFileTime(asFileTime(now), QFileDevice::FileModificationTime);
+    }
+}
+
+bool RenditionDiskCache::writeFile(const QString& path, const QByteArray& bytes,
+                                   const DateTime& now) {
     if (QFileInfo::exists(path)) {
-        touch(path);
+        touchFile(path, now);
         return false;
     }
     const QString temporary =
         path + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid()) +
-        QLatin1Char('_') + QString::number(clock_->now().microsSinceEpoch) + QStringLiteral(".tmp");
+        QLatin1Char('_') + QString::number(now.microsSinceEpoch) + QStringLiteral(".tmp");
     QFile file(temporary);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
                          file.write(bytes) == bytes.size() && file.flush() &&
@@ -103,10 +149,6 @@ bool RenditionDiskCache::writeRendition(const QByteArray& bytes, int edge, const
     if (!written || !QFile::rename(temporary, path)) {
         QFile::remove(temporary);
         return false;
-    }
-    bytesSincePrune_ += bytes.size();
-    if (bytesSincePrune_ >= kPruneAfterBytes) {
-        scheduleRenditionPrune();
     }
     return true;
 }
@@ -133,11 +175,17 @@ QCoro::Task<> RenditionDiskCache::runChainedPrune() {
     if (!*alive) {
         co_return;
     }
-    try {
-        pruneRenditionCache();
-    } catch (...) {
-        // A failed prune leaves the files as they are; the chain goes on.
+    bytesSincePrune_ = 0;
+    const QString dir = folder();
+    if (dir.isEmpty()) {
+        co_return;
     }
+    // A failed prune leaves the files as they are; the chain goes on.
+    auto work = startInBackground(renditionDiskPool(), [dir] {
+        pruneFolder(dir, kMaxFolderBytes);
+        return true;
+    });
+    co_await work;
 }
 
 QCoro::Task<> RenditionDiskCache::whenPrunesDone() {
@@ -147,9 +195,12 @@ QCoro::Task<> RenditionDiskCache::whenPrunesDone() {
 void RenditionDiskCache::pruneRenditionCache() {
     bytesSincePrune_ = 0;
     const QString dir = folder();
-    if (dir.isEmpty()) {
-        return;
+    if (!dir.isEmpty()) {
+        pruneFolder(dir, kMaxFolderBytes);
     }
+}
+
+void RenditionDiskCache::pruneFolder(const QString& dir, qint64 limit) {
     struct Entry {
         QString path;
         qint64 size;
@@ -164,13 +215,13 @@ void RenditionDiskCache::pruneRenditionCache() {
         files.push_back({info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch()});
         total += info.size();
     }
-    if (total <= kMaxFolderBytes) {
+    if (total <= limit) {
         return;
     }
     std::sort(files.begin(), files.end(),
               [](const Entry& a, const Entry& b) { return a.modifiedMs < b.modifiedMs; });
     for (const Entry& file : files) {
-        if (total <= kMaxFolderBytes) {
+        if (total <= limit) {
             break;
         }
         if (QFile::remove(file.path)) {

@@ -11,7 +11,12 @@
 #include "app/core/base/operation_chain.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 
+class QThreadPool;
+
 namespace vf {
+
+// The one worker of the rendition files: writes and prunes.
+QThreadPool& renditionDiskPool();
 
 // The renditions a source made, kept as JPEG files in `gallery_renditions`
 // of the cache folder so later shows of the same photo find them. A file's
@@ -35,11 +40,16 @@ class RenditionDiskCache {
     // True when a new file was written; an existing file is only touched.
     bool writeRendition(const QByteArray& bytes, int edge, const GalleryItem& item, int quality,
                         GalleryAssetVariant variant);
+    // The same, with the file work on the disk worker, so the event loop
+    // goes on meanwhile.
+    QCoro::Task<bool> writeRenditionInBackground(QByteArray bytes, int edge, GalleryItem item,
+                                                 int quality, GalleryAssetVariant variant);
     // Starts the one prune timer unless it is pending already (a later call
     // neither restarts nor shortens it).
     void scheduleRenditionPrune(qint64 delayMs = kPruneDelayMs);
     // Deletes the least recently used files while the folder holds more than
-    // 512 MiB; temporary files are never pruned.
+    // 512 MiB; temporary files are never pruned. The timer's prunes run the
+    // same on the disk worker.
     void pruneRenditionCache();
 
     // The folder, created on first use; empty when it cannot be made.
@@ -51,7 +61,11 @@ class RenditionDiskCache {
   private:
     QCoro::Task<> runChainedPrune();
     QString pathOf(const GalleryItem& item, GalleryAssetVariant variant, int edge, int quality);
-    void touch(const QString& path);
+    void noteWritten(qint64 size);
+    // File work, safe on any thread.
+    static void touchFile(const QString& path, const DateTime& now);
+    static bool writeFile(const QString& path, const QByteArray& bytes, const DateTime& now);
+    static void pruneFolder(const QString& dir, qint64 limit);
 
     std::shared_ptr<Clock> clock_;
     std::function<QString()> cacheRoot_;

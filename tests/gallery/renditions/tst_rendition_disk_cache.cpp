@@ -38,6 +38,10 @@ QStringList filesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
 }
 
+QStringList renditionsIn(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+}
+
 }  // namespace
 
 class TestRenditionDiskCache : public QObject {
@@ -67,9 +71,10 @@ void TestRenditionDiskCache::aLaterShowIsServedFromDisk() {
     const auto first =
         test::runTask(rig.renditions->serveGalleryAsset(kId, GalleryAssetVariant::display, 1920));
     QVERIFY(first);
-    QTRY_COMPARE(filesIn(rig.renditionFolder()).size(), 1);  // written after the reply
+    QTRY_COMPARE(renditionsIn(rig.renditionFolder()).size(), 1);  // written after the reply
+    QTRY_COMPARE(filesIn(rig.renditionFolder()).size(), 1);  // no temporary file left
     const QString file =
-        rig.renditionFolder() + QLatin1Char('/') + filesIn(rig.renditionFolder()).first();
+        rig.renditionFolder() + QLatin1Char('/') + renditionsIn(rig.renditionFolder()).first();
     QCOMPARE(rig.host.calls, 1);
     rig.endShows();
 
@@ -142,6 +147,7 @@ void TestRenditionDiskCache::firstUsePrunesOldestFirst() {
     QCOMPARE(filesIn(dir).size(), 7);  // not before the timer fires
     rig.clock->advance(0);
     QVERIFY(!disk.isPruneScheduled());
+    test::runTask(disk.whenPrunesDone());
     QCOMPARE(filesIn(dir),
              (QStringList{QStringLiteral("b.jpg"), QStringLiteral("d.jpg"), QStringLiteral("e.jpg"),
                           QStringLiteral("notes.txt"), QStringLiteral("x.jpg.99_1.tmp")}));
@@ -155,6 +161,7 @@ void TestRenditionDiskCache::pruneTimerIsNeverRestarted() {
     RenditionDiskCache& disk = rig.renditions->diskCache();
     disk.folder();
     rig.clock->advance(0);  // the first-use prune
+    test::runTask(disk.whenPrunesDone());
     const QByteArray eightMiB(8 * kMiB, 'j');
     GalleryItem item;
     const auto write = [&](int i) {
@@ -172,6 +179,7 @@ void TestRenditionDiskCache::pruneTimerIsNeverRestarted() {
     QCOMPARE(rig.clock->pendingDelays(), QList<int>{5000});  // neither restarted nor added
     rig.clock->advance(2000);
     QVERIFY(!disk.isPruneScheduled());
+    test::runTask(disk.whenPrunesDone());
     QVERIFY(write(5));
     QVERIFY(!disk.isPruneScheduled());  // the prune set the count back to 0
     QCOMPARE(filesIn(rig.renditionFolder()).size(), 5);
