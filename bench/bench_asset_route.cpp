@@ -9,8 +9,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -24,7 +27,6 @@
 #include "bench/bench_photos.h"
 #include "host/host_channel_impl.h"
 #include "tests/support/exif_jpeg.h"
-#include "tests/support/https_test_client.h"
 #include "tests/support/loopback_https_server.h"
 
 using namespace vf;
@@ -70,33 +72,75 @@ void startShow(GallerySessionNotifier& sessions, const QList<GalleryItem>& items
     sessions.publish(GallerySessionState{outgoing, std::nullopt, std::nullopt});
 }
 
+// One kept TLS connection that waits on the event loop itself (no polling),
+// so the numbers are the server's.
 class Client {
   public:
-    explicit Client(quint16 port) { connected_ = client_.connectTo(port, 10000); }
+    explicit Client(quint16 port) {
+        socket_.setPeerVerifyMode(QSslSocket::VerifyNone);
+        // The server answers on this thread: wait on the event loop.
+        QEventLoop loop;
+        QObject::connect(&socket_, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        loop.exec();
+        connected_ = socket_.isEncrypted();
+    }
     bool connected() const { return connected_; }
 
     // Milliseconds of one GET, and its body.
     double get(const QString& path, QByteArray* body = nullptr) {
         QElapsedTimer timer;
         timer.start();
-        client_.send("GET " + path.toUtf8() +
-                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken +
-                     "\r\n\r\n");
-        const auto response = client_.readResponse(120000);
+        socket_.write("GET " + path.toUtf8() +
+                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken +
+                      "\r\n\r\n");
+        QEventLoop loop;
+        int status = 0;
+        QByteArray received;
+        const auto complete = [&] {
+            buffer_ += socket_.readAll();
+            const qsizetype end = buffer_.indexOf("\r\n\r\n");
+            if (end < 0) {
+                return false;
+            }
+            const QByteArray head = buffer_.left(end).toLower();
+            status = head.mid(9, 3).toInt();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length =
+                at < 0 ? 0
+                       : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (buffer_.size() < end + 4 + length) {
+                return false;
+            }
+            received = buffer_.mid(end + 4, length);
+            buffer_.remove(0, end + 4 + length);
+            return true;
+        };
+        if (!complete()) {
+            const auto connection = QObject::connect(&socket_, &QSslSocket::readyRead, &loop, [&] {
+                if (complete()) {
+                    loop.quit();
+                }
+            });
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            loop.exec();
+            QObject::disconnect(connection);
+        }
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!response || response->status != 200) {
-            std::fprintf(stderr, "request failed: %s (%d)\n", qPrintable(path),
-                         response ? response->status : 0);
+        if (status != 200) {
+            std::fprintf(stderr, "request failed: %s (%d)\n", qPrintable(path), status);
             std::exit(2);
         }
         if (body) {
-            *body = response->body;
+            *body = received;
         }
         return ms;
     }
 
   private:
-    test::RawHttpsClient client_;
+    QSslSocket socket_;
+    QByteArray buffer_;
     bool connected_ = false;
 };
 
