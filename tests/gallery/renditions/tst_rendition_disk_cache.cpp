@@ -72,7 +72,7 @@ void TestRenditionDiskCache::aLaterShowIsServedFromDisk() {
         test::runTask(rig.renditions->serveGalleryAsset(kId, GalleryAssetVariant::display, 1920));
     QVERIFY(first);
     QTRY_COMPARE(renditionsIn(rig.renditionFolder()).size(), 1);  // written after the reply
-    QTRY_COMPARE(filesIn(rig.renditionFolder()).size(), 1);  // no temporary file left
+    QTRY_COMPARE(filesIn(rig.renditionFolder()).size(), 1);       // no temporary file left
     const QString file =
         rig.renditionFolder() + QLatin1Char('/') + renditionsIn(rig.renditionFolder()).first();
     QCOMPARE(rig.host.calls, 1);
