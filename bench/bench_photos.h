@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+#include "tests/support/rendition_photos.h"
+
 namespace vf::bench {
 
 // A photo-like picture: smooth colour fields with fine grain, so the JPEG
@@ -56,14 +58,7 @@ inline QByteArray bareRendition(const QString& path, int maxEdge, int quality) {
                            std::max(1, int(shown.height() * scale + 0.5)));
         reader.setScaledSize(turned ? target.transposed() : target);
     }
-    const QImage image = reader.read();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
+    return test::encodeJpeg(reader.read(), quality);
 }
 
 }  // namespace vf::bench

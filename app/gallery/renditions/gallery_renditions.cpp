@@ -239,6 +239,28 @@ QCoro::Task<QByteArray> GalleryRenditions::renderFile(QString path, int edge, in
     co_return bytes;
 }
 
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::renderItem(
+    GalleryItem item, int edge, int quality, FallbackRenditionRequest fallback) {
+    if (item.kind == GalleryItemKind::mobileLibraryAsset) {
+        auto producing = produceFromLibrary(item, edge, quality);
+        Made made = co_await producing;
+        co_return made.bytes;
+    }
+    try {
+        auto resolving = resolveGalleryItemFile(item);
+        const std::optional<QString> path = co_await resolving;
+        if (!path) {
+            co_return std::nullopt;
+        }
+        auto rendering = renderFile(*path, edge, quality, fallback);
+        QByteArray bytes = co_await rendering;
+        co_return bytes;
+    } catch (...) {
+        // A file that cannot be rendered gives no picture.
+    }
+    co_return std::nullopt;
+}
+
 QSize libraryThumbnailSize(const PhotoLibraryAsset& asset, int edge) {
     const bool turned = asset.orientationDegrees == 90 || asset.orientationDegrees == 270;
     const int w = std::max(1, turned ? asset.height : asset.width);

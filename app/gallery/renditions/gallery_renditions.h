@@ -90,6 +90,12 @@ class GalleryRenditions : public QObject {
     // in-process one as asked; throws when the file cannot be read.
     QCoro::Task<QByteArray> renderFile(QString path, int edge, int quality,
                                        FallbackRenditionRequest fallback);
+    // The JPEG of an item for this device's screen: the photo library's
+    // thumbnail at the edge and quality, or `renderFile` of its file. None
+    // when the photo is gone or its file cannot be rendered; an error of the
+    // photo library is passed on.
+    QCoro::Task<std::optional<QByteArray>> renderItem(GalleryItem item, int edge, int quality,
+                                                      FallbackRenditionRequest fallback);
 
     // The prefix of the rendition keys: the local show, else the outgoing
     // session, else "library-preview".

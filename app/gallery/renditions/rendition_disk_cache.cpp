@@ -1,6 +1,7 @@
 #include "app/gallery/renditions/rendition_disk_cache.h"
 
 #include "app/core/base/background_work.h"
+#include "app/gallery/sources/file_access.h"
 
 #include <unistd.h>
 #include <QCoreApplication>
@@ -74,16 +75,10 @@ std::optional<QByteArray> RenditionDiskCache::readRendition(const GalleryItem& i
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+    std::optional<QByteArray> bytes = LocalFileAccess().readAll(path);
+    if (bytes) {
+        touchFile(path, clock_->now());
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    file.close();
-    touchFile(path, clock_->now());
     return bytes;
 }
 

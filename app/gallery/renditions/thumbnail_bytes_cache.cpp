@@ -163,33 +163,12 @@ void ThumbnailBytesCache::store(const QString& key, ThumbnailBytes thumbnail) {
 
 QCoro::Task<std::optional<QByteArray>> ThumbnailBytesCache::thumbnailSourceBytes(GalleryItem item,
                                                                                  int size) {
-    if (item.kind == GalleryItemKind::mobileLibraryAsset) {
-        auto resolving = renditions_.resolveLibraryAsset(item);
-        const std::optional<PhotoLibraryAsset> asset = co_await resolving;
-        if (!asset) {
-            co_return std::nullopt;
-        }
-        const QSize asked = libraryThumbnailSize(*asset, size);
-        auto thumbnail = renditions_.sources().photoLibrary->thumbnail(
-            *asset, asked.width(), asked.height(), kHostQuality);
-        QByteArray bytes = co_await thumbnail;
-        co_return bytes;
-    }
-    try {
-        auto resolving = renditions_.resolveGalleryItemFile(item);
-        const std::optional<QString> path = co_await resolving;
-        if (!path) {
-            co_return std::nullopt;
-        }
-        FallbackRenditionRequest request;
-        request.variant = GalleryAssetVariant::thumbnail;
-        request.thumbnailSize = size;
-        auto rendering = renditions_.renderFile(*path, size, kHostQuality, request);
-        QByteArray bytes = co_await rendering;
-        co_return bytes;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    FallbackRenditionRequest fallback;
+    fallback.variant = GalleryAssetVariant::thumbnail;
+    fallback.thumbnailSize = size;
+    auto rendering = renditions_.renderItem(item, size, kHostQuality, fallback);
+    std::optional<QByteArray> bytes = co_await rendering;
+    co_return bytes;
 }
 
 QCoro::Task<> ThumbnailBytesCache::warmThumbnails(QList<GalleryItem> items, int size,
