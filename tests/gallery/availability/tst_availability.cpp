@@ -24,6 +24,22 @@ QList<GalleryItem> assets(int n, const QString& prefix = QStringLiteral("A")) {
     return items;
 }
 
+// What the check before loading works on: the renditions' checks, a
+// library and scripted screens.
+struct LoadingCheck {
+    test::RenditionRig rig;
+    GalleryAvailability checks{*rig.renditions};
+    test::LibraryFixture fixture;
+    GalleryLibraryNotifier& library = fixture.open();
+    AppContainer container;
+    test::ScriptedScreens screens{container};
+
+    RecentAlbumsCheck check() {
+        return RecentAlbumsCheck{checks, library, screens, [] { return true; },
+                                 englishUnavailablePhotosTexts()};
+    }
+};
+
 qint64 floorMs(qint64 micros) {
     return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
 }
@@ -228,12 +244,10 @@ void TestAvailability::removalShortensMergesAndDropsAlbums() {
 }
 
 void TestAvailability::checkBeforeLoadingAsksAndCancelChangesNothing() {
-    test::RenditionRig rig;
-    GalleryAvailability checks(*rig.renditions);
-    test::LibraryFixture fixture;
-    GalleryLibraryNotifier& library = fixture.open();
-    AppContainer container;
-    test::ScriptedScreens screens(container);
+    LoadingCheck f;
+    GalleryLibraryNotifier& library = f.library;
+    test::ScriptedScreens& screens = f.screens;
+    test::RenditionRig& rig = f.rig;
     screens.questionAnswer = false;
     const QList<GalleryItem> first = assets(4, QStringLiteral("F"));
     const QList<GalleryItem> second = assets(3, QStringLiteral("S"));
@@ -244,8 +258,7 @@ void TestAvailability::checkBeforeLoadingAsksAndCancelChangesNothing() {
     test::runTask(library.recordShowInRecent(second, QStringLiteral("B"), DeviceType::Linux,
                                              QStringLiteral("fp-b")));
     const GalleryLibraryState before = library.state();
-    RecentAlbumsCheck check{checks, library, screens, [] { return true; },
-                            englishUnavailablePhotosTexts()};
+    RecentAlbumsCheck check = f.check();
 
     const auto loaded = test::runTask(verifyRecentAlbumsBeforeLoading(check, before.history));
     QCOMPARE(loaded, std::nullopt);
@@ -269,19 +282,16 @@ void TestAvailability::checkBeforeLoadingAsksAndCancelChangesNothing() {
 }
 
 void TestAvailability::checkBeforeLoadingRemovesWhenConfirmed() {
-    test::RenditionRig rig;
-    GalleryAvailability checks(*rig.renditions);
-    test::LibraryFixture fixture;
-    GalleryLibraryNotifier& library = fixture.open();
-    AppContainer container;
-    test::ScriptedScreens screens(container);
+    LoadingCheck f;
+    GalleryLibraryNotifier& library = f.library;
+    test::ScriptedScreens& screens = f.screens;
+    test::RenditionRig& rig = f.rig;
     const QList<GalleryItem> photos = assets(3, QStringLiteral("F"));
     rig.library->addAsset(QStringLiteral("F1"));
     rig.library->addAsset(QStringLiteral("F3"));
     test::runTask(library.recordShowInRecent(photos, QStringLiteral("A"), DeviceType::Linux, {}));
     const RecentAlbum album = library.state().history.first();
-    RecentAlbumsCheck check{checks, library, screens, [] { return true; },
-                            englishUnavailablePhotosTexts()};
+    RecentAlbumsCheck check = f.check();
 
     const auto loaded = test::runTask(verifyRecentAlbumsBeforeLoading(check, {album}));
     QVERIFY(loaded);
