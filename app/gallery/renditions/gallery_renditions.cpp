@@ -136,6 +136,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::loadRendition(
         failure = std::current_exception();
     }
     if (!*alive) {
+        // Gone meanwhile: the joiners still get their answer.
+        failure ? production->fail(failure) : production->finish(bytes);
         co_return std::nullopt;
     }
     forgetInFlight(key, production);
