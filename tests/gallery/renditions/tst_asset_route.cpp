@@ -9,7 +9,9 @@
 #include <QTest>
 
 #include "app/core/identity/security_identity.h"
+#include "app/gallery/renditions/gallery_log_text.h"
 #include "app/gallery/renditions/session_asset_routes.h"
+#include "app/gallery/session/session_token_check.h"
 #include "app/net/http/router.h"
 #include "tests/support/exif_jpeg.h"
 #include "tests/support/https_test_client.h"
@@ -56,6 +58,9 @@ class TestAssetRoute : public QObject {
     void sendLineInTheNetworkLog();
     void endedShowRefusesTheToken();
     void curlWithABearerToken();
+    void emptyTokenNeverAuthorizes();
+    void logTexts_data();
+    void logTexts();
 
   private:
     std::optional<test::RawResponse> get(const QString& path,
@@ -286,6 +291,51 @@ void TestAssetRoute::curlWithABearerToken() {
                                               "\"landscape.jpg\"$"))
                 .match(rig_->networkLines.first())
                 .hasMatch());
+}
+
+void TestAssetRoute::emptyTokenNeverAuthorizes() {
+    // A header value is trimmed on the wire, so an empty token only reaches
+    // the check from inside; it still authorizes nothing.
+    GallerySessionState state;
+    state.outgoing.emplace();
+    state.outgoing->sessionId = kSession;
+    QVERIFY(!isOutgoingSessionAuthorized(state, kSession, QString()));
+    state.outgoing->token = SessionToken(kToken);
+    QVERIFY(isOutgoingSessionAuthorized(state, kSession, kToken));
+    QVERIFY(!isOutgoingSessionAuthorized(state, kSession, std::nullopt));
+}
+
+void TestAssetRoute::logTexts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << QStringLiteral("beach.jpg") << 812LL
+                           << QStringLiteral("812 B \"beach.jpg\"");
+    QTest::newRow("kilobytes rounded")
+        << QStringLiteral("a") << 1536LL << QStringLiteral("2 KB \"a\"");
+    QTest::newRow("megabytes") << QStringLiteral("a") << 2'516'582LL
+                               << QStringLiteral("2.4 MB \"a\"");
+    QTest::newRow("gigabytes") << QStringLiteral("a") << 1'181'116'006LL
+                               << QStringLiteral("1.1 GB \"a\"");
+    QTest::newRow("line breaks become one blank")
+        << QStringLiteral("two\r\n\nlines") << 1LL << QStringLiteral("1 B \"two lines\"");
+    QTest::newRow("cut at 60") << QStringLiteral("x").repeated(61) << 1LL
+                               << QStringLiteral("1 B \"") + QStringLiteral("x").repeated(57) +
+                                      QStringLiteral("...\"");
+    // A terminal escape from a file name never reaches a log line.
+    QTest::newRow("escape") << QStringLiteral("a\x1b[2Jb") << 1LL
+                            << QStringLiteral("1 B \"a [2Jb\"");
+}
+
+void TestAssetRoute::logTexts() {
+    QFETCH(QString, name);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, line);
+    GalleryItem item;
+    item.displayName = name;
+    QCOMPARE(
+        formatByteSize(bytes) + QStringLiteral(" \"") + galleryItemLogName(item) + QLatin1Char('"'),
+        line);
 }
 
 QTEST_GUILESS_MAIN(TestAssetRoute)
