@@ -9,6 +9,7 @@ Button {
     id: control
     property color fillColor: Theme.primary
     property color labelColor: Theme.onPrimary
+    property color disabledFillColor: Theme.disabledActionBackground
 
     padding: Theme.buttonPadding
     font.capitalization: Font.MixedCase
@@ -26,7 +27,7 @@ Button {
         implicitWidth: 64
         implicitHeight: 40
         radius: height / 2
-        color: control.enabled ? control.fillColor : Theme.disabledActionBackground
+        color: control.enabled ? control.fillColor : control.disabledFillColor
 
         Rectangle {
             anchors.fill: parent

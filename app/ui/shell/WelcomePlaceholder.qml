@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Vistafold
 
 // The first page of the navigator until the welcome gate exists: the
