@@ -133,4 +133,5 @@ for mode in light dark; do
     shot_piece "info-bar-$mode" --piece info-bar "${flag[@]}"
     shot_piece "info-bar-action-$mode" --piece info-bar-action "${flag[@]}"
     shot_piece "gallery-arabic-$mode" --piece confirm --locale ar "${flag[@]}"
+    shot_piece "components-$mode" --piece components "${flag[@]}"
 done

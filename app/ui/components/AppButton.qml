@@ -23,17 +23,11 @@ Button {
         elide: Text.ElideRight
     }
 
-    background: Rectangle {
+    background: RoundedButtonBackground {
+        control: control
         implicitWidth: 64
         implicitHeight: 40
-        radius: height / 2
         color: control.enabled ? control.fillColor : control.disabledFillColor
-
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: control.labelColor
-            opacity: control.pressed ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
-        }
+        layerColor: control.labelColor
     }
 }

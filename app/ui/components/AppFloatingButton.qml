@@ -1,3 +1,4 @@
+import QtQuick
 import QtQuick.Controls.Material
 import Vistafold
 
@@ -11,13 +12,18 @@ RoundButton {
 
     implicitWidth: 56
     implicitHeight: 56
-    Material.background: Theme.floatingButton
-    Material.elevation: 3
     ToolTip.visible: control.hovered && control.label.length > 0
     ToolTip.text: control.label
+    Accessible.name: control.label
 
     contentItem: AppIcon {
         name: control.iconName
         color: Theme.onFloatingButton
+    }
+
+    background: RoundedButtonBackground {
+        control: control
+        color: Theme.floatingButton
+        layerColor: Theme.onFloatingButton
     }
 }
