@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/ui/theme/color_schemes.h"
 #include "tests/support/netns.h"
 
 using namespace vf;
@@ -58,6 +59,10 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
     bool inWarning = false;
     for (const QByteArray& line : rest.split('\n')) {
         if (line.isEmpty()) {
+            continue;
+        }
+        // The platform colour reading prints its outcome as plain lines.
+        if (line == kNoCorePaletteLine || line == kNoAccentColorLine) {
             continue;
         }
         const QRegularExpressionMatch header = lineRe.match(QString::fromUtf8(line));

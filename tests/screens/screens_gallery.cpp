@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QScreen>
 #include <QTimer>
@@ -53,6 +54,32 @@ bool openPiece(const QString& piece, test::ShellFixture& fixture) {
     }
     if (piece == QStringLiteral("info-bar")) {
         screens.showInfoSnackBar(kMarkup);
+        return true;
+    }
+    if (piece == QStringLiteral("components")) {
+        // The layout pieces no screen shows yet, over the first page.
+        auto* component = new QQmlComponent(&fixture.engine, fixture.root.get());
+        component->setData(R"(
+            import QtQuick
+            import Vistafold
+            Item {
+                anchors.fill: parent
+                CloseIconButton { x: 16; y: 96 }
+                CloseIconButton { x: 72; y: 96; enabled: false }
+                AppFloatingButton { x: 140; y: 92; iconName: "add"; label: "Add" }
+                AppButton { x: 16; y: 170; text: "Filled" }
+                AppTextButton { x: 140; y: 170; text: "Text" }
+                AppButton { x: 260; y: 170; text: "Disabled"; enabled: false }
+                BottomActionBar { text: "Start" }
+            })",
+                           QUrl());
+        auto* item = qobject_cast<QQuickItem*>(component->create(qmlContext(fixture.root.get())));
+        if (!item) {
+            qWarning("%s", qPrintable(component->errorString()));
+            return false;
+        }
+        item->setParent(fixture.root.get());
+        item->setParentItem(fixture.root.get());
         return true;
     }
     if (piece == QStringLiteral("info-bar-action")) {

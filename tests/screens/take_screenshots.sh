@@ -197,6 +197,7 @@ for mode in light dark; do
     shot_piece "info-bar-$mode" --piece info-bar "${flag[@]}"
     shot_piece "info-bar-action-$mode" --piece info-bar-action "${flag[@]}"
     shot_piece "gallery-arabic-$mode" --piece confirm --locale ar "${flag[@]}"
+    shot_piece "components-$mode" --piece components "${flag[@]}"
     # The welcome over the home page: its three slides, the language menu,
     # Japanese and Arabic. The action bar spans the window's bottom.
     shot_screen "welcome-1-$mode" "$mode" none false default free ""

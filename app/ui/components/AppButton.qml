@@ -9,6 +9,7 @@ Button {
     id: control
     property color fillColor: Theme.primary
     property color labelColor: Theme.onPrimary
+    property color disabledFillColor: Theme.disabledActionBackground
 
     padding: Theme.buttonPadding
     font.capitalization: Font.MixedCase
@@ -22,17 +23,11 @@ Button {
         elide: Text.ElideRight
     }
 
-    background: Rectangle {
+    background: RoundedButtonBackground {
+        control: control
         implicitWidth: 64
         implicitHeight: 40
-        radius: height / 2
-        color: control.enabled ? control.fillColor : Theme.disabledActionBackground
-
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: control.labelColor
-            opacity: control.pressed ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
-        }
+        color: control.enabled ? control.fillColor : control.disabledFillColor
+        layerColor: control.labelColor
     }
 }

@@ -25,6 +25,12 @@ Popup {
         dialog.close();
     }
 
+    // A popup takes no Material colours from its parent item: the theme's own.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surfaceContainer
+    Material.foreground: Theme.onSurface
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -44,6 +50,9 @@ Popup {
         id: panel
         objectName: "dialogPanel"
         anchors.fill: parent
+        // Popups sit outside the root view: mirror them here.
+        LayoutMirroring.enabled: Theme.rightToLeft
+        LayoutMirroring.childrenInherit: true
         title: dialog.title
         message: dialog.message
         maxWidth: dialog.maxWidth

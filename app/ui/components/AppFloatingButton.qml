@@ -12,10 +12,9 @@ RoundButton {
 
     implicitWidth: 56
     implicitHeight: 56
-    Material.background: Theme.floatingButton
-    Material.elevation: 3
     ToolTip.visible: control.hovered && control.label.length > 0
     ToolTip.text: control.label
+    Accessible.name: control.label
 
     // Drawn here: Qt 6.4's Material round button leaves its background
     // to the style's flat default under the software renderer.
@@ -35,5 +34,11 @@ RoundButton {
     contentItem: AppIcon {
         name: control.iconName
         color: Theme.onFloatingButton
+    }
+
+    background: RoundedButtonBackground {
+        control: control
+        color: Theme.floatingButton
+        layerColor: Theme.onFloatingButton
     }
 }

@@ -1,23 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Vistafold
 
-// A text button: mixed-case label in the primary colour, 16 of padding on
-// every side.
-Button {
-    id: control
-    property color labelColor: Theme.primary
-
+// A text button: the filled button's shape without a fill, its label in
+// the primary colour.
+AppButton {
     flat: true
-    padding: Theme.buttonPadding
-    font.capitalization: Font.MixedCase
-
-    contentItem: PlainLabel {
-        text: control.text
-        font: control.font
-        color: control.enabled ? control.labelColor : Theme.disabledText
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-    }
+    fillColor: "transparent"
+    disabledFillColor: "transparent"
+    labelColor: Theme.primary
 }

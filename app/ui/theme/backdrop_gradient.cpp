@@ -2,23 +2,16 @@
 
 #include <cmath>
 
+#include "app/ui/theme/surface_tint.h"
+
 namespace vf {
-
-namespace {
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
-}  // namespace
 
 BackdropGradient backdropGradientOf(const AppColorScheme& scheme, bool rightToLeft) {
     const bool dark = scheme.isDark();
     BackdropGradient gradient;
-    gradient.colors = {withAlpha(scheme[ColorRole::primary], 0.10),
-                       withAlpha(scheme[ColorRole::surface], dark ? 0.06 : 0.04),
-                       withAlpha(scheme[ColorRole::secondary], dark ? 0.03 : 0.02)};
+    gradient.colors = {withOpacity(scheme[ColorRole::primary], 0.10),
+                       withOpacity(scheme[ColorRole::surface], dark ? 0.06 : 0.04),
+                       withOpacity(scheme[ColorRole::secondary], dark ? 0.03 : 0.02)};
     gradient.angle = rightToLeft ? kBackdropAngle : -kBackdropAngle;
     return gradient;
 }

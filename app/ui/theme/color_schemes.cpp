@@ -18,8 +18,8 @@ void printConsoleLine(const char* line) {
 
 OptionalColorSchemes loadDynamicColorSchemes() {
     // Qt offers neither a core palette nor an accent colour on Linux.
-    printConsoleLine("Failed to obtain core palette.");
-    printConsoleLine("Failed to obtain accent color.");
+    printConsoleLine(kNoCorePaletteLine);
+    printConsoleLine(kNoAccentColorLine);
     return std::nullopt;
 }
 

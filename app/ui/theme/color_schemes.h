@@ -20,6 +20,10 @@ using OptionalColorSchemes = std::optional<DynamicColorSchemes>;
 // neither a core palette nor an accent colour was obtained and gives none.
 OptionalColorSchemes loadDynamicColorSchemes();
 
+// The console lines of that reading.
+inline constexpr char kNoCorePaletteLine[] = "Failed to obtain core palette.";
+inline constexpr char kNoAccentColorLine[] = "Failed to obtain accent color.";
+
 extern const Provider<OptionalColorSchemes> dynamicColorSchemesProvider;  // start-up value only
 
 }  // namespace vf

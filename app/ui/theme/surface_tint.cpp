@@ -27,6 +27,11 @@ double surfaceTintOpacity(double elevation) {
     return kTintByElevation.back().second;
 }
 
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
 QColor blendOver(const QColor& bottom, const QColor& top, double opacity) {
     auto mix = [opacity](double b, double t) { return b + (t - b) * opacity; };
     return QColor::fromRgbF(static_cast<float>(mix(bottom.redF(), top.redF())),

@@ -11,6 +11,9 @@ double surfaceTintOpacity(double elevation);
 // The surface with the tint laid over it at the elevation's opacity.
 QColor tintedSurface(const QColor& surface, const QColor& tint, double elevation);
 
+// The colour with its alpha set to `opacity`.
+QColor withOpacity(QColor color, double opacity);
+
 // `top` at `opacity` over the opaque `bottom`.
 QColor blendOver(const QColor& bottom, const QColor& top, double opacity);
 

@@ -8,11 +8,6 @@ namespace vf {
 
 namespace {
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
 QColor interpolated(const QColor& from, const QColor& to, double progress) {
     auto mix = [progress](float a, float b) { return static_cast<float>(a + (b - a) * progress); };
     return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
@@ -110,7 +105,7 @@ BackdropGradient Theme::backdropGradient() const {
 }
 
 QColor Theme::disabledText() const {
-    return withAlpha(onSurface(), 0.5);
+    return withOpacity(onSurface(), 0.5);
 }
 
 QColor Theme::elevatedSurface() const {

@@ -47,6 +47,8 @@ void bindTheme(Theme& theme, SettingsNotifier& settings, const OptionalColorSche
         next.rightToLeft = isRightToLeft(locale);
         theme.setInputs(next);
     });
+    // The window's brightness now and on every change.
+    QCoro::connect(applySystemUiLogged(theme.targetScheme().brightness), &theme, [] {});
     QObject::connect(&theme, &Theme::brightnessChanged, &theme, [&theme] {
         QCoro::connect(applySystemUiLogged(theme.targetScheme().brightness), &theme, [] {});
     });

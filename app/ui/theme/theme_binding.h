@@ -11,8 +11,8 @@ class SettingsNotifier;
 
 // Feeds a theme from the application: the theme mode and accent of the
 // settings (only a change of one of them reaches it), the platform's colours
-// read at start, and the layout direction of the interface language. Every
-// change of brightness applies the system interface for it.
+// read at start, and the layout direction of the interface language. The
+// system interface follows the brightness from the start and on every change.
 void bindTheme(Theme& theme, SettingsNotifier& settings, const OptionalColorSchemes& dynamic,
                LocaleSettings& locales);
 
