@@ -16,21 +16,6 @@ RoundButton {
     ToolTip.text: control.label
     Accessible.name: control.label
 
-    // Drawn here: Qt 6.4's Material round button leaves its background
-    // to the style's flat default under the software renderer.
-    background: Rectangle {
-        implicitWidth: 56
-        implicitHeight: 56
-        radius: width / 2
-        color: Theme.floatingButton
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: Theme.onFloatingButton
-            opacity: control.pressed ? 0.12 : (control.hovered ? 0.08 : 0)
-        }
-    }
-
     contentItem: AppIcon {
         name: control.iconName
         color: Theme.onFloatingButton
