@@ -3,13 +3,23 @@
 #include <QQmlEngine>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/gallery/session/gallery_session_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/discovery_providers.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/scan_controller.h"
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/pairing/pairing.h"
 #include "app/net/peers/app_screens.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/server/server_notifier.h"
+#include "app/net/server/server_restart.h"
+#include "app/ui/devices/devices_view_model.h"
+#include "app/ui/devices/pair_request_page_model.h"
 #include "app/ui/home/home_view_model.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/welcome/welcome_view_model.h"
@@ -71,11 +81,102 @@ void installWelcome(AppContainer& container, QQmlEngine* engine) {
                      &WelcomeViewModel::notifyLocaleChanged);
 }
 
+// Work that the screens start and leave running; its failures are logged.
+QCoro::Task<> runLogged(QCoro::Task<> work, QString what) {
+    try {
+        co_await std::move(work);
+    } catch (const std::exception& e) {
+        loggers::screens().warning(what + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
+    }
+}
+
+void installDevices(AppContainer& container, QQmlEngine* engine) {
+    AppContainer* c = &container;
+    DevicesViewModel::Parts parts;
+    parts.screens = container.readShared(appScreensProvider);
+    parts.paired = container.readShared(favoriteDevicesProvider);
+    parts.settings = container.readShared(settingsProvider);
+    parts.restartServer = [c](QString alias, int port) -> QCoro::Task<> {
+        co_await restartServerWritingBack(c->read(serverProvider), c->read(settingsProvider),
+                                          std::move(alias), port);
+    };
+    parts.rescanAfterRename = [c] {
+        c->read(nearbyDevicesProvider).clearNearbyDevices();
+        runLogged(c->read(scanControllerProvider).smartScan(true), QStringLiteral("Quick scan"));
+    };
+    parts.incoming.runningPairId = [c]() -> std::optional<QString> {
+        const auto& incoming = c->read(gallerySessionProvider).state().incoming;
+        return incoming ? std::optional<QString>(incoming->pairedDeviceId) : std::nullopt;
+    };
+    parts.smartScan = [c] {
+        runLogged(c->read(scanControllerProvider).smartScan(), QStringLiteral("Smart scan"));
+    };
+    parts.refreshNearby = [c] {
+        runLogged(c->read(scanControllerProvider).refreshNearbyDevices(),
+                  QStringLiteral("Refresh"));
+    };
+    parts.requestPairing = [c](Device device, bool confirm) {
+        runLogged(c->read(pairingProvider).requestPairing(std::move(device), confirm),
+                  QStringLiteral("Pairing request"));
+    };
+    parts.fetchPeerInfo = [c](QString ip, int port) -> QCoro::Task<std::optional<Device>> {
+        co_return co_await c->read(peerProbeClientProvider)
+            .fetchPeerInfo(true, std::move(ip), port, std::nullopt);
+    };
+    auto* devices = new DevicesViewModel(std::move(parts), engine);
+
+    ServerNotifier& server = container.read(serverProvider);
+    auto alias = [devices, &server] {
+        devices->setServerAlias(server.state() ? std::optional<QString>(server.state()->alias)
+                                               : std::nullopt);
+    };
+    QObject::connect(&server, &ServerNotifier::changed, devices, alias);
+    alias();
+
+    NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
+    auto nearbyChanged = [devices, &nearby] {
+        devices->setNearbyDevices(nearby.state().devices.values(), nearby.state().scanningNow);
+    };
+    QObject::connect(&nearby, &NearbyDevicesNotifier::changed, devices, nearbyChanged);
+    nearbyChanged();
+}
+
 }  // namespace
+
+PairRequestPageModel* makePairRequestPage(AppContainer& container, const FavoriteDevice& pending,
+                                          QObject* parent) {
+    ServerNotifier& server = container.read(serverProvider);
+    // The answer belongs to the request that opened the page, never to a
+    // later one.
+    const std::optional<ServerState>& state = server.state();
+    std::weak_ptr<PairAnswerChannel> channel =
+        state ? state->pairResponseHandler : std::shared_ptr<PairAnswerChannel>();
+    auto stillPending = [&server, channel] {
+        const std::shared_ptr<PairAnswerChannel> open = channel.lock();
+        return open && !open->isClosed() && server.state() &&
+               server.state()->pairResponseHandler == open;
+    };
+    PairRequestPageModel::Parts parts;
+    parts.screens = container.readShared(appScreensProvider);
+    parts.paired = container.readShared(favoriteDevicesProvider);
+    parts.answer = [&server, stillPending](bool approved) {
+        return stillPending() && completePairRequest(server.context(), approved);
+    };
+    auto* page = new PairRequestPageModel(std::move(parts), pending, parent);
+    auto check = [page, stillPending] {
+        if (!stillPending()) {
+            page->requestEnded();
+        }
+    };
+    QObject::connect(&server, &ServerNotifier::changed, page, check);
+    check();
+    return page;
+}
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
     installHome(container, engine, shell);
     installWelcome(container, engine);
+    installDevices(container, engine);
 }
 
 }  // namespace vf
