@@ -169,7 +169,7 @@ void TestPairRequestPage::refusedWhileStoringUndoesTheStore() {
     const QList<FavoriteDevice> before = rig.data.paired->state();
 
     rig.data.store->holdWrites = true;
-    rig.page->approve();
+    QCoro::Task<> approving = rig.page->approveTask();
     if (byLeaving) {
         rig.page->leave();
     } else {
@@ -178,7 +178,8 @@ void TestPairRequestPage::refusedWhileStoringUndoesTheStore() {
     }
     rig.data.store->holdWrites = false;
     rig.data.store->release();
-    QTRY_COMPARE(rig.data.paired->state(), before);
+    test::runTask(std::move(approving));
+    QCOMPARE(rig.data.paired->state(), before);
     QCOMPARE(rig.delivered, byLeaving ? QList<bool>{false} : QList<bool>{});
     QVERIFY(rig.screens->infos.isEmpty());
 }
