@@ -18,6 +18,10 @@ extern "C" __attribute__((visibility("default"))) bool vistafold_app_main(
     env.window = startup->window;
     env.channel = startup->channel;
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The dense Material variant: the visual density -1 of the desktop.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_CONTROLS_MATERIAL_VARIANT")) {
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
+    }
     // Runs on the event loop; start-up failures end the process with 1.
     vf::appMain(startup->arguments);
     return true;

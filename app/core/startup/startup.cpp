@@ -14,10 +14,15 @@
 #include "app/core/base/logging.h"
 #include "app/core/desktop/desktop_start.h"
 #include "app/core/settings/persistence_service.h"
+#include "app/core/settings/settings_notifier.h"
 #include "app/i18n/i18n_startup.h"
+#include "app/i18n/locale_settings.h"
+#include "app/net/peers/app_screens.h"
 #include "app/ui/shell/app_root.h"
 #include "app/ui/shell/app_shell.h"
+#include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/theme/color_schemes.h"
+#include "app/ui/theme/theme_binding.h"
 
 namespace vf {
 
@@ -42,9 +47,14 @@ bool startRootView(AppContainer& container) {
     }
     // The root view answers every new network state with a network restart.
     watchNetworkStateForRestarts(container);
-    // The AppShell singleton of the engine; Tr makes itself.
+    // The AppShell and Theme singletons of the engine; Tr makes itself.
     auto* shell =
         new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
+    bindTheme(*new Theme(env.engine), container.read(settingsProvider),
+              container.read(dynamicColorSchemesProvider), localeSettings());
+    // From here on snack bars, dialogs and the navigator reach the screens.
+    container.override(appScreensProvider,
+                       std::shared_ptr<AppScreens>(std::make_shared<QmlAppScreens>(shell)));
     installScreenModels(container, env.engine, shell);
 
     env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));

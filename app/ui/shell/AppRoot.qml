@@ -2,22 +2,58 @@ import QtQuick
 import QtQuick.Controls.Material
 import Vistafold
 
-// The application's root view. Until the home page exists, a plain page
-// stands in for it and starts the application services after its first frame.
+// The application's root view: Qt's Material style fed from the theme, the
+// page backdrop, the root navigator (its first page a stand-in for the
+// welcome gate), the snack-bar host and the application shortcuts. The
+// layout mirrors in a right-to-left language. Dialogs open above it.
 Item {
     id: root
+    readonly property alias navigator: navigator
+
+    function popNavigator() {
+        navigator.pop();
+    }
+    function popNavigatorToFirst() {
+        navigator.pop(null);
+    }
+
     anchors.fill: parent
+    LayoutMirroring.enabled: Theme.rightToLeft
+    LayoutMirroring.childrenInherit: true
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
 
     Rectangle {
         anchors.fill: parent
-        color: Material.backgroundColor
+        color: Theme.surface
     }
 
-    PlainLabel {
-        anchors.centerIn: parent
-        text: "Vistafold"
-        font.pixelSize: 24
+    BackdropGradient {
+        objectName: "backdrop"
+        anchors.fill: parent
     }
 
-    Component.onCompleted: AppShell.homePageReady()
+    AppShortcuts {}
+
+    StackView {
+        id: navigator
+        objectName: "navigator"
+        anchors.fill: parent
+        initialItem: WelcomePlaceholder {}
+    }
+
+    SnackBarHost {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        model: AppShell.snackBar
+    }
+
+    Component.onCompleted: {
+        AppShell.attachRoot(root);
+        AppShell.homePageReady();
+    }
 }

@@ -1,12 +1,18 @@
 #include "app/ui/shell/app_shell.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 namespace vf {
 
-AppShell::AppShell(StartServices startServices, QQuickWindow* window, QObject* parent)
-    : QObject(parent), startServices_(std::move(startServices)), window_(window) {}
+AppShell::AppShell(StartServices startServices, QQuickWindow* window, QObject* parent,
+                   std::shared_ptr<Clock> clock)
+    : QObject(parent),
+      startServices_(std::move(startServices)),
+      window_(window),
+      snackBar_(std::move(clock)) {}
 
 AppShell* AppShell::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
@@ -41,6 +47,47 @@ void AppShell::runServices() {
         servicesStarted_ = true;
         emit servicesStartedChanged();
     });
+}
+
+void AppShell::attachRoot(QQuickItem* root) {
+    root_ = root;
+}
+
+QQuickItem* AppShell::rootItem() const {
+    return root_;
+}
+
+bool AppShell::popRoute() {
+    if (!root_) {
+        return false;
+    }
+    auto* navigator = root_->property("navigator").value<QQuickItem*>();
+    if (!navigator || navigator->property("depth").toInt() <= 1) {
+        return false;
+    }
+    auto* page = navigator->property("currentItem").value<QQuickItem*>();
+    if (page) {
+        const QVariant canPop = page->property("canPop");
+        if (canPop.isValid() && !canPop.toBool()) {
+            return false;
+        }
+    }
+    QMetaObject::invokeMethod(root_, "popNavigator");
+    return true;
+}
+
+void AppShell::popToFirst() {
+    if (root_) {
+        QMetaObject::invokeMethod(root_, "popNavigatorToFirst");
+    }
+}
+
+void AppShell::quitApp() {
+    if (quitApp_) {
+        quitApp_();
+    } else {
+        QCoreApplication::quit();
+    }
 }
 
 }  // namespace vf

@@ -4,14 +4,21 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <functional>
+#include <memory>
+
+#include "app/core/base/clock.h"
+#include "app/ui/shell/snack_bar_model.h"
 
 class QQuickWindow;
 
 namespace vf {
 
 // The root view's link to the application (`AppShell` in QML): it starts the
-// application services once, after the first frame of the home page.
+// application services once, after the first frame of the home page, holds
+// the window's snack bar, knows the root view (its navigator and dialog
+// layer) and runs the application shortcuts.
 //
 // Start-up makes one per engine, as a child of the engine, before the root
 // view loads; QML reaches that one.
@@ -20,10 +27,13 @@ class AppShell : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY servicesStartedChanged)
+    Q_PROPERTY(vf::SnackBarModel* snackBar READ snackBar CONSTANT)
   public:
     using StartServices = std::function<QCoro::Task<>()>;
+    using QuitApp = std::function<void()>;
 
-    AppShell(StartServices startServices, QQuickWindow* window, QObject* parent = nullptr);
+    AppShell(StartServices startServices, QQuickWindow* window, QObject* parent = nullptr,
+             std::shared_ptr<Clock> clock = systemClock());
 
     // The shell made for `engine`, or null (QML then reports the singleton
     // as missing) when start-up made none.
@@ -35,6 +45,26 @@ class AppShell : public QObject {
     // the window has shown its next frame.
     Q_INVOKABLE void homePageReady();
 
+    SnackBarModel* snackBar() { return &snackBar_; }
+
+    // The root view registers itself when complete; it offers the QML
+    // functions `popNavigator()` and `popNavigatorToFirst()` and holds the
+    // navigator as `navigator`. Dialogs open above it.
+    Q_INVOKABLE void attachRoot(QQuickItem* root);
+    QQuickItem* rootItem() const;
+
+    // Pops the navigator's top route when there is one above the first and
+    // its page does not refuse (a page with `canPop: false` stays). True
+    // when it popped.
+    Q_INVOKABLE bool popRoute();
+    // Pops the navigator down to its first page.
+    void popToFirst();
+
+    // Ctrl+Q. Quits the application (QCoreApplication::quit unless start-up
+    // handed another way).
+    Q_INVOKABLE void quitApp();
+    void setQuitApp(QuitApp quit) { quitApp_ = std::move(quit); }
+
   signals:
     void servicesStartedChanged();
 
@@ -43,6 +73,9 @@ class AppShell : public QObject {
 
     StartServices startServices_;
     QPointer<QQuickWindow> window_;
+    SnackBarModel snackBar_;
+    QPointer<QQuickItem> root_;
+    QuitApp quitApp_;
     bool requested_ = false;
     bool servicesStarted_ = false;
 };

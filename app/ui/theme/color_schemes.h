@@ -16,7 +16,8 @@ struct DynamicColorSchemes {
 
 using OptionalColorSchemes = std::optional<DynamicColorSchemes>;
 
-// Linux desktops publish no palette the application follows: none.
+// The platform's colours: Qt offers none on Linux, so it prints that
+// neither a core palette nor an accent colour was obtained and gives none.
 OptionalColorSchemes loadDynamicColorSchemes();
 
 extern const Provider<OptionalColorSchemes> dynamicColorSchemesProvider;  // start-up value only

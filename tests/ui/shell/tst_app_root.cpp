@@ -55,7 +55,8 @@ void TestAppRoot::needsTheShellOfItsEngine() {
     QQmlEngine engine;
     engine.addImportPath(QString::fromLatin1(kQmlImportPath));
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\"AppShell\".*null")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("homePageReady")));
+    // The root view reports itself to the shell first; without one it stops there.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("attachRoot")));
     QQmlComponent component(&engine, QUrl(QString::fromLatin1(kAppRootUrl)));
     std::unique_ptr<QObject> root(component.create());
     QCOMPARE(AppShell::create(&engine, &engine), nullptr);

@@ -1,0 +1,156 @@
+#include "app/ui/shell/qml_app_screens.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "app/core/base/logging.h"
+#include "app/core/base/signal_wait.h"
+
+namespace vf {
+
+namespace {
+
+constexpr char kDialogFolder[] = "qrc:/qt/qml/Vistafold/ui/components/";
+
+// Takes the result of a dialog's `done` signal.
+class DialogResult : public QObject {
+    Q_OBJECT
+  public:
+    explicit DialogResult(std::shared_ptr<std::optional<QVariant>> result, QObject* parent)
+        : QObject(parent), result_(std::move(result)) {}
+
+  public slots:
+    void take(const QVariant& value) {
+        if (!taken_) {
+            taken_ = true;
+            if (value.isValid() && !value.isNull()) {
+                *result_ = value;
+            }
+            emit taken();
+        }
+    }
+
+  signals:
+    void taken();
+
+  private:
+    std::shared_ptr<std::optional<QVariant>> result_;
+    bool taken_ = false;
+};
+
+}  // namespace
+
+QmlAppScreens::QmlAppScreens(AppShell* shell) : shell_(shell) {}
+
+bool QmlAppScreens::screenStackAvailable() const {
+    return shell_ && shell_->rootItem();
+}
+
+void QmlAppScreens::showErrorSnackBar(const QString& text) {
+    if (!screenStackAvailable()) {
+        AppScreens::showErrorSnackBar(text);
+        return;
+    }
+    shell_->snackBar()->showError(text);
+}
+
+void QmlAppScreens::showInfoSnackBar(const QString& text, std::optional<SnackBarAction> action) {
+    if (!screenStackAvailable()) {
+        AppScreens::showInfoSnackBar(text, std::move(action));
+        return;
+    }
+    shell_->snackBar()->showInfo(text, std::move(action));
+}
+
+QCoro::Task<bool> QmlAppScreens::showMessageDialog(QString title, QString message, QString button,
+                                                   bool destructive) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("title"), title);
+    properties.insert(QStringLiteral("message"), message);
+    properties.insert(QStringLiteral("confirmLabel"), button);
+    properties.insert(QStringLiteral("destructive"), destructive);
+    const std::optional<QVariant> result =
+        co_await openDialog(QStringLiteral("MessageDialog.qml"), std::move(properties));
+    co_return result && result->toBool();
+}
+
+QCoro::Task<std::optional<bool>> QmlAppScreens::showConfirmDialog(QString title, QString message) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("title"), title);
+    properties.insert(QStringLiteral("text"), message);
+    const std::optional<QVariant> result =
+        co_await openDialog(QStringLiteral("ConfirmDialog.qml"), std::move(properties));
+    if (!result) {
+        co_return std::nullopt;
+    }
+    co_return result->toBool();
+}
+
+QCoro::Task<std::optional<QString>> QmlAppScreens::showTextInputDialog(QString title,
+                                                                       QString initialText,
+                                                                       QString hint,
+                                                                       bool digitsOnly) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("title"), title);
+    properties.insert(QStringLiteral("initialText"), initialText);
+    properties.insert(QStringLiteral("hint"), hint);
+    properties.insert(QStringLiteral("digitsOnly"), digitsOnly);
+    const std::optional<QVariant> result =
+        co_await openDialog(QStringLiteral("TextInputDialog.qml"), std::move(properties));
+    if (!result) {
+        co_return std::nullopt;
+    }
+    co_return result->toString().trimmed();
+}
+
+void QmlAppScreens::popToFirstScreen() {
+    if (shell_) {
+        shell_->popToFirst();
+    }
+}
+
+QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(QString file,
+                                                               QVariantMap properties) {
+    QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
+    QQmlEngine* engine = root ? qmlEngine(root) : nullptr;
+    if (!engine) {
+        loggers::screens().info(QStringLiteral("No screen for dialog ") + file);
+        co_return std::nullopt;
+    }
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(kDialogFolder) + file));
+    // Qt crashes when asked to create from a component in error.
+    QObject* dialog = nullptr;
+    if (component.isReady()) {
+        properties.insert(QStringLiteral("parent"), QVariant::fromValue(root));
+        dialog = component.createWithInitialProperties(properties, qmlContext(root));
+    }
+    if (!dialog) {
+        loggers::screens().warning(QStringLiteral("Could not open dialog ") + file,
+                                   component.errorString());
+        co_return std::nullopt;
+    }
+    // The dialog lives as long as the root view at most.
+    QJSEngine::setObjectOwnership(dialog, QJSEngine::CppOwnership);
+    dialog->setParent(root);
+    auto result = std::make_shared<std::optional<QVariant>>();
+    auto* taker = new DialogResult(result, dialog);
+    QObject::connect(dialog, SIGNAL(done(QVariant)), taker, SLOT(take(QVariant)));
+    QMetaObject::invokeMethod(dialog, "open");
+
+    QPointer<QObject> guard(dialog);
+    SignalWait wait(std::nullopt);
+    wait.endOn(taker, &DialogResult::taken);
+    const bool answered = co_await wait.ended();
+    if (guard) {
+        guard->deleteLater();
+    }
+    if (!answered) {
+        co_return std::nullopt;
+    }
+    co_return *result;
+}
+
+}  // namespace vf
+
+#include "qml_app_screens.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include "app/net/peers/app_screens.h"
+#include "app/ui/shell/app_shell.h"
+
+namespace vf {
+
+// The screen interface on the QML screens: snack bars on the shell's snack
+// bar, dialogs opened above the root view, the root navigator. Without a
+// root view (before it loads, or after it went) it behaves as the headless
+// default.
+class QmlAppScreens : public AppScreens {
+  public:
+    explicit QmlAppScreens(AppShell* shell);
+
+    bool screenStackAvailable() const override;
+    void showErrorSnackBar(const QString& text) override;
+    void showInfoSnackBar(const QString& text,
+                          std::optional<SnackBarAction> action = std::nullopt) override;
+    QCoro::Task<bool> showMessageDialog(QString title, QString message, QString button,
+                                        bool destructive) override;
+    QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override;
+    void popToFirstScreen() override;
+
+    // A one-line text question: the text with leading and trailing white
+    // space removed on OK or Enter (possibly empty), none on Cancel or
+    // dismissal.
+    QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString initialText,
+                                                            QString hint, bool digitsOnly);
+
+    // Opens a dialog of the module (a Popup with `signal done(var result)`,
+    // under qrc:/qt/qml/Vistafold/ui/components/) with its properties and
+    // waits for its result; none when it closes without one or the root
+    // view goes first.
+    QCoro::Task<std::optional<QVariant>> openDialog(QString file, QVariantMap properties);
+
+  private:
+    QPointer<AppShell> shell_;
+};
+
+}  // namespace vf

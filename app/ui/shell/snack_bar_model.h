@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <memory>
+#include <optional>
+
+#include "app/core/base/clock.h"
+#include "app/net/peers/app_screens.h"
+
+namespace vf {
+
+// The one snack bar of the window (`AppShell.snackBar` in QML): a new bar
+// replaces the shown one at once; a bar closes after its time, also when it
+// carries an action, or when swiped down, its close icon or its action is
+// tapped.
+class SnackBarModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The shell's snack bar")
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool error READ error NOTIFY changed)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
+    Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
+    Q_PROPERTY(bool showCloseIcon READ showCloseIcon NOTIFY changed)
+    Q_PROPERTY(int serial READ serial NOTIFY changed)
+  public:
+    static constexpr qint64 kErrorMs = 10'000;
+    static constexpr qint64 kInfoMs = 4'000;
+    // A swipe down further than this share of the bar's height dismisses it.
+    static constexpr double kSwipeDismissShare = 0.4;
+
+    explicit SnackBarModel(std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+
+    // Error bars stay 10 s with a close icon; information bars 4 s, with a
+    // close icon only when they carry no action.
+    void showError(const QString& text);
+    void showInfo(const QString& text, std::optional<SnackBarAction> action = std::nullopt);
+
+    bool shown() const { return shown_; }
+    QString text() const { return text_; }
+    bool error() const { return error_; }
+    QString actionLabel() const { return action_ ? action_->label : QString(); }
+    bool hasAction() const { return action_.has_value(); }
+    bool showCloseIcon() const { return showCloseIcon_; }
+    // Raised for every bar shown.
+    int serial() const { return serial_; }
+
+    Q_INVOKABLE void dismiss();
+    // Closes the bar, then runs its action.
+    Q_INVOKABLE void triggerAction();
+    // The end of a vertical drag of the bar by `distance` (down positive);
+    // true when it dismissed the bar.
+    Q_INVOKABLE bool swipeEnded(qreal distance, qreal barHeight);
+
+  signals:
+    void changed();
+
+  private:
+    void show(const QString& text, bool error, std::optional<SnackBarAction> action, bool closeIcon,
+              qint64 durationMs);
+
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<Timer> timer_;
+    bool shown_ = false;
+    QString text_;
+    bool error_ = false;
+    std::optional<SnackBarAction> action_;
+    bool showCloseIcon_ = false;
+    int serial_ = 0;
+};
+
+}  // namespace vf

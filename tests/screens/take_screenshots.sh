@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Screenshots of the screens, light and dark, for a person to look at.
+#
+#   sudo tests/screens/take_screenshots.sh [build dir] [output dir]
+#
+# Everything runs inside a network namespace of its own (only its loopback):
+# Xvfb, the application started with a temporary HOME holding prepared
+# settings, and the gallery (vf_screens_gallery) for the pieces no screen
+# shows yet. X11's abstract socket is per network namespace, so only the
+# clients started here reach this X server; the application's discovery
+# cannot leave the namespace. The PNGs land in the output directory
+# (default /tmp/vistafold-screens), with the application's output beside
+# its shots. ONLY="shell-dark confirm-light" takes only those.
+set -euo pipefail
+
+build=$(realpath "${1:-build}")
+out=${2:-/tmp/vistafold-screens}
+app="$build/bin/lumenhost"
+gallery="$build/tests/vf_screens_gallery"
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "needs root for its network namespace" >&2
+    exit 1
+fi
+for tool in ip Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+[[ -x $app && -x $gallery ]] || { echo "build lumenhost and vf_screens_gallery first" >&2; exit 1; }
+mkdir -p "$out"
+
+ns="vfshots-$$"
+work=$(mktemp -d /tmp/vfshots.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    ip netns delete "$ns" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+ip netns add "$ns"
+ip -n "$ns" link set lo up
+
+# Xvfb picks a free display itself and writes its number.
+ip netns exec "$ns" Xvfb -displayfd 3 -screen 0 1024x720x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+display=":$(tr -d '[:space:]' <"$work/display")"
+
+# The environment of every client: this X server, the software renderer,
+# no D-Bus of the machine's own. `ip netns exec` and `env` exec the command,
+# so a client started in the background has the PID `$!`.
+in_ns() {
+    ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" "$@"
+}
+
+# The application with prepared settings: theme_mode, primary_color (ARGB,
+# or none), locale (or none).
+# ONLY="shell-dark confirm-light" takes only the shots named.
+wanted() {
+    [[ -z ${ONLY:-} || " $ONLY " == *" $1 "* ]]
+}
+
+shot_app() {
+    local name=$1 mode=$2 accent=$3 locale=$4
+    wanted "$name" || return 0
+    local home="$work/home-$name"
+    local dir="$home/.local/share/Tarnwell/Vistafold"
+    mkdir -p "$dir"
+    chmod 700 "$home"
+    {
+        echo '{'
+        echo '  "version": 1,'
+        echo '  "alias": "Screens",'
+        echo '  "welcome_completed": true,'
+        echo '  "autostart": false,'
+        echo '  "multicast_scan": false,'
+        echo '  "mdns_scan": false,'
+        [[ $accent != none ]] && echo "  \"primary_color\": $accent,"
+        [[ $locale != none ]] && echo "  \"locale\": \"$locale\","
+        echo "  \"theme_mode\": \"$mode\""
+        echo '}'
+    } >"$dir/settings.json"
+    ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" \
+        HOME="$home" XDG_RUNTIME_DIR="$home" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
+        "$app" >"$out/$name.log" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local window
+    window=$(in_ns timeout 30 xdotool search --sync --onlyvisible --name '^Vistafold$' | head -n1)
+    # Drive it as a person would: focus it (Xvfb has no window manager to
+    # activate it), press Escape on the first page (nothing may happen), give
+    # it time to draw.
+    in_ns xdotool windowfocus --sync "$window" key --window "$window" Escape
+    sleep 2
+    in_ns "$gallery" --grab-window "$window" "$out/$name.png"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "$out/$name.png"
+}
+
+shot_piece() {
+    local name=$1
+    shift
+    wanted "$name" || return 0
+    in_ns "$gallery" "$@" --out "$out/$name.png"
+    echo "$out/$name.png"
+}
+
+for mode in light dark; do
+    flag=()
+    [[ $mode == dark ]] && flag=(--dark)
+    shot_app "shell-$mode" "$mode" none none
+    shot_app "shell-accent-$mode" "$mode" $((0xFF2E7D32)) none
+    shot_app "shell-arabic-$mode" "$mode" none ar
+    shot_piece "message-$mode" --piece message "${flag[@]}"
+    shot_piece "message-destructive-$mode" --piece message-destructive "${flag[@]}"
+    shot_piece "confirm-$mode" --piece confirm "${flag[@]}"
+    shot_piece "text-input-$mode" --piece text-input "${flag[@]}"
+    shot_piece "error-bar-$mode" --piece error-bar "${flag[@]}"
+    shot_piece "info-bar-$mode" --piece info-bar "${flag[@]}"
+    shot_piece "info-bar-action-$mode" --piece info-bar-action "${flag[@]}"
+    shot_piece "gallery-arabic-$mode" --piece confirm --locale ar "${flag[@]}"
+done

@@ -1,0 +1,53 @@
+#include "tests/support/shell_fixture.h"
+
+#include <QQmlComponent>
+#include <QTest>
+
+#include "app/ui/shell/app_root.h"
+
+namespace vf::test {
+
+ShellFixture::ShellFixture(ThemeInputs inputs, QSize size) {
+    engine.addImportPath(QString::fromLatin1(kQmlImportPath));
+    shell = new AppShell([]() -> QCoro::Task<> { co_return; }, &window, &engine, clock);
+    theme = new Theme(&engine);
+    theme->setAnimationMs(0);
+    theme->setInputs(inputs);
+    screens = std::make_unique<QmlAppScreens>(shell);
+    window.resize(size);
+}
+
+ShellFixture::~ShellFixture() {
+    // The root (and the dialogs it holds) before the engine.
+    root.reset();
+}
+
+bool ShellFixture::load() {
+    QQmlComponent component(&engine, QUrl(QString::fromLatin1(kAppRootUrl)));
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    if (!item) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return false;
+    }
+    root.reset(item);
+    item->setParentItem(window.contentItem());
+    window.show();
+    window.requestActivate();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+QObject* ShellFixture::find(const QString& objectName) const {
+    // Popups are not items: they hang below the root as QObjects.
+    if (root) {
+        if (QObject* found = root->findChild<QObject*>(objectName)) {
+            return found;
+        }
+    }
+    return window.contentItem()->findChild<QObject*>(objectName);
+}
+
+QQuickItem* ShellFixture::item(const QString& objectName) const {
+    return qobject_cast<QQuickItem*>(find(objectName));
+}
+
+}  // namespace vf::test

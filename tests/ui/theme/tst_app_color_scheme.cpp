@@ -1,0 +1,259 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+#include "app/ui/theme/app_color_scheme.h"
+#include "app/ui/theme/backdrop_gradient.h"
+#include "app/ui/theme/hct.h"
+#include "app/ui/theme/surface_tint.h"
+#include "app/ui/theme/theme.h"
+
+using namespace vf;
+
+Q_DECLARE_METATYPE(std::optional<QColor>)
+Q_DECLARE_METATYPE(vf::OptionalColorSchemes)
+Q_DECLARE_METATYPE(vf::Brightness)
+
+namespace {
+
+bool isNeutral(TonalPaletteKind kind) {
+    return kind == TonalPaletteKind::neutral || kind == TonalPaletteKind::neutralVariant;
+}
+
+double hueDistance(double a, double b) {
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+}  // namespace
+
+// The generated schemes: which seed they come from, their tones and hues
+// against the role table, the grey neutrals; the elevation tint and the
+// backdrop; the theme object that carries them.
+class TestAppColorScheme : public QObject {
+    Q_OBJECT
+  private slots:
+    void seedPrecedence_data();
+    void seedPrecedence();
+    void clearingTheAccentBringsThePlatformSeedBack();
+    void rolesFollowTheToneTable_data();
+    void rolesFollowTheToneTable();
+    void hctRoundTripsOpaqueColours_data();
+    void hctRoundTripsOpaqueColours();
+    void tintByElevation_data();
+    void tintByElevation();
+    void backdropLeansWithTheDirection();
+    void themeFollowsModeAndAccent();
+    void themeAnimatesTowardsANewScheme();
+};
+
+void TestAppColorScheme::seedPrecedence_data() {
+    QTest::addColumn<std::optional<QColor>>("accent");
+    QTest::addColumn<OptionalColorSchemes>("dynamic");
+    QTest::addColumn<QColor>("seed");
+    const OptionalColorSchemes platform = DynamicColorSchemes{QColor(0x1565C0), QColor(0x90CAF9)};
+    QTest::newRow("accent over platform")
+        << std::optional<QColor>(QColor(0x2E7D32)) << platform << QColor(0x2E7D32);
+    QTest::newRow("accent alone") << std::optional<QColor>(QColor(0x2E7D32))
+                                  << OptionalColorSchemes() << QColor(0x2E7D32);
+    QTest::newRow("platform light primary")
+        << std::optional<QColor>() << platform << QColor(0x1565C0);
+    QTest::newRow("default") << std::optional<QColor>() << OptionalColorSchemes()
+                             << QColor(0xB63CCB);
+    // A translucent accent still seeds an opaque scheme.
+    QTest::newRow("translucent accent") << std::optional<QColor>(QColor::fromRgba(0x402E7D32))
+                                        << OptionalColorSchemes() << QColor(0x2E7D32);
+}
+
+void TestAppColorScheme::seedPrecedence() {
+    QFETCH(std::optional<QColor>, accent);
+    QFETCH(OptionalColorSchemes, dynamic);
+    QFETCH(QColor, seed);
+    QCOMPARE(colorSchemeSeed(accent, dynamic), seed);
+    // Both brightnesses come from that seed.
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        QCOMPARE(buildAppColorScheme(b, accent, dynamic),
+                 buildAppColorScheme(b, seed, OptionalColorSchemes()));
+    }
+}
+
+void TestAppColorScheme::clearingTheAccentBringsThePlatformSeedBack() {
+    const OptionalColorSchemes platform = DynamicColorSchemes{QColor(0x1565C0), QColor(0x90CAF9)};
+    Theme theme(nullptr);
+    theme.setAnimationMs(0);
+    ThemeInputs inputs;
+    inputs.mode = ThemeMode::light;
+    inputs.dynamic = platform;
+    inputs.accent = 0xFF2E7D32;
+    theme.setInputs(inputs);
+    QCOMPARE(theme.targetScheme(),
+             buildAppColorScheme(Brightness::light, QColor(0x2E7D32), std::nullopt));
+    inputs.accent.reset();
+    theme.setInputs(inputs);
+    QCOMPARE(theme.targetScheme(),
+             buildAppColorScheme(Brightness::light, QColor(0x1565C0), std::nullopt));
+    inputs.dynamic.reset();
+    theme.setInputs(inputs);
+    QCOMPARE(theme.primary(), buildAppColorScheme(Brightness::light, std::nullopt,
+                                                  std::nullopt)[ColorRole::primary]);
+    QCOMPARE(colorSchemeSeed(std::nullopt, std::nullopt), QColor(0xB63CCB));
+}
+
+void TestAppColorScheme::rolesFollowTheToneTable_data() {
+    QTest::addColumn<QColor>("seed");
+    QTest::addColumn<Brightness>("brightness");
+    for (const QColor& seed : {QColor(0xB63CCB), QColor(0x2E7D32), QColor(0xFF6D00)}) {
+        for (Brightness b : {Brightness::light, Brightness::dark}) {
+            QTest::addRow("%s %s", qPrintable(seed.name()),
+                          b == Brightness::dark ? "dark" : "light")
+                << seed << b;
+        }
+    }
+}
+
+void TestAppColorScheme::rolesFollowTheToneTable() {
+    QFETCH(QColor, seed);
+    QFETCH(Brightness, brightness);
+    const AppColorScheme scheme = buildAppColorScheme(brightness, seed, std::nullopt);
+    QCOMPARE(scheme.brightness, brightness);
+    const bool dark = brightness == Brightness::dark;
+    for (const ColorRoleTone& row : colorRoleTones()) {
+        const QColor color = scheme[row.role];
+        const QString name = colorRoleName(row.role);
+        QCOMPARE(color.alpha(), 255);
+        if (isNeutral(row.palette)) {
+            QVERIFY2(color.red() == color.green() && color.green() == color.blue(),
+                     qPrintable(name + QStringLiteral(" ") + color.name()));
+        }
+        const double tone = Hct::fromColor(color).tone;
+        const double wanted = dark ? row.darkTone : row.lightTone;
+        QVERIFY2(
+            std::abs(tone - wanted) <= 0.5,
+            qPrintable(QStringLiteral("%1 tone %2, wanted %3").arg(name).arg(tone).arg(wanted)));
+    }
+    const double seedHue = Hct::fromColor(seed).hue;
+    const double primaryHue = Hct::fromColor(scheme[ColorRole::primary]).hue;
+    QVERIFY2(hueDistance(seedHue, primaryHue) <= 2.0,
+             qPrintable(QStringLiteral("seed %1, primary %2").arg(seedHue).arg(primaryHue)));
+    QCOMPARE(scheme[ColorRole::shadow], QColor(Qt::black));
+    QCOMPARE(scheme[ColorRole::surfaceTint], scheme[ColorRole::primary]);
+    // Error keeps its own hue whatever the seed.
+    QVERIFY(hueDistance(Hct::fromColor(scheme[ColorRole::error]).hue, 25.0) <= 3.0);
+}
+
+void TestAppColorScheme::hctRoundTripsOpaqueColours_data() {
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("seed") << QColor(0xB63CCB);
+    QTest::newRow("green") << QColor(0x2E7D32);
+    QTest::newRow("pure red") << QColor(0xFF0000);
+    QTest::newRow("pure blue") << QColor(0x0000FF);
+    QTest::newRow("near black") << QColor(0x020304);
+    QTest::newRow("white") << QColor(0xFFFFFF);
+}
+
+void TestAppColorScheme::hctRoundTripsOpaqueColours() {
+    QFETCH(QColor, color);
+    const QColor back = Hct::fromColor(color).toColor();
+    QVERIFY2(std::abs(back.red() - color.red()) <= 1 &&
+                 std::abs(back.green() - color.green()) <= 1 &&
+                 std::abs(back.blue() - color.blue()) <= 1,
+             qPrintable(color.name() + QStringLiteral(" came back as ") + back.name()));
+}
+
+void TestAppColorScheme::tintByElevation_data() {
+    QTest::addColumn<double>("elevation");
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("0") << 0.0 << 0.0;
+    QTest::newRow("1") << 1.0 << 0.05;
+    QTest::newRow("2, between 1 and 3") << 2.0 << 0.065;
+    QTest::newRow("3") << 3.0 << 0.08;
+    QTest::newRow("6") << 6.0 << 0.11;
+    QTest::newRow("7, between 6 and 8") << 7.0 << 0.115;
+    QTest::newRow("8") << 8.0 << 0.12;
+    QTest::newRow("12") << 12.0 << 0.14;
+    QTest::newRow("above 12") << 24.0 << 0.14;
+    QTest::newRow("below 0") << -1.0 << 0.0;
+}
+
+void TestAppColorScheme::tintByElevation() {
+    QFETCH(double, elevation);
+    QFETCH(double, opacity);
+    QVERIFY(std::abs(surfaceTintOpacity(elevation) - opacity) < 1e-9);
+}
+
+void TestAppColorScheme::backdropLeansWithTheDirection() {
+    const AppColorScheme dark = buildAppColorScheme(Brightness::dark, std::nullopt, std::nullopt);
+    const AppColorScheme light = buildAppColorScheme(Brightness::light, std::nullopt, std::nullopt);
+    const BackdropGradient rtl = backdropGradientOf(dark, true);
+    const BackdropGradient ltr = backdropGradientOf(dark, false);
+    QCOMPARE(rtl.angle, 0.2617993877991494);
+    QCOMPARE(ltr.angle, -0.2617993877991494);
+    QCOMPARE(rtl.stops, (std::array<double, 3>{0.0, 0.32, 1.0}));
+    QCOMPARE(qRound(ltr.colors[0].alphaF() * 100), 10);
+    QCOMPARE(qRound(ltr.colors[1].alphaF() * 100), 6);
+    QCOMPARE(qRound(ltr.colors[2].alphaF() * 100), 3);
+    const BackdropGradient lightLtr = backdropGradientOf(light, false);
+    QCOMPARE(qRound(lightLtr.colors[1].alphaF() * 100), 4);
+    QCOMPARE(qRound(lightLtr.colors[2].alphaF() * 100), 2);
+    QCOMPARE(lightLtr.colors[0].rgb(), light[ColorRole::primary].rgb());
+
+    // Over a page, the start leans to the right at the top in a
+    // right-to-left layout and to the left otherwise; the two mirror.
+    const QRectF page(0, 0, 800, 600);
+    const QLineF r = backdropGradientLine(page, rtl.angle);
+    const QLineF l = backdropGradientLine(page, ltr.angle);
+    QVERIFY(r.p1().x() > page.center().x());
+    QVERIFY(l.p1().x() < page.center().x());
+    QVERIFY(r.p1().y() < page.center().y() && l.p1().y() < page.center().y());
+    QVERIFY(std::abs((r.p1().x() - 400) + (l.p1().x() - 400)) < 1e-9);
+    QVERIFY(std::abs(r.p2().x() - (800 - l.p2().x())) < 1e-9);
+    QVERIFY(std::abs(r.length() - 600) < 1e-9);
+}
+
+void TestAppColorScheme::themeFollowsModeAndAccent() {
+    Theme theme(nullptr);
+    theme.setAnimationMs(0);
+    QSignalSpy brightness(&theme, &Theme::brightnessChanged);
+    ThemeInputs inputs;
+    inputs.mode = ThemeMode::system;
+    theme.setInputs(inputs);
+    QVERIFY(!theme.dark());  // system without a portal answer: light
+    inputs.systemPrefersDark = true;
+    theme.setInputs(inputs);
+    QVERIFY(theme.dark());
+    inputs.mode = ThemeMode::light;
+    theme.setInputs(inputs);
+    QVERIFY(!theme.dark());
+    QCOMPARE(brightness.count(), 2);
+    inputs.mode = ThemeMode::dark;
+    inputs.accent = 0xFF2E7D32;
+    theme.setInputs(inputs);
+    const AppColorScheme expected =
+        buildAppColorScheme(Brightness::dark, QColor(0x2E7D32), std::nullopt);
+    QCOMPARE(theme.primary(), expected[ColorRole::primary]);
+    QCOMPARE(theme.surface(), expected[ColorRole::surface]);
+    QCOMPARE(theme.overlayAccent(), expected[ColorRole::primary]);
+    QCOMPARE(theme.floatingButton(), expected[ColorRole::primaryContainer]);
+    QCOMPARE(theme.elevatedSurface(),
+             tintedSurface(expected[ColorRole::surface], expected[ColorRole::primary], 3));
+    QVERIFY(std::abs(theme.disabledText().alphaF() - 0.5) < 0.01);
+    QCOMPARE(theme.disabledText().rgb(), expected[ColorRole::onSurface].rgb());
+}
+
+void TestAppColorScheme::themeAnimatesTowardsANewScheme() {
+    Theme theme(nullptr);
+    ThemeInputs inputs;
+    inputs.mode = ThemeMode::light;
+    theme.setInputs(inputs);
+    const QColor lightSurface = theme.surface();
+    inputs.mode = ThemeMode::dark;
+    theme.setInputs(inputs);
+    // The target is dark at once, the colours get there over 200 ms.
+    QVERIFY(theme.dark());
+    QCOMPARE(theme.surface(), lightSurface);
+    const QColor darkSurface = theme.targetScheme()[ColorRole::surface];
+    QTRY_COMPARE_WITH_TIMEOUT(theme.surface(), darkSurface, 2000);
+}
+
+QTEST_MAIN(TestAppColorScheme)
+#include "tst_app_color_scheme.moc"
