@@ -133,4 +133,9 @@ for mode in light dark; do
     shot_piece "info-bar-$mode" --piece info-bar "${flag[@]}"
     shot_piece "info-bar-action-$mode" --piece info-bar-action "${flag[@]}"
     shot_piece "gallery-arabic-$mode" --piece confirm --locale ar "${flag[@]}"
+    for piece in devices-empty devices-three devices-drag rename delete add-device \
+        add-device-empty address-failed pair-page pair-page-compact edit-device \
+        edit-device-editing; do
+        shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
+    done
 done

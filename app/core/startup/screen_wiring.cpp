@@ -22,6 +22,7 @@
 #include "app/ui/devices/pair_request_page_model.h"
 #include "app/ui/home/home_view_model.h"
 #include "app/ui/shell/app_shell.h"
+#include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/welcome/welcome_view_model.h"
 
 namespace vf {
@@ -90,10 +91,46 @@ QCoro::Task<> runLogged(QCoro::Task<> work, QString what) {
     }
 }
 
+// The edit-device dialog on the QML screens: the edited copy, or none.
+QCoro::Task<std::optional<FavoriteDevice>> editDeviceDialog(std::shared_ptr<QmlAppScreens> screens,
+                                                            FavoriteDevice device) {
+    if (!screens) {
+        co_return std::nullopt;
+    }
+    QVariantMap properties;
+    properties.insert(QStringLiteral("device"), QVariant::fromValue(device));
+    const std::optional<QVariant> result = co_await screens->openDialog(
+        QStringLiteral("devices/EditDeviceDialog.qml"), std::move(properties));
+    if (!result || !result->canConvert<FavoriteDevice>()) {
+        co_return std::nullopt;
+    }
+    co_return result->value<FavoriteDevice>();
+}
+
 void installDevices(AppContainer& container, QQmlEngine* engine) {
     AppContainer* c = &container;
+    const std::shared_ptr<QmlAppScreens> qmlScreens =
+        std::dynamic_pointer_cast<QmlAppScreens>(container.readShared(appScreensProvider));
     DevicesViewModel::Parts parts;
     parts.screens = container.readShared(appScreensProvider);
+    parts.askText = [qmlScreens](QString title,
+                                 QString initial) -> QCoro::Task<std::optional<QString>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        co_return co_await qmlScreens->showTextInputDialog(std::move(title), std::move(initial),
+                                                           QString(), false);
+    };
+    parts.openDialog =
+        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
+    };
+    parts.editDevice = [qmlScreens](FavoriteDevice device) {
+        return editDeviceDialog(qmlScreens, std::move(device));
+    };
     parts.paired = container.readShared(favoriteDevicesProvider);
     parts.settings = container.readShared(settingsProvider);
     parts.restartServer = [c](QString alias, int port) -> QCoro::Task<> {
@@ -132,6 +169,18 @@ void installDevices(AppContainer& container, QQmlEngine* engine) {
     };
     QObject::connect(&server, &ServerNotifier::changed, devices, alias);
     alias();
+
+    if (qmlScreens) {
+        // The screens hold the factory: it holds them weakly.
+        std::weak_ptr<QmlAppScreens> weak = qmlScreens;
+        qmlScreens->setPairRequestPageFactory([c, weak](const FavoriteDevice& pending) {
+            PairRequestPageModel* page = makePairRequestPage(*c, pending);
+            page->setEditDevice([weak](FavoriteDevice device) {
+                return editDeviceDialog(weak.lock(), std::move(device));
+            });
+            return page;
+        });
+    }
 
     NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
     auto nearbyChanged = [devices, &nearby] {

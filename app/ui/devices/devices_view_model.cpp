@@ -90,6 +90,26 @@ QVariantList DevicesViewModel::unpairedDeviceRows() const {
     return rows;
 }
 
+QString DevicesViewModel::deviceTypeIcon(int type) {
+    switch (static_cast<DeviceType>(type)) {
+        case DeviceType::Android:
+            return QStringLiteral("phone_android");
+        case DeviceType::Ios:
+            return QStringLiteral("phone_iphone");
+        case DeviceType::Mac:
+            return QStringLiteral("laptop_mac");
+        case DeviceType::Windows:
+            return QStringLiteral("desktop_windows");
+        case DeviceType::Linux:
+            return QStringLiteral("computer");
+        case DeviceType::ThisDevice:
+            return QStringLiteral("devices");
+        case DeviceType::Unknown:
+            break;
+    }
+    return QStringLiteral("devices_other");
+}
+
 void DevicesViewModel::setServerAlias(std::optional<QString> alias) {
     if (serverAlias_ != alias) {
         serverAlias_ = std::move(alias);
@@ -202,6 +222,30 @@ void DevicesViewModel::pairWithNearbyDevice(int index) {
     if (index >= 0 && index < unpaired_.size() && parts_.requestPairing) {
         parts_.requestPairing(unpaired_.at(index), false);
     }
+}
+
+void DevicesViewModel::openAddDeviceDialog() {
+    openAddDeviceDialogTask();
+}
+
+QCoro::Task<> DevicesViewModel::openAddDeviceDialogTask() {
+    const auto openDialog = parts_.openDialog;
+    if (!openDialog) {
+        co_return;
+    }
+    QPointer<DevicesViewModel> self(this);
+    const std::optional<QVariant> choice =
+        co_await openDialog(QStringLiteral("devices/AddDeviceDialog.qml"), QVariantMap());
+    if (!self || !choice || choice->toString() != QLatin1String("lookup")) {
+        co_return;
+    }
+    AddressLookupModel* lookup = newAddressLookup();
+    QJSEngine::setObjectOwnership(lookup, QJSEngine::CppOwnership);
+    const std::unique_ptr<AddressLookupModel> owned(lookup);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("lookup"), QVariant::fromValue(lookup));
+    co_await openDialog(QStringLiteral("devices/AddByAddressDialog.qml"), std::move(properties));
+    lookup->cancel();
 }
 
 AddressLookupModel* DevicesViewModel::newAddressLookup() {

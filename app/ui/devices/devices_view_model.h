@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,10 @@ class DevicesViewModel : public QObject {
         std::function<void()> refreshNearby;
         // Starts pairing, with or without the question first (not awaited).
         std::function<void(Device, bool confirm)> requestPairing;
+        // Opens a dialog of the screens with its properties; its result, or
+        // none when it was dismissed.
+        std::function<QCoro::Task<std::optional<QVariant>>(QString file, QVariantMap properties)>
+            openDialog;
         // The address lookup's request: the description at ip:port, with
         // announce; none when nothing usable answered.
         std::function<QCoro::Task<std::optional<Device>>(QString ip, int port)> fetchPeerInfo;
@@ -107,9 +112,14 @@ class DevicesViewModel : public QObject {
     Q_INVOKABLE vf::DevicesLayout layout(qreal windowWidth, qreal pageWidth) const {
         return DevicesLayout::forWidths(windowWidth, pageWidth);
     }
+    // The Material Icons ligature of a device type.
+    Q_INVOKABLE static QString deviceTypeIcon(int type);
     // The page is built (true) or gone (false).
     Q_INVOKABLE void setPageShown(bool shown) { pageShown_ = shown; }
 
+    // A drop in the paired list: the old index and the drag's new index,
+    // counted before the device is taken out.
+    Q_INVOKABLE void moveDevice(int oldIndex, int newIndex) { list_.drop(oldIndex, newIndex); }
     Q_INVOKABLE void renameThisDevice();
     QCoro::Task<> renameThisDeviceTask();
     // The paired device at its place in the shown list.
@@ -122,6 +132,9 @@ class DevicesViewModel : public QObject {
     Q_INVOKABLE void startAddDeviceScan();
     Q_INVOKABLE void refreshNearbyDevices();
     Q_INVOKABLE void pairWithNearbyDevice(int index);
+    // The add-device dialog; its last entry goes on to the address lookup.
+    Q_INVOKABLE void openAddDeviceDialog();
+    QCoro::Task<> openAddDeviceDialogTask();
     // The address lookup dialog's state, owned by the caller.
     Q_INVOKABLE vf::AddressLookupModel* newAddressLookup();
 

@@ -42,6 +42,10 @@ class PairRequestPageModel : public QObject {
 
     PairRequestPageModel(Parts parts, FavoriteDevice pending, QObject* parent = nullptr);
 
+    void setEditDevice(decltype(Parts::editDevice) editDevice) {
+        parts_.editDevice = std::move(editDevice);
+    }
+
     const FavoriteDevice& pending() const { return pending_; }
     QString name() const { return pending_.displayName(); }
     QString ip() const { return pending_.ip; }
