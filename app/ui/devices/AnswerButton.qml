@@ -13,8 +13,13 @@ Button {
 
     Layout.preferredWidth: compact ? 200 : 280
     Layout.preferredHeight: compact ? 70 : 100
-    Material.background: control.fillColor
-    Material.elevation: 0
+    background: Rectangle {
+        radius: height / 2
+        color: control.fillColor
+        opacity: control.down ? 0.85 : 1
+    }
+    topInset: 0
+    bottomInset: 0
     font: compact ? Theme.titleMedium : Theme.titleLarge
 
     contentItem: RowLayout {
