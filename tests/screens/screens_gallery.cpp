@@ -76,6 +76,20 @@ struct DevicesData {
 
 std::unique_ptr<DevicesData> devicesData;
 
+// The item with the object name below `item` in the visual tree (repeated
+// delegates hang there only).
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (!item || item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 FavoriteDevice requesterRecord() {
     FavoriteDevice eve = test::PairedStore::device(QStringLiteral("Eve"));
     eve.alias = QStringLiteral("<b>Eve</b> <i>x</i>");
@@ -103,7 +117,8 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
         push(devicesPage);
         if (piece == QStringLiteral("devices-drag")) {
             QTimer::singleShot(400, context, [&fixture] {
-                if (QObject* tile = fixture.find(QStringLiteral("pairedTile0"))) {
+                if (QQuickItem* tile =
+                        itemNamed(fixture.root.get(), QStringLiteral("pairedTile0"))) {
                     tile->setProperty("dragged", true);
                     tile->setProperty("dragOffset", 60);
                 }
