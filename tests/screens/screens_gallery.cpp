@@ -15,6 +15,9 @@
 #include <QTimer>
 
 #include "app/i18n/locale_settings.h"
+#include "app/ui/devices/devices_view_model.h"
+#include "app/ui/devices/pair_request_page_model.h"
+#include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -24,8 +27,171 @@ namespace {
 
 const QString kMarkup = QStringLiteral("<b>Eve</b> &amp; <i>x</i>");
 
+// The devices pieces' data: three paired devices (one with a name given
+// here), two nearby devices, and a lookup that finds nobody.
+struct DevicesData {
+    test::PairedStore store;
+    DevicesViewModel* model = nullptr;
+
+    DevicesData(test::ShellFixture& fixture, bool withDevices) {
+        if (withDevices) {
+            FavoriteDevice phone = test::PairedStore::device(QStringLiteral("Pixel 8"));
+            phone.deviceType = DeviceType::Android;
+            FavoriteDevice mac = test::PairedStore::device(QStringLiteral("Studio"));
+            mac.deviceType = DeviceType::Mac;
+            mac.editedAlias = kMarkup;
+            FavoriteDevice pc = test::PairedStore::device(QStringLiteral("Living room PC"));
+            pc.deviceType = DeviceType::Windows;
+            for (const FavoriteDevice& d : {phone, mac, pc}) {
+                test::runTask(store.paired->addFavoriteDevice(d));
+            }
+        }
+        test::runTask(store.settings->setDeviceName(QStringLiteral("Desk")));
+        DevicesViewModel::Parts parts;
+        parts.screens = std::shared_ptr<AppScreens>(fixture.screens.get(), [](AppScreens*) {});
+        parts.paired = store.paired;
+        parts.settings = store.settings;
+        QmlAppScreens* screens = fixture.screens.get();
+        parts.openDialog = [screens](QString file, QVariantMap properties) {
+            return screens->openDialog(std::move(file), std::move(properties));
+        };
+        parts.fetchPeerInfo = [](QString, int) -> QCoro::Task<std::optional<Device>> {
+            co_return std::nullopt;
+        };
+        model = new DevicesViewModel(std::move(parts), &fixture.engine);
+        model->setServerAlias(QStringLiteral("Desk"));
+        if (withDevices) {
+            Device tablet;
+            tablet.alias = kMarkup;
+            tablet.ip = QStringLiteral("192.168.0.7");
+            tablet.fingerprint = QStringLiteral("tablet-fp");
+            tablet.deviceType = DeviceType::Ios;
+            Device laptop = tablet;
+            laptop.alias = QStringLiteral("Work laptop");
+            laptop.fingerprint = QStringLiteral("laptop-fp");
+            laptop.deviceType = DeviceType::Linux;
+            model->setNearbyDevices({tablet, laptop}, true);
+        }
+    }
+};
+
+std::unique_ptr<DevicesData> devicesData;
+
+// The item with the object name below `item` in the visual tree (repeated
+// delegates hang there only).
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (!item || item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+FavoriteDevice requesterRecord() {
+    FavoriteDevice eve = test::PairedStore::device(QStringLiteral("Eve"));
+    eve.alias = QStringLiteral("<b>Eve</b> <i>x</i>");
+    eve.ip = QStringLiteral("10.23.0.2");
+    eve.deviceType = DeviceType::Windows;
+    return eve;
+}
+
+bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
+    QmlAppScreens& screens = *fixture.screens;
+    QObject* context = fixture.shell;
+    auto ignore = [context](auto task) {
+        QCoro::connect(std::move(task), context, [](auto&&...) {});
+    };
+    const QUrl devicesPage(QStringLiteral("qrc:/qt/qml/Vistafold/ui/devices/DevicesPage.qml"));
+    auto push = [&fixture](const QUrl& url) {
+        QMetaObject::invokeMethod(fixture.root.get(), "pushPage", Q_ARG(QVariant, url),
+                                  Q_ARG(QVariant, QVariantMap()));
+    };
+    if (piece == QStringLiteral("devices-empty")) {
+        push(devicesPage);
+        return true;
+    }
+    if (piece == QStringLiteral("devices-three") || piece == QStringLiteral("devices-drag")) {
+        push(devicesPage);
+        if (piece == QStringLiteral("devices-drag")) {
+            QTimer::singleShot(400, context, [&fixture] {
+                if (QQuickItem* tile =
+                        itemNamed(fixture.root.get(), QStringLiteral("pairedTile0"))) {
+                    tile->setProperty("dragged", true);
+                    tile->setProperty("dragOffset", 60);
+                }
+            });
+        }
+        return true;
+    }
+    if (piece == QStringLiteral("rename")) {
+        ignore(screens.showTextInputDialog(QStringLiteral("Device name"), QStringLiteral("Desk"),
+                                           QString(), false));
+        return true;
+    }
+    if (piece == QStringLiteral("delete")) {
+        ignore(screens.showConfirmDialog(QStringLiteral("Delete ") + kMarkup + QStringLiteral("?"),
+                                         QStringLiteral("This action cannot be undone.")));
+        return true;
+    }
+    if (piece == QStringLiteral("add-device") || piece == QStringLiteral("add-device-empty")) {
+        ignore(screens.openDialog(QStringLiteral("devices/AddDeviceDialog.qml"), {}));
+        return true;
+    }
+    if (piece == QStringLiteral("address-failed")) {
+        AddressLookupModel* lookup = devicesData->model->newAddressLookup();
+        QJSEngine::setObjectOwnership(lookup, QJSEngine::CppOwnership);
+        lookup->setParent(context);
+        QVariantMap properties;
+        properties.insert(QStringLiteral("lookup"), QVariant::fromValue(lookup));
+        ignore(screens.openDialog(QStringLiteral("devices/AddByAddressDialog.qml"), properties));
+        QTimer::singleShot(200, context, [&fixture, lookup] {
+            if (QObject* field = fixture.find(QStringLiteral("addressField"))) {
+                field->setProperty("text", QStringLiteral("192.168.0.250:41287"));
+            }
+            lookup->submit(QStringLiteral("192.168.0.250:41287"));
+        });
+        return true;
+    }
+    if (piece == QStringLiteral("pair-page") || piece == QStringLiteral("pair-page-compact")) {
+        screens.setPairRequestPageFactory([context](const FavoriteDevice& pending) {
+            PairRequestPageModel::Parts parts;
+            parts.answer = [](bool) { return true; };
+            return new PairRequestPageModel(std::move(parts), pending, context);
+        });
+        screens.openPairRequestPage(requesterRecord());
+        return true;
+    }
+    if (piece == QStringLiteral("edit-device") || piece == QStringLiteral("edit-device-editing")) {
+        FavoriteDevice device = requesterRecord();
+        device.editedAlias = QStringLiteral("Living room");
+        device.allowControlShow = false;
+        QVariantMap properties;
+        properties.insert(QStringLiteral("device"), QVariant::fromValue(device));
+        ignore(screens.openDialog(QStringLiteral("devices/EditDeviceDialog.qml"), properties));
+        if (piece == QStringLiteral("edit-device-editing")) {
+            QTimer::singleShot(200, context, [&fixture] {
+                if (QObject* form = fixture.find(QStringLiteral("editForm"))) {
+                    QMetaObject::invokeMethod(form, "startNameEdit");
+                }
+            });
+        }
+        return true;
+    }
+    return false;
+}
+
 // Opens the piece; false for an unknown name.
 bool openPiece(const QString& piece, test::ShellFixture& fixture) {
+    if (piece.startsWith(QStringLiteral("devices")) || piece.startsWith(QStringLiteral("add-")) ||
+        piece.startsWith(QStringLiteral("address")) || piece.startsWith(QStringLiteral("pair-")) ||
+        piece.startsWith(QStringLiteral("edit-")) || piece == QStringLiteral("rename") ||
+        piece == QStringLiteral("delete")) {
+        return openDevicesPiece(piece, fixture);
+    }
     QmlAppScreens& screens = *fixture.screens;
     QObject* context = fixture.shell;
     auto ignore = [context](auto task) {
@@ -133,8 +299,15 @@ int main(int argc, char** argv) {
             test::runTask(localeSettings().setLocaleRaw(parser.value(localeOption)));
         inputs.rightToLeft = toPlatformLocale(locale).textDirection() == Qt::RightToLeft;
     }
-    test::ShellFixture fixture(inputs);
-    if (!fixture.load() || !openPiece(parser.value(pieceOption), fixture)) {
+    const QString piece = parser.value(pieceOption);
+    // The compact pairing page: a window whose height less 56 is below 550.
+    const QSize size =
+        piece == QStringLiteral("pair-page-compact") ? QSize(900, 560) : QSize(900, 640);
+    test::ShellFixture fixture(inputs, size);
+    devicesData =
+        std::make_unique<DevicesData>(fixture, piece != QStringLiteral("devices-empty") &&
+                                                   piece != QStringLiteral("add-device-empty"));
+    if (!fixture.load() || !openPiece(piece, fixture)) {
         return 2;
     }
     const QString out = parser.value(outOption);
@@ -143,5 +316,7 @@ int main(int argc, char** argv) {
         const bool saved = fixture.window.grabWindow().save(out);
         app.exit(saved ? 0 : 1);
     });
-    return app.exec();
+    const int status = app.exec();
+    devicesData.reset();
+    return status;
 }

@@ -213,4 +213,9 @@ for mode in light dark; do
     shot_screen "home-compact-server-$mode" "$mode" none true 699x680 busy "wait 3"
     shot_screen "home-wide-$mode" "$mode" none true 700x680 free ""
     shot_screen "home-wide-server-$mode" "$mode" none true 700x680 busy "wait 3"
+    for piece in devices-empty devices-three devices-drag rename delete add-device \
+        add-device-empty address-failed pair-page pair-page-compact edit-device \
+        edit-device-editing; do
+        shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
+    done
 done

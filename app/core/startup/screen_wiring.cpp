@@ -3,15 +3,26 @@
 #include <QQmlEngine>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/gallery/session/gallery_session_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/discovery_providers.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/scan_controller.h"
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/pairing/pairing.h"
 #include "app/net/peers/app_screens.h"
+#include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/server/server_notifier.h"
+#include "app/net/server/server_restart.h"
+#include "app/ui/devices/devices_view_model.h"
+#include "app/ui/devices/pair_request_page_model.h"
 #include "app/ui/home/home_view_model.h"
 #include "app/ui/shell/app_shell.h"
+#include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/welcome/welcome_view_model.h"
 
 namespace vf {
@@ -71,11 +82,150 @@ void installWelcome(AppContainer& container, QQmlEngine* engine) {
                      &WelcomeViewModel::notifyLocaleChanged);
 }
 
+// Work that the screens start and leave running; its failures are logged.
+QCoro::Task<> runLogged(QCoro::Task<> work, QString what) {
+    try {
+        co_await std::move(work);
+    } catch (const std::exception& e) {
+        loggers::screens().warning(what + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
+    }
+}
+
+// The edit-device dialog on the QML screens: the edited copy, or none.
+QCoro::Task<std::optional<FavoriteDevice>> editDeviceDialog(std::shared_ptr<QmlAppScreens> screens,
+                                                            FavoriteDevice device) {
+    if (!screens) {
+        co_return std::nullopt;
+    }
+    QVariantMap properties;
+    properties.insert(QStringLiteral("device"), QVariant::fromValue(device));
+    const std::optional<QVariant> result = co_await screens->openDialog(
+        QStringLiteral("devices/EditDeviceDialog.qml"), std::move(properties));
+    if (!result || !result->canConvert<FavoriteDevice>()) {
+        co_return std::nullopt;
+    }
+    co_return result->value<FavoriteDevice>();
+}
+
+void installDevices(AppContainer& container, QQmlEngine* engine) {
+    AppContainer* c = &container;
+    const std::shared_ptr<QmlAppScreens> qmlScreens =
+        std::dynamic_pointer_cast<QmlAppScreens>(container.readShared(appScreensProvider));
+    DevicesViewModel::Parts parts;
+    parts.screens = container.readShared(appScreensProvider);
+    parts.askText = [qmlScreens](QString title,
+                                 QString initial) -> QCoro::Task<std::optional<QString>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        co_return co_await qmlScreens->showTextInputDialog(std::move(title), std::move(initial),
+                                                           QString(), false);
+    };
+    parts.openDialog =
+        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
+    };
+    parts.editDevice = [qmlScreens](FavoriteDevice device) {
+        return editDeviceDialog(qmlScreens, std::move(device));
+    };
+    parts.paired = container.readShared(favoriteDevicesProvider);
+    parts.settings = container.readShared(settingsProvider);
+    parts.restartServer = [c](QString alias, int port) -> QCoro::Task<> {
+        co_await restartServerWritingBack(c->read(serverProvider), c->read(settingsProvider),
+                                          std::move(alias), port);
+    };
+    parts.rescanAfterRename = [c] {
+        c->read(nearbyDevicesProvider).clearNearbyDevices();
+        runLogged(c->read(scanControllerProvider).smartScan(true), QStringLiteral("Quick scan"));
+    };
+    parts.incoming.runningPairId = [c]() -> std::optional<QString> {
+        const auto& incoming = c->read(gallerySessionProvider).state().incoming;
+        return incoming ? std::optional<QString>(incoming->pairedDeviceId) : std::nullopt;
+    };
+    parts.smartScan = [c] {
+        runLogged(c->read(scanControllerProvider).smartScan(), QStringLiteral("Smart scan"));
+    };
+    parts.refreshNearby = [c] {
+        runLogged(c->read(scanControllerProvider).refreshNearbyDevices(),
+                  QStringLiteral("Refresh"));
+    };
+    parts.requestPairing = [c](Device device, bool confirm) {
+        runLogged(c->read(pairingProvider).requestPairing(std::move(device), confirm),
+                  QStringLiteral("Pairing request"));
+    };
+    parts.fetchPeerInfo = [c](QString ip, int port) -> QCoro::Task<std::optional<Device>> {
+        co_return co_await c->read(peerProbeClientProvider)
+            .fetchPeerInfo(true, std::move(ip), port, std::nullopt);
+    };
+    auto* devices = new DevicesViewModel(std::move(parts), engine);
+
+    ServerNotifier& server = container.read(serverProvider);
+    auto alias = [devices, &server] {
+        devices->setServerAlias(server.state() ? std::optional<QString>(server.state()->alias)
+                                               : std::nullopt);
+    };
+    QObject::connect(&server, &ServerNotifier::changed, devices, alias);
+    alias();
+
+    if (qmlScreens) {
+        // The screens hold the factory: it holds them weakly.
+        std::weak_ptr<QmlAppScreens> weak = qmlScreens;
+        qmlScreens->setPairRequestPageFactory([c, weak](const FavoriteDevice& pending) {
+            PairRequestPageModel* page = makePairRequestPage(*c, pending);
+            page->setEditDevice([weak](FavoriteDevice device) {
+                return editDeviceDialog(weak.lock(), std::move(device));
+            });
+            return page;
+        });
+    }
+
+    NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
+    auto nearbyChanged = [devices, &nearby] {
+        devices->setNearbyDevices(nearby.state().devices.values(), nearby.state().scanningNow);
+    };
+    QObject::connect(&nearby, &NearbyDevicesNotifier::changed, devices, nearbyChanged);
+    nearbyChanged();
+}
+
 }  // namespace
+
+PairRequestPageModel* makePairRequestPage(AppContainer& container, const FavoriteDevice& pending,
+                                          QObject* parent) {
+    ServerNotifier& server = container.read(serverProvider);
+    // The answer belongs to the request that opened the page, never to a
+    // later one.
+    const std::optional<ServerState>& state = server.state();
+    std::weak_ptr<PairAnswerChannel> channel =
+        state ? state->pairResponseHandler : std::shared_ptr<PairAnswerChannel>();
+    auto stillPending = [&server, channel] {
+        const std::shared_ptr<PairAnswerChannel> open = channel.lock();
+        return open && !open->isClosed() && server.state() &&
+               server.state()->pairResponseHandler == open;
+    };
+    PairRequestPageModel::Parts parts;
+    parts.screens = container.readShared(appScreensProvider);
+    parts.paired = container.readShared(favoriteDevicesProvider);
+    parts.answer = [&server, stillPending](bool approved) {
+        return stillPending() && completePairRequest(server.context(), approved);
+    };
+    auto* page = new PairRequestPageModel(std::move(parts), pending, parent);
+    auto check = [page, stillPending] {
+        if (!stillPending()) {
+            page->requestEnded();
+        }
+    };
+    QObject::connect(&server, &ServerNotifier::changed, page, check);
+    check();
+    return page;
+}
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
     installHome(container, engine, shell);
     installWelcome(container, engine);
+    installDevices(container, engine);
 }
 
 }  // namespace vf

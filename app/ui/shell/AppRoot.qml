@@ -16,6 +16,9 @@ Item {
     function popNavigatorToFirst() {
         navigator.pop(null);
     }
+    function pushPage(url, properties) {
+        navigator.push(url, properties);
+    }
 
     anchors.fill: parent
     LayoutMirroring.enabled: Theme.rightToLeft

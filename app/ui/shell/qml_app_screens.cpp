@@ -13,7 +13,9 @@ namespace vf {
 
 namespace {
 
+constexpr char kUiFolder[] = "qrc:/qt/qml/Vistafold/ui/";
 constexpr char kDialogFolder[] = "qrc:/qt/qml/Vistafold/ui/components/";
+constexpr char kPairRequestPage[] = "qrc:/qt/qml/Vistafold/ui/devices/PairRequestPage.qml";
 
 // Takes the result of a dialog's `done` signal.
 class DialogResult : public QObject {
@@ -112,6 +114,24 @@ void QmlAppScreens::popToFirstScreen() {
     }
 }
 
+void QmlAppScreens::openPairRequestPage(const FavoriteDevice& pending) {
+    QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
+    if (!root || !pairRequestPageFactory_) {
+        AppScreens::openPairRequestPage(pending);
+        return;
+    }
+    QObject* model = pairRequestPageFactory_(pending);
+    if (!model) {
+        return;
+    }
+    // The page holds its model; it goes with the page.
+    QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
+    const QVariantMap properties{{QStringLiteral("model"), QVariant::fromValue(model)}};
+    QMetaObject::invokeMethod(root, "pushPage",
+                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kPairRequestPage))),
+                              Q_ARG(QVariant, properties));
+}
+
 QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(QString file,
                                                                QVariantMap properties) {
     QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
@@ -120,7 +140,8 @@ QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(QString file,
         loggers::screens().info(QStringLiteral("No screen for dialog ") + file);
         co_return std::nullopt;
     }
-    QQmlComponent component(engine, QUrl(QString::fromLatin1(kDialogFolder) + file));
+    const char* folder = file.contains(QLatin1Char('/')) ? kUiFolder : kDialogFolder;
+    QQmlComponent component(engine, QUrl(QString::fromLatin1(folder) + file));
     // Qt crashes when asked to create from a component in error.
     QObject* dialog = nullptr;
     if (component.isReady()) {

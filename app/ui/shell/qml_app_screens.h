@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QVariantMap>
+#include <functional>
 
 #include "app/net/peers/app_screens.h"
 #include "app/ui/shell/app_shell.h"
@@ -25,6 +26,14 @@ class QmlAppScreens : public AppScreens {
     QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override;
     void popToFirstScreen() override;
     QCoro::Task<> bringWindowForward() override;
+    // Pushes the pairing-request page with the model that the factory makes
+    // for the pending record; nothing opens without a factory.
+    void openPairRequestPage(const FavoriteDevice& pending) override;
+
+    using PairRequestPageFactory = std::function<QObject*(const FavoriteDevice&)>;
+    void setPairRequestPageFactory(PairRequestPageFactory factory) {
+        pairRequestPageFactory_ = std::move(factory);
+    }
 
     // A one-line text question: the text with leading and trailing white
     // space removed on OK or Enter (possibly empty), none on Cancel or
@@ -33,13 +42,15 @@ class QmlAppScreens : public AppScreens {
                                                             QString hint, bool digitsOnly);
 
     // Opens a dialog of the module (a Popup with `signal done(var result)`,
-    // under qrc:/qt/qml/Vistafold/ui/components/) with its properties and
+    // under qrc:/qt/qml/Vistafold/ui/components/, or below ui/ when the name
+    // holds a folder: "devices/EditDeviceDialog.qml") with its properties and
     // waits for its result; none when it closes without one or the root
     // view goes first.
     QCoro::Task<std::optional<QVariant>> openDialog(QString file, QVariantMap properties);
 
   private:
     QPointer<AppShell> shell_;
+    PairRequestPageFactory pairRequestPageFactory_;
 };
 
 }  // namespace vf

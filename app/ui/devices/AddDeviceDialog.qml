@@ -1,0 +1,130 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// The devices on the network that are not paired yet: a tap asks the one
+// to pair; the last entry goes on to the address lookup ("lookup"). A scan
+// starts after the first frame.
+Popup {
+    id: dialog
+    property var result
+    signal done(var result)
+
+    function finish(value) {
+        dialog.result = value;
+        dialog.close();
+    }
+
+    readonly property real sideMargin: 40
+    readonly property real endMargin: dialog.parent && dialog.parent.height > 500 ? 80 : 24
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    x: sideMargin
+    width: (dialog.parent ? dialog.parent.width : 480) - 2 * sideMargin
+    anchors.centerIn: parent
+    height: Math.min(implicitHeight, (dialog.parent ? dialog.parent.height : 600) - 2 * endMargin)
+    padding: 24
+    bottomPadding: 16
+    onClosed: dialog.done(dialog.result)
+    onOpened: Devices.startAddDeviceScan()
+
+    background: Rectangle {
+        color: Theme.surfaceContainer
+        radius: 28
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            PlainLabel {
+                Layout.fillWidth: true
+                text: Tr.catalog.text("addDevice")
+                color: Theme.onSurface
+                font: Theme.headlineSmall
+            }
+            ScanButton {
+                scanning: Devices.scanning
+            }
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+            ColumnLayout {
+                width: parent.width
+                spacing: 0
+                PlainLabel {
+                    objectName: "noUnpairedDevices"
+                    visible: Devices.unpairedDevices.length === 0
+                    Layout.fillWidth: true
+                    Layout.topMargin: 14
+                    Layout.bottomMargin: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Tr.catalog.text("noUnpairedDevices")
+                    color: Theme.onSurface
+                    font: Theme.bodyMedium
+                }
+                Repeater {
+                    model: Devices.unpairedDevices
+                    delegate: ItemDelegate {
+                        id: entry
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        contentItem: RowLayout {
+                            spacing: 16
+                            AppIcon {
+                                name: Devices.deviceTypeIcon(entry.modelData.deviceType)
+                                color: Theme.onSurfaceVariant
+                            }
+                            PlainLabel {
+                                Layout.fillWidth: true
+                                text: entry.modelData.name
+                                color: Theme.onSurface
+                                font: Theme.bodyLarge
+                                elide: Text.ElideRight
+                            }
+                        }
+                        onClicked: {
+                            dialog.finish(undefined);
+                            Devices.pairWithNearbyDevice(entry.index);
+                        }
+                    }
+                }
+                MenuSeparator {
+                    Layout.fillWidth: true
+                }
+                ItemDelegate {
+                    objectName: "lookUpIpAddress"
+                    Layout.fillWidth: true
+                    contentItem: RowLayout {
+                        spacing: 16
+                        AppIcon {
+                            name: "lan"
+                            color: Theme.onSurfaceVariant
+                        }
+                        PlainLabel {
+                            Layout.fillWidth: true
+                            text: Tr.catalog.text("lookUpIpAddress")
+                            color: Theme.onSurface
+                            font: Theme.bodyLarge
+                        }
+                    }
+                    onClicked: dialog.finish("lookup")
+                }
+            }
+        }
+        AppTextButton {
+            Layout.alignment: Qt.AlignRight
+            text: Tr.catalog.text("cancel")
+            onClicked: dialog.finish(undefined)
+        }
+    }
+}

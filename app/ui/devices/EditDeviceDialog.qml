@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// The name shown for one paired device here and what it may do. "OK"
+// closes it with the edited copy; any other way with no value.
+FormDialog {
+    id: dialog
+    property var device
+
+    padding: 16
+    bottomPadding: 16
+
+    EditDeviceForm {
+        id: form
+        objectName: "editForm"
+        device: dialog.device
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        PlainLabel {
+            objectName: "deviceNameLabel"
+            visible: !form.editing
+            Layout.fillWidth: true
+            text: form.name
+            color: Theme.onSurface
+            font: Theme.headlineSmall
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        TextField {
+            id: nameField
+            objectName: "deviceNameField"
+            visible: form.editing
+            Layout.fillWidth: true
+            text: form.fieldText
+            onTextEdited: form.fieldText = text
+            onAccepted: form.finishNameEdit()
+            onVisibleChanged: if (visible) forceActiveFocus()
+        }
+        ToolButton {
+            objectName: form.editing ? "doneButton" : "editNameButton"
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.catalog.text(form.editing ? "done" : "editName")
+            Accessible.name: ToolTip.text
+            contentItem: AppIcon {
+                name: form.editing ? "check" : "edit"
+                color: Theme.onSurfaceVariant
+            }
+            onClicked: form.editing ? form.finishNameEdit() : form.startNameEdit()
+        }
+    }
+
+    PlainLabel {
+        Layout.fillWidth: true
+        text: Tr.catalog.text("permissions")
+        color: Theme.onSurfaceVariant
+        font: Theme.bodyMedium
+    }
+    PermissionRow {
+        objectName: "startShowsRow"
+        text: Tr.catalog.text("startShows")
+        description: Tr.catalog.text("startShowsDescription")
+        checked: form.allowStartShow
+        onToggled: value => form.allowStartShow = value
+    }
+    PermissionRow {
+        objectName: "remoteControlRow"
+        text: Tr.catalog.text("remoteControl")
+        description: Tr.catalog.text("remoteControlDescription")
+        checked: form.allowControlShow
+        onToggled: value => form.allowControlShow = value
+    }
+    MenuSeparator {
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        PlainLabel {
+            Layout.fillWidth: true
+            text: Tr.catalog.text("hideFromList")
+            color: Theme.onSurface
+            font: Theme.bodyLarge
+        }
+        Switch {
+            objectName: "hideSwitch"
+            checked: form.hideDevice
+            onToggled: form.hideDevice = checked
+        }
+    }
+
+    actions: [
+        AppTextButton {
+            text: Tr.catalog.text("cancel")
+            onClicked: dialog.finish(undefined)
+        },
+        AppButton {
+            objectName: "okButton"
+            text: Tr.catalog.text("ok")
+            onClicked: dialog.finish(form.save())
+        }
+    ]
+}

@@ -1,0 +1,71 @@
+#include "app/ui/devices/edit_device_form.h"
+
+namespace vf {
+
+void EditDeviceForm::setDevice(const FavoriteDevice& device) {
+    device_ = device;
+    allowStartShow_ = device.allowStartShow;
+    allowControlShow_ = device.allowControlShow;
+    hideDevice_ = device.hideDevice;
+    name_ = device.displayName();
+    fieldText_ = name_;
+    customName_ = device.editedAlias.has_value();
+    editing_ = false;
+    emit changed();
+}
+
+void EditDeviceForm::setDeviceValue(const QVariant& value) {
+    if (value.canConvert<FavoriteDevice>()) {
+        setDevice(value.value<FavoriteDevice>());
+    }
+}
+
+void EditDeviceForm::setFieldText(const QString& text) {
+    if (fieldText_ != text) {
+        fieldText_ = text;
+        emit changed();
+    }
+}
+
+void EditDeviceForm::setFlags(bool allowStartShow, bool allowControlShow, bool hideDevice) {
+    allowStartShow_ = allowStartShow;
+    allowControlShow_ = allowControlShow;
+    hideDevice_ = hideDevice;
+    emit changed();
+}
+
+void EditDeviceForm::startNameEdit() {
+    editing_ = true;
+    fieldText_ = name_;
+    emit changed();
+}
+
+void EditDeviceForm::takeFieldName(QString& name, bool& custom) const {
+    custom = !fieldText_.trimmed().isEmpty();
+    name = custom ? fieldText_ : device_.alias;
+}
+
+void EditDeviceForm::finishNameEdit() {
+    takeFieldName(name_, customName_);
+    if (!customName_) {
+        fieldText_ = device_.alias;
+    }
+    editing_ = false;
+    emit changed();
+}
+
+FavoriteDevice EditDeviceForm::editedCopy() const {
+    QString name = name_;
+    bool custom = customName_;
+    if (editing_) {
+        takeFieldName(name, custom);
+    }
+    FavoriteDevice copy = device_;
+    copy.editedAlias = custom ? std::optional<QString>(name) : std::nullopt;
+    copy.allowStartShow = allowStartShow_;
+    copy.allowControlShow = allowControlShow_;
+    copy.hideDevice = hideDevice_;
+    return copy;
+}
+
+}  // namespace vf
