@@ -282,7 +282,9 @@ void applyReceiverState(GallerySessionNotifier& sessions, IncomingShow& shows, c
         next.canSourceControl = canSourceControl;
         next.shuffleReady = shuffleReady;
         next.state = read.state;
-        sessions.publish(sessions.state().copyWith({.outgoing = next}));
+        GallerySessionStateChange change;
+        change.outgoing = std::move(next);
+        sessions.publish(sessions.state().copyWith(change));
     }
     shows.cancelPeerLossTimerIfAllReachable();
 }

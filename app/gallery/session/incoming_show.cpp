@@ -55,6 +55,21 @@ QString IncomingShow::manifestErrorText() {
     return currentTranslations().text("manifestLoadFailed");
 }
 
+// Outside the coroutines: a braced temporary inside one is not safe with
+// every compiler this code is built with.
+void IncomingShow::publishIncoming(IncomingGallerySession next) {
+    GallerySessionStateChange change;
+    change.incoming = std::move(next);
+    sessions().publish(sessions().state().copyWith(change));
+}
+
+void IncomingShow::removeShow(bool incoming) {
+    GallerySessionStateChange change;
+    change.clearIncoming = incoming;
+    change.clearOutgoing = !incoming;
+    sessions().publish(sessions().state().copyWith(change));
+}
+
 GallerySessionNotifier& IncomingShow::sessions() const {
     return container_.read(gallerySessionProvider);
 }
@@ -142,7 +157,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
     show.peerReachable = true;
     show.supportsShuffle = supported;
     sessionCancel_ = std::make_shared<CancelToken>();
-    notifier.publish(notifier.state().copyWith({.incoming = show}));
+    publishIncoming(show);
     const QString sessionId = show.sessionId;
 
     notifier.scheduleAutoAdvance(state);
@@ -150,8 +165,9 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
 
     // Neither a stalled screen saver nor a stalled window manager holds the
     // reply back for longer than the platform wait.
-    if (!co_await awaitAtMost(clock(), kPlatformWaitMs,
-                              container_.read(wakeLockProvider).acquire())) {
+    const bool lockedInTime =
+        co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).acquire());
+    if (!lockedInTime) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
@@ -186,14 +202,16 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
 }
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
-    if (!co_await awaitAtMost(clock(), kPlatformWaitMs,
-                              container_.read(appScreensProvider).bringWindowForward())) {
+    const bool forwardInTime = co_await awaitAtMost(
+        clock(), kPlatformWaitMs, container_.read(appScreensProvider).bringWindowForward());
+    if (!forwardInTime) {
         loggers::gallerySession().warning(
             QStringLiteral("The window did not come forward in time; the show goes on"));
     }
 }
 
-void IncomingShow::openSlideshowOrEnd(const QString& sessionId) {
+// The id comes by value: the timer whose callback passes it goes first.
+void IncomingShow::openSlideshowOrEnd(QString sessionId) {
     openScreenTimer_.reset();
     if (!isCurrent(sessionId)) {
         return;  // ended before its screen opened
@@ -241,7 +259,7 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
                     IncomingGallerySession next = *sessions().state().incoming;
                     next.manifestError = manifestErrorText();
                     next.peerReachable = true;
-                    sessions().publish(sessions().state().copyWith({.incoming = next}));
+                    publishIncoming(next);
                     cancelPeerLossTimerIfAllReachable();
                 }
                 break;
@@ -263,7 +281,7 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
             next.items = list;
             next.peerReachable = true;
             next.manifestError.reset();
-            sessions().publish(sessions().state().copyWith({.incoming = next}));
+            publishIncoming(next);
             cancelPeerLossTimerIfAllReachable();
             complete = list.size() >= show.itemCount;
         }
@@ -273,7 +291,7 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
             IncomingGallerySession next = *sessions().state().incoming;
             next.manifestError = manifestErrorText();
             next.peerReachable = false;
-            sessions().publish(sessions().state().copyWith({.incoming = next}));
+            publishIncoming(next);
             armPeerLossTimer();
         }
     }
@@ -292,7 +310,7 @@ void IncomingShow::completeManifest(const QString& /*sessionId*/, qint64 started
         pendingShuffle_ = false;
         IncomingGallerySession next = *notifier.state().incoming;
         next.state = notifier.applyInitialShuffle(next.state, next.itemCount, true);
-        notifier.publish(notifier.state().copyWith({.incoming = next}));
+        publishIncoming(next);
         notifier.raisePrefetchGeneration();
     }
     notifier.scheduleAutoAdvance(notifier.state().incoming->state);
@@ -310,7 +328,7 @@ QCoro::Task<> IncomingShow::resumeIncomingManifest() {
     if (held->manifestError) {
         IncomingGallerySession next = *held;
         next.manifestError.reset();
-        sessions().publish(sessions().state().copyWith({.incoming = next}));
+        publishIncoming(next);
     }
     co_await loadIncomingManifest();
 }
@@ -433,7 +451,7 @@ QCoro::Task<> IncomingShow::setIncomingSourceControl(bool allowed) {
     }
     IncomingGallerySession next = *held;
     next.canSourceControl = allowed;
-    sessions().publish(sessions().state().copyWith({.incoming = next}));
+    publishIncoming(next);
     co_await pushReceiverState();
 }
 
@@ -442,7 +460,7 @@ void IncomingShow::setIncomingPeerReachable(bool reachable) {
     if (held && held->peerReachable != reachable) {
         IncomingGallerySession next = *held;
         next.peerReachable = reachable;
-        sessions().publish(sessions().state().copyWith({.incoming = next}));
+        publishIncoming(next);
     }
     if (reachable) {
         cancelPeerLossTimerIfAllReachable();
@@ -484,7 +502,7 @@ QCoro::Task<> IncomingShow::endOutgoingSession() {
     }
     GallerySessionNotifier& notifier = sessions();
     if (notifier.state().outgoing) {
-        notifier.publish(notifier.state().copyWith({.clearOutgoing = true}));
+        removeShow(false);
         co_await releaseSessionResources();
     }
 }
@@ -497,7 +515,7 @@ QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHom
     const IncomingGallerySession show = *notifier.state().incoming;
     log_.logSessionStop(show.sessionId,
                         QStringLiteral("incoming device=") + quotedAliasForLog(show.source.alias));
-    notifier.publish(notifier.state().copyWith({.clearIncoming = true}));
+    removeShow(true);
     if (returnHome) {
         container_.read(appScreensProvider).popToFirstScreen();
     }
@@ -545,8 +563,9 @@ QCoro::Task<> IncomingShow::releaseSessionResources() {
     emit resourcesReleased();
     // Last: a show started while the screen saver answers finds everything
     // of this one gone already.
-    if (!co_await awaitAtMost(clock(), kPlatformWaitMs,
-                              container_.read(wakeLockProvider).release())) {
+    const bool releasedInTime =
+        co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).release());
+    if (!releasedInTime) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time"));
     }

@@ -111,6 +111,9 @@ class IncomingShow : public QObject {
 
   private:
     GallerySessionNotifier& sessions() const;
+    void publishIncoming(IncomingGallerySession next);
+    // Removes the incoming show, else the outgoing one, and publishes.
+    void removeShow(bool incoming);
     Clock& clock() const;
     bool isCurrent(const QString& sessionId) const;
     bool anyPeerUnreachable() const;
@@ -120,7 +123,7 @@ class IncomingShow : public QObject {
     Device sourceDevice(const FavoriteDevice& paired, const CheckedCreateFields& fields,
                         const QString& peerAddress) const;
     QCoro::Task<> bringWindowForward();
-    void openSlideshowOrEnd(const QString& sessionId);
+    void openSlideshowOrEnd(QString sessionId);
     QCoro::Task<> pollHealth();
     // A request of the show to its source, with its bearer token and, when
     // cancellable, the show's cancel handle.

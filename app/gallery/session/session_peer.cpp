@@ -43,7 +43,8 @@ PeerRequest sessionRequest(QByteArray method, const QUrl& url, const SessionToke
                            const std::optional<Json>& body) {
     PeerRequest request = body ? PeerRequest::postJson(url, *body) : PeerRequest::get(url);
     request.method = std::move(method);
-    for (const HttpHeaders::Field& field : sessionAuthHeader(token).fields()) {
+    const HttpHeaders auth = sessionAuthHeader(token);
+    for (const HttpHeaders::Field& field : auth.fields()) {
         request.headers.set(field.name, field.value);
     }
     return request;

@@ -59,8 +59,17 @@ class FakeSource final : public SessionTransport {
     QList<Sent> sent;
 
     QCoro::Task<PeerResponse> send(PeerRequest request) override {
-        Sent s{request.method, request.url.path(), QUrlQuery(request.url),
-               std::nullopt,   std::nullopt,       request.cancel != nullptr};
+        // The work is done outside the coroutine body.
+        co_return answerRequest(request);
+    }
+
+    // Records the request; its reply, or throws as the peer client does.
+    PeerResponse answerRequest(const PeerRequest& request) {
+        Sent s;
+        s.method = request.method;
+        s.path = request.url.path();
+        s.query = QUrlQuery(request.url);
+        s.cancellable = request.cancel != nullptr;
         if (const auto a = request.headers.value("authorization")) {
             s.authorization = QString::fromUtf8(*a);
         }
@@ -80,7 +89,7 @@ class FakeSource final : public SessionTransport {
             throw PeerHttpError(PeerHttpErrorKind::badStatus, QStringLiteral("refused"),
                                 request.url, reply);
         }
-        co_return *reply;
+        return *reply;
     }
 
     static PeerResponse jsonReply(const Json& body, int status = 200) {

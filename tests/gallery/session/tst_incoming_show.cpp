@@ -294,11 +294,14 @@ void TestIncomingShow::stalledPlatformWaitsEndAfterTwoSeconds() {
         display.app->container.override(appScreensProvider, std::shared_ptr<AppScreens>(stalling));
     }
     std::optional<GallerySessionAcceptDto> reply;
-    auto accepting = [&]() -> QCoro::Task<> {
-        reply = co_await display.shows->acceptIncomingSession(
-            test::pairedSource(), createBodyToJson(test::createBody(10, 10)),
-            QStringLiteral("127.0.0.1"));
-    }();
+    // No captures: the coroutine keeps only its parameters.
+    auto acceptInto = [](IncomingShow* shows,
+                         std::optional<GallerySessionAcceptDto>* out) -> QCoro::Task<> {
+        *out = co_await shows->acceptIncomingSession(test::pairedSource(),
+                                                     createBodyToJson(test::createBody(10, 10)),
+                                                     QStringLiteral("127.0.0.1"));
+    };
+    auto accepting = acceptInto(display.shows.get(), &reply);
     QCoreApplication::processEvents();
     display.clock->advance(kPlatformWaitMs - 1);
     QCoreApplication::processEvents();
