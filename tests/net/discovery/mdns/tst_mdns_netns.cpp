@@ -43,6 +43,7 @@
 #include "app/net/netstate/network_info_notifier.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
+#include "tests/support/private_bus.h"
 
 using namespace vf;
 
@@ -241,25 +242,6 @@ struct Side {
     QByteArray peerOutput, avahiOutput;
 };
 
-QString busConfig(const QString& socket) {
-    return QStringLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration "
-               "1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>system</type>\n"
-               "  <listen>unix:path=%1</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow user=\"*\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "    <allow send_destination=\"*\"/>\n"
-               "    <allow receive_sender=\"*\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n")
-        .arg(socket);
-}
-
 // A real program with multicast and scans off: only DNS-SD advertising and
 // browsing (started with the server) can make it meet another.
 test::InstanceSettings dnsSdOnly(const Side& side, const QString& alias) {
@@ -388,7 +370,8 @@ bool TestMdnsNetns::startBus(Side& side) {
     side.busSocket = dir_.filePath(side.hint + QStringLiteral(".bus"));
     const QString config = dir_.filePath(side.hint + QStringLiteral("-bus.conf"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(busConfig(side.busSocket).toUtf8()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(test::PrivateBus::config(side.busSocket).toUtf8()) < 0) {
         return false;
     }
     file.close();
