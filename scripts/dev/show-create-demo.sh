@@ -82,10 +82,10 @@ cat >"$WORK/bus.conf" <<CONF
   </policy>
 </busconfig>
 CONF
-inns dbus-daemon --config-file="$WORK/bus.conf" --nofork --nopidfile >"$WORK/bus.log" 2>&1 &
+ip netns exec "$NS" dbus-daemon --config-file="$WORK/bus.conf" --nofork --nopidfile >"$WORK/bus.log" 2>&1 &
 PIDS+=($!)
 for _ in $(seq 50); do [ -S "$BUS" ] && break; sleep 0.1; done
-inns dbus-monitor --address "unix:path=$BUS" \
+ip netns exec "$NS" dbus-monitor --address "unix:path=$BUS" \
     "interface='org.freedesktop.ScreenSaver'" >"$WORK/monitor.log" 2>&1 &
 PIDS+=($!)
 
