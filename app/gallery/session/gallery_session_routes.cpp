@@ -28,15 +28,26 @@ HttpResponse invalidToken() {
     return jsonResponse(401, QStringLiteral("Invalid session token"));
 }
 
-// The body as a JSON object: none when it is too large (the caller answers
-// 413); a body that is no JSON object reads as a null value.
-QCoro::Task<std::optional<Json>> readObjectBody(const HttpRequest& request) {
+// A request body read as a JSON object, or the reply that refuses it.
+struct ObjectBody {
+    Json object;
+    std::optional<HttpResponse> refusal;  // 413 too large, 400 not a JSON object
+};
+
+QCoro::Task<ObjectBody> readObjectBody(const HttpRequest& request) {
+    ObjectBody out;
     const std::optional<QString> text = co_await readRequestBody(request);
     if (!text) {
-        co_return std::nullopt;
+        out.refusal = tooLarge();
+        co_return out;
     }
     const std::optional<Json> json = parseJson(*text);
-    co_return json && json->is_object() ? *json : Json();
+    if (!json || !json->is_object()) {
+        out.refusal = malformed();
+        co_return out;
+    }
+    out.object = *json;
+    co_return out;
 }
 
 QString sessionRoute(const QString& tail) {
@@ -105,13 +116,11 @@ std::optional<Json> GallerySessionRoutes::incomingStateObject() const {
 }
 
 QCoro::Task<HttpResponse> GallerySessionRoutes::handleCreateSession(const HttpRequest& request) {
-    const std::optional<Json> body = co_await readObjectBody(request);
-    if (!body) {
-        co_return tooLarge();
+    const ObjectBody read = co_await readObjectBody(request);
+    if (read.refusal) {
+        co_return *read.refusal;
     }
-    if (!body->is_object()) {
-        co_return malformed();
-    }
+    const Json* body = &read.object;
     const std::optional<QString> pairId = createBodyPairId(*body);
     const std::optional<FavoriteDevice> paired =
         pairId ? context_.pairedDevices().findById(*pairId) : std::nullopt;
@@ -151,10 +160,11 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionCommand(const HttpR
     }
     try {
         if (!command) {
-            command = co_await readObjectBody(request);
-            if (!command) {
-                co_return tooLarge();
+            ObjectBody read = co_await readObjectBody(request);
+            if (read.refusal) {
+                co_return *read.refusal;
             }
+            command = std::move(read.object);
         }
         if (!command->is_object()) {
             co_return malformed();
@@ -173,14 +183,11 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionCommand(const HttpR
 }
 
 QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionDisplay(const HttpRequest& request) {
-    const std::optional<Json> body = co_await readObjectBody(request);
-    if (!body) {
-        co_return tooLarge();
+    const ObjectBody read = co_await readObjectBody(request);
+    if (read.refusal) {
+        co_return *read.refusal;
     }
-    if (!body->is_object()) {
-        co_return malformed();
-    }
-    co_return co_await handleSessionCommand(request, commandFromFullscreenBody(*body));
+    co_return co_await handleSessionCommand(request, commandFromFullscreenBody(read.object));
 }
 
 QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionState(const HttpRequest& request) {
@@ -237,15 +244,12 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleReceiverState(const HttpRe
     if (!isOutgoingSessionAuthorized(request)) {
         co_return invalidToken();
     }
-    const std::optional<Json> body = co_await readObjectBody(request);
-    if (!body) {
-        co_return tooLarge();
+    const ObjectBody read = co_await readObjectBody(request);
+    if (read.refusal) {
+        co_return *read.refusal;
     }
     try {
-        if (!body->is_object()) {
-            co_return malformed();
-        }
-        applyReceiverState(sessions(), incoming(), *body);
+        applyReceiverState(sessions(), incoming(), read.object);
     } catch (const std::exception& e) {
         loggers::gallerySession().fine(QStringLiteral("Receiver state unreadable: ") +
                                        QString::fromUtf8(e.what()));

@@ -255,13 +255,7 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
             }
             QList<GallerySessionItem> page = itemsOfPage(*reply.json);
             if (page.isEmpty()) {
-                if (isCurrent(sessionId)) {
-                    IncomingGallerySession next = *sessions().state().incoming;
-                    next.manifestError = manifestErrorText();
-                    next.peerReachable = true;
-                    publishIncoming(next);
-                    cancelPeerLossTimerIfAllReachable();
-                }
+                markManifestError(sessionId, true);
                 break;
             }
             // A source that sends more than it announced cannot hold the
@@ -287,19 +281,28 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
         }
     } catch (const std::exception& e) {
         loggers::gallerySession().fine(QStringLiteral("Manifest page failed: ") + errorText(e));
-        if (isCurrent(sessionId)) {
-            IncomingGallerySession next = *sessions().state().incoming;
-            next.manifestError = manifestErrorText();
-            next.peerReachable = false;
-            publishIncoming(next);
-            armPeerLossTimer();
-        }
+        markManifestError(sessionId, false);
     }
     if (complete && isCurrent(sessionId)) {
         completeManifest(sessionId, startedMs, list.size());
     }
     if (manifestLoadingSessionId_ == sessionId) {
         manifestLoadingSessionId_.reset();
+    }
+}
+
+void IncomingShow::markManifestError(const QString& sessionId, bool reachable) {
+    if (!isCurrent(sessionId)) {
+        return;
+    }
+    IncomingGallerySession next = *sessions().state().incoming;
+    next.manifestError = manifestErrorText();
+    next.peerReachable = reachable;
+    publishIncoming(next);
+    if (reachable) {
+        cancelPeerLossTimerIfAllReachable();
+    } else {
+        armPeerLossTimer();
     }
 }
 

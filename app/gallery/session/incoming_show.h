@@ -131,6 +131,9 @@ class IncomingShow : public QObject {
                                          QString path, QUrlQuery query = {},
                                          std::optional<Json> body = std::nullopt,
                                          bool cancellable = true);
+    // The item list cannot be loaded now: an empty page (the source is
+    // reachable) or a failed one (it is not, and the peer-loss timer runs).
+    void markManifestError(const QString& sessionId, bool reachable);
     void completeManifest(const QString& sessionId, qint64 startedMs, qsizetype loaded);
     void onPeerLoss();
     QCoro::Task<> endUnreachableShows();
