@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_photos.h"
 #include "host/rendition.h"
 #include "tests/support/exif_jpeg.h"
 
@@ -25,60 +26,6 @@ namespace {
 
 constexpr int kRuns = 7;
 constexpr double kAllowedRatio = 1.2;
-
-// A photo-like picture: smooth colour fields with fine grain, so the JPEG
-// decoder does work comparable to a camera's picture.
-QImage makePhoto(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, size.width(), size.height());
-    sky.setColorAt(0, QColor(40, 90, 160));
-    sky.setColorAt(0.5, QColor(220, 180, 120));
-    sky.setColorAt(1, QColor(30, 110, 50));
-    painter.fillRect(image.rect(), sky);
-    QRandomGenerator random(7);
-    for (int i = 0; i < 400; ++i) {
-        painter.setBrush(QColor::fromRgb(random.generate() | 0xFF000000u));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPoint(random.bounded(size.width()), random.bounded(size.height())),
-                            random.bounded(20, 400), random.bounded(20, 400));
-    }
-    painter.end();
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int grain = int(random.bounded(24u)) - 12;
-            const QRgb p = line[x];
-            line[x] =
-                qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
-                     std::clamp(qBlue(p) + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
-// The floor: what Qt alone does for the same picture, edge and quality.
-QByteArray bareRendition(const QString& path, int maxEdge, int quality) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize shown = turned ? stored.transposed() : stored;
-    const double scale = double(maxEdge) / std::max(shown.width(), shown.height());
-    if (scale < 1) {
-        const QSize target(std::max(1, int(shown.width() * scale + 0.5)),
-                           std::max(1, int(shown.height() * scale + 0.5)));
-        reader.setScaledSize(turned ? target.transposed() : target);
-    }
-    const QImage image = reader.read();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -107,7 +54,7 @@ int main(int argc, char** argv) {
     {
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
-        makePhoto({6000, 4000}).save(&buffer, "JPEG", 92);
+        vf::bench::makePhoto({6000, 4000}).save(&buffer, "JPEG", 92);
     }
     struct Photo {
         const char* name;
@@ -138,7 +85,7 @@ int main(int argc, char** argv) {
         for (const Target& t : targets) {
             // Warm up caches and plug-ins, and check that both give the same size.
             const auto outcome = vf::host::createJpegRendition(photo.path, t.edge, t.quality);
-            const QByteArray floorBytes = bareRendition(photo.path, t.edge, t.quality);
+            const QByteArray floorBytes = vf::bench::bareRendition(photo.path, t.edge, t.quality);
             if (!outcome.ok() ||
                 QImage::fromData(outcome.jpeg).size() != QImage::fromData(floorBytes).size()) {
                 std::fprintf(stderr, "rendition and floor differ: %s\n", qPrintable(outcome.error));
@@ -148,8 +95,8 @@ int main(int argc, char** argv) {
             for (int run = 0; run < kRuns; ++run) {
                 rendition.push_back(millisecondsOf(
                     [&] { vf::host::createJpegRendition(photo.path, t.edge, t.quality); }));
-                floor.push_back(
-                    millisecondsOf([&] { bareRendition(photo.path, t.edge, t.quality); }));
+                floor.push_back(millisecondsOf(
+                    [&] { vf::bench::bareRendition(photo.path, t.edge, t.quality); }));
             }
             const double r = median(rendition);
             const double f = median(floor);

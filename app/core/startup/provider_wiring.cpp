@@ -2,6 +2,8 @@
 // the top, from the parts below it.
 
 #include "app/core/base/network_log.h"
+#include "app/gallery/renditions/gallery_renditions.h"
+#include "app/gallery/renditions/session_asset_routes.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/gallery_session_routes.h"
 #include "app/gallery/session/incoming_show.h"
@@ -14,13 +16,21 @@
 
 namespace vf {
 
-// The server, with the remote API as its first route set and the show
-// sessions after it.
+// The server, with the remote API as its first route set, then the show
+// sessions and the photo route of the outgoing show.
 const Provider<ServerNotifier> serverProvider{
     "serverProvider", [](AppContainer& c) {
         auto server = std::make_shared<ServerNotifier>(c);
         server->addRouteSet(std::make_unique<RemoteApiRoutes>(server->context()));
         server->addRouteSet(std::make_unique<GallerySessionRoutes>(server->context()));
+        AppContainer* container = &c;
+        server->addRouteSet(std::make_unique<SessionAssetRoutes>(
+            [container]() -> GallerySessionNotifier& {
+                return container->read(gallerySessionProvider);
+            },
+            [container]() -> GalleryRenditions& {
+                return container->read(galleryRenditionsProvider);
+            }));
         return server;
     }};
 

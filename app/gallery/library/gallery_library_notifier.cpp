@@ -1,5 +1,7 @@
 #include "app/gallery/library/gallery_library_notifier.h"
 
+#include <QSet>
+
 #include <QUuid>
 #include <algorithm>
 
@@ -382,6 +384,48 @@ QCoro::Task<> GalleryLibraryNotifier::removeRecentAlbums(QStringList albumIds) {
         }
     }
     publishHistory(std::move(history));
+    co_await requestGalleryLibrarySave();
+}
+
+QCoro::Task<> GalleryLibraryNotifier::removeUnavailableFromAlbums(QString albumId,
+                                                                  QList<GalleryItem> items) {
+    QSet<QString> keys;
+    for (const GalleryItem& item : items) {
+        keys.insert(galleryItemKey(item));
+    }
+    if (keys.isEmpty()) {
+        co_return;
+    }
+    const auto kept = [&keys](const QList<GalleryItem>& from) {
+        QList<GalleryItem> out;
+        for (const GalleryItem& item : from) {
+            if (!keys.contains(galleryItemKey(item))) {
+                out.append(item);
+            }
+        }
+        return out;
+    };
+    QList<RecentAlbum> history;
+    for (const RecentAlbum& album : state_.history) {
+        if (album.id != albumId) {
+            history.append(album);
+            continue;
+        }
+        RecentAlbum shortened = album;
+        shortened.orderedItems = kept(album.orderedItems);
+        if (shortened.orderedItems.isEmpty()) {
+            continue;
+        }
+        shortened.selectionHash = selectionHash(shortened.orderedItems);
+        history.append(std::move(shortened));
+    }
+    GalleryLibraryState next = state_;
+    next.workingItems = kept(state_.workingItems);
+    if (next.workingItems.size() != state_.workingItems.size()) {
+        next.modifiedAt = env_.clock->now();
+    }
+    next.history = mergeRecentAlbumsByHash(history, albumId);
+    publish(std::move(next));
     co_await requestGalleryLibrarySave();
 }
 

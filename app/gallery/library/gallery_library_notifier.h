@@ -79,6 +79,11 @@ class GalleryLibraryNotifier : public QObject {
                                      std::optional<QString> fingerprint);
     QCoro::Task<> setRecentAlbumsPinned(QStringList albumIds, bool pinned);
     QCoro::Task<> removeRecentAlbums(QStringList albumIds);
+    // Drops the given photos (by item key) from that album and from the
+    // working selection, then saves. An album left without photos goes; a
+    // shortened one gets a new hash and, when that equals another album's,
+    // keeps its id and takes the other's targets.
+    QCoro::Task<> removeUnavailableFromAlbums(QString albumId, QList<GalleryItem> items);
     QCoro::Task<> renameRecentAlbum(QString albumId, QString text);
     QCoro::Task<> clearRecentHistory();
     QCoro::Task<> applyRecentLimit(int maxEntries);

@@ -1,0 +1,333 @@
+// How a rendition is found or made: shared productions, the memory cache,
+// photos that are gone, the host's rendition and the in-process fallback,
+// photo-library assets.
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include "app/gallery/renditions/fallback_rendition.h"
+#include "tests/support/exif_jpeg.h"
+#include "tests/support/rendition_photos.h"
+#include "tests/support/rendition_rig.h"
+#include "tests/support/test_helpers.h"
+
+using namespace vf;
+
+namespace {
+
+const QString kId = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+
+// Runs a load to its end, recording the source words it reported.
+struct Load {
+    std::optional<QByteArray> bytes;
+    bool threw = false;
+    bool done = false;
+    QStringList sources;
+};
+
+QCoro::Task<> runLoad(test::RenditionRig& rig, GalleryItem item, GalleryAssetVariant variant,
+                      int edge, std::shared_ptr<Load> load) {
+    auto task = rig.renditions->loadRendition(
+        item, variant, edge, [load](const QString& word) { load->sources.append(word); });
+    try {
+        load->bytes = co_await task;
+    } catch (...) {
+        load->threw = true;
+    }
+    load->done = true;
+}
+
+}  // namespace
+
+class TestRenditionProduction : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void twoSimultaneousRequestsShareOneProduction();
+    void aJoinerReceivesTheFailureTheStarterNothing();
+    void memoryHitMovesToTheNewestEnd();
+    void nothingIsCachedWithoutAShow();
+    void deletedFileGivesNothingAndCachesNothing();
+    void hostRenditionIsAskedFirst();
+    void failedHostRenditionWarnsAndFallsBack_data();
+    void failedHostRenditionWarnsAndFallsBack();
+    void fallbackClampsEdgeAndQuality_data();
+    void fallbackClampsEdgeAndQuality();
+    void undecodableBytesAreReturnedUnchanged();
+    void libraryAssetsAreAskedAtTheExactSize_data();
+    void libraryAssetsAreAskedAtTheExactSize();
+    void missingLibraryAssetLeavesTheAvailabilityCache();
+
+  private:
+    QByteArray photo_;
+};
+
+void TestRenditionProduction::initTestCase() {
+    photo_ = test::encodeJpeg(test::markedPicture(QSize(2000, 1500)));
+}
+
+void TestRenditionProduction::twoSimultaneousRequestsShareOneProduction() {
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    rig.startOutgoingShow({{kId, item}});
+    rig.withHost = true;
+    rig.host.answer = test::ScriptedHostChannel::Answer::hold;
+
+    auto first = std::make_shared<Load>();
+    auto second = std::make_shared<Load>();
+    auto a = runLoad(rig, item, GalleryAssetVariant::display, 1920, first);
+    auto b = runLoad(rig, item, GalleryAssetVariant::display, 1700, second);  // selects 1920 too
+    QCOMPARE(rig.host.calls, 1);
+    QCOMPARE(rig.renditions->inFlightCount(), 1);
+    rig.host.releaseHeld();
+    QTRY_VERIFY(first->done && second->done);
+
+    QCOMPARE(rig.host.calls, 1);
+    QVERIFY(first->bytes && !first->bytes->isEmpty());
+    QCOMPARE(second->bytes, first->bytes);
+    QCOMPARE(first->sources, QStringList{QStringLiteral("generated")});
+    QCOMPARE(second->sources, QStringList{QStringLiteral("in-flight")});
+    QCOMPARE(rig.renditions->inFlightCount(), 0);
+    QCOMPARE(rig.memory->size(), 1);
+    QCOMPARE(rig.renditions->counters().memoryMisses, 2);
+}
+
+void TestRenditionProduction::aJoinerReceivesTheFailureTheStarterNothing() {
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    rig.startOutgoingShow({{kId, item}});
+    rig.withHost = true;
+    rig.host.answer = test::ScriptedHostChannel::Answer::hold;
+    rig.files->unopenable.insert(*item.path);  // the fallback cannot read it either
+    test::LogCapture log(LogLevel::warning);
+
+    auto starter = std::make_shared<Load>();
+    auto joiner = std::make_shared<Load>();
+    auto a = runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, starter);
+    auto b = runLoad(rig, item, GalleryAssetVariant::thumbnail, 999, joiner);
+    rig.host.releaseHeld(true);
+    QTRY_VERIFY(starter->done && joiner->done);
+
+    QVERIFY(!starter->threw);
+    QCOMPARE(starter->bytes, std::nullopt);
+    QCOMPARE(starter->sources, QStringList{QStringLiteral("failed")});
+    QVERIFY(joiner->threw);
+    QCOMPARE(rig.renditions->inFlightCount(), 0);
+    QCOMPARE(rig.memory->size(), 0);
+
+    // The next request tries again.
+    rig.files->unopenable.clear();
+    rig.host.answer = test::ScriptedHostChannel::Answer::render;
+    auto again = std::make_shared<Load>();
+    auto c = runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, again);
+    QTRY_VERIFY(again->done);
+    QVERIFY(again->bytes);
+    QCOMPARE(rig.host.calls, 2);
+}
+
+void TestRenditionProduction::memoryHitMovesToTheNewestEnd() {
+    test::RenditionRig rig;
+    const GalleryItem one = rig.writePhoto(QStringLiteral("one.jpg"), photo_);
+    const GalleryItem two = rig.writePhoto(QStringLiteral("two.jpg"), photo_);
+    rig.startOutgoingShow({{kId, one}});
+    const auto load = [&](const GalleryItem& item) {
+        auto result = std::make_shared<Load>();
+        test::runTask(runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, result));
+        return result;
+    };
+    load(one);
+    load(two);
+    const QStringList before = rig.memory->keys();
+    QCOMPARE(before.size(), 2);
+    QVERIFY(before.first().contains(galleryItemKey(one)));
+    QVERIFY(before.first().startsWith(QStringLiteral("0123456789abcdef0123456789abcdef:")));
+    QVERIFY(before.first().endsWith(QStringLiteral(":thumbnail:256")));
+
+    const auto hit = load(one);
+    QCOMPARE(hit->sources, QStringList{QStringLiteral("memory")});
+    QVERIFY(rig.memory->keys().last().contains(galleryItemKey(one)));
+    QCOMPARE(rig.renditions->counters().memoryHits, 1);
+    QCOMPARE(rig.renditions->counters().memoryMisses, 2);
+}
+
+void TestRenditionProduction::nothingIsCachedWithoutAShow() {
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    QCOMPARE(rig.renditions->keyPrefix(), QStringLiteral("library-preview"));
+    auto result = std::make_shared<Load>();
+    test::runTask(runLoad(rig, item, GalleryAssetVariant::display, 1280, result));
+    QVERIFY(result->bytes);
+    QCOMPARE(rig.memory->size(), 0);
+    QVERIFY(!QDir(rig.renditionFolder()).exists());  // no disk without an outgoing show
+}
+
+void TestRenditionProduction::deletedFileGivesNothingAndCachesNothing() {
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    rig.startOutgoingShow({{kId, item}});
+    QVERIFY(QFile::rename(*item.path, *item.path + QStringLiteral(".away")));
+
+    QStringList sources;
+    const auto served =
+        test::runTask(rig.renditions->serveGalleryAsset(kId, GalleryAssetVariant::display, 1920));
+    QCOMPARE(served, std::nullopt);
+    QCOMPARE(rig.memory->size(), 0);
+    QCOMPARE(rig.renditions->inFlightCount(), 0);
+    QCOMPARE(rig.renditions->counters().sentCount, 0);
+    QVERIFY(rig.networkLines.isEmpty());
+    auto gone = std::make_shared<Load>();
+    test::runTask(runLoad(rig, item, GalleryAssetVariant::display, 1920, gone));
+    QCOMPARE(gone->sources, QStringList{QStringLiteral("unavailable")});
+    QCoreApplication::processEvents();
+    QCOMPARE(QDir(rig.renditionFolder()).entryList({QStringLiteral("*.jpg")}), QStringList());
+
+    QVERIFY(QFile::rename(*item.path + QStringLiteral(".away"), *item.path));
+    QVERIFY(
+        test::runTask(rig.renditions->serveGalleryAsset(kId, GalleryAssetVariant::display, 1920)));
+}
+
+void TestRenditionProduction::hostRenditionIsAskedFirst() {
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    rig.withHost = true;
+    const auto bytes =
+        test::runTask(rig.renditions->produceRendition(item, GalleryAssetVariant::display, 1280));
+    QCOMPARE(rig.host.calls, 1);
+    const QVariantMap args = rig.host.arguments.first();
+    QCOMPARE(args.value(QStringLiteral("path")).toString(), *item.path);
+    QCOMPARE(args.value(QStringLiteral("maxEdge")).toInt(), 1280);
+    QCOMPARE(args.value(QStringLiteral("quality")).toInt(), 85);
+    QVERIFY(bytes);
+    QCOMPARE(QImage::fromData(*bytes).size(), QSize(1280, 960));
+}
+
+void TestRenditionProduction::failedHostRenditionWarnsAndFallsBack_data() {
+    QTest::addColumn<bool>("withHost");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no host channel") << false << 0;
+    QTest::newRow("error answer") << true << int(test::ScriptedHostChannel::Answer::error);
+    QTest::newRow("unknown method")
+        << true << int(test::ScriptedHostChannel::Answer::notImplemented);
+}
+
+void TestRenditionProduction::failedHostRenditionWarnsAndFallsBack() {
+    QFETCH(bool, withHost);
+    QFETCH(int, answer);
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    rig.withHost = withHost;
+    rig.host.answer = test::ScriptedHostChannel::Answer(answer);
+    test::LogCapture log(LogLevel::warning);
+    const auto bytes =
+        test::runTask(rig.renditions->produceRendition(item, GalleryAssetVariant::thumbnail, 0));
+    QVERIFY(bytes);
+    QCOMPARE(QImage::fromData(*bytes).size(), QSize(256, 192));
+    QCOMPARE(test::jpegQuality(*bytes), std::optional<int>(75));
+    QVERIFY2(log.contains(QStringLiteral("NativeGalleryRendition")),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+}
+
+void TestRenditionProduction::fallbackClampsEdgeAndQuality_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("thumbnailSize");
+    QTest::addColumn<int>("displayEdge");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("encodedQuality");
+    const int thumb = int(GalleryAssetVariant::thumbnail);
+    const int display = int(GalleryAssetVariant::display);
+    // The photo is 2000 x 1500.
+    QTest::newRow("thumbnail asked at 40 is 75")
+        << thumb << 40 << 256 << 1920 << QSize(256, 192) << 75;
+    QTest::newRow("thumbnail asked at 95 is 75")
+        << thumb << 95 << 256 << 1920 << QSize(256, 192) << 75;
+    QTest::newRow("thumbnail size below 128") << thumb << 75 << 50 << 1920 << QSize(128, 96) << 75;
+    QTest::newRow("thumbnail size above 512")
+        << thumb << 75 << 900 << 1920 << QSize(512, 384) << 75;
+    QTest::newRow("display edge below 1280")
+        << display << 85 << 256 << 600 << QSize(1280, 960) << 85;
+    QTest::newRow("display edge above 3840")
+        << display << 85 << 256 << 5000 << QSize(2000, 1500) << 85;
+    QTest::newRow("display quality kept")
+        << display << 40 << 256 << 1920 << QSize(1920, 1440) << 40;
+    QTest::newRow("display quality above 100")
+        << display << 400 << 256 << 1920 << QSize(1920, 1440) << 100;
+}
+
+void TestRenditionProduction::fallbackClampsEdgeAndQuality() {
+    QFETCH(int, variant);
+    QFETCH(int, quality);
+    QFETCH(int, thumbnailSize);
+    QFETCH(int, displayEdge);
+    QFETCH(QSize, size);
+    QFETCH(int, encodedQuality);
+    FallbackRenditionRequest request{GalleryAssetVariant(variant), quality, thumbnailSize,
+                                     displayEdge};
+    const QByteArray bytes = test::runTask(createFallbackRendition(photo_, request));
+    QCOMPARE(QImage::fromData(bytes).size(), size);
+    QCOMPARE(test::jpegQuality(bytes), std::optional<int>(encodedQuality));
+}
+
+void TestRenditionProduction::undecodableBytesAreReturnedUnchanged() {
+    const QByteArray text = QByteArrayLiteral("not a picture at all");
+    QCOMPARE(renderFallbackRendition(text, 1920, 85), text);
+    const QByteArray cut = photo_.left(200);
+    QCOMPARE(renderFallbackRendition(cut, 1920, 85), cut);
+}
+
+void TestRenditionProduction::libraryAssetsAreAskedAtTheExactSize_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("degrees");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("edge");
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<int>("quality");
+    const int thumb = int(GalleryAssetVariant::thumbnail);
+    const int display = int(GalleryAssetVariant::display);
+    QTest::newRow("thumbnail") << 4000 << 3000 << 0 << thumb << 256 << QSize(256, 192) << 75;
+    QTest::newRow("display 1920") << 4000 << 3000 << 0 << display << 1920 << QSize(1920, 1440)
+                                  << 85;
+    QTest::newRow("turned 90") << 4000 << 3000 << 90 << display << 1920 << QSize(1440, 1920) << 85;
+    QTest::newRow("never enlarged")
+        << 1000 << 800 << 0 << display << 1920 << QSize(1000, 800) << 85;
+    QTest::newRow("empty sides") << 0 << 0 << 0 << thumb << 256 << QSize(1, 1) << 75;
+}
+
+void TestRenditionProduction::libraryAssetsAreAskedAtTheExactSize() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, degrees);
+    QFETCH(int, variant);
+    QFETCH(int, edge);
+    QFETCH(QSize, asked);
+    QFETCH(int, quality);
+    test::RenditionRig rig;
+    rig.library->assets.insert(QStringLiteral("A1"),
+                               PhotoLibraryAsset{QStringLiteral("A1"), width, height, degrees, {}});
+    GalleryItem item;
+    item.kind = GalleryItemKind::mobileLibraryAsset;
+    item.assetId = QStringLiteral("A1");
+    const auto bytes =
+        test::runTask(rig.renditions->produceRendition(item, GalleryAssetVariant(variant), edge));
+    QVERIFY(bytes);
+    QCOMPARE(rig.library->thumbnailSizes, QList<QSize>{asked});
+    QCOMPARE(rig.library->thumbnailQualities, QList<int>{quality});
+    QCOMPARE(rig.availability->ids(), QStringList{QStringLiteral("A1")});
+}
+
+void TestRenditionProduction::missingLibraryAssetLeavesTheAvailabilityCache() {
+    test::RenditionRig rig;
+    rig.availability->markAssetsVerified({QStringLiteral("gone"), QStringLiteral("kept")});
+    GalleryItem item;
+    item.kind = GalleryItemKind::mobileLibraryAsset;
+    item.assetId = QStringLiteral("gone");
+    auto result = std::make_shared<Load>();
+    test::runTask(runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, result));
+    QCOMPARE(result->bytes, std::nullopt);
+    QCOMPARE(result->sources, QStringList{QStringLiteral("unavailable")});
+    QCOMPARE(rig.availability->ids(), QStringList{QStringLiteral("kept")});
+}
+
+QTEST_GUILESS_MAIN(TestRenditionProduction)
+#include "tst_rendition_production.moc"
