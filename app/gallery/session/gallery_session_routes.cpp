@@ -6,6 +6,7 @@
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/session_peer.h"
+#include "app/gallery/session/session_token_check.h"
 #include "app/gallery/session/session_wire.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/peers/favorite_devices_notifier.h"
@@ -93,17 +94,13 @@ IncomingShow& GallerySessionRoutes::incoming() const {
 }
 
 bool GallerySessionRoutes::isIncomingSessionAuthorized(const HttpRequest& request) const {
-    const auto& show = sessions().state().incoming;
-    const std::optional<QString> bearer = bearerToken(request);
-    return show && bearer && show->sessionId == request.params.value(kSessionParam) &&
-           show->token.matches(*bearer);
+    return vf::isIncomingSessionAuthorized(sessions().state(), request.params.value(kSessionParam),
+                                           bearerToken(request));
 }
 
 bool GallerySessionRoutes::isOutgoingSessionAuthorized(const HttpRequest& request) const {
-    const auto& show = sessions().state().outgoing;
-    const std::optional<QString> bearer = bearerToken(request);
-    return show && bearer && show->sessionId == request.params.value(kSessionParam) &&
-           show->token.matches(*bearer);
+    return vf::isOutgoingSessionAuthorized(sessions().state(), request.params.value(kSessionParam),
+                                           bearerToken(request));
 }
 
 std::optional<Json> GallerySessionRoutes::incomingStateObject() const {

@@ -37,7 +37,7 @@ QString formatByteSize(qint64 bytes) {
     return QString::number(static_cast<double>(bytes) / kGb, 'f', 1) + QStringLiteral(" GB");
 }
 
-QString sanitizeLogText(const GalleryItem& item) {
+QString galleryItemLogName(const GalleryItem& item) {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     QString name = item.displayName;
     name.replace(lineBreaks, QStringLiteral(" "));

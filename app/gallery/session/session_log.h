@@ -33,7 +33,7 @@ QString formatByteSize(qint64 bytes);
 // A photo's name for a log line: runs of line breaks become one space,
 // beyond 60 characters it is cut to 57 and "...", and what remains passes
 // the general log-text rule.
-QString sanitizeLogText(const GalleryItem& item);
+QString galleryItemLogName(const GalleryItem& item);
 
 // The summary's parts in their order ("sent=3/1.5 MB", ...); empty when
 // nothing was counted.

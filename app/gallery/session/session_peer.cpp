@@ -30,15 +30,6 @@ HttpHeaders sessionAuthHeader(const SessionToken& token) {
     return headers;
 }
 
-std::optional<QString> bearerToken(const HttpRequest& request) {
-    static const QByteArray kPrefix = QByteArrayLiteral("Bearer ");
-    const std::optional<QByteArray> value = request.headers.value("authorization");
-    if (!value || !value->startsWith(kPrefix)) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(value->mid(kPrefix.size()));
-}
-
 PeerRequest sessionRequest(QByteArray method, const QUrl& url, const SessionToken& token,
                            const std::optional<Json>& body) {
     PeerRequest request = body ? PeerRequest::postJson(url, *body) : PeerRequest::get(url);

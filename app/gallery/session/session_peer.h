@@ -31,10 +31,6 @@ QUrl sessionPeerUrl(PeerCertificatePins& pins, const Device& device, const QStri
 // authorization: "Bearer <token>".
 HttpHeaders sessionAuthHeader(const SessionToken& token);
 
-// The value of the authorization header after "Bearer " (this letter case,
-// one space); none for any other header.
-std::optional<QString> bearerToken(const HttpRequest& request);
-
 // A request of a show with its bearer token; a body goes as UTF-8 JSON
 // text with content type application/json.
 PeerRequest sessionRequest(QByteArray method, const QUrl& url, const SessionToken& token,

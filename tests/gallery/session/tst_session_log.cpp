@@ -65,7 +65,7 @@ void TestSessionLog::photoNames() {
     QFETCH(QString, logged);
     GalleryItem item;
     item.displayName = name;
-    QCOMPARE(sanitizeLogText(item), logged);
+    QCOMPARE(galleryItemLogName(item), logged);
 }
 
 void TestSessionLog::summaryPartsInOrder_data() {
