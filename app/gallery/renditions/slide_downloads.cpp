@@ -36,8 +36,18 @@ int photoPreviewEdge(double width, double height, double devicePixelRatio) {
 
 SlideDownloads::SlideDownloads(AppContainer& container, QObject* parent)
     : QObject(parent), container_(container) {
-    connect(&container.read(incomingShowProvider), &IncomingShow::resourcesReleased, this,
-            [this] { cancelAll(); });
+    IncomingShow& shows = container.read(incomingShowProvider);
+    connect(&shows, &IncomingShow::resourcesReleased, this, [this] { cancelAll(); });
+    // After a command or a new order, only the slides next to the shown one
+    // keep their downloads.
+    const auto nearShown = [this] {
+        if (const auto& show = container_.read(gallerySessionProvider).state().incoming) {
+            cancelDistantSlideDownloads(show->state.currentIndex);
+        }
+    };
+    connect(&shows, &IncomingShow::incomingOrderReplaced, this, nearShown);
+    connect(&container.read(gallerySessionProvider), &GallerySessionNotifier::incomingStateReduced,
+            this, nearShown);
 }
 
 SlideDownloads::~SlideDownloads() = default;

@@ -315,6 +315,7 @@ void IncomingShow::completeManifest(const QString& /*sessionId*/, qint64 started
         next.state = notifier.applyInitialShuffle(next.state, next.itemCount, true);
         publishIncoming(next);
         notifier.raisePrefetchGeneration();
+        emit incomingOrderReplaced();
     }
     notifier.scheduleAutoAdvance(notifier.state().incoming->state);
     [[maybe_unused]] auto push = pushReceiverState();

@@ -108,6 +108,9 @@ class IncomingShow : public QObject {
     // The last show ended and its resources were released: caches of the
     // show's photos empty themselves.
     void resourcesReleased();
+    // The completed item list gave the show its new order: downloads of
+    // photos no longer next to the shown one stop.
+    void incomingOrderReplaced();
 
   private:
     GallerySessionNotifier& sessions() const;

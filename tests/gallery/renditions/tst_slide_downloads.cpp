@@ -121,6 +121,7 @@ class TestSlideDownloads : public QObject {
     void fiveThumbnailsTwoAtATimeInOrder();
     void distantDisplayDownloadsCancelled_data();
     void distantDisplayDownloadsCancelled();
+    void jumpCommandCancelsDistantDownloads();
     void pictureAfterTheEndIsNotKept();
     void refusedPictureIsAskedForAgain();
     void edges_data();
@@ -233,6 +234,17 @@ void TestSlideDownloads::distantDisplayDownloadsCancelled() {
         }
     }
     QCOMPARE(actual, cancelled);
+}
+
+void TestSlideDownloads::jumpCommandCancelsDistantDownloads() {
+    Rig rig;
+    std::optional<QByteArray> near, far;
+    auto a = rig.fetch(9, GalleryAssetVariant::display, &near);
+    auto b = rig.fetch(3, GalleryAssetVariant::display, &far);
+    rig.display.sessions().dispatchLocalCommand(QStringLiteral("jump"), 10);
+    rig.settle();
+    QVERIFY(!rig.source->held.at(0)->cancelled);
+    QVERIFY(rig.source->held.at(1)->cancelled);
 }
 
 void TestSlideDownloads::pictureAfterTheEndIsNotKept() {
