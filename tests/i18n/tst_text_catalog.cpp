@@ -282,6 +282,8 @@ QList<EnglishRow> englishRows() {
     row("moreCount", kArgs, QStringLiteral("+41287 more"));
     row("listView", kPlain, QStringLiteral("List view"));
     row("gridView", kPlain, QStringLiteral("Grid view"));
+    row("manifestLoadFailed", kPlain,
+        QStringLiteral("The photo list could not be loaded from the other device"));
     row("all", kPlain, QStringLiteral("All"));
     row("noSavedAlbums", kPlain, QStringLiteral("No saved albums yet"));
     row("clear", kPlain, QStringLiteral("Clear"));
@@ -408,7 +410,7 @@ void TestTextCatalog::everyEnglishKeyIsCovered() {
     QSet<QString> keys(englishCatalogData()->texts.keyBegin(),
                        englishCatalogData()->texts.keyEnd());
     keys.insert(QStringLiteral("languageName"));
-    QCOMPARE(keys.size(), 226);
+    QCOMPARE(keys.size(), 227);
     QSet<QString> expected;
     for (const EnglishRow& r : englishRows()) {
         expected.insert(QString::fromLatin1(r.key));

@@ -60,10 +60,4 @@ class NetNamespace {
     bool ok_ = false;
 };
 
-// The configuration of a D-Bus daemon of the test's own, of the system type
-// (for avahi-daemon or a fake logind), listening only on `socket` (a path
-// in the test's temporary folder) and letting everyone own and call any
-// name. Start it inside a namespace of the test's own.
-QString privateSystemBusConfig(const QString& socket);
-
 }  // namespace vf::test

@@ -21,6 +21,7 @@ class ScriptedScreens : public AppScreens {
 
     Answer answer = Answer::Approve;
     bool stackAvailable = true;
+    std::optional<ScreenMetrics> metrics = ScreenMetrics{1600, 900, 1.5};
     bool confirmAnswer = true;                  // message dialogs
     std::optional<bool> questionAnswer = true;  // confirm dialogs
     QList<FavoriteDevice> requests;             // every pairing page opened
@@ -34,6 +35,9 @@ class ScriptedScreens : public AppScreens {
     int confirmations = 0;
 
     bool screenStackAvailable() const override { return stackAvailable; }
+    std::optional<ScreenMetrics> screenMetrics() const override {
+        return stackAvailable ? metrics : std::nullopt;
+    }
     void showErrorSnackBar(const QString& text) override { errors << text; }
     void showInfoSnackBar(const QString& text, std::optional<SnackBarAction> action) override;
     QCoro::Task<bool> showMessageDialog(QString title, QString message, QString button,

@@ -5,20 +5,24 @@
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/session_asset_routes.h"
 #include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/gallery_session_routes.h"
+#include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/session_records.h"
 #include "app/net/api/remote_api_routes.h"
+#include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
 
-// The server, with the remote API as its first route set, then the photo
-// route of the outgoing show.
+// The server, with the remote API as its first route set, then the show
+// sessions and the photo route of the outgoing show.
 const Provider<ServerNotifier> serverProvider{
     "serverProvider", [](AppContainer& c) {
         auto server = std::make_shared<ServerNotifier>(c);
         server->addRouteSet(std::make_unique<RemoteApiRoutes>(server->context()));
+        server->addRouteSet(std::make_unique<GallerySessionRoutes>(server->context()));
         AppContainer* container = &c;
         server->addRouteSet(std::make_unique<SessionAssetRoutes>(
             [container]() -> GallerySessionNotifier& {
@@ -28,6 +32,18 @@ const Provider<ServerNotifier> serverProvider{
                 return container->read(galleryRenditionsProvider);
             }));
         return server;
+    }};
+
+// The display side of the shows; a show that ends is followed by a quick
+// device scan.
+const Provider<IncomingShow> incomingShowProvider{
+    "incomingShowProvider", [](AppContainer& c) {
+        auto shows = std::make_shared<IncomingShow>(c);
+        AppContainer* container = &c;
+        shows->setQuickScan([container] {
+            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
+        });
+        return shows;
     }};
 
 // The registry of nearby devices; the peers of the running shows come from

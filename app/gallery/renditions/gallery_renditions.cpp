@@ -10,9 +10,9 @@
 #include "app/core/base/network_log.h"
 #include "app/core/base/package_info.h"
 #include "app/gallery/renditions/fallback_rendition.h"
-#include "app/gallery/renditions/gallery_log_text.h"
 #include "app/gallery/renditions/native_rendition.h"
 #include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/session_log.h"
 
 namespace vf {
 

@@ -17,4 +17,10 @@ bool isOutgoingSessionAuthorized(const GallerySessionState& state, const QString
            state.outgoing->sessionId == sessionId && state.outgoing->token.matches(*token);
 }
 
+bool isIncomingSessionAuthorized(const GallerySessionState& state, const QString& sessionId,
+                                 const std::optional<QString>& token) {
+    return state.incoming && token && !state.incoming->token.isEmpty() &&
+           state.incoming->sessionId == sessionId && state.incoming->token.matches(*token);
+}
+
 }  // namespace vf

@@ -15,5 +15,8 @@ std::optional<QString> bearerToken(const HttpRequest& request);
 // The path's session id and the bearer token are those of the outgoing show.
 bool isOutgoingSessionAuthorized(const GallerySessionState& state, const QString& sessionId,
                                  const std::optional<QString>& token);
+// The same for the incoming show.
+bool isIncomingSessionAuthorized(const GallerySessionState& state, const QString& sessionId,
+                                 const std::optional<QString>& token);
 
 }  // namespace vf

@@ -43,11 +43,7 @@ std::optional<Record> readBodyRecord(const QString& body, const HttpRequest& req
 // The client proved the identity its body claims: the fingerprint of the
 // certificate it presented in the handshake is the claimed one.
 bool presentsClaimedIdentity(const HttpRequest& request, const QString& claimedFingerprint) {
-    if (request.peerCertificate.isNull()) {
-        return false;
-    }
-    return fingerprintOfCertificate(request.peerCertificate)
-               .compare(claimedFingerprint, Qt::CaseInsensitive) == 0;
+    return presentsCertificateOf(request, claimedFingerprint);
 }
 
 // Brings the window forward; a failure is only logged.

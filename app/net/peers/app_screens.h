@@ -12,6 +12,14 @@ namespace vf {
 
 struct FavoriteDevice;
 
+// The size of the application's window in logical pixels and its device
+// pixel ratio, as the root navigator's screen context has them.
+struct ScreenMetrics {
+    double width = 0;
+    double height = 0;
+    double devicePixelRatio = 1;
+};
+
 // The action button of an information snack bar: its label and what a tap
 // runs.
 struct SnackBarAction {
@@ -32,6 +40,8 @@ class AppScreens {
     // The application's screen stack is up (pages, dialogs and snack bars
     // can show).
     virtual bool screenStackAvailable() const { return false; }
+    // The window's metrics while the root navigator has a mounted context.
+    virtual std::optional<ScreenMetrics> screenMetrics() const { return std::nullopt; }
 
     // An error snack bar (10 s, close icon); returns at once.
     virtual void showErrorSnackBar(const QString& text);

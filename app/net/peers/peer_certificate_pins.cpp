@@ -16,6 +16,14 @@ QString fingerprintOfCertificate(const QSslCertificate& certificate) {
     return hexOfBytes(QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha1));
 }
 
+bool presentsCertificateOf(const HttpRequest& request, const QString& fingerprint) {
+    if (request.peerCertificate.isNull()) {
+        return false;
+    }
+    return fingerprintOfCertificate(request.peerCertificate)
+               .compare(fingerprint, Qt::CaseInsensitive) == 0;
+}
+
 QString peerPinKey(const QString& host, int port) {
     return host.toLower() + QLatin1Char(':') + QString::number(port);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/core/base/app_container.h"
+#include "app/net/http/http_types.h"
 
 namespace vf {
 
@@ -16,6 +17,10 @@ QString hexOfBytes(const QByteArray& bytes);
 
 // The fingerprint of a certificate: lower-case hex SHA-1 of its DER form.
 QString fingerprintOfCertificate(const QSslCertificate& certificate);
+
+// The client presented a certificate with this fingerprint in the request's
+// TLS handshake (letter case ignored).
+bool presentsCertificateOf(const HttpRequest& request, const QString& fingerprint);
 
 // "host:port" with the host in lower case.
 QString peerPinKey(const QString& host, int port);

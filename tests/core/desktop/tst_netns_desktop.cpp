@@ -25,6 +25,7 @@
 #include "app/net/http/router.h"
 #include "app/net/peers/wire_records.h"
 #include "tests/support/app_instance.h"
+#include "tests/support/private_bus.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -261,7 +262,7 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
     {
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(privateSystemBusConfig(socket).toUtf8());
+        file.write(PrivateBus::config(socket).toUtf8());
     }
     QProcess bus;
     bus.setProcessChannelMode(QProcess::MergedChannels);

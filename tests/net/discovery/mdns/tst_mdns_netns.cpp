@@ -43,6 +43,7 @@
 #include "app/net/netstate/network_info_notifier.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
+#include "tests/support/private_bus.h"
 
 using namespace vf;
 
@@ -370,7 +371,7 @@ bool TestMdnsNetns::startBus(Side& side) {
     const QString config = dir_.filePath(side.hint + QStringLiteral("-bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(test::privateSystemBusConfig(side.busSocket).toUtf8()) < 0) {
+        file.write(test::PrivateBus::config(side.busSocket).toUtf8()) < 0) {
         return false;
     }
     file.close();

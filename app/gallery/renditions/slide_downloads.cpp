@@ -1,0 +1,214 @@
+#include "app/gallery/renditions/slide_downloads.h"
+
+#include <QUrlQuery>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/core/base/logging.h"
+#include "app/gallery/renditions/rendition_memory_cache.h"
+#include "app/gallery/session/display_state.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/session_peer.h"
+#include "app/net/peers/peer_certificate_pins.h"
+#include "app/net/peers/peer_http_client.h"
+
+namespace vf {
+
+namespace {
+
+constexpr int kMinPreviewEdge = 1280;
+constexpr int kMaxPreviewEdge = 3840;
+
+}  // namespace
+
+QString slideDownloadKey(const QString& sessionId, const QString& opaqueId,
+                         GalleryAssetVariant variant, int edge) {
+    return sessionId + QLatin1Char(':') + opaqueId + QLatin1Char(':') +
+           galleryAssetVariantName(variant) + QLatin1Char(':') + QString::number(edge);
+}
+
+int photoPreviewEdge(double width, double height, double devicePixelRatio) {
+    const double longer = std::max(width, height) * devicePixelRatio;
+    return std::clamp(static_cast<int>(std::ceil(longer)), kMinPreviewEdge, kMaxPreviewEdge);
+}
+
+SlideDownloads::SlideDownloads(AppContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {
+    IncomingShow& shows = container.read(incomingShowProvider);
+    connect(&shows, &IncomingShow::resourcesReleased, this, [this] { cancelAll(); });
+    // After a command or a new order, only the slides next to the shown one
+    // keep their downloads.
+    const auto nearShown = [this] {
+        if (const auto& show = container_.read(gallerySessionProvider).state().incoming) {
+            cancelDistantSlideDownloads(show->state.currentIndex);
+        }
+    };
+    connect(&shows, &IncomingShow::incomingOrderReplaced, this, nearShown);
+    connect(&container.read(gallerySessionProvider), &GallerySessionNotifier::incomingStateReduced,
+            this, nearShown);
+}
+
+SlideDownloads::~SlideDownloads() = default;
+
+QCoro::Task<std::optional<QByteArray>> SlideDownloads::fetchSessionAsset(
+    QString opaqueId, GalleryAssetVariant variant, qint64 displayEdge) {
+    const auto& held = container_.read(gallerySessionProvider).state().incoming;
+    if (!held) {
+        co_return std::nullopt;
+    }
+    const IncomingGallerySession show = *held;
+    const int edge = normalisedRenditionEdge(variant, displayEdge);
+    const QString key = slideDownloadKey(show.sessionId, opaqueId, variant, edge);
+    SessionCounters& counters = container_.read(incomingShowProvider).log().counters();
+    const std::optional<QByteArray> cached = container_.read(renditionMemoryCacheProvider).get(key);
+    if (cached) {
+        ++counters.displayMemoryHits;
+        co_return cached;
+    }
+    ++counters.displayMemoryMisses;
+    std::shared_ptr<Pending> pending = inFlight_.value(key);
+    if (!pending) {
+        pending = startDownload(key, show, opaqueId, variant, edge);
+    }
+    co_await pending->done->waitIgnoringFailure();
+    // A copy for each waiter: co_return of an lvalue would move it out.
+    std::optional<QByteArray> bytes = pending->bytes;
+    co_return bytes;
+}
+
+// Outside the coroutines: records the download under its key and starts it.
+std::shared_ptr<SlideDownloads::Pending> SlideDownloads::startDownload(
+    const QString& key, const IncomingGallerySession& show, const QString& opaqueId,
+    GalleryAssetVariant variant, int edge) {
+    auto pending = std::make_shared<Pending>();
+    auto cancel = std::make_shared<CancelToken>();
+    inFlight_.insert(key, pending);
+    Descriptor descriptor;
+    descriptor.opaqueId = opaqueId;
+    descriptor.variant = variant;
+    descriptor.cancel = cancel;
+    descriptors_.insert(key, descriptor);
+    [[maybe_unused]] auto running =
+        runDownload(key, show, opaqueId, variant, edge, cancel, pending);
+    return pending;
+}
+
+QCoro::Task<> SlideDownloads::runDownload(QString key, IncomingGallerySession show,
+                                          QString opaqueId, GalleryAssetVariant variant, int edge,
+                                          std::shared_ptr<CancelToken> cancel,
+                                          std::shared_ptr<Pending> pending) {
+    std::optional<QByteArray> bytes;
+    if (variant == GalleryAssetVariant::thumbnail) {
+        co_await acquireThumbnailSlot();
+        if (!cancel->isCancelled()) {
+            bytes = co_await downloadSessionAsset(show, opaqueId, variant, edge, cancel);
+        }
+        releaseThumbnailSlot();
+    } else {
+        bytes = co_await downloadSessionAsset(show, opaqueId, variant, edge, cancel);
+    }
+    const auto& now = container_.read(gallerySessionProvider).state().incoming;
+    if (bytes && !bytes->isEmpty() && now && now->sessionId == show.sessionId &&
+        !cancel->isCancelled()) {
+        container_.read(renditionMemoryCacheProvider).put(key, *bytes);
+    }
+    if (inFlight_.value(key) == pending) {
+        inFlight_.remove(key);
+        descriptors_.remove(key);
+    }
+    pending->bytes = std::move(bytes);
+    pending->done->finish();
+}
+
+QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
+    IncomingGallerySession show, QString opaqueId, GalleryAssetVariant variant, int edge,
+    std::shared_ptr<CancelToken> cancel) {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("variant"), galleryAssetVariantName(variant));
+    query.addQueryItem(QStringLiteral("edge"), QString::number(edge));
+    const QString path = QStringLiteral("/gallery/session/") + show.sessionId +
+                         QStringLiteral("/assets/") + opaqueId;
+    PeerRequest request = sessionRequest(
+        "GET",
+        sessionPeerUrl(container_.read(peerCertificatePinsProvider), show.source, path, query),
+        show.token);
+    request.cancel = std::move(cancel);
+    std::optional<QByteArray> bytes;
+    try {
+        const PeerResponse reply =
+            co_await container_.read(sessionTransportProvider).send(std::move(request));
+        bytes = reply.body;
+    } catch (const std::exception& e) {
+        loggers::gallerySession().fine(QStringLiteral("Photo download failed: ") +
+                                       QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    IncomingShow& shows = container_.read(incomingShowProvider);
+    ++shows.log().counters().photosReceived;
+    shows.log().counters().bytesReceived += bytes->size();
+    shows.log().logGalleryNetworkLine(
+        QStringLiteral("RECEIVE ") + galleryAssetVariantName(variant) + QLatin1Char('@') +
+        QString::number(edge) + QLatin1Char(' ') + formatByteSize(bytes->size()));
+    co_return bytes;
+}
+
+QCoro::Task<> SlideDownloads::acquireThumbnailSlot() {
+    if (runningThumbnails_ < kThumbnailSlots) {
+        ++runningThumbnails_;
+        co_return;
+    }
+    auto turn = AsyncCompletion::create();
+    thumbnailQueue_.append(turn);
+    co_await turn->waitIgnoringFailure(AsyncCompletion::Resume::FromEventLoop);
+}
+
+void SlideDownloads::releaseThumbnailSlot() {
+    if (!thumbnailQueue_.isEmpty()) {
+        // The slot goes straight to the first waiter.
+        thumbnailQueue_.takeFirst()->finish();
+        return;
+    }
+    runningThumbnails_ = std::max(0, runningThumbnails_ - 1);
+}
+
+void SlideDownloads::cancelDistantSlideDownloads(int position) {
+    const auto& show = container_.read(gallerySessionProvider).state().incoming;
+    if (!show || show->items.isEmpty()) {
+        return;
+    }
+    const int n = static_cast<int>(show->items.size());
+    QSet<QString> near;
+    for (int p = position - 1; p <= position + 1; ++p) {
+        if (p < 0 || p >= n) {
+            continue;  // no wrap, also when the show loops
+        }
+        if (const std::optional<int> item = itemIndexAtPosition(show->state, p, n)) {
+            near.insert(show->items.at(*item).id);
+        }
+    }
+    // Collected first: a cancelled download ends at once and leaves the map.
+    QList<std::shared_ptr<CancelToken>> distant;
+    for (const Descriptor& d : std::as_const(descriptors_)) {
+        if (d.variant == GalleryAssetVariant::display && !near.contains(d.opaqueId)) {
+            distant << d.cancel;
+        }
+    }
+    for (const auto& token : distant) {
+        token->cancel();  // the slide is no longer nearby
+    }
+}
+
+void SlideDownloads::cancelAll() {
+    const QHash<QString, Descriptor> all = std::exchange(descriptors_, {});
+    inFlight_.clear();
+    for (const Descriptor& d : all) {
+        d.cancel->cancel();
+    }
+}
+
+const Provider<SlideDownloads> slideDownloadsProvider{
+    "slideDownloadsProvider", [](AppContainer& c) { return std::make_shared<SlideDownloads>(c); }};
+
+}  // namespace vf

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/core/base/app_container.h"
+#include "app/core/base/async_completion.h"
+#include "app/gallery/renditions/gallery_asset_variant.h"
+
+namespace vf {
+
+class CancelToken;
+struct IncomingGallerySession;
+
+// At most this many thumbnail downloads run at once.
+inline constexpr int kThumbnailSlots = 2;
+
+// "<session id>:<opaque id>:<variant>:<edge>": a picture of the incoming
+// show in the memory cache and among the downloads under way.
+QString slideDownloadKey(const QString& sessionId, const QString& opaqueId,
+                         GalleryAssetVariant variant, int edge);
+
+// The long edge of the full-screen photo preview: the window's longer side
+// times its pixel ratio, rounded up, kept within 1280..3840 (not snapped
+// to a display edge).
+int photoPreviewEdge(double width, double height, double devicePixelRatio);
+
+// The pictures of the incoming show, fetched from its source one by one:
+// from the rendition memory cache, from a download under way for the same
+// key, or downloaded (thumbnails two at a time, first come first served).
+// Each download has its own cancel handle; display downloads of slides no
+// longer next to the shown one are cancelled. A picture that arrives after
+// its show ended or was replaced is not kept.
+class SlideDownloads : public QObject {
+    Q_OBJECT
+  public:
+    explicit SlideDownloads(AppContainer& container, QObject* parent = nullptr);
+    ~SlideDownloads() override;
+
+    // None without an incoming show or when the download fails.
+    QCoro::Task<std::optional<QByteArray>> fetchSessionAsset(QString opaqueId,
+                                                             GalleryAssetVariant variant,
+                                                             qint64 displayEdge = 1920);
+    // Cancels the display downloads of every item other than those at the
+    // positions before, at and after `position` (no wrap at the ends).
+    void cancelDistantSlideDownloads(int position);
+
+    QCoro::Task<> acquireThumbnailSlot();
+    void releaseThumbnailSlot();
+
+    int runningThumbnails() const { return runningThumbnails_; }
+    int downloadsUnderWay() const { return static_cast<int>(inFlight_.size()); }
+    // Forgets every download and cancels it (the last show ended).
+    void cancelAll();
+
+  private:
+    struct Pending {
+        std::shared_ptr<AsyncCompletion> done = AsyncCompletion::create();
+        std::optional<QByteArray> bytes;
+    };
+    struct Descriptor {
+        QString opaqueId;
+        GalleryAssetVariant variant = GalleryAssetVariant::display;
+        std::shared_ptr<CancelToken> cancel;
+    };
+
+    std::shared_ptr<Pending> startDownload(const QString& key, const IncomingGallerySession& show,
+                                           const QString& opaqueId, GalleryAssetVariant variant,
+                                           int edge);
+    QCoro::Task<> runDownload(QString key, IncomingGallerySession show, QString opaqueId,
+                              GalleryAssetVariant variant, int edge,
+                              std::shared_ptr<CancelToken> cancel,
+                              std::shared_ptr<Pending> pending);
+    QCoro::Task<std::optional<QByteArray>> downloadSessionAsset(
+        IncomingGallerySession show, QString opaqueId, GalleryAssetVariant variant, int edge,
+        std::shared_ptr<CancelToken> cancel);
+
+    AppContainer& container_;
+    QHash<QString, std::shared_ptr<Pending>> inFlight_;
+    QHash<QString, Descriptor> descriptors_;
+    int runningThumbnails_ = 0;
+    QList<std::shared_ptr<AsyncCompletion>> thumbnailQueue_;
+};
+
+extern const Provider<SlideDownloads> slideDownloadsProvider;
+
+}  // namespace vf

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <memory>
+#include <optional>
+
+#include "app/core/base/app_container.h"
+#include "app/core/base/json_readers.h"
+#include "app/net/http/http_types.h"
+#include "app/net/peers/peer_http_client.h"
+#include "app/net/peers/wire_records.h"
+
+namespace vf {
+
+class PeerCertificatePins;
+class SessionToken;
+
+// The prefix of every session path on a peer.
+inline const QString kSessionApiPrefix = QStringLiteral("/tarnwell/lumora");
+
+// The peer's certificate is the one paired with it: its fingerprint is
+// expected at its address for the next 120 s.
+void trustSessionPeer(PeerCertificatePins& pins, const Device& device);
+// "https://<ip>:<port>/tarnwell/lumora<path>", renewing the pin first, so
+// every request of a show is held to the paired certificate.
+QUrl sessionPeerUrl(PeerCertificatePins& pins, const Device& device, const QString& path,
+                    const QUrlQuery& query = {});
+// authorization: "Bearer <token>".
+HttpHeaders sessionAuthHeader(const SessionToken& token);
+
+// A request of a show with its bearer token; a body goes as UTF-8 JSON
+// text with content type application/json.
+PeerRequest sessionRequest(QByteArray method, const QUrl& url, const SessionToken& token,
+                           const std::optional<Json>& body = std::nullopt);
+
+// How the shows reach their peer: the session client of the peer clients
+// in the application, a scripted peer in tests.
+class SessionTransport {
+  public:
+    virtual ~SessionTransport() = default;
+    // Throws PeerHttpError (a status outside 200..299 is one, with the reply).
+    virtual QCoro::Task<PeerResponse> send(PeerRequest request) = 0;
+};
+
+extern const Provider<SessionTransport> sessionTransportProvider;
+
+}  // namespace vf
