@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "app/core/identity/security_identity.h"
-#include "app/gallery/renditions/gallery_log_text.h"
 #include "app/gallery/renditions/session_asset_routes.h"
+#include "app/gallery/session/session_log.h"
 #include "app/gallery/session/session_token_check.h"
 #include "app/net/http/router.h"
 #include "tests/support/exif_jpeg.h"
