@@ -1,5 +1,7 @@
 #include "app/core/desktop/show_endings.h"
 
+#include "app/gallery/session/incoming_show.h"
+
 #include "app/core/base/app_container.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_records.h"
@@ -45,8 +47,9 @@ QCoro::Task<> endOutgoingSessionForExit(AppContainer&, EndSessionOptions) {
     co_return;
 }
 
-QCoro::Task<> endIncomingSessionForExit(AppContainer&, EndSessionOptions) {
-    co_return;
+QCoro::Task<> endIncomingSessionForExit(AppContainer& container, EndSessionOptions options) {
+    // The source is told; the screens stay where they are.
+    co_await container.read(incomingShowProvider).endIncomingSession(true, false, options.scan);
 }
 
 QCoro::Task<> endLocalShowForExit(AppContainer&) {

@@ -11,6 +11,7 @@
 #include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/sleep_notifier.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/gallery/session/incoming_show.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/scan_controller.h"
@@ -57,6 +58,17 @@ void applyAutoStartLater(AppContainer& container) {
 
 }  // namespace
 
+void connectServerToShows(AppContainer& container) {
+    // A server stop ends the incoming show first, with the source told.
+    AppContainer* c = &container;
+    ServerNotifier& server = container.read(serverProvider);
+    ServerNotifier::Hooks hooks = server.hooks();
+    hooks.endShows = [c]() -> QCoro::Task<> {
+        co_await c->read(incomingShowProvider).endIncomingSession(true, true, true);
+    };
+    server.setHooks(std::move(hooks));
+}
+
 QCoro::Task<> startNetworkServices(AppContainer& container) {
     applySystemUiForTheme(container);
     // The local addresses first, so the server and discovery see them.
@@ -64,6 +76,7 @@ QCoro::Task<> startNetworkServices(AppContainer& container) {
     // Then the server, advertising and browsing over DNS-SD once it runs; a
     // failure is reported and start-up goes on.
     connectServerToDiscovery(container);
+    connectServerToShows(container);
     try {
         co_await container.read(serverProvider).startServer();
     } catch (const std::exception& e) {

@@ -18,6 +18,9 @@ QCoro::Task<> startAppServices(AppContainer& container);
 // entry follows the setting 2 s later (read when the timer fires).
 QCoro::Task<> startNetworkServices(AppContainer& container);
 
+// A stop of the server ends the incoming show.
+void connectServerToShows(AppContainer& container);
+
 // Tells the user that the server did not start. The home page shows this as
 // an error snack bar; until the screens provide one it is a WARNING line.
 void reportServerStartFailure(const QString& errorText);

@@ -7,6 +7,7 @@
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/incoming_show.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
@@ -144,6 +145,13 @@ void installDevices(AppContainer& container, QQmlEngine* engine) {
     parts.incoming.runningPairId = [c]() -> std::optional<QString> {
         const auto& incoming = c->read(gallerySessionProvider).state().incoming;
         return incoming ? std::optional<QString>(incoming->pairedDeviceId) : std::nullopt;
+    };
+    parts.incoming.setSourceControl = [c](bool allowControl) {
+        runLogged(c->read(incomingShowProvider).setIncomingSourceControl(allowControl),
+                  QStringLiteral("Source control"));
+    };
+    parts.incoming.endSession = [c]() -> QCoro::Task<> {
+        co_await c->read(incomingShowProvider).endIncomingSession(true, true, true);
     };
     parts.smartScan = [c] {
         runLogged(c->read(scanControllerProvider).smartScan(), QStringLiteral("Smart scan"));

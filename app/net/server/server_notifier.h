@@ -51,6 +51,7 @@ class ServerNotifier : public QObject {
     QCoro::Task<std::optional<ServerState>> restartServerOnPort(QString alias, int port);
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    const Hooks& hooks() const { return hooks_; }
     // Route sets are registered in the order added; the remote API is first.
     void addRouteSet(std::unique_ptr<RouteSet> routes) { routeSets_.push_back(std::move(routes)); }
     void clearRouteSets() { routeSets_.clear(); }

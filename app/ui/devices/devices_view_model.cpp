@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariantMap>
+#include "app/ui/components/engine_singleton.h"
 
 #include "app/core/base/logging.h"
 #include "app/core/settings/settings_notifier.h"
@@ -68,11 +69,7 @@ DevicesViewModel::DevicesViewModel(Parts parts, QObject* parent)
 
 DevicesViewModel* DevicesViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
-    auto* model = engine->findChild<DevicesViewModel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (model) {
-        QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
-    }
-    return model;
+    return engineSingleton<DevicesViewModel>(engine);
 }
 
 void DevicesViewModel::pairedChanged() {

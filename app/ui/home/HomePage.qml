@@ -88,9 +88,7 @@ Item {
         DestinationPlaceholder {
             label: Tr.catalog.text("recent")
         }
-        DestinationPlaceholder {
-            label: Tr.catalog.text("devices")
-        }
+        DevicesPage {}
         DestinationPlaceholder {
             label: Tr.catalog.text("settings")
         }
@@ -180,7 +178,10 @@ Item {
                 "addDevice": Icons.addDevice
             })[Home.fabAction] || ""
         label: Home.fabTooltipKey.length > 0 ? Tr.catalog.text(Home.fabTooltipKey) : ""
-        onClicked: Home.triggerFab()
+        onClicked: {
+            if (Home.triggerFab() === "addDevice")
+                Devices.openAddDeviceDialog();
+        }
     }
 
     Drawer {

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <cmath>
+#include "app/ui/components/engine_singleton.h"
 
 #include "app/core/base/logging.h"
 #include "app/i18n/locale_settings.h"
@@ -28,15 +29,7 @@ HomeViewModel::HomeViewModel(Parts parts, QObject* parent)
 
 HomeViewModel* HomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
-    auto* model = engine->findChild<HomeViewModel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!model) {
-        // An engine that start-up did not prepare (a test of one piece):
-        // a model with nothing behind it.
-        model = new HomeViewModel(Parts{}, engine);
-    }
-    // The engine's child: the engine must not take it as its own.
-    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
-    return model;
+    return engineSingleton<HomeViewModel>(engine);
 }
 
 QString HomeViewModel::fabAction() const {

@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "app/core/base/logging.h"
 #include "app/core/base/signal_wait.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr char kUiFolder[] = "qrc:/qt/qml/Vistafold/ui/";
 constexpr char kDialogFolder[] = "qrc:/qt/qml/Vistafold/ui/components/";
 constexpr char kPairRequestPage[] = "qrc:/qt/qml/Vistafold/ui/devices/PairRequestPage.qml";
+constexpr char kShowStandInPage[] = "qrc:/qt/qml/Vistafold/ui/shell/ShowStandInPage.qml";
 
 // Takes the result of a dialog's `done` signal.
 class DialogResult : public QObject {
@@ -179,6 +181,28 @@ QCoro::Task<> QmlAppScreens::bringWindowForward() {
         desktop->lifecycle().activateAppWindow(false);
     }
     co_return;
+}
+
+std::optional<ScreenMetrics> QmlAppScreens::screenMetrics() const {
+    QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
+    QQuickWindow* window = root ? root->window() : nullptr;
+    if (!window) {
+        return std::nullopt;
+    }
+    return ScreenMetrics{double(window->width()), double(window->height()),
+                         window->devicePixelRatio()};
+}
+
+void QmlAppScreens::openSlideshowScreen(bool isIncoming) {
+    QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
+    if (!root) {
+        AppScreens::openSlideshowScreen(isIncoming);
+        return;
+    }
+    const QVariantMap properties{{QStringLiteral("incoming"), isIncoming}};
+    QMetaObject::invokeMethod(root, "pushPage",
+                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kShowStandInPage))),
+                              Q_ARG(QVariant, properties));
 }
 
 }  // namespace vf

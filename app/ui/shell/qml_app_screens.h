@@ -26,6 +26,10 @@ class QmlAppScreens : public AppScreens {
     QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override;
     void popToFirstScreen() override;
     QCoro::Task<> bringWindowForward() override;
+    std::optional<ScreenMetrics> screenMetrics() const override;
+    // Until the slideshow screens exist, a black stand-in page follows the
+    // show.
+    void openSlideshowScreen(bool isIncoming) override;
     // Pushes the pairing-request page with the model that the factory makes
     // for the pending record; nothing opens without a factory.
     void openPairRequestPage(const FavoriteDevice& pending) override;

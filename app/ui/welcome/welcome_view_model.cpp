@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <cmath>
+#include "app/ui/components/engine_singleton.h"
 
 #include "app/core/base/logging.h"
 
@@ -12,15 +13,7 @@ WelcomeViewModel::WelcomeViewModel(Parts parts, QObject* parent)
 
 WelcomeViewModel* WelcomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
-    auto* model = engine->findChild<WelcomeViewModel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!model) {
-        // An engine that start-up did not prepare (a test of one piece):
-        // a model with nothing behind it.
-        model = new WelcomeViewModel(Parts{}, engine);
-    }
-    // The engine's child: the engine must not take it as its own.
-    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
-    return model;
+    return engineSingleton<WelcomeViewModel>(engine);
 }
 
 int WelcomeViewModel::selectedLocale() const {
