@@ -213,6 +213,7 @@ for mode in light dark; do
     shot_screen "home-compact-server-$mode" "$mode" none true 699x680 busy "wait 3"
     shot_screen "home-wide-$mode" "$mode" none true 700x680 free ""
     shot_screen "home-wide-server-$mode" "$mode" none true 700x680 busy "wait 3"
+    shot_screen "home-devices-$mode" "$mode" none true 900x680 free "click 90 151; wait 1"
     for piece in devices-empty devices-three devices-drag rename delete add-device \
         add-device-empty address-failed pair-page pair-page-compact edit-device \
         edit-device-editing; do
