@@ -63,59 +63,24 @@ in_ns() {
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" "$@"
 }
 
-# The application with prepared settings: theme_mode, primary_color (ARGB,
-# or none), locale (or none).
 # ONLY="shell-dark confirm-light" takes only the shots named.
 wanted() {
     [[ -z ${ONLY:-} || " $ONLY " == *" $1 "* ]]
 }
 
+# The shell with its first page: welcome completed, Escape pressed on the
+# first page (nothing may happen).
 shot_app() {
-    local name=$1 mode=$2 accent=$3 locale=$4
-    wanted "$name" || return 0
-    local home="$work/home-$name"
-    local dir="$home/.local/share/Tarnwell/Vistafold"
-    mkdir -p "$dir"
-    chmod 700 "$home"
-    {
-        echo '{'
-        echo '  "version": 1,'
-        echo '  "alias": "Screens",'
-        echo '  "welcome_completed": true,'
-        echo '  "autostart": false,'
-        echo '  "multicast_scan": false,'
-        echo '  "mdns_scan": false,'
-        [[ $accent != none ]] && echo "  \"primary_color\": $accent,"
-        [[ $locale != none ]] && echo "  \"locale\": \"$locale\","
-        echo "  \"theme_mode\": \"$mode\""
-        echo '}'
-    } >"$dir/settings.json"
-    ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" \
-        HOME="$home" XDG_RUNTIME_DIR="$home" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
-        "$app" >"$out/$name.log" 2>&1 &
-    local pid=$!
-    pids+=("$pid")
-    local window
-    window=$(in_ns timeout 30 xdotool search --sync --onlyvisible --name '^Vistafold$' | head -n1)
-    # Drive it as a person would: focus it (Xvfb has no window manager to
-    # activate it), press Escape on the first page (nothing may happen), give
-    # it time to draw.
-    in_ns xdotool windowfocus --sync "$window" key --window "$window" Escape
-    sleep 2
-    in_ns "$gallery" --grab-window "$window" "$out/$name.png"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    echo "$out/$name.png"
+    shot_screen "$1" "$2" "$3" "$4" true default free "key Escape"
 }
 
-# The application driven further: welcome (true: completed), the window's
-# size, whether another program holds the server port, and the clicks and
-# keys to make before the shot ("click X Y", "key K", "wait S"; ";" apart).
+# The application with prepared settings (theme_mode, primary_color as ARGB
+# or none, locale or none, welcome_completed), the window's size, whether
+# another program holds the server port, and the clicks and keys to make
+# before the shot ("click X Y", "key K", "wait S"; ";" apart). Xvfb has no
+# window manager, so the window is focused first.
 shot_screen() {
-    local name=$1 mode=$2 locale=$3 welcome=$4 size=$5 busy_port=$6 steps=$7
+    local name=$1 mode=$2 accent=$3 locale=$4 welcome=$5 size=$6 busy_port=$7 steps=$8
     wanted "$name" || return 0
     local home="$work/home-$name"
     local dir="$home/.local/share/Tarnwell/Vistafold"
@@ -129,6 +94,7 @@ shot_screen() {
         echo '  "autostart": false,'
         echo '  "multicast_scan": false,'
         echo '  "mdns_scan": false,'
+        [[ $accent != none ]] && echo "  \"primary_color\": $accent,"
         [[ $locale != none ]] && echo "  \"locale\": \"$locale\","
         echo "  \"theme_mode\": \"$mode\""
         echo '}'
@@ -200,20 +166,20 @@ for mode in light dark; do
     shot_piece "components-$mode" --piece components "${flag[@]}"
     # The welcome over the home page: its three slides, the language menu,
     # Japanese and Arabic. The action bar spans the window's bottom.
-    shot_screen "welcome-1-$mode" "$mode" none false default free ""
-    shot_screen "welcome-2-$mode" "$mode" none false default free "click 410 650; wait 1"
-    shot_screen "welcome-3-$mode" "$mode" none false default free "click 410 650; wait 1; click 410 650; wait 1"
-    shot_screen "welcome-language-$mode" "$mode" none false default free "click 100 28; wait 1"
-    shot_screen "welcome-ja-$mode" "$mode" ja false default free ""
-    shot_screen "welcome-ar-$mode" "$mode" ar false default free ""
+    shot_screen "welcome-1-$mode" "$mode" none none false default free ""
+    shot_screen "welcome-2-$mode" "$mode" none none false default free "click 410 650; wait 1"
+    shot_screen "welcome-3-$mode" "$mode" none none false default free "click 410 650; wait 1; click 410 650; wait 1"
+    shot_screen "welcome-language-$mode" "$mode" none none false default free "click 100 28; wait 1"
+    shot_screen "welcome-ja-$mode" "$mode" none ja false default free ""
+    shot_screen "welcome-ar-$mode" "$mode" none ar false default free ""
     # The home page compact (699 wide) and wide (700), with the drawer, and
     # with the server entry while another program holds the port.
-    shot_screen "home-compact-$mode" "$mode" none true 699x680 free ""
-    shot_screen "home-compact-drawer-$mode" "$mode" none true 699x680 free "click 28 28; wait 1"
-    shot_screen "home-compact-server-$mode" "$mode" none true 699x680 busy "wait 3"
-    shot_screen "home-wide-$mode" "$mode" none true 700x680 free ""
-    shot_screen "home-wide-server-$mode" "$mode" none true 700x680 busy "wait 3"
-    shot_screen "home-devices-$mode" "$mode" none true 900x680 free "click 90 151; wait 1"
+    shot_screen "home-compact-$mode" "$mode" none none true 699x680 free ""
+    shot_screen "home-compact-drawer-$mode" "$mode" none none true 699x680 free "click 28 28; wait 1"
+    shot_screen "home-compact-server-$mode" "$mode" none none true 699x680 busy "wait 3"
+    shot_screen "home-wide-$mode" "$mode" none none true 700x680 free ""
+    shot_screen "home-wide-server-$mode" "$mode" none none true 700x680 busy "wait 3"
+    shot_screen "home-devices-$mode" "$mode" none none true 900x680 free "click 90 151; wait 1"
     for piece in devices-empty devices-three devices-drag rename delete add-device \
         add-device-empty address-failed pair-page pair-page-compact edit-device \
         edit-device-editing; do
