@@ -138,6 +138,23 @@ create "record without its own pairId" source $SID "$(printf 'c%.0s' {1..32})" S
 create "blank alias (stranger's certificate)" stranger $SID "$(printf 'a%.0s' {1..32})" "   "
 create "70,000 bytes" source $SID "$(printf 'a%.0s' {1..32})" Source 70000
 create "allowStartShow off" stranger $SID "$(printf 'd%.0s' {1..32})" Stranger
+create "a second create while one runs" source ffffffffffffffffffffffffffffffff "$(printf 'a%.0s' {1..32})" Source
+
+# The running show, with the source's token.
+TOKEN=$(printf 't%.0s' {1..43})
+req() {  # label method path auth [body]
+    local label=$1 method=$2 path=$3 auth=$4 data=${5:-}
+    local args=(-X "$method" --cert "$WORK/source.pem" --key "$WORK/source.key" -H "authorization: $auth")
+    [ -n "$data" ] && args+=(-H 'content-type: application/json' --data-binary "$data")
+    printf '%-44s ' "$label:"
+    inns curl -sk --max-time 10 "${args[@]}" -w ' -> %{http_code}\n' "$URL/$SID$path"
+}
+req "state" GET /state "Bearer $TOKEN"
+req "command next" POST /command "Bearer $TOKEN" '{"action":"next"}'
+req "full screen with {}" POST /display "Bearer $TOKEN" '{}'
+req "lower-case bearer" GET /state "bearer $TOKEN"
+req "Bearer with two spaces" GET /state "Bearer  $TOKEN"
+req "end (DELETE)" DELETE "" "Bearer $TOKEN"
 sleep 1
 
 echo "--- network log lines of the show"
