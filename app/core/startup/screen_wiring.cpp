@@ -24,6 +24,7 @@
 #include "app/ui/home/home_view_model.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
+#include "app/ui/shell/show_stand_in.h"
 #include "app/ui/welcome/welcome_view_model.h"
 
 namespace vf {
@@ -230,9 +231,27 @@ PairRequestPageModel* makePairRequestPage(AppContainer& container, const Favorit
     return page;
 }
 
+namespace {
+
+// The stand-in page of a running show follows the incoming show.
+void installShowStandIn(AppContainer& container, QQmlEngine* engine) {
+    auto* standIn = new ShowStandIn(ShowStandIn::Parts{}, engine);
+    GallerySessionNotifier* sessions = &container.read(gallerySessionProvider);
+    auto follow = [standIn, sessions] {
+        const auto& incoming = sessions->state().incoming;
+        standIn->setShow(incoming ? incoming->state.currentIndex : 0,
+                         incoming ? incoming->itemCount : 0);
+    };
+    QObject::connect(sessions, &GallerySessionNotifier::changed, standIn, follow);
+    follow();
+}
+
+}  // namespace
+
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
     installHome(container, engine, shell);
     installWelcome(container, engine);
+    installShowStandIn(container, engine);
     installDevices(container, engine);
 }
 
