@@ -2,11 +2,13 @@
 
 #include <QUrlQuery>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
 #include "app/core/base/logging.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
+#include "app/gallery/renditions/slide_view_context.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
@@ -20,6 +22,8 @@ namespace {
 
 constexpr int kMinPreviewEdge = 1280;
 constexpr int kMaxPreviewEdge = 3840;
+constexpr int kDarkBarrierAlpha = 115;
+constexpr int kLightBarrierAlpha = 138;
 
 }  // namespace
 
@@ -32,6 +36,10 @@ QString slideDownloadKey(const QString& sessionId, const QString& opaqueId,
 int photoPreviewEdge(double width, double height, double devicePixelRatio) {
     const double longer = std::max(width, height) * devicePixelRatio;
     return std::clamp(static_cast<int>(std::ceil(longer)), kMinPreviewEdge, kMaxPreviewEdge);
+}
+
+QColor photoPreviewBarrierColor(bool darkTheme) {
+    return QColor(0, 0, 0, darkTheme ? kDarkBarrierAlpha : kLightBarrierAlpha);
 }
 
 SlideDownloads::SlideDownloads(AppContainer& container, QObject* parent)
@@ -197,6 +205,65 @@ void SlideDownloads::cancelDistantSlideDownloads(int position) {
     }
     for (const auto& token : distant) {
         token->cancel();  // the slide is no longer nearby
+    }
+}
+
+std::optional<GalleryDisplayState> SlideDownloads::incomingDisplayState() const {
+    if (const auto& show = container_.read(gallerySessionProvider).state().incoming) {
+        return show->state;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> SlideDownloads::preloadRemoteNeighbours(std::shared_ptr<SlideViewContext> view,
+                                                      int position, qint64 edge) {
+    GallerySessionNotifier& sessions = container_.read(gallerySessionProvider);
+    if (!sessions.state().incoming || sessions.state().incoming->items.isEmpty()) {
+        co_return;
+    }
+    sessions.raisePrefetchGeneration();
+    const qint64 generation = sessions.prefetchGeneration();
+    const QString sessionId = sessions.state().incoming->sessionId;
+    cancelDistantSlideDownloads(position);
+    // Checked before and after every fetch: a newer round, another show or
+    // a moved slide make this round pointless.
+    const auto stillWanted = [&sessions, generation, sessionId, position] {
+        const auto& now = sessions.state().incoming;
+        return sessions.prefetchGeneration() == generation && now && now->sessionId == sessionId &&
+               now->state.currentIndex == position;
+    };
+    const int displayEdge = normalisedRenditionEdge(GalleryAssetVariant::display, edge);
+    // The next slide first: the usual step is forward.
+    const std::array<int, 2> neighbours{position + 1, position - 1};
+    for (const int p : neighbours) {
+        if (!stillWanted()) {
+            co_return;
+        }
+        const IncomingGallerySession& show = *sessions.state().incoming;
+        const int n = static_cast<int>(show.items.size());
+        if (p < 0 || p >= n) {
+            continue;  // no wrap, also when the show loops
+        }
+        const std::optional<int> item = itemIndexAtPosition(show.state, p, n);
+        if (!item) {
+            continue;
+        }
+        const QString opaqueId = show.items.at(*item).id;
+        const std::optional<QByteArray> bytes =
+            co_await fetchSessionAsset(opaqueId, GalleryAssetVariant::display, edge);
+        if (!stillWanted()) {
+            co_return;
+        }
+        if (bytes && !bytes->isEmpty() && view->mounted()) {
+            try {
+                co_await view->decodeIntoPictureCache(
+                    slideDownloadKey(sessionId, opaqueId, GalleryAssetVariant::display,
+                                     displayEdge),
+                    *bytes);
+            } catch (const std::exception&) {
+                // A picture that cannot be decoded now is loaded when shown.
+            }
+        }
     }
 }
 

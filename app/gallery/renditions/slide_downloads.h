@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/async_completion.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
+#include "app/gallery/renditions/remote_slide_source.h"
 
 namespace vf {
 
@@ -31,6 +33,9 @@ QString slideDownloadKey(const QString& sessionId, const QString& opaqueId,
 // times its pixel ratio, rounded up, kept within 1280..3840 (not snapped
 // to a display edge).
 int photoPreviewEdge(double width, double height, double devicePixelRatio);
+// The dimming behind the full-screen photo preview: black at 115/255 in a
+// dark theme, at 138/255 in a light one.
+QColor photoPreviewBarrierColor(bool darkTheme);
 
 // The pictures of the incoming show, fetched from its source one by one:
 // from the rendition memory cache, from a download under way for the same
@@ -38,7 +43,7 @@ int photoPreviewEdge(double width, double height, double devicePixelRatio);
 // Each download has its own cancel handle; display downloads of slides no
 // longer next to the shown one are cancelled. A picture that arrives after
 // its show ended or was replaced is not kept.
-class SlideDownloads : public QObject {
+class SlideDownloads : public QObject, public RemoteSlideSource {
     Q_OBJECT
   public:
     explicit SlideDownloads(AppContainer& container, QObject* parent = nullptr);
@@ -47,7 +52,12 @@ class SlideDownloads : public QObject {
     // None without an incoming show or when the download fails.
     QCoro::Task<std::optional<QByteArray>> fetchSessionAsset(QString opaqueId,
                                                              GalleryAssetVariant variant,
-                                                             qint64 displayEdge = 1920);
+                                                             qint64 displayEdge = 1920) override;
+    std::optional<GalleryDisplayState> incomingDisplayState() const override;
+    // Stops as soon as a newer round starts, the show ends or is replaced,
+    // or its current index leaves `position`. No wrap at the ends.
+    QCoro::Task<> preloadRemoteNeighbours(std::shared_ptr<SlideViewContext> view, int position,
+                                          qint64 edge) override;
     // Cancels the display downloads of every item other than those at the
     // positions before, at and after `position` (no wrap at the ends).
     void cancelDistantSlideDownloads(int position);

@@ -1,8 +1,10 @@
 #include <QTest>
 #include <vector>
 
+#include "app/gallery/renditions/remote_slide_image_state.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/slide_downloads.h"
+#include "tests/gallery/renditions/fake_slide_view.h"
 #include "tests/gallery/session/display_fixture.h"
 
 using namespace vf;
@@ -109,6 +111,21 @@ struct Rig {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
+    // The show at `position`, shuffled in the order n-1 .. 0 when asked.
+    void moveTo(int position, bool shuffled = false) {
+        IncomingGallerySession show = *display.incoming();
+        show.state.currentIndex = position;
+        if (shuffled) {
+            show.state.shuffle = true;
+            show.state.shuffleOrder.clear();
+            for (int i = static_cast<int>(show.items.size()) - 1; i >= 0; --i) {
+                show.state.shuffleOrder << i;
+            }
+        }
+        GallerySessionState next;
+        next.incoming = show;
+        display.sessions().publish(next);
+    }
 };
 
 }  // namespace
@@ -128,6 +145,14 @@ class TestSlideDownloads : public QObject {
     void edges();
     void previewEdges_data();
     void previewEdges();
+    void previewBarrier_data();
+    void previewBarrier();
+    void neighboursPreloaded_data();
+    void neighboursPreloaded();
+    void preloadStops_data();
+    void preloadStops();
+    void preloadCancelsDistantDownloads();
+    void slidePictureAfterTheEndIsNotKept();
 };
 
 void TestSlideDownloads::twoViewsShareOneRequestThenTheCache() {
@@ -309,6 +334,141 @@ void TestSlideDownloads::previewEdges() {
     QFETCH(double, ratio);
     QFETCH(int, edge);
     QCOMPARE(photoPreviewEdge(1920, 1080, ratio), edge);
+}
+
+void TestSlideDownloads::previewBarrier_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("dark theme") << true << 115;
+    QTest::newRow("light theme") << false << 138;
+}
+
+void TestSlideDownloads::previewBarrier() {
+    QFETCH(bool, dark);
+    QFETCH(int, alpha);
+    const QColor barrier = photoPreviewBarrierColor(dark);
+    QCOMPARE(barrier.rgb(), qRgb(0, 0, 0));
+    QCOMPARE(barrier.alpha(), alpha);
+}
+
+void TestSlideDownloads::neighboursPreloaded_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("shuffled");  // order: n-1 .. 0
+    QTest::addColumn<bool>("mounted");
+    QTest::addColumn<bool>("decodeFails");
+    QTest::addColumn<QList<int>>("asked");  // items, in the order asked
+    QTest::addColumn<int>("decoded");
+    QTest::newRow("the next, then the previous")
+        << 5 << false << true << false << QList<int>{6, 4} << 2;
+    QTest::newRow("the first slide: only the next")
+        << 0 << false << true << false << QList<int>{1} << 1;
+    QTest::newRow("the last slide of a looping show: no wrap")
+        << 11 << false << true << false << QList<int>{10} << 1;
+    QTest::newRow("through the shuffle order")
+        << 1 << true << true << false << QList<int>{9, 11} << 2;
+    QTest::newRow("a view gone meanwhile decodes nothing")
+        << 5 << false << false << false << QList<int>{6, 4} << 0;
+    QTest::newRow("a picture that cannot be decoded is passed over")
+        << 5 << false << true << true << QList<int>{6, 4} << 2;
+}
+
+void TestSlideDownloads::neighboursPreloaded() {
+    QFETCH(int, position);
+    QFETCH(bool, shuffled);
+    QFETCH(bool, mounted);
+    QFETCH(bool, decodeFails);
+    QFETCH(QList<int>, asked);
+    QFETCH(int, decoded);
+    Rig rig;
+    rig.moveTo(position, shuffled);
+    auto view = std::make_shared<test::FakeSlideView>();
+    view->isMounted = mounted;
+    view->failDecoding = decodeFails;
+    const qint64 generation = rig.display.sessions().prefetchGeneration();
+    auto preload = rig.downloads->preloadRemoteNeighbours(view, position, 2000);
+    QCOMPARE(rig.display.sessions().prefetchGeneration(), generation + 1);
+    // One neighbour at a time: the next request leaves once the first came.
+    for (int answered = 0; answered < rig.source->held.size(); ++answered) {
+        QCOMPARE(rig.source->held.size(), answered + 1);
+        QCOMPARE(rig.source->held.at(answered)->query("variant"), QStringLiteral("display"));
+        QCOMPARE(rig.source->held.at(answered)->query("edge"), QStringLiteral("2560"));
+        rig.source->answer(answered, QByteArrayLiteral("jpeg"));
+        rig.settle();
+    }
+    QStringList ids;
+    for (int item : asked) {
+        ids << itemId(item);
+    }
+    QCOMPARE(rig.source->items(), ids);
+    QCOMPARE(view->decodedKeys.size(), decoded);
+    if (decoded > 0) {
+        QCOMPARE(view->decodedKeys.first(), slideDownloadKey(test::kSessionId, ids.first(),
+                                                             GalleryAssetVariant::display, 2560));
+    }
+    QVERIFY(preload.isReady());
+}
+
+void TestSlideDownloads::preloadStops_data() {
+    QTest::addColumn<int>("change");
+    QTest::newRow("the slide moved on") << 0;
+    QTest::newRow("a newer round started") << 1;
+    QTest::newRow("the show ended") << 2;
+}
+
+void TestSlideDownloads::preloadStops() {
+    QFETCH(int, change);
+    Rig rig;
+    rig.moveTo(5);
+    auto view = std::make_shared<test::FakeSlideView>();
+    auto preload = rig.downloads->preloadRemoteNeighbours(view, 5, 1920);
+    QCOMPARE(rig.source->held.size(), 1);
+    switch (change) {
+        case 0:
+            rig.moveTo(6);
+            break;
+        case 1:
+            rig.display.sessions().raisePrefetchGeneration();
+            break;
+        default:
+            test::runTask(rig.display.shows->endIncomingSession(false, false, false));
+            break;
+    }
+    rig.source->answer(0, QByteArrayLiteral("jpeg"));
+    rig.settle();
+    QCOMPARE(rig.source->held.size(), 1);
+    QVERIFY(view->decodedKeys.isEmpty());
+    QVERIFY(preload.isReady());
+}
+
+void TestSlideDownloads::preloadCancelsDistantDownloads() {
+    Rig rig;
+    std::optional<QByteArray> far;
+    auto running = rig.fetch(2, GalleryAssetVariant::display, &far);
+    rig.moveTo(10);
+    auto view = std::make_shared<test::FakeSlideView>();
+    auto preload = rig.downloads->preloadRemoteNeighbours(view, 10, 1920);
+    rig.settle();
+    QVERIFY(rig.source->held.at(0)->cancelled);
+    QCOMPARE(rig.source->held.at(1)->item(), itemId(11));
+    QVERIFY(!rig.source->held.at(1)->cancelled);
+}
+
+void TestSlideDownloads::slidePictureAfterTheEndIsNotKept() {
+    Rig rig;
+    auto view = std::make_shared<test::FakeSlideView>();
+    RemoteSlideImageState slide(*rig.downloads, *rig.display.clock, view);
+    RemoteSlideConfig config;
+    config.opaqueId = itemId(0);
+    slide.configure(config);
+    QCOMPARE(rig.source->held.size(), 2);  // the picture and its thumbnail
+    test::runTask(rig.display.shows->endIncomingSession(false, false, false));
+    rig.source->answer(0, QByteArrayLiteral("late"));
+    rig.settle();
+    const QString key =
+        slideDownloadKey(test::kSessionId, itemId(0), GalleryAssetVariant::display, 1920);
+    QVERIFY(!rig.display.app->container.read(renditionMemoryCacheProvider).contains(key));
+    QVERIFY(slide.fetchFinished());
+    QVERIFY(!slide.displayBytes());
 }
 
 QTEST_MAIN(TestSlideDownloads)
