@@ -10,13 +10,12 @@
 #include <stdexcept>
 
 #include "app/core/base/background_work.h"
+#include "app/gallery/session/display_edge.h"
 
 namespace vf {
 
 namespace {
 
-constexpr int kMinDisplayEdge = 1280;
-constexpr int kMaxDisplayEdge = 3840;
 constexpr int kMinThumbnailSize = 128;
 constexpr int kMaxThumbnailSize = 512;
 
@@ -86,7 +85,7 @@ QCoro::Task<QByteArray> createFallbackRendition(QByteArray fileBytes,
     int edge = 0;
     int quality = 0;
     if (request.variant == GalleryAssetVariant::display) {
-        edge = std::clamp(request.displayEdge, kMinDisplayEdge, kMaxDisplayEdge);
+        edge = std::clamp(request.displayEdge, kDisplayEdges.front(), kDisplayEdges.back());
         quality = std::clamp(request.quality, 1, 100);
     } else {
         edge = std::clamp(request.thumbnailSize, kMinThumbnailSize, kMaxThumbnailSize);

@@ -9,6 +9,7 @@
 #include "app/core/base/logging.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/slide_view_context.h"
+#include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
@@ -20,8 +21,6 @@ namespace vf {
 
 namespace {
 
-constexpr int kMinPreviewEdge = 1280;
-constexpr int kMaxPreviewEdge = 3840;
 constexpr int kDarkBarrierAlpha = 115;
 constexpr int kLightBarrierAlpha = 138;
 
@@ -35,7 +34,8 @@ QString slideDownloadKey(const QString& sessionId, const QString& opaqueId,
 
 int photoPreviewEdge(double width, double height, double devicePixelRatio) {
     const double longer = std::max(width, height) * devicePixelRatio;
-    return std::clamp(static_cast<int>(std::ceil(longer)), kMinPreviewEdge, kMaxPreviewEdge);
+    return std::clamp(static_cast<int>(std::ceil(longer)), kDisplayEdges.front(),
+                      kDisplayEdges.back());
 }
 
 QColor photoPreviewBarrierColor(bool darkTheme) {
