@@ -89,9 +89,19 @@ ip netns exec "$NS" dbus-monitor --address "unix:path=$BUS" \
     "interface='org.freedesktop.ScreenSaver'" >"$WORK/monitor.log" 2>&1 &
 PIDS+=($!)
 
+# With VF_SHOT=<file.png> the display runs in a window on an Xvfb of the
+# namespace, and the page of the accepted show is saved there.
+PLATFORM=offscreen
+if [ -n "${VF_SHOT:-}" ]; then
+    ip netns exec "$NS" Xvfb :81 -screen 0 1024x720x24 -nolisten tcp >/dev/null 2>&1 &
+    PIDS+=($!)
+    sleep 1
+    PLATFORM=xcb
+    export DISPLAY=:81 QT_QUICK_BACKEND=software
+fi
 HOME="$HOME_DIR" XDG_RUNTIME_DIR="$HOME_DIR" XDG_DATA_HOME="$HOME_DIR/.local/share" \
     XDG_CACHE_HOME="$HOME_DIR/.cache" XDG_CONFIG_HOME="$HOME_DIR/.config" \
-    QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS="unix:path=$BUS" \
+    QT_QPA_PLATFORM=$PLATFORM DBUS_SESSION_BUS_ADDRESS="unix:path=$BUS" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-bus" \
     ip netns exec "$NS" "$BIN" >"$WORK/app.log" 2>&1 &
 PIDS+=($!)
@@ -132,6 +142,11 @@ export STRANGER_FP
 SID=0123456789abcdef0123456789abcdef
 create "accepted" source $SID "$(printf 'a%.0s' {1..32})" Source
 sleep 1
+if [ -n "${VF_SHOT:-}" ]; then
+    WIN=$(ip netns exec "$NS" xdotool search --onlyvisible --name '^Vistafold$' | head -1)
+    ip netns exec "$NS" "$(dirname "$BIN")/../tests/vf_screens_gallery" --grab-window "$WIN" \
+        "$VF_SHOT" >/dev/null 2>&1 && echo "shot $VF_SHOT"
+fi
 create "same body, another certificate" stranger $SID "$(printf 'a%.0s' {1..32})" Source
 create "same body, no certificate" none $SID "$(printf 'a%.0s' {1..32})" Source
 create "record without its own pairId" source $SID "$(printf 'c%.0s' {1..32})" Source
