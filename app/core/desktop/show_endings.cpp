@@ -1,6 +1,8 @@
 #include "app/core/desktop/show_endings.h"
 
 #include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/local_show.h"
+#include "app/gallery/session/outgoing_show.h"
 
 #include "app/core/base/app_container.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -39,12 +41,18 @@ QCoro::Task<> SessionShowEndings::endLocalShow() {
     co_await endLocalShowForExit(container_);
 }
 
-QCoro::Task<bool> endOutgoingShowForQuit(AppContainer&) {
-    co_return true;
+QCoro::Task<bool> endOutgoingShowForQuit(AppContainer& container) {
+    const auto& outgoing = container.read(gallerySessionProvider).state().outgoing;
+    if (!outgoing) {
+        co_return true;
+    }
+    const QString sessionId = outgoing->sessionId;
+    co_return co_await container.read(outgoingShowsProvider).endOutgoingShow(sessionId);
 }
 
-QCoro::Task<> endOutgoingSessionForExit(AppContainer&, EndSessionOptions) {
-    co_return;
+QCoro::Task<> endOutgoingSessionForExit(AppContainer& container, EndSessionOptions options) {
+    // The display is told.
+    co_await container.read(outgoingShowsProvider).endOutgoingSession(true, options.scan);
 }
 
 QCoro::Task<> endIncomingSessionForExit(AppContainer& container, EndSessionOptions options) {
@@ -52,8 +60,8 @@ QCoro::Task<> endIncomingSessionForExit(AppContainer& container, EndSessionOptio
     co_await container.read(incomingShowProvider).endIncomingSession(true, false, options.scan);
 }
 
-QCoro::Task<> endLocalShowForExit(AppContainer&) {
-    co_return;
+QCoro::Task<> endLocalShowForExit(AppContainer& container) {
+    co_await container.read(localShowProvider).endLocalShow();
 }
 
 }  // namespace vf

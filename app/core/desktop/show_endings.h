@@ -53,8 +53,7 @@ class SessionShowEndings : public ShowEndings {
     AppContainer& container_;
 };
 
-// The show operations themselves. No show can be started yet, so each has
-// nothing to end.
+// The show operations themselves, on the shows of the container.
 QCoro::Task<bool> endOutgoingShowForQuit(AppContainer& container);
 QCoro::Task<> endOutgoingSessionForExit(AppContainer& container, EndSessionOptions options);
 QCoro::Task<> endIncomingSessionForExit(AppContainer& container, EndSessionOptions options);

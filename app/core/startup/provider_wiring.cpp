@@ -7,6 +7,8 @@
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/gallery_session_routes.h"
 #include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/local_show.h"
+#include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/session/session_records.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/discovery_providers.h"
@@ -45,6 +47,27 @@ const Provider<IncomingShow> incomingShowProvider{
         });
         return shows;
     }};
+
+// The source side of the shows. The display side's peer-loss timer and
+// the session DELETE route end the outgoing show here, without telling the
+// display; a show that ends is followed by a quick device scan.
+const Provider<OutgoingShows> outgoingShowsProvider{
+    "outgoingShowsProvider", [](AppContainer& c) {
+        auto shows = std::make_shared<OutgoingShows>(c);
+        AppContainer* container = &c;
+        shows->setQuickScan([container] {
+            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
+        });
+        OutgoingShows* outgoing = shows.get();
+        c.read(incomingShowProvider).setOutgoingEnd([outgoing]() -> QCoro::Task<> {
+            co_await outgoing->endOutgoingSession(false, true);
+        });
+        return shows;
+    }};
+
+// The show on this device's own screen.
+const Provider<LocalShow> localShowProvider{
+    "localShowProvider", [](AppContainer& c) { return std::make_shared<LocalShow>(c); }};
 
 // The registry of nearby devices; the peers of the running shows come from
 // the show sessions.

@@ -156,7 +156,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
     show.canSourceControl = paired.allowControlShow;
     show.peerReachable = true;
     show.supportsShuffle = supported;
-    sessionCancel_ = std::make_shared<CancelToken>();
+    renewSessionCancel();
     publishIncoming(show);
     const QString sessionId = show.sessionId;
 
@@ -199,6 +199,10 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
     reply.state = state;
     reply.displayEdge = displayEdge;
     co_return reply;
+}
+
+void IncomingShow::renewSessionCancel() {
+    sessionCancel_ = std::make_shared<CancelToken>();
 }
 
 QCoro::Task<> IncomingShow::bringWindowForward() {

@@ -98,6 +98,8 @@ class IncomingShow : public QObject {
     }
     // Attached to every request of the running show; none between shows.
     const std::shared_ptr<CancelToken>& sessionCancel() const { return sessionCancel_; }
+    // A new cancel handle for the requests of a show that starts now.
+    void renewSessionCancel();
     SessionLog& log() { return log_; }
 
     // The text the slideshow screen shows while the item list cannot be

@@ -1,0 +1,712 @@
+#include "app/gallery/session/outgoing_show.h"
+
+#include <algorithm>
+
+#include "app/core/base/device_info.h"
+#include "app/core/base/logging.h"
+#include "app/core/settings/settings_notifier.h"
+#include "app/gallery/library/gallery_library_notifier.h"
+#include "app/gallery/library/recent_show_recording.h"
+#include "app/gallery/renditions/gallery_renditions.h"
+#include "app/gallery/session/availability_check.h"
+#include "app/gallery/session/bounded_wait.h"
+#include "app/gallery/session/display_state.h"
+#include "app/gallery/session/gallery_commands.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/gallery_session_routes.h"
+#include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/local_show.h"
+#include "app/gallery/session/session_ids.h"
+#include "app/gallery/session/session_peer.h"
+#include "app/gallery/session/session_wire.h"
+#include "app/gallery/session/wake_lock.h"
+#include "app/i18n/locale_settings.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/this_device.h"
+#include "app/net/pairing/pairing.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
+
+namespace vf {
+
+namespace {
+
+QString sessionPath(const QString& sessionId, const QString& tail = {}) {
+    return QStringLiteral("/gallery/session/") + sessionId + tail;
+}
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+QString statusForLog(const PeerHttpError& e) {
+    const std::optional<int> status = e.status();
+    return status ? QString::number(*status) : QStringLiteral("null");
+}
+
+// The reply's body as an object; an empty object when there is none.
+Json replyObject(const PeerResponse& reply) {
+    if (reply.json && reply.json->is_object()) {
+        return *reply.json;
+    }
+    return Json::object();
+}
+
+// The refusal's code when the reply's body is an object that has one.
+QString replyCode(const PeerHttpError& e) {
+    if (e.response() && e.response()->json && e.response()->json->is_object()) {
+        const Json& body = *e.response()->json;
+        const auto code = body.find("code");
+        if (code != body.end() && code->is_string()) {
+            return QString::fromStdString(code->get<std::string>());
+        }
+    }
+    return {};
+}
+
+// The command body of the display: action and value, and the item index
+// when the command names one.
+Json commandBody(const Json& command) {
+    const QString action = commandAction(command).value_or(QString());
+    Json value = nullptr;
+    std::optional<int> itemIndex;
+    if (command.is_object()) {
+        if (const auto v = command.find("value"); v != command.end()) {
+            value = *v;
+        }
+        if (const auto i = command.find("itemIndex"); i != command.end() && i->is_number()) {
+            itemIndex = i->get<int>();
+        }
+    }
+    return galleryCommand(action, value, itemIndex);
+}
+
+// The held display state with a non-navigation command applied as it is
+// asked, without clamping; a value of the wrong kind changes nothing.
+GalleryDisplayState optimisticState(GalleryDisplayState state, const Json& command) {
+    const QString action = commandAction(command).value_or(QString());
+    Json value = nullptr;
+    if (command.is_object()) {
+        if (const auto v = command.find("value"); v != command.end()) {
+            value = *v;
+        }
+    }
+    if (action == galleryAction::playing && value.is_boolean()) {
+        state.playing = value.get<bool>();
+    } else if (action == galleryAction::interval && value.is_number()) {
+        state.intervalSeconds = int(value.get<double>());
+    } else if (action == galleryAction::transition && value.is_string()) {
+        if (const auto type =
+                slideshowTransitionTypeFromName(QString::fromStdString(value.get<std::string>()))) {
+            state.transitionType = *type;
+        }
+    } else if (action == galleryAction::loop && value.is_boolean()) {
+        state.loop = value.get<bool>();
+    } else if (action == galleryAction::fullscreen && value.is_boolean()) {
+        state.fullscreen = value.get<bool>();
+    }
+    return state;
+}
+
+}  // namespace
+
+OutgoingShows::OutgoingShows(AppContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {
+    // However the show ends, its poll ends with it.
+    connect(&sessions(), &GallerySessionNotifier::changed, this, [this] {
+        if (!sessions().state().outgoing) {
+            stopPolling();
+        }
+    });
+}
+
+OutgoingShows::~OutgoingShows() = default;
+
+GallerySessionNotifier& OutgoingShows::sessions() const {
+    return container_.read(gallerySessionProvider);
+}
+
+IncomingShow& OutgoingShows::shows() const {
+    return container_.read(incomingShowProvider);
+}
+
+Clock& OutgoingShows::clock() const {
+    return sessions().clock();
+}
+
+bool OutgoingShows::isCurrent(const QString& sessionId) const {
+    const auto& outgoing = sessions().state().outgoing;
+    return outgoing && outgoing->sessionId == sessionId;
+}
+
+// The screens stand for the view context of the show tab: without them no
+// page, dialog or snack bar can show.
+bool OutgoingShows::viewContextAvailable() const {
+    return container_.read(appScreensProvider).screenStackAvailable();
+}
+
+void OutgoingShows::publishOutgoing(OutgoingGallerySession next) {
+    GallerySessionStateChange change;
+    change.outgoing = std::move(next);
+    sessions().publish(sessions().state().copyWith(change));
+}
+
+void OutgoingShows::clearOutgoing() {
+    GallerySessionStateChange change;
+    change.clearOutgoing = true;
+    sessions().publish(sessions().state().copyWith(change));
+}
+
+QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
+    if (target) {
+        const std::optional<FavoriteDevice> paired =
+            container_.read(favoriteDevicesProvider).findByFingerprint(target->fingerprint);
+        if (!paired || !paired->pairId) {
+            co_await container_.read(pairingProvider).requestPairing(*target, true);
+            co_return;
+        }
+    }
+    const QList<GalleryItem> items = container_.read(galleryLibraryProvider).state().workingItems;
+    if (items.isEmpty()) {
+        AppScreens& screens = container_.read(appScreensProvider);
+        const TextCatalog& t = currentTranslations();
+        AddPhotos add = addPhotos_;
+        screens.showInfoSnackBar(t.text("addPhotosFirst"), SnackBarAction{t.text("add"), [add] {
+                                                                              if (add) {
+                                                                                  add();
+                                                                              }
+                                                                          }});
+        co_return;
+    }
+    if (!target) {
+        co_await container_.read(localShowProvider).startLocalShow(items);
+        co_return;
+    }
+    co_await startOutgoingShow(items, *target);
+}
+
+QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device target) {
+    GallerySessionNotifier& notifier = sessions();
+    if (items.isEmpty() || notifier.state().hasAnyShow()) {
+        co_return;
+    }
+    const std::optional<FavoriteDevice> found =
+        container_.read(favoriteDevicesProvider).findByFingerprint(target.fingerprint);
+    if (!found || !found->pairId) {
+        co_await container_.read(pairingProvider).requestPairing(target, true);
+        co_return;
+    }
+    if (!viewContextAvailable()) {
+        co_return;
+    }
+    const FavoriteDevice paired = *found;
+    const Device device = deviceFromPairedRecord(paired, target.ip);
+    const GalleryPresentation presentation =
+        presentationFromSettings(container_.read(settingsProvider).state());
+    const bool fullscreenPossible =
+        device.deviceType != DeviceType::Android && device.deviceType != DeviceType::Ios;
+
+    OutgoingGallerySession show;
+    show.sessionId = newSessionId();
+    show.token = SessionToken(newSessionTokenText(notifier.random()));
+    show.target = device;
+    show.items = items;
+    QList<OpaqueItemMap::Entry> entries;
+    entries.reserve(items.size());
+    for (const GalleryItem& item : items) {
+        entries.append(OpaqueItemMap::Entry{newOpaqueItemId(), item});
+    }
+    show.itemsById = OpaqueItemMap(entries);
+    show.state = displayStateFromPresentation(presentation, fullscreenPossible);
+    show.progressTotal = int(items.size());
+    shows().renewSessionCancel();
+    publishOutgoing(show);
+    const QString sessionId = show.sessionId;
+
+    trustSessionPeer(container_.read(peerCertificatePinsProvider), device);
+    shows().log().logSessionStart(
+        sessionId, QStringLiteral("outgoing preparing device=") + quotedAliasForLog(device.alias) +
+                       QStringLiteral(" items=") + QString::number(items.size()));
+
+    const bool lockedInTime =
+        co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).acquire());
+    if (!lockedInTime) {
+        loggers::gallerySession().warning(
+            QStringLiteral("The screen saver did not answer in time; the show goes on"));
+    }
+    if (!isCurrent(sessionId)) {
+        co_return;  // stopped while the screen saver answered
+    }
+    if (!viewContextAvailable()) {
+        co_await endOutgoingSession(false);
+        co_return;
+    }
+    container_.read(appScreensProvider).openRemoteControlScreen();
+    [[maybe_unused]] auto prepare =
+        prepareRemoteShow(paired, sessionId, presentation, items, device, target);
+}
+
+QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString sessionId,
+                                               GalleryPresentation presentation,
+                                               QList<GalleryItem> items, Device target,
+                                               Device chosen) {
+    const SessionLog& log = shows().log();
+    const qint64 startedMs = clock().monotonicMs();
+    const auto elapsed = [this, startedMs] {
+        return QString::number(clock().monotonicMs() - startedMs);
+    };
+    std::optional<PeerHttpError> httpError;
+    std::optional<QString> otherError;
+    try {
+        const QList<GalleryItem> available = co_await checkItemsAvailability(
+            appItemChecks(container_), clock(), log, items, [this, sessionId](int done, int total) {
+                if (isCurrent(sessionId)) {
+                    OutgoingGallerySession next = *sessions().state().outgoing;
+                    next.progressDone = done;
+                    next.progressTotal = total;
+                    publishOutgoing(next);
+                }
+            });
+        if (!isCurrent(sessionId)) {
+            log.logGallery(QStringLiteral("PREP remote cancelled after availability"));
+            co_return;
+        }
+        if (!viewContextAvailable()) {
+            co_return;  // the show stays as it is until it is stopped
+        }
+        const int k = int(available.size());
+        AppScreens& screens = container_.read(appScreensProvider);
+        if (!confirmAvailableItems(screens, int(items.size()), k)) {
+            OutgoingGallerySession next = *sessions().state().outgoing;
+            next.errorText = currentTranslations().text("noSelectedPhotosAvailable");
+            next.stage = sessionStage::failed;
+            next.preparing = false;
+            publishOutgoing(next);
+            co_return;
+        }
+
+        OutgoingGallerySession connecting = *sessions().state().outgoing;
+        QSet<QString> keys;
+        for (const GalleryItem& item : available) {
+            keys.insert(galleryItemKey(item));
+        }
+        QList<OpaqueItemMap::Entry> kept;
+        for (const OpaqueItemMap::Entry& entry : connecting.itemsById.entries()) {
+            if (keys.contains(galleryItemKey(entry.item))) {
+                kept.append(entry);
+            }
+        }
+        connecting.items = available;
+        connecting.itemsById = OpaqueItemMap(kept);
+        connecting.stage = sessionStage::connecting;
+        connecting.progressDone = k;
+        connecting.progressTotal = k;
+        publishOutgoing(connecting);
+
+        log.logGallery(QStringLiteral("PREP session request start items=") + QString::number(k) +
+                       QStringLiteral(" elapsedMs=") + elapsed());
+        const qint64 requestStartedMs = clock().monotonicMs();
+
+        const Device& self = container_.read(thisDeviceProvider).state();
+        GallerySessionCreateDto body;
+        body.sessionId = sessionId;
+        body.pairId = paired.pairId.value_or(QString());
+        body.token = connecting.token;
+        body.sourcePort = container_.read(settingsProvider).state().port;
+        body.sourceFingerprint = self.fingerprint;
+        body.sourceAlias = self.alias;
+        body.sourceDeviceType = deviceTypeLabel(container_.read(deviceInfoProvider).deviceType,
+                                                currentTranslations().list("deviceTypeNames"));
+        body.itemCount = k;
+        body.supportsShuffle = true;
+        body.initialPresentation = presentation;
+        body.initialItems = initialSessionItems(connecting.itemsById);
+
+        PeerRequest request =
+            PeerRequest::postJson(sessionPeerUrl(container_.read(peerCertificatePinsProvider),
+                                                 target, QStringLiteral("/gallery/session")),
+                                  createBodyToJson(body));
+        request.cancel = shows().sessionCancel();
+        const PeerResponse reply =
+            co_await container_.read(sessionTransportProvider).send(std::move(request));
+        log.logGallery(QStringLiteral("PREP session request completed status=") +
+                       QString::number(reply.status) + QStringLiteral(" elapsedMs=") +
+                       QString::number(clock().monotonicMs() - requestStartedMs));
+        if (!isCurrent(sessionId)) {
+            log.logGallery(QStringLiteral("PREP remote cancelled after session request"));
+            co_return;
+        }
+
+        const AcceptReplyFields accepted = readAcceptReply(replyObject(reply), k);
+        sessions().setDisplayEdge(accepted.displayEdge);
+        OutgoingGallerySession ready = *sessions().state().outgoing;
+        ready.state = accepted.state;
+        ready.supportsShuffle = accepted.supportsShuffle;
+        ready.shuffleReady = accepted.shuffleReady;
+        ready.canSourceControl = accepted.canSourceControl;
+        ready.peerReachable = true;
+        ready.preparing = false;
+        ready.stage = sessionStage::ready;
+        ready.errorText.reset();
+        publishOutgoing(ready);
+        const int edge = sessions().displayEdge();
+        log.logGallery(QStringLiteral("PREP remote ready device=") +
+                       quotedAliasForLog(target.alias) + QStringLiteral(" items=") +
+                       QString::number(k) + QStringLiteral(" display@") + QString::number(edge) +
+                       QStringLiteral(" elapsedMs=") + elapsed());
+
+        startRemoteStatePolling();
+        if (!ready.items.isEmpty()) {
+            [[maybe_unused]] auto warm = warmFirstRendition(ready.items.first(), sessionId);
+        }
+        maybeRecordShowInRecent(container_.read(galleryLibraryProvider),
+                                container_.read(settingsProvider), available, paired.displayName(),
+                                paired.deviceType, chosen.fingerprint);
+    } catch (const PeerHttpError& e) {
+        httpError = e;
+    } catch (const std::exception& e) {
+        otherError = errorText(e);
+    }
+    if (httpError) {
+        co_await handleCreateFailure(*httpError, sessionId, startedMs, paired, chosen);
+    } else if (otherError) {
+        co_await handleProcessingFailure(*otherError, sessionId, startedMs);
+    }
+}
+
+QCoro::Task<> OutgoingShows::handleCreateFailure(PeerHttpError error, QString sessionId,
+                                                 qint64 startedMs, FavoriteDevice paired,
+                                                 Device chosen) {
+    if (!isCurrent(sessionId)) {
+        co_return;
+    }
+    shows().log().logGallery(QStringLiteral("PREP remote failed type=network status=") +
+                             statusForLog(error) + QStringLiteral(" elapsedMs=") +
+                             QString::number(clock().monotonicMs() - startedMs));
+    loggers::gallerySession().warning(QStringLiteral("Remote gallery preparation failed"),
+                                      errorText(error));
+    const std::optional<int> status = error.status();
+    const QString code = replyCode(error);
+    // Only a display that may hold the show is told to drop it: one that
+    // did not answer or failed itself. A refusal created nothing there.
+    const bool notifyPeer = !error.response() || (status && *status >= 500);
+    co_await endOutgoingSession(notifyPeer, true);
+    if (!viewContextAvailable()) {
+        co_return;
+    }
+    const QString name = paired.displayName();
+    const QList<TextArg> nameArg{{"name", name}};
+    const TextCatalog& t = currentTranslations();
+    QString text;
+    if (status == 401) {
+        text = t.format("showNotPaired", nameArg);
+        AppContainer* c = &container_;
+        repairTimer_ = clock().callAfter(kRepairDelayMs, [c, chosen] {
+            [[maybe_unused]] auto pair = c->read(pairingProvider).requestPairing(chosen, true);
+        });
+    } else if (status == 409 || code == QStringLiteral("session-busy")) {
+        text = t.format("showBusy", nameArg);
+    } else if (status == 403 || code == QStringLiteral("start-show-not-allowed")) {
+        text = t.format("showNoPermission", nameArg);
+    } else if (error.isUnreachable()) {
+        const bool foundAgain =
+            co_await container_.read(nearbyDevicesProvider).recheckDevice(chosen);
+        if (!viewContextAvailable()) {
+            co_return;
+        }
+        text =
+            currentTranslations().format(foundAgain ? "showStartFailed" : "deviceOffline", nameArg);
+    } else {
+        text = t.format("showStartFailed", nameArg);
+    }
+    container_.read(appScreensProvider).showErrorSnackBar(text);
+}
+
+QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sessionId,
+                                                     qint64 startedMs) {
+    if (!isCurrent(sessionId)) {
+        co_return;
+    }
+    shows().log().logGallery(QStringLiteral("PREP remote failed type=processing error=") + error +
+                             QStringLiteral(" elapsedMs=") +
+                             QString::number(clock().monotonicMs() - startedMs));
+    loggers::gallerySession().warning(QStringLiteral("Remote gallery preparation failed"), error);
+    const QString name = sessions().state().outgoing->target.alias;
+    co_await endOutgoingSession(false, true);
+    if (viewContextAvailable()) {
+        container_.read(appScreensProvider)
+            .showErrorSnackBar(currentTranslations().format("showStartFailed", {{"name", name}}));
+    }
+}
+
+QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessionId) {
+    const qint64 startedMs = clock().monotonicMs();
+    auto source = std::make_shared<QString>(QStringLiteral("unknown"));
+    const SessionLog& log = shows().log();
+    try {
+        const std::optional<QByteArray> bytes =
+            co_await container_.read(galleryRenditionsProvider)
+                .loadRendition(item, GalleryAssetVariant::display, sessions().displayEdge(),
+                               [source](const QString& word) { *source = word; });
+        log.logGallery(QStringLiteral("PREP first rendition completed session=") + sessionId +
+                       QStringLiteral(" bytes=") + QString::number(bytes ? bytes->size() : 0) +
+                       QStringLiteral(" source=") + *source + QStringLiteral(" elapsedMs=") +
+                       QString::number(clock().monotonicMs() - startedMs));
+    } catch (const std::exception& e) {
+        log.logGallery(QStringLiteral("PREP first rendition failed session=") + sessionId +
+                       QStringLiteral(" error=") + errorText(e));
+    }
+}
+
+QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
+                                                       OutgoingGallerySession show, QString tail,
+                                                       std::optional<Json> body, bool cancellable) {
+    PeerRequest request =
+        sessionRequest(std::move(method),
+                       sessionPeerUrl(container_.read(peerCertificatePinsProvider), show.target,
+                                      sessionPath(show.sessionId, tail)),
+                       show.token, body);
+    if (cancellable) {
+        request.cancel = shows().sessionCancel();
+    }
+    co_return co_await container_.read(sessionTransportProvider).send(std::move(request));
+}
+
+// --- The state poll
+
+void OutgoingShows::startRemoteStatePolling() {
+    stopPolling();
+    pollTimer_ = clock().startTimer(kRemoteStatePollMs, true,
+                                    [this] { [[maybe_unused]] auto poll = pollRemoteState(); });
+}
+
+void OutgoingShows::stopPolling() {
+    if (pollTimer_ || pollInFlight_) {
+        pollTimer_.reset();
+        pollInFlight_ = false;
+        ++pollGeneration_;
+    }
+}
+
+QCoro::Task<> OutgoingShows::pollRemoteState() {
+    if (pollInFlight_ || !sessions().state().outgoing) {
+        co_return;
+    }
+    const OutgoingGallerySession show = *sessions().state().outgoing;
+    const quint64 generation = pollGeneration_;
+    pollInFlight_ = true;
+    std::optional<Json> reply;
+    bool failed = false;
+    try {
+        const PeerResponse response = co_await sendToDisplay("GET", show, QStringLiteral("/state"));
+        reply = replyObject(response);
+    } catch (const std::exception& e) {
+        loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + errorText(e));
+        failed = true;
+    }
+    if (generation != pollGeneration_) {
+        co_return;  // the poll was stopped meanwhile; a newer one may run
+    }
+    pollInFlight_ = false;
+    if (!isCurrent(show.sessionId)) {
+        co_return;
+    }
+    if (failed) {
+        markOutgoingPeerUnreachable();
+        shows().armPeerLossTimer();
+        co_return;
+    }
+    try {
+        applyReceiverState(sessions(), shows(), *reply);
+    } catch (const std::exception& e) {
+        // A reply that cannot be read counts as no answer.
+        loggers::gallerySession().fine(QStringLiteral("State poll unreadable: ") + errorText(e));
+        markOutgoingPeerUnreachable();
+        shows().armPeerLossTimer();
+    }
+}
+
+void OutgoingShows::markOutgoingPeerUnreachable() {
+    const auto& held = sessions().state().outgoing;
+    if (held && held->peerReachable) {
+        OutgoingGallerySession next = *held;
+        next.peerReachable = false;
+        publishOutgoing(next);
+    }
+}
+
+// --- Commands
+
+void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId, const Json& command) {
+    if (!isCurrent(sessionId)) {
+        return;
+    }
+    const OutgoingGallerySession& held = *sessions().state().outgoing;
+    const GalleryDisplayState next = optimisticState(held.state, command);
+    if (next == held.state) {
+        return;
+    }
+    OutgoingGallerySession changed = held;
+    changed.state = next;
+    publishOutgoing(changed);
+}
+
+void OutgoingShows::queueRemoteCommand(const QString& sessionId, const Json& command) {
+    QueuedCommand queued;
+    if (isCurrent(sessionId)) {
+        queued.sessionId = sessionId;
+    }
+    queued.command = command;
+    commands_.push_back(std::move(queued));
+    if (chainDone_->isDone()) {
+        chainDone_ = AsyncCompletion::create();
+        [[maybe_unused]] auto chain = runCommandChain();
+    }
+}
+
+QCoro::Task<> OutgoingShows::commandsHandled() {
+    auto done = chainDone_;
+    co_await done->wait();
+}
+
+QCoro::Task<> OutgoingShows::runCommandChain() {
+    auto done = chainDone_;
+    while (!commands_.empty()) {
+        const QueuedCommand next = commands_.front();
+        commands_.pop_front();
+        if (!next.sessionId || !isCurrent(*next.sessionId)) {
+            continue;  // the show it was meant for has ended
+        }
+        try {
+            co_await sendGalleryCommand(next.command);
+        } catch (const std::exception& e) {
+            loggers::gallerySession().fine(QStringLiteral("Remote command failed: ") +
+                                           errorText(e));
+        }
+    }
+    done->finish();
+}
+
+QCoro::Task<> OutgoingShows::sendGalleryCommand(Json command) {
+    const auto& held = sessions().state().outgoing;
+    if (!held || !held->canSourceControl) {
+        co_return;
+    }
+    const OutgoingGallerySession show = *held;
+    std::optional<PeerHttpError> failure;
+    std::optional<Json> reply;
+    try {
+        const PeerResponse response =
+            co_await sendToDisplay("POST", show, QStringLiteral("/command"), commandBody(command));
+        reply = replyObject(response);
+    } catch (const PeerHttpError& e) {
+        failure = e;
+    }
+    if (!isCurrent(show.sessionId)) {
+        co_return;
+    }
+    if (reply) {
+        applyReceiverState(sessions(), shows(), *reply);
+        co_return;
+    }
+    // A refused command carries the display's current state.
+    const auto& refused = failure->response();
+    if (refused && refused->json && refused->json->is_object()) {
+        applyReceiverState(sessions(), shows(), *refused->json);
+        co_return;
+    }
+    markOutgoingPeerUnreachable();
+    shows().armPeerLossTimer();
+}
+
+// --- Ending
+
+QCoro::Task<bool> OutgoingShows::endOutgoingShow(const QString& sessionId) {
+    if (!isCurrent(sessionId)) {
+        co_return true;  // no such show (any more)
+    }
+    std::shared_ptr<SharedResult<bool>> stop = stop_;
+    if (!stop || stopSessionId_ != sessionId) {
+        stop = startShared(stopOnce(sessionId));
+        if (!stop->isDone()) {
+            stop_ = stop;
+            stopSessionId_ = sessionId;
+        }
+    }
+    co_return co_await stop->value();
+}
+
+QCoro::Task<bool> OutgoingShows::stopOnce(QString sessionId) {
+    bool ended = false;
+    try {
+        ended = co_await stopOutgoingShow(sessionId);
+    } catch (const std::exception& e) {
+        loggers::gallerySession().warning(QStringLiteral("Failed to end outgoing show"),
+                                          errorText(e));
+        ended = !isCurrent(sessionId);
+    }
+    if (stopSessionId_ == sessionId) {
+        stop_.reset();
+        stopSessionId_.clear();
+    }
+    co_return ended;
+}
+
+QCoro::Task<bool> OutgoingShows::stopOutgoingShow(QString sessionId) {
+    if (!isCurrent(sessionId)) {
+        co_return true;
+    }
+    const OutgoingGallerySession show = *sessions().state().outgoing;
+    if (show.preparing || show.errorText) {
+        co_await endOutgoingSession(true, true);
+        co_return true;
+    }
+    bool confirmed = false;
+    try {
+        co_await sendToDisplay("DELETE", show, QString(), std::nullopt, false);
+        confirmed = true;
+    } catch (const PeerHttpError& e) {
+        const std::optional<int> status = e.status();
+        // The display no longer knows the show, or no longer this device.
+        confirmed = status == 401 || status == 404;
+        if (!confirmed) {
+            loggers::gallerySession().fine(QStringLiteral("Stopping the show failed: ") +
+                                           errorText(e));
+        }
+    }
+    if (!isCurrent(sessionId)) {
+        co_return true;
+    }
+    if (!confirmed) {
+        co_return false;  // the show goes on; the user may try again
+    }
+    co_await endOutgoingSession(false, true);
+    co_return true;
+}
+
+QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
+    const auto& held = sessions().state().outgoing;
+    if (!held) {
+        co_return;
+    }
+    const OutgoingGallerySession show = *held;
+    shows().log().logSessionStop(
+        show.sessionId, QStringLiteral("outgoing device=") + quotedAliasForLog(show.target.alias));
+    clearOutgoing();
+    stopPolling();
+    co_await shows().releaseSessionResources();
+    if (notifyPeer) {
+        try {
+            // Not cancelled with the show: it is the show's last word.
+            co_await sendToDisplay("DELETE", show, QString(), std::nullopt, false);
+        } catch (const std::exception& e) {
+            loggers::gallerySession().fine(
+                QStringLiteral("Ending the show on the display failed: ") + errorText(e));
+        }
+    }
+    if (scan && quickScan_) {
+        quickScan_();
+    }
+}
+
+}  // namespace vf

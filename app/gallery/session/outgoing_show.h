@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/core/base/app_container.h"
+#include "app/core/base/clock.h"
+#include "app/core/base/json_readers.h"
+#include "app/core/base/shared_result.h"
+#include "app/gallery/library/gallery_item.h"
+#include "app/gallery/session/gallery_presentation.h"
+#include "app/gallery/session/session_records.h"
+#include "app/net/peers/favorite_device.h"
+#include "app/net/peers/peer_http_client.h"
+#include "app/net/peers/wire_records.h"
+
+namespace vf {
+
+class GallerySessionNotifier;
+class IncomingShow;
+
+// The display's state is asked for this often while a show runs there.
+inline constexpr qint64 kRemoteStatePollMs = 3000;
+// A display that says the devices are not paired gets a pairing request
+// this long after the error.
+inline constexpr qint64 kRepairDelayMs = 2000;
+
+// This device as the source of a show on a paired display: the start
+// button of the show tab, the preparation (photos checked, the display
+// asked, its reply taken), the state poll, the remote commands one at a
+// time, and the end, on the display first or here only.
+//
+// The show's record lives in the session notifier (`outgoing`); this object
+// holds the timers and the bookkeeping around it and re-reads the record
+// after every wait, dropping results of a show that ended or was replaced.
+class OutgoingShows : public QObject {
+    Q_OBJECT
+  public:
+    // What the "Add" action of the empty-selection snack bar runs.
+    using AddPhotos = std::function<void()>;
+    // A quick device scan after a show ended.
+    using QuickScan = std::function<void()>;
+
+    explicit OutgoingShows(AppContainer& container, QObject* parent = nullptr);
+    ~OutgoingShows() override;
+
+    void setAddPhotos(AddPhotos add) { addPhotos_ = std::move(add); }
+    void setQuickScan(QuickScan scan) { quickScan_ = std::move(scan); }
+
+    // The show tab's start button: pairs an unpaired target first, asks for
+    // photos when the selection is empty, else starts the working selection
+    // on the target, or on this device's screen without one.
+    QCoro::Task<> startShowAction(std::optional<Device> target);
+    // Nothing when there are no items or a show of any kind exists.
+    QCoro::Task<> startOutgoingShow(QList<GalleryItem> items, Device target);
+
+    // Steering, by the remote control screen. Each does nothing for a
+    // session id that is not the running outgoing show's.
+    //
+    // A playing, interval, transition, loop or fullscreen command applied
+    // to the held state before it is sent; nothing is clamped here.
+    void applyOptimisticRemoteState(const QString& sessionId, const Json& command);
+    // Sent after every command queued before it has been handled; dropped
+    // when the show has ended by its turn, and never sent without control.
+    void queueRemoteCommand(const QString& sessionId, const Json& command);
+    // Completes when every command queued so far has been handled.
+    QCoro::Task<> commandsHandled();
+    // True when the display confirmed the stop or the show is gone; false
+    // when the display could not confirm (the show goes on). One stop per
+    // show at a time: a second caller shares the first one's result.
+    QCoro::Task<bool> endOutgoingShow(const QString& sessionId);
+    // Ends the show here; the display is sent a DELETE when notifyPeer.
+    QCoro::Task<> endOutgoingSession(bool notifyPeer = true, bool scan = true);
+
+    // The 3 s state poll; one tick.
+    void startRemoteStatePolling();
+    QCoro::Task<> pollRemoteState();
+    bool isPolling() const { return pollTimer_ != nullptr; }
+    void markOutgoingPeerUnreachable();
+
+  private:
+    struct QueuedCommand {
+        std::optional<QString> sessionId;
+        Json command;
+    };
+
+    GallerySessionNotifier& sessions() const;
+    IncomingShow& shows() const;
+    Clock& clock() const;
+    bool isCurrent(const QString& sessionId) const;
+    bool viewContextAvailable() const;
+    void publishOutgoing(OutgoingGallerySession next);
+    void clearOutgoing();
+
+    QCoro::Task<> prepareRemoteShow(FavoriteDevice paired, QString sessionId,
+                                    GalleryPresentation presentation, QList<GalleryItem> items,
+                                    Device target, Device chosen);
+    QCoro::Task<> handleCreateFailure(PeerHttpError error, QString sessionId, qint64 startedMs,
+                                      FavoriteDevice paired, Device chosen);
+    QCoro::Task<> handleProcessingFailure(QString error, QString sessionId, qint64 startedMs);
+    QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId);
+    // A request of the running show to its display with its bearer token;
+    // with the show's cancel handle when cancellable.
+    QCoro::Task<PeerResponse> sendToDisplay(QByteArray method, OutgoingGallerySession show,
+                                            QString tail, std::optional<Json> body = std::nullopt,
+                                            bool cancellable = true);
+    QCoro::Task<> runCommandChain();
+    QCoro::Task<> sendGalleryCommand(Json command);
+    QCoro::Task<bool> stopOnce(QString sessionId);
+    QCoro::Task<bool> stopOutgoingShow(QString sessionId);
+    void stopPolling();
+
+    AppContainer& container_;
+    AddPhotos addPhotos_;
+    QuickScan quickScan_;
+    std::unique_ptr<Timer> pollTimer_;
+    bool pollInFlight_ = false;
+    quint64 pollGeneration_ = 0;  // raised when the poll stops
+    std::deque<QueuedCommand> commands_;
+    std::shared_ptr<AsyncCompletion> chainDone_ = AsyncCompletion::completed();
+    std::shared_ptr<SharedResult<bool>> stop_;
+    QString stopSessionId_;
+    std::unique_ptr<Timer> repairTimer_;
+};
+
+extern const Provider<OutgoingShows> outgoingShowsProvider;
+
+}  // namespace vf
