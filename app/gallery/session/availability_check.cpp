@@ -63,7 +63,8 @@ QCoro::Task<> checkWorker(std::shared_ptr<CheckRun> run) {
         } else {
             ++run->validated;
             try {
-                available = co_await run->checks.available(item);
+                auto checking = run->checks.available(item);
+                available = co_await std::move(checking);
             } catch (...) {
                 available = false;
             }

@@ -96,16 +96,18 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
     const qint64 startedMs = notifier.clock().monotonicMs();
     std::optional<QString> failure;
     try {
-        const QList<GalleryItem> available = co_await checkItemsAvailability(
-            appItemChecks(container_), notifier.clock(), log, items,
-            [this, id](int done, int total) {
-                if (isCurrent(id)) {
-                    LocalGalleryShow next = *sessions().state().local;
-                    next.progressDone = done;
-                    next.progressTotal = total;
-                    publishLocal(sessions(), next);
-                }
-            });
+        // Made first, then awaited by name (see the outgoing show).
+        auto checking = checkItemsAvailability(appItemChecks(container_), notifier.clock(), log,
+                                               items, [this, id](int done, int total) {
+                                                   if (isCurrent(id)) {
+                                                       LocalGalleryShow next =
+                                                           *sessions().state().local;
+                                                       next.progressDone = done;
+                                                       next.progressTotal = total;
+                                                       publishLocal(sessions(), next);
+                                                   }
+                                               });
+        const QList<GalleryItem> available = co_await std::move(checking);
         if (!isCurrent(id)) {
             log.logGallery(QStringLiteral("PREP local cancelled after availability"));
             co_return;

@@ -258,7 +258,10 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
     std::optional<PeerHttpError> httpError;
     std::optional<QString> otherError;
     try {
-        const QList<GalleryItem> available = co_await checkItemsAvailability(
+        // Each awaited task is made first and awaited by name: an argument
+        // copied straight into an awaited call inside a try block is
+        // destroyed twice by the compiler this code is built with.
+        auto checking = checkItemsAvailability(
             appItemChecks(container_), clock(), log, items, [this, sessionId](int done, int total) {
                 if (isCurrent(sessionId)) {
                     OutgoingGallerySession next = *sessions().state().outgoing;
@@ -267,6 +270,7 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                     publishOutgoing(next);
                 }
             });
+        const QList<GalleryItem> available = co_await std::move(checking);
         if (!isCurrent(sessionId)) {
             log.logGallery(QStringLiteral("PREP remote cancelled after availability"));
             co_return;
@@ -327,8 +331,8 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                                                  target, QStringLiteral("/gallery/session")),
                                   createBodyToJson(body));
         request.cancel = shows().sessionCancel();
-        const PeerResponse reply =
-            co_await container_.read(sessionTransportProvider).send(std::move(request));
+        auto creating = container_.read(sessionTransportProvider).send(std::move(request));
+        const PeerResponse reply = co_await std::move(creating);
         log.logGallery(QStringLiteral("PREP session request completed status=") +
                        QString::number(reply.status) + QStringLiteral(" elapsedMs=") +
                        QString::number(clock().monotonicMs() - requestStartedMs));
@@ -444,10 +448,11 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
     auto source = std::make_shared<QString>(QStringLiteral("unknown"));
     const SessionLog& log = shows().log();
     try {
-        const std::optional<QByteArray> bytes =
-            co_await container_.read(galleryRenditionsProvider)
+        auto loading =
+            container_.read(galleryRenditionsProvider)
                 .loadRendition(item, GalleryAssetVariant::display, sessions().displayEdge(),
                                [source](const QString& word) { *source = word; });
+        const std::optional<QByteArray> bytes = co_await std::move(loading);
         log.logGallery(QStringLiteral("PREP first rendition completed session=") + sessionId +
                        QStringLiteral(" bytes=") + QString::number(bytes ? bytes->size() : 0) +
                        QStringLiteral(" source=") + *source + QStringLiteral(" elapsedMs=") +
@@ -458,8 +463,10 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
     }
 }
 
+// Not a coroutine: the request is built before the transport's task runs.
 QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
-                                                       OutgoingGallerySession show, QString tail,
+                                                       const OutgoingGallerySession& show,
+                                                       const QString& tail,
                                                        std::optional<Json> body, bool cancellable) {
     PeerRequest request =
         sessionRequest(std::move(method),
@@ -469,7 +476,7 @@ QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
     if (cancellable) {
         request.cancel = shows().sessionCancel();
     }
-    co_return co_await container_.read(sessionTransportProvider).send(std::move(request));
+    return container_.read(sessionTransportProvider).send(std::move(request));
 }
 
 // --- The state poll
@@ -498,7 +505,8 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
     std::optional<Json> reply;
     bool failed = false;
     try {
-        const PeerResponse response = co_await sendToDisplay("GET", show, QStringLiteral("/state"));
+        auto polling = sendToDisplay("GET", show, QStringLiteral("/state"));
+        const PeerResponse response = co_await std::move(polling);
         reply = replyObject(response);
     } catch (const std::exception& e) {
         loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + errorText(e));
@@ -578,7 +586,8 @@ QCoro::Task<> OutgoingShows::runCommandChain() {
             continue;  // the show it was meant for has ended
         }
         try {
-            co_await sendGalleryCommand(next.command);
+            auto sending = sendGalleryCommand(next.command);
+            co_await std::move(sending);
         } catch (const std::exception& e) {
             loggers::gallerySession().fine(QStringLiteral("Remote command failed: ") +
                                            errorText(e));
@@ -596,8 +605,9 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(Json command) {
     std::optional<PeerHttpError> failure;
     std::optional<Json> reply;
     try {
-        const PeerResponse response =
-            co_await sendToDisplay("POST", show, QStringLiteral("/command"), commandBody(command));
+        auto posting =
+            sendToDisplay("POST", show, QStringLiteral("/command"), commandBody(command));
+        const PeerResponse response = co_await std::move(posting);
         reply = replyObject(response);
     } catch (const PeerHttpError& e) {
         failure = e;
@@ -639,7 +649,8 @@ QCoro::Task<bool> OutgoingShows::endOutgoingShow(const QString& sessionId) {
 QCoro::Task<bool> OutgoingShows::stopOnce(QString sessionId) {
     bool ended = false;
     try {
-        ended = co_await stopOutgoingShow(sessionId);
+        auto stopping = stopOutgoingShow(sessionId);
+        ended = co_await std::move(stopping);
     } catch (const std::exception& e) {
         loggers::gallerySession().warning(QStringLiteral("Failed to end outgoing show"),
                                           errorText(e));
@@ -663,7 +674,8 @@ QCoro::Task<bool> OutgoingShows::stopOutgoingShow(QString sessionId) {
     }
     bool confirmed = false;
     try {
-        co_await sendToDisplay("DELETE", show, QString(), std::nullopt, false);
+        auto deleting = sendToDisplay("DELETE", show, QString(), std::nullopt, false);
+        co_await std::move(deleting);
         confirmed = true;
     } catch (const PeerHttpError& e) {
         const std::optional<int> status = e.status();
@@ -698,7 +710,8 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
     if (notifyPeer) {
         try {
             // Not cancelled with the show: it is the show's last word.
-            co_await sendToDisplay("DELETE", show, QString(), std::nullopt, false);
+            auto deleting = sendToDisplay("DELETE", show, QString(), std::nullopt, false);
+            co_await std::move(deleting);
         } catch (const std::exception& e) {
             loggers::gallerySession().fine(
                 QStringLiteral("Ending the show on the display failed: ") + errorText(e));

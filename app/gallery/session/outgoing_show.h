@@ -108,8 +108,9 @@ class OutgoingShows : public QObject {
     QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId);
     // A request of the running show to its display with its bearer token;
     // with the show's cancel handle when cancellable.
-    QCoro::Task<PeerResponse> sendToDisplay(QByteArray method, OutgoingGallerySession show,
-                                            QString tail, std::optional<Json> body = std::nullopt,
+    QCoro::Task<PeerResponse> sendToDisplay(QByteArray method, const OutgoingGallerySession& show,
+                                            const QString& tail,
+                                            std::optional<Json> body = std::nullopt,
                                             bool cancellable = true);
     QCoro::Task<> runCommandChain();
     QCoro::Task<> sendGalleryCommand(Json command);
