@@ -120,7 +120,9 @@ OutgoingShows::OutgoingShows(AppContainer& container, QObject* parent)
     });
 }
 
-OutgoingShows::~OutgoingShows() = default;
+OutgoingShows::~OutgoingShows() {
+    *alive_ = false;
+}
 
 GallerySessionNotifier& OutgoingShows::sessions() const {
     return container_.read(gallerySessionProvider);
@@ -446,6 +448,7 @@ QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sess
 QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessionId) {
     const qint64 startedMs = clock().monotonicMs();
     auto source = std::make_shared<QString>(QStringLiteral("unknown"));
+    const std::shared_ptr<bool> alive = alive_;
     const SessionLog& log = shows().log();
     try {
         auto loading =
@@ -453,11 +456,17 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
                 .loadRendition(item, GalleryAssetVariant::display, sessions().displayEdge(),
                                [source](const QString& word) { *source = word; });
         const std::optional<QByteArray> bytes = co_await std::move(loading);
+        if (!*alive) {
+            co_return;  // the application is going away
+        }
         log.logGallery(QStringLiteral("PREP first rendition completed session=") + sessionId +
                        QStringLiteral(" bytes=") + QString::number(bytes ? bytes->size() : 0) +
                        QStringLiteral(" source=") + *source + QStringLiteral(" elapsedMs=") +
                        QString::number(clock().monotonicMs() - startedMs));
     } catch (const std::exception& e) {
+        if (!*alive) {
+            co_return;
+        }
         log.logGallery(QStringLiteral("PREP first rendition failed session=") + sessionId +
                        QStringLiteral(" error=") + errorText(e));
     }

@@ -129,6 +129,9 @@ class OutgoingShows : public QObject {
     std::shared_ptr<SharedResult<bool>> stop_;
     QString stopSessionId_;
     std::unique_ptr<Timer> repairTimer_;
+    // Work that outlives this object (a rendition on the thread pool) ends
+    // quietly.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 extern const Provider<OutgoingShows> outgoingShowsProvider;
