@@ -72,7 +72,7 @@ void TestOutgoingSteering::commandsAreSentInOrder() {
     rig.transport->heldTails = {QStringLiteral("/command")};
 
     rig.outgoing->queueRemoteCommand(id, command("next"));
-    rig.outgoing->queueRemoteCommand(id, galleryCommand(galleryAction::jump, nullptr, 3));
+    rig.outgoing->queueRemoteCommand(id, galleryCommand(galleryAction::jump, 3, 3));
     QVERIFY(rig.waitFor([&] { return rig.transport->waiting == 1; }));
     QCOMPARE(commandsSent(rig), 0);  // the first waits; the second has not left
     rig.transport->release();

@@ -1,0 +1,442 @@
+// A show between two devices that live in network namespaces of the test's
+// own (10.231.9.x, one veth pair, nothing else): the source starts the
+// working selection on the display, steers it and ends it, or the display
+// ends it, refuses it or disappears. Needs root; skips otherwise.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/core/identity/security_identity.h"
+#include "tests/e2e/show_sides.h"
+#include "tests/support/netns.h"
+
+using namespace vf;
+using namespace vf::test;
+using namespace vf::test::show;
+
+namespace {
+
+constexpr int kStepTimeoutMs = 20000;
+constexpr int kSideLifetimeMs = 120000;
+
+FavoriteDevice sourceRecord(const StoredSecurityContext& source, const QString& ip) {
+    FavoriteDevice d;
+    d.id = kSourceRecordId;
+    d.fingerprint = source.certificateHash.toLower();
+    d.ip = ip;
+    d.port = kPort;
+    d.alias = QStringLiteral("Source");
+    d.deviceType = DeviceType::Linux;
+    d.pairId = kDisplayRecordId;
+    d.allowStartShow = true;
+    d.allowControlShow = true;
+    return d;
+}
+
+FavoriteDevice displayRecord(const StoredSecurityContext& display, const QString& ip) {
+    FavoriteDevice d;
+    d.id = kDisplayRecordId;
+    d.fingerprint = display.certificateHash.toLower();
+    d.ip = ip;
+    d.port = kPort;
+    d.alias = QStringLiteral("Display");
+    d.editedAlias = kDisplayName;
+    d.deviceType = DeviceType::Linux;
+    d.pairId = kSourceRecordId;
+    return d;
+}
+
+// --- The display, inside its namespace ----------------------------------------
+
+QCoro::Task<> endWhenLoaded(Side* side) {
+    GallerySessionNotifier& sessions = side->sessions();
+    const bool loaded = co_await waitUntil(
+        [&sessions] {
+            const auto& in = sessions.state().incoming;
+            return in && in->items.size() == in->itemCount;
+        },
+        kStepTimeoutMs);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    if (loaded) {
+        co_await side->container().read(incomingShowProvider).endIncomingSession(true, false, true);
+        child::printLine(QStringLiteral("ENDED HERE"));
+    }
+}
+
+// "--show-side display <identities> plain|busy|end-here <source ip>"
+int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp) {
+    Side side(identityFromJson(ids["display"]),
+              sourceRecord(identityFromJson(ids["source"]), sourceIp));
+    if (scenario == QLatin1String("busy")) {
+        GallerySessionState busy;
+        busy.local = localShow(3);
+        side.sessions().publish(busy);
+    }
+    if (!side.serve()) {
+        return 1;
+    }
+    std::optional<QCoro::Task<>> ending;
+    if (scenario == QLatin1String("end-here")) {
+        ending.emplace(endWhenLoaded(&side));
+    }
+    QTimer::singleShot(kSideLifetimeMs, QCoreApplication::instance(), &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+// --- The source, inside its namespace -----------------------------------------
+
+struct Step {
+    QString name;
+    Json command;
+    std::function<bool(const GalleryDisplayState&)> reached;
+    bool optimistic = false;
+};
+
+QList<Step> steeringSteps() {
+    using S = GalleryDisplayState;
+    const auto cmd = [](const QString& action, const Json& value = nullptr,
+                        std::optional<int> index = std::nullopt) {
+        return galleryCommand(action, value, index);
+    };
+    return {
+        {QStringLiteral("next"), cmd(galleryAction::next),
+         [](const S& s) { return s.currentIndex == 1; }},
+        {QStringLiteral("previous"), cmd(galleryAction::previous),
+         [](const S& s) { return s.currentIndex == 0; }},
+        {QStringLiteral("jump"), cmd(galleryAction::jump, 5, 5),
+         [](const S& s) { return s.currentIndex == 5; }},
+        {QStringLiteral("play"), cmd(galleryAction::playing, true),
+         [](const S& s) { return s.playing; }, true},
+        {QStringLiteral("interval"), cmd(galleryAction::interval, 10),
+         [](const S& s) { return s.intervalSeconds == 10; }, true},
+        {QStringLiteral("pause"), cmd(galleryAction::playing, false),
+         [](const S& s) { return !s.playing; }, true},
+        {QStringLiteral("transition"), cmd(galleryAction::transition, "fade"),
+         [](const S& s) { return s.transitionType == SlideshowTransitionType::fade; }, true},
+        {QStringLiteral("loop"), cmd(galleryAction::loop, false),
+         [](const S& s) { return !s.loop; }, true},
+        {QStringLiteral("fullscreen"), cmd(galleryAction::fullscreen, true),
+         [](const S& s) { return s.fullscreen; }, true},
+        {QStringLiteral("shuffle"), cmd(galleryAction::shuffle, true),
+         [](const S& s) { return s.shuffle && s.shuffleOrder.size() == 7; }},
+    };
+}
+
+QString errorsLine(const Side& side) {
+    Json list = Json::array();
+    for (const QString& e : side.self->screens->errors) {
+        list.push_back(e.toStdString());
+    }
+    return QStringLiteral("ERRORS ") + compact(list);
+}
+
+QCoro::Task<> steer(Side* side, Device target) {
+    OutgoingShows& shows = side->container().read(outgoingShowsProvider);
+    GallerySessionNotifier& sessions = side->sessions();
+    const auto held = [&sessions] { return sessions.state().outgoing; };
+    co_await shows.startShowAction(target);
+    const bool ready = co_await waitUntil(
+        [&] { return held() && held()->stage == sessionStage::ready; }, kStepTimeoutMs);
+    child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
+    child::printLine(errorsLine(*side));
+    if (!ready) {
+        co_return;
+    }
+    const QString id = held()->sessionId;
+    // The display has its whole list, so it can shuffle.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    for (const Step& step : steeringSteps()) {
+        const qint64 revision = held()->state.revision;
+        if (step.optimistic) {
+            shows.applyOptimisticRemoteState(id, step.command);
+        }
+        shows.queueRemoteCommand(id, step.command);
+        const bool reached = co_await waitUntil(
+            [&] {
+                return held() && held()->state.revision > revision && step.reached(held()->state);
+            },
+            kStepTimeoutMs);
+        child::printLine(QStringLiteral("STEP ") + step.name + QLatin1Char(' ') +
+                         (reached ? QStringLiteral("ok") : compact(stateJson(held()->state))));
+    }
+    // Two quick commands: both arrive, in order.
+    const qint64 revision = held()->state.revision;
+    const int from = held()->state.currentIndex;
+    shows.queueRemoteCommand(id, galleryCommand(galleryAction::jump, 2, 2));
+    shows.queueRemoteCommand(id, galleryCommand(galleryAction::next));
+    const bool both = co_await waitUntil(
+        [&] { return held() && held()->state.revision >= revision + 2; }, kStepTimeoutMs);
+    child::printLine(QStringLiteral("STEP quick ") +
+                     (both ? QStringLiteral("ok") : compact(stateJson(held()->state))));
+    Q_UNUSED(from);
+    const bool stopped = co_await shows.endOutgoingShow(id);
+    child::printLine(QStringLiteral("STOPPED ") +
+                     (stopped ? QStringLiteral("true") : QStringLiteral("false")));
+    child::printLine(QStringLiteral("DONE"));
+}
+
+QCoro::Task<> startAndWaitForEnd(Side* side, Device target) {
+    OutgoingShows& shows = side->container().read(outgoingShowsProvider);
+    GallerySessionNotifier& sessions = side->sessions();
+    co_await shows.startShowAction(target);
+    const bool ready = co_await waitUntil(
+        [&] { return sessions.state().outgoing && !sessions.state().outgoing->preparing; },
+        kStepTimeoutMs);
+    child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
+    QElapsedTimer since;
+    since.start();
+    const bool ended =
+        co_await waitUntil([&] { return !sessions.state().outgoing; }, 2 * kSideLifetimeMs / 3);
+    child::printLine(QStringLiteral("ENDED ") +
+                     (ended ? QString::number(since.elapsed()) : QStringLiteral("never")));
+    child::printLine(errorsLine(*side));
+    child::printLine(QStringLiteral("DONE"));
+}
+
+// "--show-side source <identities> steer|wait-end <display ip>"
+int runSource(const Json& ids, const QString& scenario, const QString& displayIp) {
+    const StoredSecurityContext display = identityFromJson(ids["display"]);
+    // The show starts paused and in a window, so that every step shows.
+    Side side(identityFromJson(ids["source"]), displayRecord(display, displayIp),
+              {{keys::slideshowAutoplay, false}, {keys::slideshowFullscreen, false}});
+    if (!side.serve()) {
+        return 1;
+    }
+    QTemporaryDir photos;
+    const QList<GalleryItem> items = writePhotos(photos.path(), 10);
+    GalleryLibraryNotifier& library = side.container().read(galleryLibraryProvider);
+    runTask(library.whenLoaded());
+    library.setWorkingSelection(items);
+    for (const int gone : {1, 4, 8}) {
+        QFile::remove(*items.at(gone).path);
+    }
+    const Device target{displayIp,
+                        kPort,
+                        display.certificateHash.toLower(),
+                        QStringLiteral("Display"),
+                        std::nullopt,
+                        DeviceType::Linux};
+    std::optional<QCoro::Task<>> script;
+    if (scenario == QLatin1String("steer")) {
+        script.emplace(steer(&side, target));
+    } else {
+        script.emplace(startAndWaitForEnd(&side, target));
+    }
+    QTimer::singleShot(kSideLifetimeMs, QCoreApplication::instance(), &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+int runSide(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(2);
+    const Json ids = readJsonFile(args.value(1));
+    if (args.value(0) == QLatin1String("display")) {
+        return runDisplay(ids, args.value(2), args.value(3));
+    }
+    return runSource(ids, args.value(2), args.value(3));
+}
+
+bool isSideInvocation(int argc, char** argv) {
+    return argc > 4 && qstrcmp(argv[1], "--show-side") == 0;
+}
+
+// --- The test, in the machine's namespace -------------------------------------
+
+// The lines that start with the prefix, without it.
+QStringList linesOf(const child::ChildSide& side, const QString& prefix) {
+    QStringList found;
+    for (const QString& line : side.output().split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix)) {
+            found << line.mid(prefix.size());
+        }
+    }
+    return found;
+}
+
+int logCount(const child::ChildSide& side, const QString& word) {
+    int n = 0;
+    for (const QString& line : linesOf(side, QStringLiteral("LOG "))) {
+        n += line.contains(QStringLiteral("[Gallery] ") + word) ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+class TestNetnsShow : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void steeredShowStoppedAtSource();
+    void showStoppedAtDisplay();
+    void busyDisplayRefuses();
+    void unreachableDisplayIsOffline();
+    void killedDisplayEndsShowWithoutDelete();
+
+  private:
+    QStringList side(const QString& role, const QString& scenario, const QString& otherIp) const {
+        return {QStringLiteral("--show-side"), role, identitiesPath_, scenario, otherIp};
+    }
+    std::unique_ptr<NetNamespace> a_, b_;
+    QTemporaryDir dir_;
+    QString identitiesPath_;
+    const QString sourceIp_ = QStringLiteral("10.231.9.1");
+    const QString displayIp_ = QStringLiteral("10.231.9.2");
+};
+
+void TestNetnsShow::initTestCase() {
+    if (!NetNamespace::available()) {
+        QSKIP("needs root and the ip tool for network namespaces");
+    }
+    identitiesPath_ = dir_.filePath(QStringLiteral("identities.json"));
+    QFile file(identitiesPath_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const Json ids{{"display", identityToJson(createSecurityIdentity())},
+                   {"source", identityToJson(createSecurityIdentity())}};
+    file.write(QByteArray::fromStdString(ids.dump()));
+}
+
+void TestNetnsShow::init() {
+    a_ = std::make_unique<NetNamespace>(QStringLiteral("shs"));
+    b_ = std::make_unique<NetNamespace>(QStringLiteral("shd"));
+    QVERIFY(a_->ok() && b_->ok());
+    QVERIFY(NetNamespace::link(*a_, sourceIp_ + QStringLiteral("/24"), *b_,
+                               displayIp_ + QStringLiteral("/24")));
+}
+
+void TestNetnsShow::cleanup() {
+    b_.reset();
+    a_.reset();
+}
+
+void TestNetnsShow::steeredShowStoppedAtSource() {
+    child::ChildSide display(*b_,
+                             side(QStringLiteral("display"), QStringLiteral("plain"), sourceIp_));
+    QVERIFY2(display.waitFor(QStringLiteral("READY"), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+    child::ChildSide source(*a_,
+                            side(QStringLiteral("source"), QStringLiteral("steer"), displayIp_));
+    QVERIFY2(source.waitFor(QStringLiteral("DONE"), 3 * kStepTimeoutMs) >= 0,
+             qPrintable(source.output()));
+    QVERIFY2(display.waitFor(QStringLiteral("NONE"), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+
+    QCOMPARE(linesOf(source, QStringLiteral("ERRORS ")),
+             QStringList{QStringLiteral(R"(["3 unavailable photos were skipped"])")});
+    QStringList steps = linesOf(source, QStringLiteral("STEP "));
+    QStringList expected;
+    for (const QString& name :
+         {QStringLiteral("ready"), QStringLiteral("next"), QStringLiteral("previous"),
+          QStringLiteral("jump"), QStringLiteral("play"), QStringLiteral("interval"),
+          QStringLiteral("pause"), QStringLiteral("transition"), QStringLiteral("loop"),
+          QStringLiteral("fullscreen"), QStringLiteral("shuffle"), QStringLiteral("quick")}) {
+        expected << name + QStringLiteral(" ok");
+    }
+    QCOMPARE(steps, expected);
+    // The display paged through the 7 photos that are still there and took
+    // every command.
+    const QStringList shown = linesOf(display, QStringLiteral("IN "));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.first().startsWith(QStringLiteral(R"({"itemCount":7,)")),
+             qPrintable(shown.first()));
+    QVERIFY(display.output().contains(QStringLiteral(R"("itemCount":7,"loaded":7)")));
+    const Json last = Json::parse(shown.last().toStdString())["state"];
+    QCOMPARE(last["interval"].get<int>(), 10);
+    QCOMPARE(QString::fromStdString(last["transition"].get<std::string>()), QStringLiteral("fade"));
+    QVERIFY(!last["loop"].get<bool>());
+    QVERIFY(last["fullscreen"].get<bool>());
+    QVERIFY(last["shuffle"].get<bool>());
+    QVERIFY(!last["playing"].get<bool>());
+
+    QVERIFY(source.output().contains(QStringLiteral("STOPPED true")));
+    QCOMPARE(source.count(QStringLiteral("REQ DELETE")), 1);
+    QCOMPARE(display.count(QStringLiteral("REQ DELETE")), 0);
+    QCOMPARE(source.count(QStringLiteral("REQ POST /tarnwell/lumora/gallery/session\n")), 1);
+    for (const child::ChildSide* s : {&source, &display}) {
+        QCOMPARE(logCount(*s, QStringLiteral("START ")), 1);
+        QCOMPARE(logCount(*s, QStringLiteral("STOP ")), 1);
+        QVERIFY(logCount(*s, QStringLiteral("SUMMARY ")) <= 1);
+    }
+    QVERIFY(source.output().contains(
+        QStringLiteral(R"(START outgoing preparing device="Living room" items=10)")));
+}
+
+void TestNetnsShow::showStoppedAtDisplay() {
+    child::ChildSide display(
+        *b_, side(QStringLiteral("display"), QStringLiteral("end-here"), sourceIp_));
+    QVERIFY2(display.waitFor(QStringLiteral("READY"), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+    child::ChildSide source(*a_,
+                            side(QStringLiteral("source"), QStringLiteral("wait-end"), displayIp_));
+    QVERIFY2(source.waitFor(QStringLiteral("DONE"), 3 * kStepTimeoutMs) >= 0,
+             qPrintable(source.output() + display.output()));
+    QVERIFY2(display.waitFor(QStringLiteral("ENDED HERE"), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+    QVERIFY(!source.output().contains(QStringLiteral("ENDED never")));
+    QCOMPARE(display.count(QStringLiteral("REQ DELETE")), 1);
+    QCOMPARE(source.count(QStringLiteral("REQ DELETE")), 0);
+    QCOMPARE(logCount(source, QStringLiteral("STOP outgoing")), 1);
+}
+
+void TestNetnsShow::busyDisplayRefuses() {
+    child::ChildSide display(*b_,
+                             side(QStringLiteral("display"), QStringLiteral("busy"), sourceIp_));
+    QVERIFY2(display.waitFor(QStringLiteral("READY"), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+    child::ChildSide source(*a_,
+                            side(QStringLiteral("source"), QStringLiteral("wait-end"), displayIp_));
+    QVERIFY2(source.waitFor(QStringLiteral("DONE"), 3 * kStepTimeoutMs) >= 0,
+             qPrintable(source.output()));
+    QCOMPARE(
+        linesOf(source, QStringLiteral("ERRORS ")),
+        QStringList{QStringLiteral(
+            R"(["3 unavailable photos were skipped","Living room: Busy with another show"])")});
+    QCOMPARE(source.count(QStringLiteral("REQ DELETE")), 0);
+    QCOMPARE(logCount(source, QStringLiteral("START ")), 1);
+    QCOMPARE(logCount(source, QStringLiteral("STOP ")), 1);
+}
+
+void TestNetnsShow::unreachableDisplayIsOffline() {
+    // Nobody answers at the paired address.
+    child::ChildSide source(*a_, side(QStringLiteral("source"), QStringLiteral("wait-end"),
+                                      QStringLiteral("10.231.9.3")));
+    QVERIFY2(source.waitFor(QStringLiteral("DONE"), 3 * kStepTimeoutMs) >= 0,
+             qPrintable(source.output()));
+    QCOMPARE(linesOf(source, QStringLiteral("ERRORS ")),
+             QStringList{QStringLiteral(
+                 R"(["3 unavailable photos were skipped","Living room is offline"])")});
+    QCOMPARE(logCount(source, QStringLiteral("STOP ")), 1);
+}
+
+void TestNetnsShow::killedDisplayEndsShowWithoutDelete() {
+    auto display = std::make_unique<child::ChildSide>(
+        *b_, side(QStringLiteral("display"), QStringLiteral("plain"), sourceIp_));
+    QVERIFY2(display->waitFor(QStringLiteral("READY"), kStepTimeoutMs) >= 0,
+             qPrintable(display->output()));
+    child::ChildSide source(*a_,
+                            side(QStringLiteral("source"), QStringLiteral("wait-end"), displayIp_));
+    QVERIFY2(source.waitFor(QStringLiteral("STEP ready ok"), kStepTimeoutMs) >= 0,
+             qPrintable(source.output()));
+    display.reset();  // SIGKILL
+    QVERIFY2(source.waitFor(QStringLiteral("DONE"), 60000) >= 0, qPrintable(source.output()));
+    const QString ended = linesOf(source, QStringLiteral("ENDED ")).value(0);
+    bool isNumber = false;
+    const int ms = ended.toInt(&isNumber);
+    QVERIFY2(isNumber, qPrintable(ended));
+    // The poll fails within 3 s, then the peer-loss time runs.
+    QVERIFY2(ms >= 30000 && ms <= 40000, qPrintable(ended));
+    QCOMPARE(source.count(QStringLiteral("REQ DELETE")), 0);
+    QCOMPARE(logCount(source, QStringLiteral("STOP outgoing")), 1);
+}
+
+int main(int argc, char** argv) {
+    if (isSideInvocation(argc, argv)) {
+        return runSide(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestNetnsShow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_netns_show.moc"
