@@ -149,13 +149,13 @@ struct Side {
     }
 };
 
-// Waits, in steps of 20 ms, at most `ms` for the condition.
-inline QCoro::Task<bool> waitUntil(std::function<bool()> condition, int ms) {
-    for (int waited = 0; waited <= ms; waited += 20) {
+// Waits, in steps of `stepMs`, at most `ms` for the condition.
+inline QCoro::Task<bool> waitUntil(std::function<bool()> condition, int ms, int stepMs = 20) {
+    for (int waited = 0; waited <= ms; waited += stepMs) {
         if (condition()) {
             co_return true;
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(stepMs));
     }
     co_return condition();
 }

@@ -1,0 +1,286 @@
+#pragma once
+
+// The two sides of a measured show between two network namespaces, each
+// this benchmark started again inside its namespace: the display accepts
+// the show and, for the first-slide measurement, fetches and decodes the
+// first thumbnail and display picture the way its slide loading does; the
+// source starts the photos of a folder on it. Both print "T <name> <ms>"
+// lines on the machine's monotonic clock (shared by both processes), and
+// their log lines as they come.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/core/base/host_environment.h"
+#include "app/core/base/logging.h"
+#include "app/gallery/renditions/slide_downloads.h"
+#include "app/net/peers/peer_certificate_pins.h"
+#include "host/host_channel_impl.h"
+#include "tests/e2e/show_sides.h"
+
+namespace vf::bench::show {
+
+using namespace vf::test::show;
+using vf::test::child::printLine;
+
+inline qint64 monotonicNow() {
+    QElapsedTimer t;
+    t.start();
+    return t.msecsSinceReference();
+}
+
+inline void mark(const QString& name) {
+    printLine(QStringLiteral("T ") + name + QLatin1Char(' ') + QString::number(monotonicNow()));
+}
+
+// Points HOME and the XDG folders at `home` before anything reads them, so
+// every process pair starts on caches of its own (or of the run before).
+inline void useHome(const QString& home) {
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+}
+
+inline FavoriteDevice recordOf(const StoredSecurityContext& id, const QString& ip,
+                               const QString& recordId, const QString& pairId) {
+    FavoriteDevice d;
+    d.id = recordId;
+    d.fingerprint = id.certificateHash.toLower();
+    d.ip = ip;
+    d.port = kPort;
+    d.alias = QStringLiteral("Peer");
+    d.deviceType = DeviceType::Linux;
+    d.pairId = pairId;
+    d.allowStartShow = true;
+    d.allowControlShow = true;
+    return d;
+}
+
+inline bool decodes(const std::optional<QByteArray>& bytes) {
+    return bytes && !QImage::fromData(*bytes).isNull();
+}
+
+// The display of the first-slide measurement: the first thumbnail and the
+// first display picture through the slide downloads, decoded; then the same
+// display picture asked of the source again (its memory), decoded; then the
+// show ends from here.
+inline QCoro::Task<> fetchFirstSlide(Side* side) {
+    GallerySessionNotifier& sessions = side->sessions();
+    co_await waitUntil([&sessions] { return sessions.state().incoming.has_value(); }, 60000, 1);
+    mark(QStringLiteral("accepted"));
+    const IncomingGallerySession show = *sessions.state().incoming;
+    const QString first = show.items.first().id;
+    SlideDownloads& downloads = side->container().read(slideDownloadsProvider);
+    auto thumb = downloads.fetchSessionAsset(first, GalleryAssetVariant::thumbnail, 0);
+    const bool thumbOk = decodes(co_await std::move(thumb));
+    mark(QStringLiteral("thumbnail"));
+    auto picture =
+        downloads.fetchSessionAsset(first, GalleryAssetVariant::display, sessions.displayEdge());
+    const bool pictureOk = decodes(co_await std::move(picture));
+    mark(QStringLiteral("display"));
+
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("variant"), QStringLiteral("display"));
+    query.addQueryItem(QStringLiteral("edge"), QString::number(sessions.displayEdge()));
+    PeerRequest again = sessionRequest(
+        "GET",
+        sessionPeerUrl(side->container().read(peerCertificatePinsProvider), show.source,
+                       QStringLiteral("/gallery/session/") + show.sessionId +
+                           QStringLiteral("/assets/") + first,
+                       query),
+        show.token);
+    mark(QStringLiteral("hot-start"));
+    auto hot = side->container().read(sessionTransportProvider).send(std::move(again));
+    const PeerResponse reply = co_await std::move(hot);
+    const bool hotOk = decodes(reply.body);
+    mark(QStringLiteral("hot"));
+    printLine(QStringLiteral("DECODED thumbnail=%1 display=%2 hot=%3 edge=%4")
+                  .arg(thumbOk)
+                  .arg(pictureOk)
+                  .arg(hotOk)
+                  .arg(sessions.displayEdge()));
+    co_await side->container().read(incomingShowProvider).endIncomingSession(true, false, false);
+    printLine(QStringLiteral("RUN DONE"));
+}
+
+// "--bench-side display <identities> <home> first-slide|manifest <source ip>"
+inline int runDisplay(const Json& ids, const QString& mode, const QString& sourceIp) {
+    Side side(identityFromJson(ids["display"]), recordOf(identityFromJson(ids["source"]), sourceIp,
+                                                         kSourceRecordId, kDisplayRecordId));
+    // A window of 1920 x 1080 at ratio 1: the display edge is 1920.
+    side.self->screens->metrics = ScreenMetrics{1920, 1080, 1};
+    if (!side.serve()) {
+        return 1;
+    }
+    std::optional<QCoro::Task<>> work;
+    if (mode == QLatin1String("first-slide")) {
+        work.emplace(fetchFirstSlide(&side));
+    }
+    QTimer::singleShot(180000, QCoreApplication::instance(), &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+inline QCoro::Task<> startShow(Side* side, Device target) {
+    co_await side->container().read(outgoingShowsProvider).startShowAction(target);
+    GallerySessionNotifier& sessions = side->sessions();
+    co_await waitUntil([&sessions] { return !sessions.state().outgoing; }, 170000);
+    printLine(QStringLiteral("SOURCE DONE"));
+}
+
+// "--bench-side source <identities> <home> <photo folder> <display ip>"
+inline int runSource(const Json& ids, const QString& folder, const QString& displayIp) {
+    const StoredSecurityContext display = identityFromJson(ids["display"]);
+    Side side(identityFromJson(ids["source"]),
+              recordOf(display, displayIp, kDisplayRecordId, kSourceRecordId),
+              {{keys::slideshowAutoplay, false}});
+    // The host program's rendition path, as in the application.
+    host::HostChannelImpl channel(nullptr);
+    hostEnvironment().channel = &channel;
+    if (!side.serve()) {
+        return 1;
+    }
+    QList<GalleryItem> items;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+        GalleryItem item;
+        item.displayName = name;
+        item.path = dir.filePath(name);
+        items << item;
+    }
+    GalleryLibraryNotifier& library = side.container().read(galleryLibraryProvider);
+    test::runTask(library.whenLoaded());
+    library.setWorkingSelection(items);
+    const Device target{displayIp,
+                        kPort,
+                        display.certificateHash.toLower(),
+                        QStringLiteral("Peer"),
+                        std::nullopt,
+                        DeviceType::Linux};
+    GallerySessionNotifier* sessions = &side.sessions();
+    bool creating = false;
+    bool ready = false;
+    QObject::connect(sessions, &GallerySessionNotifier::changed, sessions, [&, sessions] {
+        const auto& held = sessions->state().outgoing;
+        if (held && held->stage == sessionStage::connecting && !creating) {
+            creating = true;
+            mark(QStringLiteral("create"));  // the create request leaves now
+        }
+        if (held && held->stage == sessionStage::ready && !ready) {
+            ready = true;
+            mark(QStringLiteral("ready"));
+        }
+    });
+    mark(QStringLiteral("start"));
+    auto show = startShow(&side, target);
+    QTimer::singleShot(180000, QCoreApplication::instance(), &QCoreApplication::quit);
+    const int code = QCoreApplication::exec();
+    hostEnvironment().channel = nullptr;
+    return code;
+}
+
+inline bool isSideInvocation(int argc, char** argv) {
+    return argc > 5 && qstrcmp(argv[1], "--bench-side") == 0;
+}
+
+inline int runSide(int argc, char** argv) {
+    useHome(QString::fromLocal8Bit(argv[4]));
+    QCoreApplication app(argc, argv);
+    // The show's INFO lines carry the timings read by the measuring side.
+    logging::setListener([](const LogRecord& record) { logging::printLogRecord(record); });
+    const QStringList args = app.arguments().mid(2);
+    const Json ids = readJsonFile(args.value(1));
+    if (args.value(0) == QLatin1String("display")) {
+        return runDisplay(ids, args.value(3), args.value(4));
+    }
+    return runSource(ids, args.value(3), args.value(4));
+}
+
+// --- The measuring side, in the machine's namespace ----------------------------
+
+// The namespaces, the identities file and the program's own arguments.
+struct Bench {
+    std::unique_ptr<test::NetNamespace> source;
+    std::unique_ptr<test::NetNamespace> display;
+    QTemporaryDir dir;
+    QString identities;
+    const QString sourceIp = QStringLiteral("10.231.10.1");
+    const QString displayIp = QStringLiteral("10.231.10.2");
+
+    bool setUp() {
+        if (!test::NetNamespace::available()) {
+            std::printf("needs root and the ip tool for network namespaces\n");
+            return false;
+        }
+        source = std::make_unique<test::NetNamespace>(QStringLiteral("bns"));
+        display = std::make_unique<test::NetNamespace>(QStringLiteral("bnd"));
+        if (!source->ok() || !display->ok() ||
+            !test::NetNamespace::link(*source, sourceIp + QStringLiteral("/24"), *display,
+                                      displayIp + QStringLiteral("/24"))) {
+            std::printf("could not make the namespaces\n");
+            return false;
+        }
+        identities = dir.filePath(QStringLiteral("identities.json"));
+        QFile file(identities);
+        file.open(QIODevice::WriteOnly);
+        const Json ids{{"display", identityToJson(createSecurityIdentity())},
+                       {"source", identityToJson(createSecurityIdentity())}};
+        file.write(QByteArray::fromStdString(ids.dump()));
+        return true;
+    }
+    QStringList displaySide(const QString& home, const QString& mode) const {
+        return {QStringLiteral("--bench-side"),
+                QStringLiteral("display"),
+                identities,
+                home,
+                mode,
+                sourceIp};
+    }
+    QStringList sourceSide(const QString& home, const QString& folder) const {
+        return {QStringLiteral("--bench-side"),
+                QStringLiteral("source"),
+                identities,
+                home,
+                folder,
+                displayIp};
+    }
+};
+
+// The value after "<name> " on the first "T" line of that name; -1 if none.
+inline qint64 markOf(const test::child::ChildSide& side, const QString& name) {
+    const QRegularExpression re(QStringLiteral("^T ") + name + QStringLiteral(" (\\d+)$"),
+                                QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(side.output());
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// The elapsedMs of every log line holding the fragment.
+inline std::vector<qint64> elapsedOf(const test::child::ChildSide& side, const QString& fragment) {
+    std::vector<qint64> values;
+    const QRegularExpression re(QRegularExpression::escape(fragment) +
+                                QStringLiteral("[^\\n]*elapsedMs=(\\d+)"));
+    auto it = re.globalMatch(side.output());
+    while (it.hasNext()) {
+        values.push_back(it.next().captured(1).toLongLong());
+    }
+    return values;
+}
+
+inline qint64 percentile(std::vector<qint64> values, double q) {
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
+}
+
+}  // namespace vf::bench::show
