@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
         perPage.push_back(at - previous);
         previous = at;
     }
+    source.waitFor(QStringLiteral("PREP availability completed"), 5000);
     const std::vector<qint64> availability =
         elapsedOf(source, QStringLiteral("PREP availability completed"));
     std::printf("items: %d, pages: %zu\n", kItems, pages.size());

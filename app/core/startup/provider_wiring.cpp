@@ -2,6 +2,8 @@
 // the top, from the parts below it.
 
 #include "app/core/base/network_log.h"
+#include "app/gallery/availability/album_card_caches.h"
+#include "app/gallery/availability/gallery_availability.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/session_asset_routes.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -10,6 +12,7 @@
 #include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/session/session_records.h"
+#include "app/gallery/session/show_photos.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
@@ -63,6 +66,31 @@ const Provider<OutgoingShows> outgoingShowsProvider{
             co_await outgoing->endOutgoingSession(false, true);
         });
         return shows;
+    }};
+
+// The photos of the shows started here: the memory of verified library
+// assets, then the photo library or the file system; display pictures from
+// the renditions.
+const Provider<ShowPhotos> showPhotosProvider{
+    "showPhotosProvider", [](AppContainer& c) {
+        AppContainer* container = &c;
+        auto photos = std::make_shared<ShowPhotos>();
+        photos->checks.recentlyVerified = [container](const GalleryItem& item) {
+            return container->read(galleryRenditionsProvider)
+                .sources()
+                .availability->isRecentlyVerifiedAsset(item);
+        };
+        photos->checks.available = [container](GalleryItem item) {
+            return container->read(galleryAvailabilityProvider)
+                .isGalleryItemAvailable(std::move(item));
+        };
+        photos->displayRendition = [container](GalleryItem item, qint64 edge,
+                                               ShowPhotos::SourceWord source) {
+            return container->read(galleryRenditionsProvider)
+                .loadRendition(std::move(item), GalleryAssetVariant::display, edge,
+                               std::move(source));
+        };
+        return photos;
     }};
 
 // The show on this device's own screen.

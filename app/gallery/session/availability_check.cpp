@@ -5,11 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/base/app_container.h"
 #include "app/core/base/clock.h"
-#include "app/gallery/availability/album_card_caches.h"
-#include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/session/session_log.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/app_screens.h"
@@ -76,20 +72,6 @@ QCoro::Task<> checkWorker(std::shared_ptr<CheckRun> run) {
 }
 
 }  // namespace
-
-ItemChecks appItemChecks(AppContainer& container) {
-    AppContainer* c = &container;
-    ItemChecks checks;
-    checks.recentlyVerified = [c](const GalleryItem& item) {
-        return c->read(galleryRenditionsProvider)
-            .sources()
-            .availability->isRecentlyVerifiedAsset(item);
-    };
-    checks.available = [c](GalleryItem item) {
-        return c->read(galleryAvailabilityProvider).isGalleryItemAvailable(std::move(item));
-    };
-    return checks;
-}
 
 QCoro::Task<QList<GalleryItem>> checkItemsAvailability(ItemChecks checks, Clock& clock,
                                                        const SessionLog& log,

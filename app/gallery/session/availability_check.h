@@ -8,7 +8,6 @@
 
 namespace vf {
 
-class AppContainer;
 class AppScreens;
 class Clock;
 class SessionLog;
@@ -27,10 +26,6 @@ struct ItemChecks {
     // Asks the photo library or the file system; a failure is unavailable.
     std::function<QCoro::Task<bool>(GalleryItem)> available;
 };
-
-// The application's checks: the memory of verified library assets, then
-// the photo library or the file system.
-ItemChecks appItemChecks(AppContainer& container);
 
 using AvailabilityProgress = std::function<void(int done, int total)>;
 

@@ -11,6 +11,7 @@
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/session_ids.h"
+#include "app/gallery/session/show_photos.h"
 #include "app/gallery/session/wake_lock.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/app_screens.h"
@@ -97,16 +98,16 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
     std::optional<QString> failure;
     try {
         // Made first, then awaited by name (see the outgoing show).
-        auto checking = checkItemsAvailability(appItemChecks(container_), notifier.clock(), log,
-                                               items, [this, id](int done, int total) {
-                                                   if (isCurrent(id)) {
-                                                       LocalGalleryShow next =
-                                                           *sessions().state().local;
-                                                       next.progressDone = done;
-                                                       next.progressTotal = total;
-                                                       publishLocal(sessions(), next);
-                                                   }
-                                               });
+        auto checking =
+            checkItemsAvailability(container_.read(showPhotosProvider).checks, notifier.clock(),
+                                   log, items, [this, id](int done, int total) {
+                                       if (isCurrent(id)) {
+                                           LocalGalleryShow next = *sessions().state().local;
+                                           next.progressDone = done;
+                                           next.progressTotal = total;
+                                           publishLocal(sessions(), next);
+                                       }
+                                   });
         const QList<GalleryItem> available = co_await std::move(checking);
         if (!isCurrent(id)) {
             log.logGallery(QStringLiteral("PREP local cancelled after availability"));

@@ -7,7 +7,6 @@
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_show_recording.h"
-#include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/session/availability_check.h"
 #include "app/gallery/session/bounded_wait.h"
 #include "app/gallery/session/display_state.h"
@@ -19,6 +18,7 @@
 #include "app/gallery/session/session_ids.h"
 #include "app/gallery/session/session_peer.h"
 #include "app/gallery/session/session_wire.h"
+#include "app/gallery/session/show_photos.h"
 #include "app/gallery/session/wake_lock.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/nearby_devices.h"
@@ -263,15 +263,16 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         // Each awaited task is made first and awaited by name: an argument
         // copied straight into an awaited call inside a try block is
         // destroyed twice by the compiler this code is built with.
-        auto checking = checkItemsAvailability(
-            appItemChecks(container_), clock(), log, items, [this, sessionId](int done, int total) {
-                if (isCurrent(sessionId)) {
-                    OutgoingGallerySession next = *sessions().state().outgoing;
-                    next.progressDone = done;
-                    next.progressTotal = total;
-                    publishOutgoing(next);
-                }
-            });
+        auto checking = checkItemsAvailability(container_.read(showPhotosProvider).checks, clock(),
+                                               log, items, [this, sessionId](int done, int total) {
+                                                   if (isCurrent(sessionId)) {
+                                                       OutgoingGallerySession next =
+                                                           *sessions().state().outgoing;
+                                                       next.progressDone = done;
+                                                       next.progressTotal = total;
+                                                       publishOutgoing(next);
+                                                   }
+                                               });
         const QList<GalleryItem> available = co_await std::move(checking);
         if (!isCurrent(sessionId)) {
             log.logGallery(QStringLiteral("PREP remote cancelled after availability"));
@@ -451,10 +452,9 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
     const std::shared_ptr<bool> alive = alive_;
     const SessionLog& log = shows().log();
     try {
-        auto loading =
-            container_.read(galleryRenditionsProvider)
-                .loadRendition(item, GalleryAssetVariant::display, sessions().displayEdge(),
-                               [source](const QString& word) { *source = word; });
+        auto loading = container_.read(showPhotosProvider)
+                           .displayRendition(item, sessions().displayEdge(),
+                                             [source](const QString& word) { *source = word; });
         const std::optional<QByteArray> bytes = co_await std::move(loading);
         if (!*alive) {
             co_return;  // the application is going away

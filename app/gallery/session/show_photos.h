@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/core/base/app_container.h"
+#include "app/gallery/library/gallery_item.h"
+#include "app/gallery/session/availability_check.h"
+
+namespace vf {
+
+// What a show started here needs of its photos: whether each is still
+// there, and the display picture of one at an edge (with the word naming
+// where its bytes came from). Made at the top from the renditions and the
+// availability checks, which build on the shows themselves.
+struct ShowPhotos {
+    using SourceWord = std::function<void(const QString&)>;
+
+    ItemChecks checks;
+    std::function<QCoro::Task<std::optional<QByteArray>>(GalleryItem, qint64 edge, SourceWord)>
+        displayRendition;
+};
+
+extern const Provider<ShowPhotos> showPhotosProvider;
+
+}  // namespace vf
