@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/core/identity/security_identity.h"
+#include "app/gallery/renditions/slide_downloads.h"
 #include "tests/e2e/show_sides.h"
 #include "tests/support/netns.h"
 
@@ -62,6 +63,23 @@ QCoro::Task<> endWhenLoaded(Side* side) {
     }
 }
 
+// Once the show is here, its first picture is loaded as the slideshow would.
+QCoro::Task<> loadFirstPicture(Side* side) {
+    GallerySessionNotifier& sessions = side->sessions();
+    const bool here = co_await waitUntil(
+        [&sessions] { return sessions.state().incoming.has_value(); }, kSideLifetimeMs / 2);
+    if (!here) {
+        co_return;
+    }
+    const QString first = sessions.state().incoming->items.first().id;
+    auto loading =
+        side->container()
+            .read(slideDownloadsProvider)
+            .fetchSessionAsset(first, GalleryAssetVariant::display, sessions.displayEdge());
+    const std::optional<QByteArray> bytes = co_await std::move(loading);
+    child::printLine(QStringLiteral("PICTURE ") + QString::number(bytes ? bytes->size() : 0));
+}
+
 // "--show-side display <identities> plain|busy|end-here <source ip>"
 int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp) {
     Side side(identityFromJson(ids["display"]),
@@ -74,9 +92,11 @@ int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp
     if (!side.serve()) {
         return 1;
     }
-    std::optional<QCoro::Task<>> ending;
+    std::optional<QCoro::Task<>> work;
     if (scenario == QLatin1String("end-here")) {
-        ending.emplace(endWhenLoaded(&side));
+        work.emplace(endWhenLoaded(&side));
+    } else if (scenario == QLatin1String("plain")) {
+        work.emplace(loadFirstPicture(&side));
     }
     QTimer::singleShot(kSideLifetimeMs, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
@@ -353,11 +373,15 @@ void TestNetnsShow::steeredShowStoppedAtSource() {
     QCOMPARE(source.count(QStringLiteral("REQ DELETE")), 1);
     QCOMPARE(display.count(QStringLiteral("REQ DELETE")), 0);
     QCOMPARE(source.count(QStringLiteral("REQ POST /tarnwell/lumora/gallery/session\n")), 1);
+    QVERIFY(display.output().contains(QStringLiteral("PICTURE ")));
+    QVERIFY(!display.output().contains(QStringLiteral("PICTURE 0\n")));
     for (const child::ChildSide* s : {&source, &display}) {
         QCOMPARE(logCount(*s, QStringLiteral("START ")), 1);
         QCOMPARE(logCount(*s, QStringLiteral("STOP ")), 1);
-        QVERIFY(logCount(*s, QStringLiteral("SUMMARY ")) <= 1);
+        QCOMPARE(logCount(*s, QStringLiteral("SUMMARY ")), 1);
     }
+    QVERIFY(source.output().contains(QStringLiteral("[Gallery] SUMMARY sent=1/")));
+    QVERIFY(display.output().contains(QStringLiteral("[Gallery] SUMMARY received=1/")));
     QVERIFY(source.output().contains(
         QStringLiteral(R"(START outgoing preparing device="Living room" items=10)")));
 }

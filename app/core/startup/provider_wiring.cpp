@@ -90,6 +90,18 @@ const Provider<ShowPhotos> showPhotosProvider{
                 .loadRendition(std::move(item), GalleryAssetVariant::display, edge,
                                std::move(source));
         };
+        photos->takeCounters = [container] {
+            const RenditionCounters taken =
+                container->read(galleryRenditionsProvider).takeCounters();
+            SessionCounters counters;
+            counters.photosSent = taken.sentCount;
+            counters.bytesSent = taken.sentBytes;
+            counters.sourceMemoryHits = taken.memoryHits;
+            counters.sourceMemoryMisses = taken.memoryMisses;
+            counters.sourceDiskHits = taken.diskHits;
+            counters.sourceDiskMisses = taken.diskMisses;
+            return counters;
+        };
         return photos;
     }};
 

@@ -63,6 +63,8 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     show.state = displayStateFromPresentation(presentation, isDesktopPlatform());
     show.progressTotal = int(items.size());
     shows().renewSessionCancel();
+    // The summary of this show counts from here.
+    container_.read(showPhotosProvider).takeCounters();
     publishLocal(notifier, show);
     const QString id = show.id;
 
@@ -171,6 +173,10 @@ QCoro::Task<> LocalShow::endLocalShow() {
     }
     shows().log().logSessionStop(notifier.state().local->id, QStringLiteral("local"));
     clearLocal(notifier);
+    if (!notifier.state().hasAnyShow()) {
+        addSourceCounters(shows().log().counters(),
+                          container_.read(showPhotosProvider).takeCounters());
+    }
     co_await shows().releaseSessionResources();
 }
 

@@ -222,6 +222,8 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
     show.state = displayStateFromPresentation(presentation, fullscreenPossible);
     show.progressTotal = int(items.size());
     shows().renewSessionCancel();
+    // The summary of this show counts from here.
+    container_.read(showPhotosProvider).takeCounters();
     publishOutgoing(show);
     const QString sessionId = show.sessionId;
 
@@ -715,6 +717,10 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
         show.sessionId, QStringLiteral("outgoing device=") + quotedAliasForLog(show.target.alias));
     clearOutgoing();
     stopPolling();
+    if (!sessions().state().hasAnyShow()) {
+        addSourceCounters(shows().log().counters(),
+                          container_.read(showPhotosProvider).takeCounters());
+    }
     co_await shows().releaseSessionResources();
     if (notifyPeer) {
         try {
