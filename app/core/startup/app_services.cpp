@@ -12,6 +12,7 @@
 #include "app/core/desktop/sleep_notifier.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/outgoing_show.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/scan_controller.h"
@@ -59,12 +60,15 @@ void applyAutoStartLater(AppContainer& container) {
 }  // namespace
 
 void connectServerToShows(AppContainer& container) {
-    // A server stop ends the incoming show first, with the source told.
+    // A server stop ends the incoming show first, with the source told,
+    // then the outgoing one, with the display told (it can no longer fetch
+    // the photos from here).
     AppContainer* c = &container;
     ServerNotifier& server = container.read(serverProvider);
     ServerNotifier::Hooks hooks = server.hooks();
     hooks.endShows = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).endIncomingSession(true, true, true);
+        co_await c->read(outgoingShowsProvider).endOutgoingSession(true, true);
     };
     server.setHooks(std::move(hooks));
 }

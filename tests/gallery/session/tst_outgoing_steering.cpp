@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "app/core/desktop/show_endings.h"
+#include "app/core/startup/app_services.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "tests/gallery/session/source_fixture.h"
 
@@ -58,6 +59,7 @@ class TestOutgoingSteering : public QObject {
     void optimisticState_data();
     void optimisticState();
     void showEndingsEndTheShows();
+    void serverStopEndsTheShow();
 };
 
 void TestOutgoingSteering::commandsAreSentInOrder() {
@@ -383,6 +385,17 @@ void TestOutgoingSteering::showEndingsEndTheShows() {
     runTask(endings.endLocalShow());
     QVERIFY(!rig.sessions().state().hasAnyShow());
     QCOMPARE(rig.linesStarting(QStringLiteral("STOP local")), 1);
+}
+
+void TestOutgoingSteering::serverStopEndsTheShow() {
+    SourceRig rig;
+    connectServerToShows(rig.app->container);
+    QVERIFY(rig.app->start(QStringLiteral("Source")) > 0);
+    rig.startReadyShow(3);
+    QVERIFY(rig.show());
+    runTask(rig.app->server().stopServer());
+    QVERIFY(!rig.show());
+    QCOMPARE(rig.display->count("DELETE"), 1);
 }
 
 QTEST_MAIN(TestOutgoingSteering)
