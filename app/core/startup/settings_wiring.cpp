@@ -119,6 +119,30 @@ void installSettings(AppContainer& container, QQmlEngine* engine) {
         }
         co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
     };
+    // The show controls' pickers (showcontrols/): the chosen value, or none.
+    parts.pickInterval = [qmlScreens](int seconds) -> QCoro::Task<std::optional<int>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        QVariantMap properties;
+        properties.insert(QStringLiteral("initialSeconds"), seconds);
+        const std::optional<QVariant> result = co_await qmlScreens->openDialog(
+            QStringLiteral("showcontrols/IntervalDialog.qml"), properties);
+        co_return result && result->canConvert<int>() ? std::optional<int>(result->toInt())
+                                                      : std::nullopt;
+    };
+    parts.pickTransition =
+        [qmlScreens](
+            SlideshowTransitionType type) -> QCoro::Task<std::optional<SlideshowTransitionType>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        QVariantMap properties;
+        properties.insert(QStringLiteral("current"), slideshowTransitionTypeName(type));
+        const std::optional<QVariant> result = co_await qmlScreens->openDialog(
+            QStringLiteral("showcontrols/TransitionPickerDialog.qml"), properties);
+        co_return result ? slideshowTransitionTypeFromName(result->toString()) : std::nullopt;
+    };
     parts.restartServer = [c](QString alias, int port) -> QCoro::Task<> {
         co_await restartServerWritingBack(c->read(serverProvider), c->read(settingsProvider),
                                           std::move(alias), port);

@@ -142,8 +142,8 @@ FormDialog {
             objectName: "cancelButton"
             text: Tr.catalog.text("cancel")
             onClicked: {
-                dialog.finish(undefined);
                 dialog.form.restore();
+                dialog.finish(undefined);
             }
         },
         AppButton {

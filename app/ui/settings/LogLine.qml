@@ -1,8 +1,8 @@
 import QtQuick
 import Vistafold
 
-// One line of the network log: the time prefix in bold with tabular
-// figures, then the text as it was written.
+// One line of the network log: the time prefix in bold (the font's digits
+// are of one width), then the text as it was written.
 Row {
     id: line
     required property var modelData
@@ -13,9 +13,6 @@ Row {
         color: Theme.onSurface
         font.pixelSize: Theme.bodyMedium.pixelSize
         font.bold: true
-        font.features: {
-            "tnum": 1
-        }
     }
     PlainLabel {
         width: line.width - prefix.width

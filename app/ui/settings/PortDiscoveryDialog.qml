@@ -56,7 +56,7 @@ FormDialog {
         enabled: !dialog.form.saving
         title: Tr.catalog.text("multicastDiscovery")
         value: dialog.form.multicastScan
-        onChanged: on => dialog.form.multicastScan = on
+        onSwitched: on => dialog.form.multicastScan = on
     }
     RowLayout {
         Layout.fillWidth: true
@@ -84,7 +84,7 @@ FormDialog {
         enabled: !dialog.form.saving
         title: Tr.catalog.text("bonjourDiscovery")
         value: dialog.form.mdnsScan
-        onChanged: on => dialog.form.mdnsScan = on
+        onSwitched: on => dialog.form.mdnsScan = on
     }
     PlainLabel {
         Layout.fillWidth: true
@@ -102,7 +102,7 @@ FormDialog {
         enabled: !dialog.form.saving
         title: Tr.catalog.text("networkScan")
         value: dialog.form.fullNetScan
-        onChanged: on => dialog.form.fullNetScan = on
+        onSwitched: on => dialog.form.fullNetScan = on
     }
     RowLayout {
         Layout.fillWidth: true

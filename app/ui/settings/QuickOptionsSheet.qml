@@ -23,7 +23,7 @@ AppDialog {
             trailingPadding: 6
             title: Tr.catalog.text("fullscreenLabel")
             value: AppSettings.slideshowFullscreen
-            onChanged: on => AppSettings.setSwitch("slideshowFullscreen", on)
+            onSwitched: on => AppSettings.setSwitch("slideshowFullscreen", on)
         }
         SettingsSwitchRow {
             objectName: "quickAutoplay"
@@ -32,7 +32,7 @@ AppDialog {
             trailingPadding: 6
             title: Tr.catalog.text("autoplayLabel")
             value: AppSettings.slideshowAutoplay
-            onChanged: on => AppSettings.setSwitch("slideshowAutoplay", on)
+            onSwitched: on => AppSettings.setSwitch("slideshowAutoplay", on)
         }
         SettingsSwitchRow {
             objectName: "quickSaveToRecent"
@@ -41,7 +41,7 @@ AppDialog {
             trailingPadding: 6
             title: Tr.catalog.text("saveToRecent")
             value: AppSettings.saveToRecent
-            onChanged: on => AppSettings.setSwitch("saveToRecent", on)
+            onSwitched: on => AppSettings.setSwitch("saveToRecent", on)
         }
         MenuSeparator {
             Layout.fillWidth: true

@@ -63,26 +63,26 @@ Item {
                     iconName: "repeat"
                     title: Tr.catalog.text("loopLabel")
                     value: AppSettings.slideshowLoop
-                    onChanged: on => AppSettings.setSwitch("slideshowLoop", on)
+                    onSwitched: on => AppSettings.setSwitch("slideshowLoop", on)
                 }
                 SettingsSwitchRow {
                     iconName: "shuffle"
                     title: Tr.catalog.text("shuffleLabel")
                     value: AppSettings.slideshowShuffle
-                    onChanged: on => AppSettings.setSwitch("slideshowShuffle", on)
+                    onSwitched: on => AppSettings.setSwitch("slideshowShuffle", on)
                 }
                 SettingsSwitchRow {
                     objectName: "fullscreenRow"
                     iconName: "fullscreen"
                     title: Tr.catalog.text("fullscreenLabel")
                     value: AppSettings.slideshowFullscreen
-                    onChanged: on => AppSettings.setSwitch("slideshowFullscreen", on)
+                    onSwitched: on => AppSettings.setSwitch("slideshowFullscreen", on)
                 }
                 SettingsSwitchRow {
                     iconName: "play_circle"
                     title: Tr.catalog.text("autoplayLabel")
                     value: AppSettings.slideshowAutoplay
-                    onChanged: on => AppSettings.setSwitch("slideshowAutoplay", on)
+                    onSwitched: on => AppSettings.setSwitch("slideshowAutoplay", on)
                 }
             }
 
@@ -93,7 +93,7 @@ Item {
                     iconName: "history"
                     title: Tr.catalog.text("saveToRecent")
                     value: AppSettings.saveToRecent
-                    onChanged: on => AppSettings.setSwitch("saveToRecent", on)
+                    onSwitched: on => AppSettings.setSwitch("saveToRecent", on)
                 }
                 SettingsNavigationRow {
                     objectName: "maxAlbumsRow"
@@ -132,13 +132,13 @@ Item {
                     iconName: "visibility_off"
                     title: Tr.catalog.text("hideUnpairedDevices")
                     value: AppSettings.hideUnpaired
-                    onChanged: on => AppSettings.setSwitch("hideUnpaired", on)
+                    onSwitched: on => AppSettings.setSwitch("hideUnpaired", on)
                 }
                 SettingsSwitchRow {
                     iconName: "block"
                     title: Tr.catalog.text("blockPairingRequests")
                     value: AppSettings.blockUnpaired
-                    onChanged: on => AppSettings.setSwitch("blockUnpaired", on)
+                    onSwitched: on => AppSettings.setSwitch("blockUnpaired", on)
                 }
                 SettingsNavigationRow {
                     objectName: "networkLogRow"
@@ -191,14 +191,14 @@ Item {
                     iconName: "power_settings_new"
                     title: Tr.catalog.text("autostart")
                     value: AppSettings.autostart
-                    onChanged: on => AppSettings.setAutostartOn(on)
+                    onSwitched: on => AppSettings.setAutostartOn(on)
                 }
                 SettingsSwitchRow {
                     visible: AppSettings.desktop
                     iconName: "move_to_inbox"
                     title: Tr.catalog.text("keepRunningInBackground")
                     value: AppSettings.closeToTray
-                    onChanged: on => AppSettings.setSwitch("closeToTray", on)
+                    onSwitched: on => AppSettings.setSwitch("closeToTray", on)
                 }
                 SettingsNavigationRow {
                     objectName: "welcomeRow"

@@ -13,14 +13,14 @@ ItemDelegate {
     property bool showIcon: true
     property real leadingPadding: 16
     property real trailingPadding: 16
-    signal changed(bool value)
+    signal switched(bool value)
 
     Layout.fillWidth: true
     leftPadding: Theme.rightToLeft ? trailingPadding : leadingPadding
     rightPadding: Theme.rightToLeft ? leadingPadding : trailingPadding
     topPadding: 4
     bottomPadding: 4
-    onClicked: row.changed(!row.value)
+    onClicked: row.switched(!row.value)
 
     contentItem: RowLayout {
         spacing: 16
@@ -43,7 +43,7 @@ ItemDelegate {
                 const wanted = checked;
                 // The setting decides what the switch shows.
                 checked = Qt.binding(() => row.value);
-                row.changed(wanted);
+                row.switched(wanted);
             }
         }
     }
