@@ -32,6 +32,7 @@
 #include "app/net/server/server_notifier.h"
 #include "app/net/server/server_restart.h"
 #include "app/ui/settings/about_view_model.h"
+#include "app/ui/settings/detached_task.h"
 #include "app/ui/settings/network_log_view_model.h"
 #include "app/ui/settings/settings_view_model.h"
 #include "app/ui/shell/qml_app_screens.h"
@@ -152,14 +153,7 @@ void installSettings(AppContainer& container, QQmlEngine* engine) {
         co_await c->read(scanControllerProvider).restartMulticastDiscovery();
     };
     parts.quickScan = [c] {
-        [](AppContainer* owner) -> QCoro::Task<> {
-            try {
-                co_await owner->read(scanControllerProvider).smartScan(true);
-            } catch (const std::exception& e) {
-                loggers::nearbyDevices().warning(QStringLiteral("Quick scan failed"),
-                                                 QString::fromUtf8(e.what()));
-            }
-        }(c);
+        runDetached(c->read(scanControllerProvider).smartScan(true), QStringLiteral("Quick scan"));
     };
     parts.applyRecentLimit = [c](int limit) -> QCoro::Task<> {
         co_await c->read(galleryLibraryProvider).applyRecentLimit(limit);

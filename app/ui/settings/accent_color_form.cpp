@@ -5,6 +5,7 @@
 
 #include "app/core/base/logging.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/ui/settings/detached_task.h"
 #include "app/ui/settings/settings_view_model.h"
 
 namespace vf {
@@ -82,33 +83,20 @@ QCoro::Task<> AccentColorForm::store(std::optional<quint32> argb) {
     co_await settings->setPrimaryColor(argb);
 }
 
-namespace {
-
-void runStore(QCoro::Task<> work) {
-    [](QCoro::Task<> task) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& e) {
-            loggers::screens().warning(QStringLiteral("Storing the accent failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-    }(std::move(work));
-}
-
-}  // namespace
-
 void AccentColorForm::pick(const QColor& color) {
     if (color.isValid()) {
-        runStore(store(0xFF000000u | (color.rgba() & 0xFFFFFFu)));
+        runDetached(store(0xFF000000u | (color.rgba() & 0xFFFFFFu)),
+                    QStringLiteral("Storing the accent"));
     }
 }
 
 void AccentColorForm::toggleDynamic() {
-    runStore(store(dynamic() ? std::optional<quint32>(kDefaultAccent) : std::nullopt));
+    runDetached(store(dynamic() ? std::optional<quint32>(kDefaultAccent) : std::nullopt),
+                QStringLiteral("Storing the accent"));
 }
 
 void AccentColorForm::restore() {
-    runStore(store(initial_));
+    runDetached(store(initial_), QStringLiteral("Storing the accent"));
 }
 
 bool AccentColorForm::paste(const QString& text) {
@@ -116,7 +104,7 @@ bool AccentColorForm::paste(const QString& text) {
     if (!argb) {
         return false;
     }
-    runStore(store(*argb));
+    runDetached(store(*argb), QStringLiteral("Storing the accent"));
     return true;
 }
 

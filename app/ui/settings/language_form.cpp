@@ -6,6 +6,7 @@
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/app_screens.h"
+#include "app/ui/settings/detached_task.h"
 
 namespace vf {
 
@@ -66,14 +67,7 @@ void LanguageForm::choose(int index) {
     }
     const std::optional<AppLocale> locale =
         index == 0 ? std::nullopt : std::optional<AppLocale>(static_cast<AppLocale>(index - 1));
-    [](QCoro::Task<> work) -> QCoro::Task<> {
-        try {
-            co_await std::move(work);
-        } catch (const std::exception& e) {
-            loggers::screens().warning(QStringLiteral("Changing the language failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-    }(chooseLanguage(locale));
+    runDetached(chooseLanguage(locale), QStringLiteral("Changing the language"));
 }
 
 QCoro::Task<> LanguageForm::chooseLanguage(std::optional<AppLocale> locale) {
@@ -98,14 +92,7 @@ QCoro::Task<> LanguageForm::chooseLanguage(std::optional<AppLocale> locale) {
 }
 
 void LanguageForm::exportLanguageFile() {
-    [](QCoro::Task<> work) -> QCoro::Task<> {
-        try {
-            co_await std::move(work);
-        } catch (const std::exception& e) {
-            loggers::screens().warning(QStringLiteral("Exporting the translation failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-    }(exportLanguageFileTask());
+    runDetached(exportLanguageFileTask(), QStringLiteral("Exporting the translation"));
 }
 
 QCoro::Task<> LanguageForm::exportLanguageFileTask() {

@@ -8,6 +8,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/app_screens.h"
 #include "app/ui/components/engine_singleton.h"
+#include "app/ui/settings/detached_task.h"
 
 namespace vf {
 
@@ -17,17 +18,6 @@ const QString kNone = QStringLiteral("-");
 
 QString sizeText(QSize size) {
     return QStringLiteral("Size(%1, %2)").arg(size.width()).arg(size.height());
-}
-
-void runLogged(QCoro::Task<> work, QString what) {
-    [](QCoro::Task<> task, QString name) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& e) {
-            loggers::screens().warning(name + QStringLiteral(" failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-    }(std::move(work), std::move(what));
 }
 
 }  // namespace
@@ -179,7 +169,7 @@ QVariantList NetworkLogViewModel::infoRows() const {
 void NetworkLogViewModel::setPageShown(bool shown) {
     pageShown_ = shown;
     if (shown) {
-        runLogged(refreshInfo(), QStringLiteral("Reading the device information"));
+        runDetached(refreshInfo(), QStringLiteral("Reading the device information"));
     }
 }
 
@@ -239,7 +229,7 @@ void NetworkLogViewModel::clearNetworkLog() {
 }
 
 void NetworkLogViewModel::copyNetworkInfo() {
-    runLogged(copyNetworkInfoTask(), QStringLiteral("Copying the network information"));
+    runDetached(copyNetworkInfoTask(), QStringLiteral("Copying the network information"));
 }
 
 QCoro::Task<> NetworkLogViewModel::copyNetworkInfoTask() {
@@ -275,7 +265,7 @@ QCoro::Task<> NetworkLogViewModel::copyNetworkInfoTask() {
 }
 
 void NetworkLogViewModel::confirmResetSettings() {
-    runLogged(confirmResetSettingsTask(), QStringLiteral("Resetting the settings"));
+    runDetached(confirmResetSettingsTask(), QStringLiteral("Resetting the settings"));
 }
 
 QCoro::Task<> NetworkLogViewModel::confirmResetSettingsTask() {

@@ -9,6 +9,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/ip_range.h"
 #include "app/net/peers/app_screens.h"
+#include "app/ui/settings/detached_task.h"
 
 namespace vf {
 
@@ -64,14 +65,7 @@ PortDiscoveryForm::PortDiscoveryForm(std::shared_ptr<SettingsNotifier> settings,
 }
 
 void PortDiscoveryForm::save() {
-    [](QCoro::Task<> work) -> QCoro::Task<> {
-        try {
-            co_await std::move(work);
-        } catch (const std::exception& e) {
-            loggers::screens().warning(QStringLiteral("Saving the port settings failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-    }(saveTask());
+    runDetached(saveTask(), QStringLiteral("Saving the port settings"));
 }
 
 void PortDiscoveryForm::setSaving(bool on) {

@@ -9,6 +9,7 @@
 #include "app/net/peers/app_screens.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/settings/accent_color_form.h"
+#include "app/ui/settings/detached_task.h"
 #include "app/ui/settings/language_form.h"
 #include "app/ui/settings/port_discovery_form.h"
 #include "build_constants.h"
@@ -16,18 +17,6 @@
 namespace vf {
 
 namespace {
-
-// Page actions run on their own; a failure nobody shows is logged.
-void runLogged(QCoro::Task<> work, const char* what) {
-    [](QCoro::Task<> task, QString name) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& e) {
-            loggers::screens().warning(name + QStringLiteral(" failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-    }(std::move(work), QString::fromLatin1(what));
-}
 
 const SettingsState kNoSettings;
 
@@ -175,7 +164,7 @@ void SettingsViewModel::setSwitch(const QString& name, bool on) {
     };
     for (const auto& [key, setter] : setters) {
         if (key == name) {
-            runLogged((s.*setter)(on), "Storing a setting");
+            runDetached((s.*setter)(on), QStringLiteral("Storing a setting"));
             return;
         }
     }
@@ -183,7 +172,7 @@ void SettingsViewModel::setSwitch(const QString& name, bool on) {
 }
 
 void SettingsViewModel::editInterval() {
-    runLogged(editIntervalTask(), "The interval");
+    runDetached(editIntervalTask(), QStringLiteral("The interval"));
 }
 
 QCoro::Task<> SettingsViewModel::editIntervalTask() {
@@ -198,7 +187,7 @@ QCoro::Task<> SettingsViewModel::editIntervalTask() {
 }
 
 void SettingsViewModel::editTransition() {
-    runLogged(editTransitionTask(), "The transition");
+    runDetached(editTransitionTask(), QStringLiteral("The transition"));
 }
 
 QCoro::Task<> SettingsViewModel::editTransitionTask() {
@@ -214,7 +203,7 @@ QCoro::Task<> SettingsViewModel::editTransitionTask() {
 }
 
 void SettingsViewModel::editRecentLimit() {
-    runLogged(editRecentLimitTask(), "The recent limit");
+    runDetached(editRecentLimitTask(), QStringLiteral("The recent limit"));
 }
 
 QCoro::Task<> SettingsViewModel::editRecentLimitTask() {
@@ -236,7 +225,7 @@ QCoro::Task<> SettingsViewModel::editRecentLimitTask() {
 }
 
 void SettingsViewModel::clearUnpinnedAlbums() {
-    runLogged(clearUnpinnedAlbumsTask(), "Clearing Recent");
+    runDetached(clearUnpinnedAlbumsTask(), QStringLiteral("Clearing Recent"));
 }
 
 QCoro::Task<> SettingsViewModel::clearUnpinnedAlbumsTask() {
@@ -253,7 +242,7 @@ QCoro::Task<> SettingsViewModel::clearUnpinnedAlbumsTask() {
 }
 
 void SettingsViewModel::editDeviceName() {
-    runLogged(editDeviceNameTask(), "The device name");
+    runDetached(editDeviceNameTask(), QStringLiteral("The device name"));
 }
 
 QCoro::Task<> SettingsViewModel::editDeviceNameTask() {
@@ -310,7 +299,7 @@ QCoro::Task<> SettingsViewModel::restartServerWith(std::optional<int> port,
 }
 
 void SettingsViewModel::openPortDiscovery() {
-    runLogged(openPortDiscoveryTask(), "Port & Discovery");
+    runDetached(openPortDiscoveryTask(), QStringLiteral("Port & Discovery"));
 }
 
 QCoro::Task<> SettingsViewModel::openPortDiscoveryTask() {
@@ -334,7 +323,7 @@ QCoro::Task<> SettingsViewModel::openPortDiscoveryTask() {
 }
 
 void SettingsViewModel::openLanguage() {
-    runLogged(openLanguageTask(), "The language dialog");
+    runDetached(openLanguageTask(), QStringLiteral("The language dialog"));
 }
 
 QCoro::Task<> SettingsViewModel::openLanguageTask() {
@@ -358,7 +347,7 @@ QCoro::Task<> SettingsViewModel::openLanguageTask() {
 }
 
 void SettingsViewModel::openAccentColor() {
-    runLogged(openAccentColorTask(), "The accent dialog");
+    runDetached(openAccentColorTask(), QStringLiteral("The accent dialog"));
 }
 
 QCoro::Task<> SettingsViewModel::openAccentColorTask() {
@@ -378,12 +367,12 @@ QCoro::Task<> SettingsViewModel::openAccentColorTask() {
 void SettingsViewModel::chooseThemeMode(const QString& mode) {
     const std::optional<ThemeMode> theme = themeModeFromName(mode);
     if (theme) {
-        runLogged(chooseThemeModeTask(*theme), "The theme");
+        runDetached(chooseThemeModeTask(*theme), QStringLiteral("The theme"));
     }
 }
 
 void SettingsViewModel::cycleThemeMode() {
-    runLogged(chooseThemeModeTask(nextThemeMode(state().themeMode)), "The theme");
+    runDetached(chooseThemeModeTask(nextThemeMode(state().themeMode)), QStringLiteral("The theme"));
 }
 
 QCoro::Task<> SettingsViewModel::chooseThemeModeTask(ThemeMode mode) {
@@ -401,7 +390,7 @@ QCoro::Task<> SettingsViewModel::chooseThemeModeTask(ThemeMode mode) {
 }
 
 void SettingsViewModel::setAutostartOn(bool on) {
-    runLogged(setAutostartTask(on), "Autostart");
+    runDetached(setAutostartTask(on), QStringLiteral("Autostart"));
 }
 
 QCoro::Task<> SettingsViewModel::setAutostartTask(bool on) {
