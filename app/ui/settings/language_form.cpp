@@ -47,18 +47,32 @@ int LanguageForm::selectedIndex() const {
     return locale ? static_cast<int>(*locale) + 1 : 0;
 }
 
+namespace {
+
+QCoro::Task<> preloadThenRelabel(QPointer<LanguageForm> form, QCoro::Task<> load) {
+    try {
+        co_await std::move(load);
+    } catch (const std::exception& e) {
+        loggers::screens().warning(QStringLiteral("Loading the languages failed"),
+                                   QString::fromUtf8(e.what()));
+    }
+    if (form) {
+        form->relabel();
+    }
+}
+
+}  // namespace
+
 void LanguageForm::preload() {
-    [](QPointer<LanguageForm> self, std::function<QCoro::Task<>()> load) -> QCoro::Task<> {
-        try {
-            co_await (load ? load() : localeSettings().preloadAllLocales());
-        } catch (const std::exception& e) {
-            loggers::screens().warning(QStringLiteral("Loading the languages failed"),
-                                       QString::fromUtf8(e.what()));
-        }
-        if (self && self->dialogShown_) {
-            emit self->labelsChanged();
-        }
-    }(this, parts_.preloadAllLocales);
+    QCoro::Task<> load = parts_.preloadAllLocales ? parts_.preloadAllLocales()
+                                                  : localeSettings().preloadAllLocales();
+    preloadThenRelabel(this, std::move(load));
+}
+
+void LanguageForm::relabel() {
+    if (dialogShown_) {
+        emit labelsChanged();
+    }
 }
 
 void LanguageForm::choose(int index) {

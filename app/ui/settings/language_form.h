@@ -67,6 +67,8 @@ class LanguageForm : public QObject {
     // Starts loading every catalog; the labels follow once it ended.
     void preload();
     void dialogClosed() { dialogShown_ = false; }
+    // The catalogs arrived: the labels are read again while the dialog shows.
+    void relabel();
 
     // The entry at `index` (0: System): stored, the tray made again, the
     // dialog closed (`chosen`).

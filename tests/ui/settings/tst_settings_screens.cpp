@@ -29,20 +29,32 @@ class TestSettingsScreens : public QObject {
             &fixture_->window, Qt::LeftButton, {},
             item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
+    // The visible item of that name in the window's visual tree (dialogs
+    // and repeated delegates included), once it is there; null after 5 s.
+    static QQuickItem* visibleNamed(QQuickItem* item, const QString& name) {
+        if (!item || !item->isVisible()) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = visibleNamed(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
     QQuickItem* waitForItem(const char* name) {
         const QString objectName = QString::fromLatin1(name);
-        (void)QTest::qWaitFor([&] {
-            QQuickItem* item = fixture_->item(objectName);
-            return item && item->isVisible();
-        });
-        QQuickItem* item = fixture_->item(objectName);
-        return item && item->isVisible() ? item : nullptr;
+        (void)QTest::qWaitFor(
+            [&] { return visibleNamed(fixture_->window.contentItem(), objectName) != nullptr; });
+        return visibleNamed(fixture_->window.contentItem(), objectName);
     }
     bool gone(const char* name) {
-        return QTest::qWaitFor([&] {
-            QQuickItem* item = fixture_->item(QString::fromLatin1(name));
-            return !item || !item->isVisible();
-        });
+        const QString objectName = QString::fromLatin1(name);
+        return QTest::qWaitFor(
+            [&] { return visibleNamed(fixture_->window.contentItem(), objectName) == nullptr; });
     }
 
     std::unique_ptr<ShellFixture> fixture_;
@@ -128,9 +140,10 @@ void TestSettingsScreens::accentOutsideKeepsThePick() {
 }
 
 void TestSettingsScreens::quickOptionsStoreAtOnce() {
-    QmlAppScreens* screens = fixture_->screens.get();
-    QCoro::connect(screens->openDialog(QStringLiteral("settings/QuickOptionsSheet.qml"), {}),
-                   fixture_->shell, [](auto&&) {});
+    // The home page's sheet (its floating button opens it).
+    QObject* sheet = fixture_->find(QStringLiteral("quickOptionsSheet"));
+    QVERIFY(sheet);
+    QMetaObject::invokeMethod(sheet, "open");
     QQuickItem* row = waitForItem("quickAutoplay");
     QVERIFY(row);
     QVERIFY(data_->settings->state().slideshowAutoplay);
