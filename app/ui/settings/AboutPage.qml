@@ -44,7 +44,8 @@ Item {
                 Layout.preferredWidth: 256
                 Layout.preferredHeight: 256
                 source: About.iconSource(Screen.devicePixelRatio)
-                sourceSize: Qt.size(256 * Screen.devicePixelRatio, 256 * Screen.devicePixelRatio)
+                sourceSize.width: 256 * Screen.devicePixelRatio
+                sourceSize.height: 256 * Screen.devicePixelRatio
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -14,11 +15,11 @@ FormDialog {
     padding: 16
 
     Shortcut {
-        sequences: [StandardKey.Copy]
+        sequence: "Ctrl+C"
         onActivated: dialog.form.copyCode()
     }
     Shortcut {
-        sequences: [StandardKey.Paste]
+        sequence: "Ctrl+V"
         onActivated: dialog.form.paste(clipboardReader.pasted())
     }
     // Reads the clipboard's text through a hidden field.

@@ -133,17 +133,13 @@ FormDialog {
             enabled: !dialog.form.saving
             text: Tr.catalog.text("ok")
             onClicked: dialog.save()
-            contentItem: Item {
-                implicitWidth: Math.max(label.implicitWidth, 18)
-                implicitHeight: Math.max(label.implicitHeight, 18)
-                PlainLabel {
-                    id: label
-                    anchors.centerIn: parent
-                    visible: !dialog.form.saving
-                    text: okButton.text
-                    font: okButton.font
-                    color: Theme.onPrimary
-                }
+            // While saving, an 18 × 18 ring in place of the label.
+            contentItem: PlainLabel {
+                text: okButton.text
+                font: okButton.font
+                color: dialog.form.saving ? "transparent" : Theme.onPrimary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 BusyIndicator {
                     anchors.centerIn: parent
                     visible: dialog.form.saving

@@ -11,7 +11,9 @@ ItemDelegate {
     property string iconName
     property string title
     property string subtitle
-    default property alias trailing: trailingSlot.data
+    // A round colour indicator, 48 across, at the end (none when invalid).
+    property color indicatorColor: "transparent"
+    property bool showIndicator: false
 
     Layout.fillWidth: true
     leftPadding: 16
@@ -47,10 +49,14 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
         }
-        Item {
-            id: trailingSlot
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
+        Rectangle {
+            visible: row.showIndicator
+            implicitWidth: 48
+            implicitHeight: 48
+            radius: 24
+            color: row.indicatorColor
+            border.width: 1
+            border.color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.2)
         }
     }
 }

@@ -170,15 +170,9 @@ Item {
                     iconName: "palette"
                     title: Tr.catalog.text("accentColor")
                     subtitle: AppSettings.accentText
+                    showIndicator: true
+                    indicatorColor: AppSettings.accentColor
                     onClicked: AppSettings.openAccentColor()
-                    Rectangle {
-                        width: 48
-                        height: 48
-                        radius: 24
-                        color: AppSettings.accentColor
-                        border.width: 1
-                        border.color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.2)
-                    }
                 }
             }
 
