@@ -17,6 +17,10 @@
 #include "app/i18n/locale_settings.h"
 #include "app/ui/devices/devices_view_model.h"
 #include "app/ui/devices/pair_request_page_model.h"
+#include "app/ui/settings/about_view_model.h"
+#include "app/ui/settings/network_log_view_model.h"
+#include "app/ui/settings/port_discovery_form.h"
+#include "app/ui/settings/settings_view_model.h"
 #include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -76,6 +80,65 @@ struct DevicesData {
 };
 
 std::unique_ptr<DevicesData> devicesData;
+
+// The settings pieces' data: settings in memory with the device name
+// "<b>Me</b>", a network log with a line naming the peer "<i>Bob</i>", and
+// the page models over them.
+struct SettingsData {
+    test::PairedStore store;
+    std::shared_ptr<NetworkLogNotifier> log = std::make_shared<NetworkLogNotifier>();
+    SettingsViewModel* settings = nullptr;
+    NetworkLogViewModel* networkLog = nullptr;
+
+    SettingsData(test::ShellFixture& fixture, bool withLog) {
+        test::runTask(store.settings->setDeviceName(QStringLiteral("<b>Me</b>")));
+        test::runTask(store.settings->setPort(41287));
+        QmlAppScreens* screens = fixture.screens.get();
+        std::shared_ptr<AppScreens> shared(screens, [](AppScreens*) {});
+        SettingsViewModel::Parts parts;
+        parts.settings = store.settings;
+        parts.screens = shared;
+        parts.openDialog = [screens](QString file, QVariantMap properties) {
+            return screens->openDialog(std::move(file), std::move(properties));
+        };
+        settings = new SettingsViewModel(std::move(parts), &fixture.engine);
+        if (withLog) {
+            log->appendNetworkLog(
+                QStringLiteral("Multicast: announcement from <i>Bob</i> (10.0.0.7)"));
+            log->appendNetworkLog(QStringLiteral("Probe 10.0.0.7:41287: <i>Bob</i> answered"));
+            log->appendNetworkLog(QStringLiteral(
+                "Pairing request from <i>Bob</i>, a long line that wraps onto the next one to "
+                "show how the text continues below its time"));
+        }
+        NetworkLogViewModel::Parts logParts;
+        logParts.settings = store.settings;
+        logParts.log = log;
+        logParts.screens = shared;
+        logParts.localIps = [] {
+            return QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("192.168.1.5")};
+        };
+        logParts.programPath = [] { return QStringLiteral("/opt/vistafold/lumenhost"); };
+        logParts.arguments = [] { return QStringList{QStringLiteral("/startup")}; };
+        logParts.osText = [] {
+            return QStringLiteral("Linux\nDebian GNU/Linux 12 (bookworm)\nen_US");
+        };
+        logParts.systemInfo = []() -> QCoro::Task<QString> {
+            co_return keyValueText({{QStringLiteral("kernelType"), QStringLiteral("linux")},
+                                    {QStringLiteral("productType"), QStringLiteral("debian")},
+                                    {QStringLiteral("productVersion"), QStringLiteral("12")}});
+        };
+        logParts.displays = []() -> QCoro::Task<std::optional<QList<DisplayDescription>>> {
+            co_return QList<DisplayDescription>{
+                {0, QStringLiteral("HDMI-1"), {1920, 1080}, {0, 0}, {1920, 1050}, 1}};
+        };
+        logParts.clearSettingsStore = []() -> QCoro::Task<> { co_return; };
+        networkLog = new NetworkLogViewModel(std::move(logParts), &fixture.engine);
+        new AboutViewModel(AboutViewModel::Parts{QStringLiteral("1.0.2+7"), 0, {}, {}},
+                           &fixture.engine);
+    }
+};
+
+std::unique_ptr<SettingsData> settingsData;
 
 // The item with the object name below `item` in the visual tree (repeated
 // delegates hang there only).
@@ -184,8 +247,85 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
     return false;
 }
 
+bool openSettingsPiece(const QString& piece, test::ShellFixture& fixture) {
+    QmlAppScreens& screens = *fixture.screens;
+    QObject* context = fixture.shell;
+    auto ignore = [context](auto task) {
+        QCoro::connect(std::move(task), context, [](auto&&...) {});
+    };
+    auto push = [&fixture](const QString& file) {
+        QMetaObject::invokeMethod(
+            fixture.root.get(), "pushPage",
+            Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/qt/qml/Vistafold/ui/settings/") + file)),
+            Q_ARG(QVariant, QVariantMap()));
+    };
+    SettingsViewModel* settings = settingsData->settings;
+    if (piece == QStringLiteral("settings-port") ||
+        piece == QStringLiteral("settings-port-invalid")) {
+        if (piece == QStringLiteral("settings-port-invalid")) {
+            // What a user typed: the end before the start.
+            test::runTask(
+                settingsData->store.settings->setScanIpRange(QStringLiteral("192.168.0.99-1")));
+        }
+        settings->openPortDiscovery();
+        if (piece == QStringLiteral("settings-port-invalid")) {
+            QTimer::singleShot(300, context, [&fixture] {
+                if (QObject* ok = fixture.find(QStringLiteral("okButton"))) {
+                    QMetaObject::invokeMethod(ok, "clicked");
+                }
+            });
+        }
+        return true;
+    }
+    if (piece == QStringLiteral("settings-language")) {
+        settings->openLanguage();
+        return true;
+    }
+    if (piece == QStringLiteral("settings-accent") ||
+        piece == QStringLiteral("settings-accent-custom")) {
+        settings->openAccentColor();
+        if (piece == QStringLiteral("settings-accent-custom")) {
+            QTimer::singleShot(200, context, [&fixture] {
+                if (QObject* pages = fixture.find(QStringLiteral("accentPages"))) {
+                    pages->setProperty("currentIndex", 1);
+                }
+            });
+        }
+        return true;
+    }
+    if (piece == QStringLiteral("settings-quick-options")) {
+        ignore(screens.openDialog(QStringLiteral("settings/QuickOptionsSheet.qml"), {}));
+        return true;
+    }
+    if (piece == QStringLiteral("settings-log") || piece == QStringLiteral("settings-log-empty") ||
+        piece == QStringLiteral("settings-info")) {
+        push(QStringLiteral("NetworkLogPage.qml"));
+        if (piece == QStringLiteral("settings-info")) {
+            QTimer::singleShot(300, context, [&fixture] {
+                if (QObject* tabs = fixture.find(QStringLiteral("logTabs"))) {
+                    tabs->setProperty("currentIndex", 1);
+                }
+            });
+        }
+        return true;
+    }
+    if (piece == QStringLiteral("settings-reset")) {
+        push(QStringLiteral("NetworkLogPage.qml"));
+        QTimer::singleShot(200, context, [] { settingsData->networkLog->confirmResetSettings(); });
+        return true;
+    }
+    if (piece == QStringLiteral("settings-licenses")) {
+        push(QStringLiteral("LicensesPage.qml"));
+        return true;
+    }
+    return false;
+}
+
 // Opens the piece; false for an unknown name.
 bool openPiece(const QString& piece, test::ShellFixture& fixture) {
+    if (piece.startsWith(QStringLiteral("settings-"))) {
+        return openSettingsPiece(piece, fixture);
+    }
     if (piece.startsWith(QStringLiteral("devices")) || piece.startsWith(QStringLiteral("add-")) ||
         piece.startsWith(QStringLiteral("address")) || piece.startsWith(QStringLiteral("pair-")) ||
         piece.startsWith(QStringLiteral("edit-")) || piece == QStringLiteral("rename") ||
@@ -307,6 +447,8 @@ int main(int argc, char** argv) {
     devicesData =
         std::make_unique<DevicesData>(fixture, piece != QStringLiteral("devices-empty") &&
                                                    piece != QStringLiteral("add-device-empty"));
+    settingsData =
+        std::make_unique<SettingsData>(fixture, piece != QStringLiteral("settings-log-empty"));
     if (!fixture.load() || !openPiece(piece, fixture)) {
         return 2;
     }
@@ -318,5 +460,6 @@ int main(int argc, char** argv) {
     });
     const int status = app.exec();
     devicesData.reset();
+    settingsData.reset();
     return status;
 }

@@ -89,7 +89,7 @@ shot_screen() {
     {
         echo '{'
         echo '  "version": 1,'
-        echo '  "alias": "Screens",'
+        echo "  \"alias\": \"${SHOT_ALIAS:-Screens}\","
         echo "  \"welcome_completed\": $welcome,"
         echo '  "autostart": false,'
         echo '  "multicast_scan": false,'
@@ -185,4 +185,18 @@ for mode in light dark; do
         edit-device-editing; do
         shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
     done
+    # Settings, about and the network log: the pages in the application
+    # (the device name "<b>Me</b>" shows literally), the dialogs and the log
+    # pages in the gallery.
+    SHOT_ALIAS='<b>Me</b>' shot_screen "settings-wide-$mode" "$mode" none none true 900x680 free "click 90 199; wait 1"
+    SHOT_ALIAS='<b>Me</b>' shot_screen "settings-route-$mode" "$mode" none none true 600x680 free "click 572 28; wait 1"
+    shot_screen "about-wide-$mode" "$mode" none none true 900x680 free "click 90 247; wait 1"
+    shot_screen "about-route-$mode" "$mode" none none true 600x680 free "click 28 28; wait 1; click 90 300; wait 1"
+    shot_screen "quick-options-$mode" "$mode" none none true 900x680 free "click 860 640; wait 1"
+    for piece in settings-port settings-port-invalid settings-language settings-accent \
+        settings-accent-custom settings-quick-options settings-log settings-log-empty \
+        settings-info settings-reset settings-licenses; do
+        shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
+    done
+    shot_piece "settings-language-arabic-$mode" --piece settings-language --locale ar "${flag[@]}"
 done

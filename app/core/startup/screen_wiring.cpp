@@ -1,4 +1,5 @@
 #include "app/core/startup/screen_wiring.h"
+#include "app/core/startup/settings_wiring.h"
 
 #include <QQmlEngine>
 
@@ -253,6 +254,7 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installWelcome(container, engine);
     installShowStandIn(container, engine);
     installDevices(container, engine);
+    installSettingsScreens(container, engine);
 }
 
 }  // namespace vf

@@ -89,12 +89,8 @@ Item {
             label: Tr.catalog.text("recent")
         }
         DevicesPage {}
-        DestinationPlaceholder {
-            label: Tr.catalog.text("settings")
-        }
-        DestinationPlaceholder {
-            label: Tr.catalog.text("about")
-        }
+        SettingsPage {}
+        AboutPage {}
     }
 
     // The compact layout's transparent app bar.
@@ -179,9 +175,18 @@ Item {
             })[Home.fabAction] || ""
         label: Home.fabTooltipKey.length > 0 ? Tr.catalog.text(Home.fabTooltipKey) : ""
         onClicked: {
-            if (Home.triggerFab() === "addDevice")
+            const action = Home.triggerFab();
+            if (action === "addDevice")
                 Devices.openAddDeviceDialog();
+            else if (action === "quickOptions")
+                quickOptionsSheet.open();
         }
+    }
+
+    QuickOptionsSheet {
+        id: quickOptionsSheet
+        objectName: "quickOptionsSheet"
+        parent: page
     }
 
     Drawer {

@@ -4,8 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vistafold
 
-// Settings or about as a page of its own, with a back button; the pages
-// themselves are placeholders until they are built.
+// Settings or about as a page of its own, below a bar with a back button.
 Item {
     id: route
     required property string labelKey
@@ -39,11 +38,24 @@ Item {
         }
     }
 
-    DestinationPlaceholder {
+    Loader {
+        objectName: "routeContent"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        label: Tr.catalog.text(route.labelKey)
+        sourceComponent: route.labelKey === "about" ? aboutPage : settingsPage
+    }
+    Component {
+        id: settingsPage
+        SettingsPage {
+            asRoute: true
+        }
+    }
+    Component {
+        id: aboutPage
+        AboutPage {
+            standAlone: true
+        }
     }
 }

@@ -1,0 +1,170 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// The network log (following it live) and this device's network and system
+// facts, on two icon tabs, each copyable; Clear empties the log, Reset the
+// whole settings store (after a question). Columns at most 540 wide.
+Item {
+    id: page
+    readonly property real columnWidth: Math.min(540, page.width - 32)
+
+    Component.onCompleted: NetworkLogInfo.setPageShown(true)
+    Component.onDestruction: NetworkLogInfo.setPageShown(false)
+
+    BackdropGradient {
+        anchors.fill: parent
+    }
+
+    ColumnLayout {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            Layout.leftMargin: 4
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: Tr.catalog.text("networkLogAndInfoTitle")
+                contentItem: AppIcon {
+                    name: Theme.rightToLeft ? "arrow_forward" : "arrow_back"
+                }
+                onClicked: page.StackView.view.pop()
+            }
+            PlainLabel {
+                Layout.fillWidth: true
+                text: Tr.catalog.text("networkLogAndInfoTitle")
+                color: Theme.onSurface
+                font: Theme.titleLarge
+            }
+        }
+        TabBar {
+            id: tabs
+            objectName: "logTabs"
+            Layout.fillWidth: true
+            currentIndex: pages.currentIndex
+            background: Rectangle {
+                color: "transparent"
+            }
+            TabButton {
+                objectName: "logTab"
+                contentItem: AppIcon {
+                    name: String.fromCodePoint(0xE314)
+                    color: tabs.currentIndex === 0 ? Theme.primary : Theme.onSurfaceVariant
+                }
+            }
+            TabButton {
+                objectName: "infoTab"
+                contentItem: AppIcon {
+                    name: String.fromCodePoint(0xE33D)
+                    color: tabs.currentIndex === 1 ? Theme.primary : Theme.onSurfaceVariant
+                }
+            }
+        }
+    }
+
+    SwipeView {
+        id: pages
+        objectName: "logPages"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        currentIndex: tabs.currentIndex
+        clip: true
+
+        Flickable {
+            id: logView
+            objectName: "logView"
+            contentHeight: Math.max(height, logColumn.implicitHeight + 32)
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            ColumnLayout {
+                id: logColumn
+                x: (logView.width - width) / 2
+                y: 16
+                width: page.columnWidth
+                spacing: 0
+                Item {
+                    implicitHeight: 20
+                }
+                Repeater {
+                    model: NetworkLogInfo.lines
+                    delegate: LogLine {
+                        Layout.fillWidth: true
+                    }
+                }
+                PlainLabel {
+                    objectName: "emptyLabel"
+                    visible: NetworkLogInfo.logEmpty
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 20
+                    Layout.bottomMargin: 20
+                    text: Tr.catalog.text("empty")
+                    color: Theme.onSurfaceVariant
+                    font: Theme.bodyLarge
+                }
+                Flow {
+                    Layout.topMargin: 20
+                    Layout.bottomMargin: 10
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 10
+                    AppButton {
+                        objectName: "copyLogButton"
+                        enabled: !NetworkLogInfo.logEmpty
+                        text: Tr.catalog.text("copy")
+                        onClicked: NetworkLogInfo.copyNetworkLog()
+                    }
+                    AppButton {
+                        objectName: "clearLogButton"
+                        enabled: !NetworkLogInfo.logEmpty
+                        text: Tr.catalog.text("clear")
+                        onClicked: NetworkLogInfo.clearNetworkLog()
+                    }
+                }
+            }
+        }
+
+        Flickable {
+            id: infoView
+            objectName: "infoView"
+            contentHeight: Math.max(height, infoColumn.implicitHeight + 32)
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            ColumnLayout {
+                id: infoColumn
+                x: (infoView.width - width) / 2
+                y: 16
+                width: page.columnWidth
+                spacing: 0
+                Repeater {
+                    model: NetworkLogInfo.infoRows
+                    delegate: InfoRow {
+                        Layout.fillWidth: true
+                    }
+                }
+                Flow {
+                    Layout.topMargin: 20
+                    Layout.bottomMargin: 10
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 10
+                    AppButton {
+                        objectName: "copyInfoButton"
+                        text: Tr.catalog.text("copy")
+                        onClicked: NetworkLogInfo.copyNetworkInfo()
+                    }
+                    AppButton {
+                        objectName: "resetButton"
+                        text: Tr.catalog.text("reset")
+                        fillColor: Theme.error
+                        labelColor: Theme.onError
+                        onClicked: NetworkLogInfo.confirmResetSettings()
+                    }
+                }
+            }
+        }
+    }
+}
