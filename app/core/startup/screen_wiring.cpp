@@ -6,6 +6,7 @@
 #include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/i18n/locale_settings.h"
@@ -13,6 +14,7 @@
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/scan_controller.h"
+#include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/app_screens.h"
@@ -25,6 +27,7 @@
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/shell/show_stand_in.h"
+#include "app/ui/showtab/show_tab_view_model.h"
 #include "app/ui/welcome/welcome_view_model.h"
 
 namespace vf {
@@ -246,6 +249,52 @@ void installShowStandIn(AppContainer& container, QQmlEngine* engine) {
     follow();
 }
 
+// The show tab follows the library's load, the nearby and paired devices,
+// the filter settings and this device.
+void installShowTab(AppContainer& container, QQmlEngine* engine) {
+    AppContainer* c = &container;
+    ShowTabViewModel::Parts parts;
+    parts.refreshNearby = [c]() -> QCoro::Task<> {
+        co_await c->read(scanControllerProvider).refreshNearbyDevices();
+    };
+    parts.setHideDeviceTypes = [c](QList<DeviceType> hidden) -> QCoro::Task<> {
+        co_await c->read(settingsProvider).setHideDeviceTypes(std::move(hidden));
+    };
+    // parts.startShow stays empty until showing from this device exists: a
+    // tap then starts nothing.
+    auto* tab = new ShowTabViewModel(std::move(parts), engine);
+
+    GalleryLibraryNotifier* library = &container.read(galleryLibraryProvider);
+    auto libraryChanged = [tab, library] { tab->setLibraryLoaded(library->state().loaded); };
+    QObject::connect(library, &GalleryLibraryNotifier::changed, tab, libraryChanged);
+    libraryChanged();
+
+    NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
+    auto nearbyChanged = [tab, nearby] {
+        tab->setNearbyDevices(nearby->state().devices.values(), nearby->state().scanningNow);
+    };
+    QObject::connect(nearby, &NearbyDevicesNotifier::changed, tab, nearbyChanged);
+    nearbyChanged();
+
+    FavoriteDevicesNotifier* paired = &container.read(favoriteDevicesProvider);
+    auto pairedChanged = [tab, paired] { tab->setPairedDevices(paired->state()); };
+    QObject::connect(paired, &FavoriteDevicesNotifier::changed, tab, pairedChanged);
+    pairedChanged();
+
+    SettingsNotifier* settings = &container.read(settingsProvider);
+    auto settingsChanged = [tab, settings] {
+        const SettingsState& s = settings->state();
+        tab->setFilterSettings(s.hideDeviceTypes, s.hideUnpaired, s.port);
+    };
+    QObject::connect(settings, &SettingsNotifier::changed, tab, settingsChanged);
+    settingsChanged();
+
+    ThisDeviceNotifier* own = &container.read(thisDeviceProvider);
+    auto ownChanged = [tab, own] { tab->setThisDevice(own->state()); };
+    QObject::connect(own, &ThisDeviceNotifier::changed, tab, ownChanged);
+    ownChanged();
+}
+
 }  // namespace
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
@@ -253,6 +302,7 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installWelcome(container, engine);
     installShowStandIn(container, engine);
     installDevices(container, engine);
+    installShowTab(container, engine);
 }
 
 }  // namespace vf
