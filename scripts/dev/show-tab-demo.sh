@@ -105,15 +105,15 @@ for mode in light dark; do
   PIDS+=("$pid")
   WIN=$(in_display timeout 30 xdotool search --sync --onlyvisible --name '^Vistafold$' | head -n1)
   in_display xdotool windowfocus --sync "$WIN"
-  in_display xdotool windowsize --sync "$WIN" 900 720 || true
+  in_display xdotool windowsize --sync "$WIN" 900 700 || true
   # The peers answer the start's announcement; then the scan's ring ends.
   sleep 6
   grab() { in_display "$GALLERY" --grab-window "$WIN" "$SHOTS/$1-$mode.png" >/dev/null 2>&1; echo "$SHOTS/$1-$mode.png"; }
   click() { in_display xdotool mousemove --window "$WIN" "$1" "$2" click 1; sleep "${3:-1.5}"; }
   grab show-tab-peers
-  click "${EXPAND_X:-560}" "${EXPAND_Y:-430}"
+  click "${EXPAND_X:-560}" "${EXPAND_Y:-408}"
   grab show-tab-hidden-open
-  click "${FILTER_X:-866}" "${FILTER_Y:-124}"
+  click "${FILTER_X:-800}" "${FILTER_Y:-126}"
   grab show-tab-filter-menu
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 done
