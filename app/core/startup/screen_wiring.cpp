@@ -249,6 +249,14 @@ void installShowStandIn(AppContainer& container, QQmlEngine* engine) {
     follow();
 }
 
+// Calls `update` now and after every change of the notifier, while the
+// receiver lives.
+template <class Notifier, class Update>
+void follow(Notifier* notifier, QObject* receiver, Update update) {
+    QObject::connect(notifier, &Notifier::changed, receiver, update);
+    update();
+}
+
 // The show tab follows the library's load, the nearby and paired devices,
 // the filter settings and this device.
 void installShowTab(AppContainer& container, QQmlEngine* engine) {
@@ -265,34 +273,20 @@ void installShowTab(AppContainer& container, QQmlEngine* engine) {
     auto* tab = new ShowTabViewModel(std::move(parts), engine);
 
     GalleryLibraryNotifier* library = &container.read(galleryLibraryProvider);
-    auto libraryChanged = [tab, library] { tab->setLibraryLoaded(library->state().loaded); };
-    QObject::connect(library, &GalleryLibraryNotifier::changed, tab, libraryChanged);
-    libraryChanged();
-
+    follow(library, tab, [tab, library] { tab->setLibraryLoaded(library->state().loaded); });
     NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
-    auto nearbyChanged = [tab, nearby] {
+    follow(nearby, tab, [tab, nearby] {
         tab->setNearbyDevices(nearby->state().devices.values(), nearby->state().scanningNow);
-    };
-    QObject::connect(nearby, &NearbyDevicesNotifier::changed, tab, nearbyChanged);
-    nearbyChanged();
-
+    });
     FavoriteDevicesNotifier* paired = &container.read(favoriteDevicesProvider);
-    auto pairedChanged = [tab, paired] { tab->setPairedDevices(paired->state()); };
-    QObject::connect(paired, &FavoriteDevicesNotifier::changed, tab, pairedChanged);
-    pairedChanged();
-
+    follow(paired, tab, [tab, paired] { tab->setPairedDevices(paired->state()); });
     SettingsNotifier* settings = &container.read(settingsProvider);
-    auto settingsChanged = [tab, settings] {
+    follow(settings, tab, [tab, settings] {
         const SettingsState& s = settings->state();
         tab->setFilterSettings(s.hideDeviceTypes, s.hideUnpaired, s.port);
-    };
-    QObject::connect(settings, &SettingsNotifier::changed, tab, settingsChanged);
-    settingsChanged();
-
+    });
     ThisDeviceNotifier* own = &container.read(thisDeviceProvider);
-    auto ownChanged = [tab, own] { tab->setThisDevice(own->state()); };
-    QObject::connect(own, &ThisDeviceNotifier::changed, tab, ownChanged);
-    ownChanged();
+    follow(own, tab, [tab, own] { tab->setThisDevice(own->state()); });
 }
 
 }  // namespace
