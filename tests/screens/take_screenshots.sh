@@ -180,6 +180,11 @@ for mode in light dark; do
     shot_screen "home-wide-$mode" "$mode" none none true 700x680 free ""
     shot_screen "home-wide-server-$mode" "$mode" none none true 700x680 busy "wait 3"
     shot_screen "home-devices-$mode" "$mode" none none true 900x680 free "click 90 151; wait 1"
+    # The show tab without peers: the example card, then "Show more" with
+    # this device in the hidden section. scripts/dev/show-tab-demo.sh shows
+    # it with peers found in namespaces of its own.
+    shot_screen "show-tab-example-$mode" "$mode" none none true 900x700 free "wait 1"
+    shot_screen "show-tab-more-$mode" "$mode" none none true 900x700 free "click 560 290; wait 1.5"
     for piece in devices-empty devices-three devices-drag rename delete add-device \
         add-device-empty address-failed pair-page pair-page-compact edit-device \
         edit-device-editing; do

@@ -7,6 +7,7 @@
 #include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/i18n/locale_settings.h"
@@ -14,6 +15,7 @@
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/scan_controller.h"
+#include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/app_screens.h"
@@ -26,6 +28,7 @@
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/shell/show_stand_in.h"
+#include "app/ui/showtab/show_tab_view_model.h"
 #include "app/ui/welcome/welcome_view_model.h"
 
 namespace vf {
@@ -247,6 +250,46 @@ void installShowStandIn(AppContainer& container, QQmlEngine* engine) {
     follow();
 }
 
+// Calls `update` now and after every change of the notifier, while the
+// receiver lives.
+template <class Notifier, class Update>
+void follow(Notifier* notifier, QObject* receiver, Update update) {
+    QObject::connect(notifier, &Notifier::changed, receiver, update);
+    update();
+}
+
+// The show tab follows the library's load, the nearby and paired devices,
+// the filter settings and this device.
+void installShowTab(AppContainer& container, QQmlEngine* engine) {
+    AppContainer* c = &container;
+    ShowTabViewModel::Parts parts;
+    parts.refreshNearby = [c]() -> QCoro::Task<> {
+        co_await c->read(scanControllerProvider).refreshNearbyDevices();
+    };
+    parts.setHideDeviceTypes = [c](QList<DeviceType> hidden) -> QCoro::Task<> {
+        co_await c->read(settingsProvider).setHideDeviceTypes(std::move(hidden));
+    };
+    // parts.startShow stays empty until showing from this device exists: a
+    // tap then starts nothing.
+    auto* tab = new ShowTabViewModel(std::move(parts), engine);
+
+    GalleryLibraryNotifier* library = &container.read(galleryLibraryProvider);
+    follow(library, tab, [tab, library] { tab->setLibraryLoaded(library->state().loaded); });
+    NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
+    follow(nearby, tab, [tab, nearby] {
+        tab->setNearbyDevices(nearby->state().devices.values(), nearby->state().scanningNow);
+    });
+    FavoriteDevicesNotifier* paired = &container.read(favoriteDevicesProvider);
+    follow(paired, tab, [tab, paired] { tab->setPairedDevices(paired->state()); });
+    SettingsNotifier* settings = &container.read(settingsProvider);
+    follow(settings, tab, [tab, settings] {
+        const SettingsState& s = settings->state();
+        tab->setFilterSettings(s.hideDeviceTypes, s.hideUnpaired, s.port);
+    });
+    ThisDeviceNotifier* own = &container.read(thisDeviceProvider);
+    follow(own, tab, [tab, own] { tab->setThisDevice(own->state()); });
+}
+
 }  // namespace
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
@@ -255,6 +298,7 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installShowStandIn(container, engine);
     installDevices(container, engine);
     installSettingsScreens(container, engine);
+    installShowTab(container, engine);
 }
 
 }  // namespace vf

@@ -82,9 +82,7 @@ Item {
         anchors.bottomMargin: page.compact ? navigationBar.height : 0
         currentIndex: Home.currentTab
 
-        DestinationPlaceholder {
-            label: Tr.catalog.text("show")
-        }
+        ShowTab {}
         DestinationPlaceholder {
             label: Tr.catalog.text("recent")
         }

@@ -112,6 +112,10 @@ QColor Theme::elevatedSurface() const {
     return tintedSurface(surface(), surfaceTint(), 3);
 }
 
+QColor Theme::tinted(const QColor& color, qreal elevation) const {
+    return tintedSurface(color, surfaceTint(), elevation);
+}
+
 QColor Theme::overlayAccent() const {
     return dark() ? primary() : primaryContainer();
 }

@@ -156,6 +156,8 @@ class Theme : public QObject {
     QColor disabledText() const;
     // The surface tinted as for elevation 3.
     QColor elevatedSurface() const;
+    // A surface colour tinted as for the elevation.
+    Q_INVOKABLE QColor tinted(const QColor& color, qreal elevation) const;
     // The accent of controls drawn over photos: primary in the dark theme,
     // primaryContainer in the light one.
     QColor overlayAccent() const;

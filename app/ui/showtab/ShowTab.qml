@@ -1,0 +1,212 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// The show destination: the working selection on top, then the devices a
+// show can be started on (a tap starts it there), this device, and under
+// the expand icon the targets the filters hide. Pulling the list down
+// refreshes the nearby devices. A ring turns until the library is read.
+Item {
+    id: tab
+    property real windowWidth: tab.Window.width > 0 ? tab.Window.width : tab.width
+    readonly property var metrics: ShowTabModel.layout(tab.windowWidth, tab.width)
+    // How far the list must be pulled past its top to refresh.
+    readonly property real pullDistance: 80
+
+    BusyIndicator {
+        objectName: "libraryLoading"
+        anchors.centerIn: parent
+        visible: !ShowTabModel.loaded
+        running: visible
+    }
+
+    Flickable {
+        id: list
+        objectName: "showTabList"
+        visible: ShowTabModel.loaded
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight + tab.metrics.topPadding + tab.metrics.bottomPadding
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: {
+            if (list.contentY < -tab.pullDistance)
+                ShowTabModel.refresh();
+        }
+        ScrollBar.vertical: ScrollBar {}
+
+        NumberAnimation {
+            id: scrollToEnd
+            target: list
+            property: "contentY"
+            duration: 1000
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        }
+        Connections {
+            target: ShowTabModel
+            function onScrollToEndRequested() {
+                if (!list.visible)
+                    return;
+                scrollToEnd.to = Math.max(0, list.contentHeight - list.height);
+                scrollToEnd.restart();
+            }
+        }
+
+        Column {
+            id: column
+            x: tab.metrics.sidePadding
+            y: tab.metrics.topPadding
+            width: list.width - 2 * tab.metrics.sidePadding
+
+            SelectionPanel {
+                width: column.width
+            }
+
+            RowLayout {
+                objectName: "nearbyHeader"
+                width: column.width
+                spacing: 0
+                PlainLabel {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: Theme.rightToLeft ? 0 : 20
+                    Layout.rightMargin: Theme.rightToLeft ? 20 : 0
+                    text: Tr.catalog.text("nearbyDevices")
+                    color: Theme.onSurface
+                    font: Theme.titleMedium
+                    elide: Text.ElideRight
+                }
+                ScanButton {
+                    scanning: ShowTabModel.scanning
+                }
+                DeviceTypeFilterMenu {
+                    Layout.rightMargin: Theme.rightToLeft ? 0 : 4
+                    Layout.leftMargin: Theme.rightToLeft ? 4 : 0
+                    hiddenTypes: ShowTabModel.hiddenTypes
+                    onToggled: type => ShowTabModel.toggleHiddenType(type)
+                }
+            }
+
+            // The example card grows in from the top while fading in, and
+            // shrinks back while fading out.
+            Item {
+                id: exampleSlot
+                objectName: "exampleCardSlot"
+                readonly property bool shown: ShowTabModel.exampleCardShown
+                width: column.width
+                height: exampleSlot.shown ? example.implicitHeight : 0
+                opacity: exampleSlot.shown ? 1 : 0
+                visible: exampleSlot.height > 0
+                clip: true
+                Behavior on height {
+                    NumberAnimation {
+                        duration: ShowTabModel.exampleCardAnimationMs
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: ShowTabModel.exampleCardAnimationMs
+                    }
+                }
+                ExampleDeviceCard {
+                    id: example
+                    width: exampleSlot.width
+                    shimmering: ShowTabModel.scanning
+                }
+            }
+
+            Repeater {
+                model: ShowTabModel.visibleTargets
+                delegate: NearbyDeviceTile {
+                    id: shownTile
+                    objectName: "visibleTile" + index
+                    width: column.width
+                    onTapped: ShowTabModel.startShow(false, shownTile.index)
+                }
+            }
+
+            ToolButton {
+                id: expand
+                objectName: "expandHiddenTargets"
+                anchors.horizontalCenter: parent.horizontalCenter
+                padding: 8
+                readonly property string tip: Tr.catalog.text(ShowTabModel.hiddenTargetsExpanded ? "showLess" : "showMore")
+                ToolTip.visible: hovered
+                ToolTip.text: expand.tip
+                Accessible.name: expand.tip
+                contentItem: AppIcon {
+                    name: ShowTabModel.hiddenTargetsExpanded ? "expand_less" : "expand_more"
+                    color: Theme.onSurfaceVariant
+                }
+                onClicked: ShowTabModel.toggleHiddenTargets()
+            }
+            Item {
+                width: 1
+                height: 10
+            }
+
+            Column {
+                id: hiddenSection
+                objectName: "hiddenSection"
+                width: column.width
+                opacity: ShowTabModel.hiddenTargetsExpanded ? 1 : 0
+                visible: hiddenSection.opacity > 0
+                height: visible ? implicitHeight : 0
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 500
+                    }
+                }
+
+                Repeater {
+                    model: ShowTabModel.hiddenTargets
+                    delegate: NearbyDeviceTile {
+                        id: hiddenTile
+                        objectName: "hiddenTile" + index
+                        width: column.width
+                        opacity: 0.72
+                        onTapped: ShowTabModel.startShow(true, hiddenTile.index)
+                    }
+                }
+                PlainLabel {
+                    width: column.width
+                    leftPadding: 20
+                    rightPadding: 20
+                    topPadding: 5
+                    bottomPadding: 5
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    lineHeight: 1.6
+                    text: Tr.catalog.text("filteredDevicesHint")
+                    color: Theme.onSurfaceVariant
+                    font: Theme.bodySmall
+                }
+                Item {
+                    width: 1
+                    height: 10
+                }
+                AppTextButton {
+                    objectName: "needHelp"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Tr.catalog.text("needHelp")
+                    onClicked: ShowTabModel.openGuide()
+                }
+            }
+        }
+    }
+
+    // The refresh indicator, 40 below the list's top while a refresh runs
+    // or the list is pulled down.
+    BusyIndicator {
+        objectName: "refreshIndicator"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 40
+        width: 40
+        height: 40
+        visible: ShowTabModel.loaded && (ShowTabModel.refreshing || list.contentY < -tab.pullDistance / 2)
+        running: visible
+    }
+}

@@ -1,0 +1,52 @@
+#include "app/ui/showtab/show_targets_model.h"
+
+namespace vf {
+
+void ShowTargetsModel::setTargets(QList<ShowTarget> targets) {
+    if (targets == targets_) {
+        return;
+    }
+    beginResetModel();
+    targets_ = std::move(targets);
+    endResetModel();
+}
+
+int ShowTargetsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(targets_.size());
+}
+
+QVariant ShowTargetsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= targets_.size()) {
+        return {};
+    }
+    const ShowTarget& target = targets_.at(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+        case NameRole:
+            return target.name();
+        case ConfirmedRole:
+            return target.confirmed();
+        case ThisDeviceRole:
+            return target.isThisDevice;
+        case DeviceTypeRole:
+            return static_cast<int>(target.device.deviceType);
+        case DeviceModelRole:
+            return target.device.deviceModel.value_or(QString());
+        case AddressRole:
+            // This device is named by its alias, any other by its address.
+            return target.isThisDevice ? target.device.alias : target.device.ip;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> ShowTargetsModel::roleNames() const {
+    return {{NameRole, "name"},
+            {ConfirmedRole, "confirmed"},
+            {ThisDeviceRole, "isThisDevice"},
+            {DeviceTypeRole, "deviceType"},
+            {DeviceModelRole, "deviceModel"},
+            {AddressRole, "address"}};
+}
+
+}  // namespace vf
