@@ -85,8 +85,8 @@ Item {
         DestinationPlaceholder {
             label: Tr.catalog.text("show")
         }
-        DestinationPlaceholder {
-            label: Tr.catalog.text("recent")
+        RecentTab {
+            zoom: Home.recentZoom
         }
         DevicesPage {}
         DestinationPlaceholder {
