@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Vistafold
 
 // The recent tab's chip row: the all chip (without filters or with two or
@@ -21,7 +20,7 @@ Item {
         model: Recent.filters
         header: Item {
             width: allChip.visible ? allChip.width + 6 : 0
-            height: chips.height
+            height: 56
             TargetFilterChip {
                 id: allChip
                 objectName: "allChip"
@@ -37,7 +36,7 @@ Item {
             required property int index
             required property var modelData
             width: chip.width + 6
-            height: chips.height
+            height: 56
             TargetFilterChip {
                 id: chip
                 objectName: "filterChip"
@@ -50,7 +49,7 @@ Item {
         }
         footer: Item {
             width: selectButton.width + 6
-            height: chips.height
+            height: 56
             AppTextButton {
                 id: selectButton
                 objectName: "selectButton"

@@ -35,11 +35,11 @@ Item {
         bottomMargin: 88
         boundsBehavior: Flickable.StopAtBounds
         header: RecentChipRow {
-            width: grid.width
+            width: GridView.view ? GridView.view.width : 0
         }
         delegate: AlbumCard {
-            width: grid.cellWidth
-            height: grid.cellHeight
+            width: (GridView.view as GridView).cellWidth
+            height: (GridView.view as GridView).cellHeight
             selectionMode: Recent.selectionMode
         }
         ScrollBar.vertical: ScrollBar {}

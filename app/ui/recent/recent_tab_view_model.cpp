@@ -6,6 +6,7 @@
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/availability/recent_albums_check.h"
 #include "app/gallery/library/gallery_library_notifier.h"
+#include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
 #include "app/ui/components/engine_singleton.h"
@@ -169,7 +170,8 @@ AlbumCardRow RecentTabViewModel::cardFor(const RecentAlbum& album) const {
     AlbumCardRow row;
     row.album = album;
     row.title = recentAlbumTitle(album);
-    const QString time = formatCardTimestamp(recentAlbumLastUse(album, filter), now);
+    const QString time = formatCardTimestamp(recentAlbumLastUse(album, filter), now,
+                                             toPlatformLocale(currentLocale()));
     row.subtitle =
         filter ? time
                : recentSourceText(album, paired_, thisDevice) + QStringLiteral(" \u2022 ") + time;

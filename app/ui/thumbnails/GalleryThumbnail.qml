@@ -8,4 +8,6 @@ Rectangle {
     property int thumbnailSize: 256
 
     color: Theme.surfaceVariant
+    border.width: 1
+    border.color: Theme.surface
 }

@@ -357,6 +357,13 @@ void TestRecentTab::mosaicKeysAndUnavailableCount() {
     QCOMPARE(f.card(0, AlbumCardsModel::MosaicKeysRole).toStringList(), keys);
     QTRY_COMPARE(f.card(0, AlbumCardsModel::UnavailableCountRole).toInt(), int(gone.size()));
     QCOMPARE(f.card(0, AlbumCardsModel::ItemCountRole).toInt(), photos);
+
+    // Rebuilt for a selection, the card keeps its mosaic and count.
+    f.tab->longPressCard(f.library.state().history.first().id);
+    QVERIFY(f.card(0, AlbumCardsModel::SelectedRole).toBool());
+    QVERIFY(!f.card(0, AlbumCardsModel::MosaicPendingRole).toBool());
+    QCOMPARE(f.card(0, AlbumCardsModel::MosaicKeysRole).toStringList(), keys);
+    QCOMPARE(f.card(0, AlbumCardsModel::UnavailableCountRole).toInt(), int(gone.size()));
 }
 
 void TestRecentTab::refreshEveryMinuteAndOnResume_data() {
