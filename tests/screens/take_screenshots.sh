@@ -96,9 +96,12 @@ shot_screen() {
         echo '  "mdns_scan": false,'
         [[ $accent != none ]] && echo "  \"primary_color\": $accent,"
         [[ $locale != none ]] && echo "  \"locale\": \"$locale\","
+        [[ -n ${EXTRA_SETTINGS:-} ]] && echo "  $EXTRA_SETTINGS,"
         echo "  \"theme_mode\": \"$mode\""
         echo '}'
     } >"$dir/settings.json"
+    # PREPARE_HOME="command" runs with the HOME and the support folder.
+    [[ -n ${PREPARE_HOME:-} ]] && $PREPARE_HOME "$home" "$dir"
     local holder=""
     if [[ $busy_port == busy ]]; then
         ip netns exec "$ns" python3 -c 'import socket,time
@@ -185,6 +188,16 @@ for mode in light dark; do
     # it with peers found in namespaces of its own.
     shot_screen "show-tab-example-$mode" "$mode" none none true 900x700 free "wait 1"
     shot_screen "show-tab-more-$mode" "$mode" none none true 900x700 free "click 560 290; wait 1.5"
+    # The recent tab (the side panel's second entry) on prepared libraries:
+    # empty, one device, two devices and this one; selection mode with its
+    # menu, a card's menu, zoom 1.
+    recent_lib="python3 $(dirname "$0")/recent_library.py"
+    PREPARE_HOME="$recent_lib empty" shot_screen "recent-empty-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1"
+    PREPARE_HOME="$recent_lib one-device" shot_screen "recent-one-device-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1"
+    PREPARE_HOME="$recent_lib albums" shot_screen "recent-albums-$mode" "$mode" none none true 900x680 free "click 90 103; wait 2"
+    PREPARE_HOME="$recent_lib albums" shot_screen "recent-selection-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1; click 678 28; wait 1; click 400 200; click 740 200; wait 1; click 782 636; wait 1"
+    PREPARE_HOME="$recent_lib albums" shot_screen "recent-card-menu-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1; click 554 82; wait 1"
+    EXTRA_SETTINGS='"recent_zoom": 1' PREPARE_HOME="$recent_lib albums" shot_screen "recent-zoom1-$mode" "$mode" none none true 900x680 free "click 90 103; wait 2"
     for piece in devices-empty devices-three devices-drag rename delete add-device \
         add-device-empty address-failed pair-page pair-page-compact edit-device \
         edit-device-editing; do

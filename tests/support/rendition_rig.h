@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <stdexcept>
 
 #include "app/core/base/host_channel.h"
 #include "app/gallery/renditions/gallery_renditions.h"
@@ -40,10 +41,14 @@ class ScriptedHostChannel final : public HostChannel {
 class ScriptedFileAccess final : public FileAccess {
   public:
     QSet<QString> unopenable;
+    QSet<QString> failing;  // paths whose status look-up throws
     LocalFileAccess disk;
 
     bool isFile(const QString& path) const override { return disk.isFile(path); }
     std::optional<FileStatus> status(const QString& path) const override {
+        if (failing.contains(path)) {
+            throw std::runtime_error("status look-up failed");
+        }
         return disk.status(path);
     }
     bool readProbe(const QString& path) const override {

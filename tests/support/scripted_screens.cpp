@@ -34,6 +34,13 @@ QCoro::Task<std::optional<bool>> ScriptedScreens::showConfirmDialog(QString titl
     co_return questionAnswer;
 }
 
+QCoro::Task<std::optional<QString>> ScriptedScreens::showTextInputDialog(QString title,
+                                                                         QString initialText,
+                                                                         QString hint, bool) {
+    dialogs << title + QLatin1Char('|') + initialText + QLatin1Char('|') + hint;
+    co_return textAnswer;
+}
+
 void ScriptedScreens::openPairRequestPage(const FavoriteDevice& pending) {
     requests << pending;
     if (answer == Answer::Approve) {

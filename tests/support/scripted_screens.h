@@ -24,6 +24,7 @@ class ScriptedScreens : public AppScreens {
     std::optional<ScreenMetrics> metrics = ScreenMetrics{1600, 900, 1.5};
     bool confirmAnswer = true;                  // message dialogs
     std::optional<bool> questionAnswer = true;  // confirm dialogs
+    std::optional<QString> textAnswer;          // text questions
     QList<FavoriteDevice> requests;             // every pairing page opened
     QStringList infos, errors;                  // snack bar texts
     QStringList infoActions;                    // action labels of info bars
@@ -43,6 +44,9 @@ class ScriptedScreens : public AppScreens {
     QCoro::Task<bool> showMessageDialog(QString title, QString message, QString button,
                                         bool destructive) override;
     QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override;
+    // Kept in `dialogs` as "title|initial text|hint".
+    QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString initialText,
+                                                            QString hint, bool digitsOnly) override;
     void openPairRequestPage(const FavoriteDevice& pending) override;
     void openSlideshowScreen(bool isIncoming) override { slideshowsOpened << isIncoming; }
     void openRemoteControlScreen() override { ++remoteControlsOpened; }

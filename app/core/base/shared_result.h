@@ -33,7 +33,10 @@ class SharedResult : public std::enable_shared_from_this<SharedResult<T>> {
     QCoro::Task<T> value() {
         auto keep = this->shared_from_this();
         co_await done_->wait();
-        co_return *value_;
+        // A const reference: QCoro would move a plain lvalue out, and the
+        // next waiter would receive what was left of it.
+        const T& stored = *value_;
+        co_return stored;
     }
 
   private:

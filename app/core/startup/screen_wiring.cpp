@@ -1,15 +1,19 @@
 #include "app/core/startup/screen_wiring.h"
 #include "app/core/startup/settings_wiring.h"
 
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
+#include "app/gallery/sources/gallery_availability_cache.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
@@ -25,6 +29,7 @@
 #include "app/ui/devices/devices_view_model.h"
 #include "app/ui/devices/pair_request_page_model.h"
 #include "app/ui/home/home_view_model.h"
+#include "app/ui/recent/recent_tab_view_model.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/shell/show_stand_in.h"
@@ -63,6 +68,48 @@ void installHome(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
 
     QObject::connect(shell, &AppShell::servicesStartedChanged, home,
                      [home, shell] { home->setStarted(shell->servicesStarted()); });
+}
+
+// The recent tab: its actions switch the home page to the show
+// destination, its selection mode hides the home page's floating button.
+void installRecent(AppContainer& container, QQmlEngine* engine) {
+    QPointer<HomeViewModel> home =
+        engine->findChild<HomeViewModel*>(QString(), Qt::FindDirectChildrenOnly);
+    RecentTabViewModel::Parts parts;
+    parts.library = container.readShared(galleryLibraryProvider);
+    parts.availability = container.readShared(galleryAvailabilityProvider);
+    parts.cards = container.readShared(albumCardCachesProvider);
+    parts.assets = container.readShared(galleryAvailabilityCacheProvider);
+    parts.screens = container.readShared(appScreensProvider);
+    parts.clock = systemClock();
+    parts.openShowTab = [home] {
+        if (home) {
+            home->selectHomeTab(static_cast<int>(HomeTab::show));
+        }
+    };
+    parts.selectionModeChanged = [home](bool on) {
+        if (home) {
+            home->setRecentSelectionMode(on);
+        }
+    };
+    auto* recent = new RecentTabViewModel(std::move(parts), engine);
+
+    FavoriteDevicesNotifier& paired = container.read(favoriteDevicesProvider);
+    auto pairedChanged = [recent, &paired] { recent->setPairedDevices(paired.state()); };
+    QObject::connect(&paired, &FavoriteDevicesNotifier::changed, recent, pairedChanged);
+    pairedChanged();
+
+    HomeTabNotifier& tabs = container.read(homeTabProvider);
+    auto tabChanged = [recent, &tabs] { recent->setTabVisible(tabs.isRecentTabSelected()); };
+    QObject::connect(&tabs, &HomeTabNotifier::changed, recent, tabChanged);
+    tabChanged();
+
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(
+            app, &QGuiApplication::applicationStateChanged, recent,
+            [recent](Qt::ApplicationState state) { recent->applicationStateChanged(state); });
+        recent->setApplicationActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    }
 }
 
 void installWelcome(AppContainer& container, QQmlEngine* engine) {
@@ -294,6 +341,7 @@ void installShowTab(AppContainer& container, QQmlEngine* engine) {
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
     installHome(container, engine, shell);
+    installRecent(container, engine);
     installWelcome(container, engine);
     installShowStandIn(container, engine);
     installDevices(container, engine);

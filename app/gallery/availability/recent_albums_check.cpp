@@ -39,14 +39,8 @@ UnavailablePhotosTexts englishUnavailablePhotosTexts() {
 UnavailablePhotosTexts currentUnavailablePhotosTexts() {
     return UnavailablePhotosTexts{
         [] { return currentTranslations().text("removeUnavailablePhotosQuestion"); },
-        [](int n) {
-            return currentTranslations().format("albumUnavailableCount",
-                                                {TextArg(QStringLiteral("n"), n)});
-        },
-        [](int n) {
-            return currentTranslations().format("selectionUnavailableCount",
-                                                {TextArg(QStringLiteral("n"), n)});
-        },
+        [](int n) { return currentTranslations().plural("albumUnavailableCount", n); },
+        [](int n) { return currentTranslations().plural("selectionUnavailableCount", n); },
         [] { return currentTranslations().text("unavailablePhotosRemoved"); },
         [] { return currentTranslations().text("removeUnavailableFailed"); }};
 }

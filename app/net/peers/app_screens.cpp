@@ -24,6 +24,14 @@ QCoro::Task<std::optional<bool>> AppScreens::showConfirmDialog(QString title, QS
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> AppScreens::showTextInputDialog(QString title,
+                                                                    QString /*initialText*/,
+                                                                    QString /*hint*/,
+                                                                    bool /*digitsOnly*/) {
+    loggers::screens().info(sanitizeLogText(title));
+    co_return std::nullopt;
+}
+
 const Provider<AppScreens> appScreensProvider{
     "appScreensProvider", [](AppContainer&) { return std::make_shared<AppScreens>(); }};
 

@@ -55,6 +55,11 @@ class AppScreens {
                                                 bool destructive);
     // A question with "Cancel" (false) and "OK" (true); none when dismissed.
     virtual QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message);
+    // A one-line text question with the initial text and the hint; the
+    // entered text on OK, none on Cancel or dismissal.
+    virtual QCoro::Task<std::optional<QString>> showTextInputDialog(QString title,
+                                                                    QString initialText,
+                                                                    QString hint, bool digitsOnly);
 
     // Opens the pairing-request page with the pending record. The page
     // stores the record (addFavoriteDevice) before it answers yes through

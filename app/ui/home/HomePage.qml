@@ -83,8 +83,8 @@ Item {
         currentIndex: Home.currentTab
 
         ShowTab {}
-        DestinationPlaceholder {
-            label: Tr.catalog.text("recent")
+        RecentTab {
+            zoom: Home.recentZoom
         }
         DevicesPage {}
         SettingsPage {}

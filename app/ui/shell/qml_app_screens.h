@@ -43,7 +43,7 @@ class QmlAppScreens : public AppScreens {
     // space removed on OK or Enter (possibly empty), none on Cancel or
     // dismissal.
     QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString initialText,
-                                                            QString hint, bool digitsOnly);
+                                                            QString hint, bool digitsOnly) override;
 
     // Opens a dialog of the module (a Popup with `signal done(var result)`,
     // under qrc:/qt/qml/Vistafold/ui/components/, or below ui/ when the name

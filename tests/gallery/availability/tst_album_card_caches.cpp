@@ -49,6 +49,8 @@ class TestAlbumCardCaches : public QObject {
     Q_OBJECT
   private slots:
     void pendingResultIsShared();
+    void everyReaderGetsTheWholeValue_data();
+    void everyReaderGetsTheWholeValue();
     void resultIsReusedFor60Seconds();
     void failureIsForgotten();
     void clearedKeyIsNotBroughtBackByALateResult();
@@ -191,6 +193,32 @@ void TestAlbumCardCaches::resumeClearsEverything() {
     QCOMPARE(rig.availability->ids().isEmpty(), cleared);
     QCOMPARE(rebuilt, cleared ? 1 : 0);
     QCOMPARE(cards.recentAlbumUnavailableCount(album) != count, cleared);
+}
+
+void TestAlbumCardCaches::everyReaderGetsTheWholeValue_data() {
+    QTest::addColumn<bool>("readBeforeTheEnd");
+    QTest::newRow("waiting while pending") << true;
+    QTest::newRow("read once done") << false;
+}
+
+void TestAlbumCardCaches::everyReaderGetsTheWholeValue() {
+    QFETCH(bool, readBeforeTheEnd);
+    // A mosaic's photos are read by every card of the album and by every
+    // rebuild: none may take them away from the next reader.
+    auto result = std::make_shared<SharedResult<QList<GalleryItem>>>();
+    const QList<GalleryItem> items{test::assetItem(QStringLiteral("A")),
+                                   test::assetItem(QStringLiteral("B"))};
+    QList<QList<GalleryItem>> read;
+    auto reader = [&]() -> QCoro::Task<> { read.append(co_await result->value()); };
+    if (readBeforeTheEnd) {
+        reader();
+        reader();
+    }
+    result->finish(items);
+    reader();
+    reader();
+    QCOMPARE(read, (QList<QList<GalleryItem>>{items, items, items, items}).mid(0, read.size()));
+    QCOMPARE(read.size(), readBeforeTheEnd ? 4 : 2);
 }
 
 QTEST_GUILESS_MAIN(TestAlbumCardCaches)
