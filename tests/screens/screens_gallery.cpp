@@ -17,6 +17,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/ui/devices/devices_view_model.h"
 #include "app/ui/devices/pair_request_page_model.h"
+#include "tests/screens/selection_pieces.h"
 #include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -307,7 +308,11 @@ int main(int argc, char** argv) {
     devicesData =
         std::make_unique<DevicesData>(fixture, piece != QStringLiteral("devices-empty") &&
                                                    piece != QStringLiteral("add-device-empty"));
-    if (!fixture.load() || !openPiece(piece, fixture)) {
+    std::unique_ptr<test::SelectionPieces> selection;
+    if (test::SelectionPieces::handles(piece)) {
+        selection = std::make_unique<test::SelectionPieces>(fixture, piece);
+    }
+    if (!fixture.load() || (selection ? !selection->open(piece, fixture) : !openPiece(piece, fixture))) {
         return 2;
     }
     const QString out = parser.value(outOption);

@@ -6,6 +6,7 @@
 #include "app/core/base/logging.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/core/startup/selection_wiring.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/i18n/locale_settings.h"
@@ -253,6 +254,7 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installWelcome(container, engine);
     installShowStandIn(container, engine);
     installDevices(container, engine);
+    installSelection(container, engine);
 }
 
 }  // namespace vf

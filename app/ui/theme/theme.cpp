@@ -112,6 +112,10 @@ QColor Theme::elevatedSurface() const {
     return tintedSurface(surface(), surfaceTint(), 3);
 }
 
+QColor Theme::surfaceAtElevation(qreal elevation) const {
+    return tintedSurface(surface(), surfaceTint(), elevation);
+}
+
 QColor Theme::overlayAccent() const {
     return dark() ? primary() : primaryContainer();
 }

@@ -156,6 +156,8 @@ class Theme : public QObject {
     QColor disabledText() const;
     // The surface tinted as for elevation 3.
     QColor elevatedSurface() const;
+    // The surface tinted as for that elevation.
+    Q_INVOKABLE QColor surfaceAtElevation(qreal elevation) const;
     // The accent of controls drawn over photos: primary in the dark theme,
     // primaryContainer in the light one.
     QColor overlayAccent() const;
