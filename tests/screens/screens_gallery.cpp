@@ -312,7 +312,8 @@ int main(int argc, char** argv) {
     if (test::SelectionPieces::handles(piece)) {
         selection = std::make_unique<test::SelectionPieces>(fixture, piece);
     }
-    if (!fixture.load() || (selection ? !selection->open(piece, fixture) : !openPiece(piece, fixture))) {
+    if (!fixture.load() ||
+        (selection ? !selection->open(piece, fixture) : !openPiece(piece, fixture))) {
         return 2;
     }
     const QString out = parser.value(outOption);

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "app/gallery/library/gallery_library_notifier.h"
+#include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
 #include "app/ui/selection/add_photos_model.h"
-#include "app/gallery/renditions/gallery_preview.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/preview_image_store.h"
 #include "app/ui/selection/selection_panel_model.h"
@@ -50,11 +50,11 @@ struct SelectionPieces {
         p.fillRect(image.rect(), QColor::fromHsv(hue, 90, 235));
         p.setBrush(QColor::fromHsv((hue + 120) % 360, 160, 140));
         p.setPen(Qt::NoPen);
-        p.drawEllipse(QRect(-size.width() / 4, size.height() / 2, size.width() * 3 / 2,
-                            size.height()));
+        p.drawEllipse(
+            QRect(-size.width() / 4, size.height() / 2, size.width() * 3 / 2, size.height()));
         p.setBrush(QColor(255, 220, 90));
-        p.drawEllipse(QRect(size.width() * 2 / 3, size.height() / 6, size.height() / 4,
-                            size.height() / 4));
+        p.drawEllipse(
+            QRect(size.width() * 2 / 3, size.height() / 6, size.height() / 4, size.height() / 4));
         p.end();
         return encodeJpeg(image, 85);
     }
@@ -69,8 +69,8 @@ struct SelectionPieces {
         const int count = piece == QStringLiteral("selection-empty") ? 0 : 14;
         QList<GalleryItem> items;
         for (int i = 0; i < count; ++i) {
-            const QString name =
-                i == 1 ? QStringLiteral("<b>p</b>.jpg") : QStringLiteral("IMG_%1.jpg").arg(2040 + i);
+            const QString name = i == 1 ? QStringLiteral("<b>p</b>.jpg")
+                                        : QStringLiteral("IMG_%1.jpg").arg(2040 + i);
             const QSize size = i % 4 == 3 ? QSize(900, 1200) : QSize(1600, 1200);
             GalleryItem item = rig.writePhoto(name, landscape((i * 37) % 360, size));
             if (i % 5 == 2) {
@@ -164,7 +164,8 @@ struct SelectionPieces {
         if (piece.startsWith(QStringLiteral("preview-"))) {
             panel->openPreview(1);
         }
-        QTimer::singleShot(300, fixture.root.get(), [this, piece, &fixture] { stage(piece, fixture); });
+        QTimer::singleShot(300, fixture.root.get(),
+                           [this, piece, &fixture] { stage(piece, fixture); });
         return true;
     }
 

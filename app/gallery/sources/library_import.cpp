@@ -98,16 +98,16 @@ QCoro::Task<QList<GalleryItem>> libraryAssetsToItems(PhotoLibraryService& librar
             return convertAsset(library, i, asset, album);
         });
     }
-    std::vector<std::optional<GalleryItem>> slots(std::size_t(n));
+    std::vector<std::optional<GalleryItem>> results(static_cast<std::size_t>(n));
     auto pool = BoundedTaskPool<Converted>::start(kImportWorkers, std::move(tasks));
     int processed = 0;
     while (std::optional<Converted> done = co_await pool->next()) {
-        slots[std::size_t(done->first)] = std::move(done->second);
+        results[std::size_t(done->first)] = std::move(done->second);
         reporter.itemDone(++processed);
     }
     QList<GalleryItem> items;
     items.reserve(n);
-    for (std::optional<GalleryItem>& slot : slots) {
+    for (std::optional<GalleryItem>& slot : results) {
         if (slot) {
             items.append(std::move(*slot));
         }

@@ -71,8 +71,8 @@ QCoro::Task<> PreviewImageSource::load(qint64 generation) {
             release();
             store_ = store;
             storedId_ = store_->put(std::move(image));
-            source_ = QUrl(QStringLiteral("image://%1/%2")
-                               .arg(PreviewImageStore::kProviderId, storedId_));
+            source_ = QUrl(
+                QStringLiteral("image://%1/%2").arg(PreviewImageStore::kProviderId, storedId_));
             failed_ = false;
             emit stateChanged();
             co_return;

@@ -7,12 +7,12 @@ namespace vf::selection_layout {
 
 Strip strip(qreal width, int count) {
     Strip s;
-    s.slots = std::max(0, int(std::floor((width + kStripSpacing) / kStripSlotWidth)));
-    if (s.slots == 0 || count <= 0) {
+    s.slotCount = std::max(0, int(std::floor((width + kStripSpacing) / kStripSlotWidth)));
+    if (s.slotCount == 0 || count <= 0) {
         return s;
     }
-    s.overflow = s.slots < count;
-    s.shown = s.overflow ? std::max(0, s.slots - 1) : std::min(count, s.slots);
+    s.overflow = s.slotCount < count;
+    s.shown = s.overflow ? std::max(0, s.slotCount - 1) : std::min(count, s.slotCount);
     s.hidden = count - s.shown;
     return s;
 }

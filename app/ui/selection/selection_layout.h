@@ -21,7 +21,7 @@ inline constexpr int kListPrefetchRows = 5;
 // The strip of the collapsed panel: floor((W + 8) / 40) slots; on overflow
 // the last slot holds the overflow icon.
 struct Strip {
-    int slots = 0;
+    int slotCount = 0;
     int shown = 0;
     int hidden = 0;  // counted by the overflow icon's tooltip
     bool overflow = false;

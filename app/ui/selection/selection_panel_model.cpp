@@ -50,7 +50,7 @@ void SelectionPanelModel::setLibraryState(const GalleryLibraryState& state) {
 
 QVariantMap SelectionPanelModel::strip(qreal width) const {
     const sl::Strip s = sl::strip(width, count());
-    return {{QStringLiteral("slots"), s.slots},
+    return {{QStringLiteral("slots"), s.slotCount},
             {QStringLiteral("shown"), s.shown},
             {QStringLiteral("hidden"), s.hidden},
             {QStringLiteral("overflow"), s.overflow}};

@@ -6,15 +6,13 @@
 
 #include "app/gallery/session/display_edge.h"
 #include "app/ui/components/engine_singleton.h"
-#include "app/ui/selection/preview_image_store.h"
 #include "app/ui/selection/photo_info.h"
+#include "app/ui/selection/preview_image_store.h"
 
 namespace vf {
 
 SelectionPreviewModel::SelectionPreviewModel(Parts parts, QObject* parent)
-    : QObject(parent),
-      parts_(std::move(parts)),
-      images_(std::make_shared<PreviewImageStore>()) {}
+    : QObject(parent), parts_(std::move(parts)), images_(std::make_shared<PreviewImageStore>()) {}
 
 SelectionPreviewModel* SelectionPreviewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
@@ -56,9 +54,9 @@ int SelectionPreviewModel::previewEdge(qreal longerSidePixels) const {
 }
 
 QCoro::Task<QImage> SelectionPreviewModel::loadPreviewImage(QString key, int edge) {
-    const auto found = std::find_if(items_.cbegin(), items_.cend(), [&key](const GalleryItem& item) {
-        return galleryItemKey(item) == key;
-    });
+    const auto found =
+        std::find_if(items_.cbegin(), items_.cend(),
+                     [&key](const GalleryItem& item) { return galleryItemKey(item) == key; });
     if (found == items_.cend() || !parts_.previewImage) {
         co_return QImage();
     }

@@ -205,7 +205,7 @@ void TestImporting::pickedFileCarriesItsStatus() {
     test::writeFile(path, QByteArray(2345, 'x'));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1'600'000'000'123, QTimeZone::UTC);
+    const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1'600'000'000'123, Qt::UTC);
     QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
     file.close();
 

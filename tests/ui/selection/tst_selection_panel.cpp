@@ -89,7 +89,7 @@ class TestSelectionPanel : public QObject {
 void TestSelectionPanel::strip_data() {
     QTest::addColumn<qreal>("width");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("slots");
+    QTest::addColumn<int>("slotCount");
     QTest::addColumn<int>("shown");
     QTest::addColumn<int>("hidden");
     QTest::addColumn<bool>("overflow");
@@ -105,12 +105,12 @@ void TestSelectionPanel::strip_data() {
 void TestSelectionPanel::strip() {
     QFETCH(qreal, width);
     QFETCH(int, count);
-    QFETCH(int, slots);
+    QFETCH(int, slotCount);
     QFETCH(int, shown);
     QFETCH(int, hidden);
     QFETCH(bool, overflow);
     const sl::Strip s = sl::strip(width, count);
-    QCOMPARE(s.slots, slots);
+    QCOMPARE(s.slotCount, slotCount);
     QCOMPARE(s.shown, shown);
     QCOMPARE(s.hidden, hidden);
     QCOMPARE(s.overflow, overflow);

@@ -56,7 +56,7 @@ struct PrefetchRig {
     }
 };
 
-QStringList keys(int n, const QString& prefix = QStringLiteral("k")) {
+QStringList keyList(int n, const QString& prefix = QStringLiteral("k")) {
     QStringList list;
     for (int i = 0; i < n; ++i) {
         list << prefix + QString::number(i);
@@ -204,7 +204,7 @@ void TestGalleryThumbnails::prefetchTakesTheFirst32OneAtATime() {
     PrefetchRig rig;
     rig.hold = true;
     auto prefetch = rig.make();
-    QStringList items = keys(40);
+    QStringList items = keyList(40);
     items[3] = QStringLiteral("bad3");  // a failure does not stop the run
     prefetch->update(256, items);
     rig.endFrame();
@@ -218,10 +218,10 @@ void TestGalleryThumbnails::newerRunStopsTheOlder() {
     rig.hold = true;
     auto first = rig.make();
     auto second = rig.make();
-    first->update(128, keys(5, QStringLiteral("a")));
+    first->update(128, keyList(5, QStringLiteral("a")));
     rig.endFrame();
     QCOMPARE(rig.loaded, sized(128, {QStringLiteral("a0")}));
-    second->update(128, keys(3, QStringLiteral("b")));
+    second->update(128, keyList(3, QStringLiteral("b")));
     rig.endFrame();
     rig.release();
     // a0 was under way; the older run stops before a1.
@@ -233,7 +233,7 @@ void TestGalleryThumbnails::removalStopsTheRun() {
     PrefetchRig rig;
     rig.hold = true;
     auto prefetch = rig.make();
-    prefetch->update(128, keys(5));
+    prefetch->update(128, keyList(5));
     rig.endFrame();
     prefetch.reset();  // its view left the screen while k0 loads
     rig.release();
@@ -242,19 +242,19 @@ void TestGalleryThumbnails::removalStopsTheRun() {
     // Shown again with the same items: a new run from the first item.
     rig.loaded.clear();
     auto again = rig.make();
-    again->update(128, keys(2));
+    again->update(128, keyList(2));
     rig.endFrame();
-    QCOMPARE(rig.loaded, sized(128, keys(2)));
+    QCOMPARE(rig.loaded, sized(128, keyList(2)));
 }
 
 void TestGalleryThumbnails::staleSignatureStartsNothing() {
     PrefetchRig rig;
     auto prefetch = rig.make();
-    prefetch->update(128, keys(2, QStringLiteral("old")));
-    prefetch->update(128, keys(2, QStringLiteral("new")));
+    prefetch->update(128, keyList(2, QStringLiteral("old")));
+    prefetch->update(128, keyList(2, QStringLiteral("new")));
     rig.endFrame();
     QCOMPARE(rig.generation, qint64(1));
-    QCOMPARE(rig.loaded, sized(128, keys(2, QStringLiteral("new"))));
+    QCOMPARE(rig.loaded, sized(128, keyList(2, QStringLiteral("new"))));
 }
 
 void TestGalleryThumbnails::cachedThumbnailIsThereAtOnce() {
