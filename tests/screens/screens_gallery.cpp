@@ -21,6 +21,7 @@
 #include "app/ui/settings/network_log_view_model.h"
 #include "app/ui/settings/port_discovery_form.h"
 #include "app/ui/settings/settings_view_model.h"
+#include "tests/screens/selection_pieces.h"
 #include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -449,7 +450,12 @@ int main(int argc, char** argv) {
                                                    piece != QStringLiteral("add-device-empty"));
     settingsData =
         std::make_unique<SettingsData>(fixture, piece != QStringLiteral("settings-log-empty"));
-    if (!fixture.load() || !openPiece(piece, fixture)) {
+    std::unique_ptr<test::SelectionPieces> selection;
+    if (test::SelectionPieces::handles(piece)) {
+        selection = std::make_unique<test::SelectionPieces>(fixture, piece);
+    }
+    if (!fixture.load() ||
+        (selection ? !selection->open(piece, fixture) : !openPiece(piece, fixture))) {
         return 2;
     }
     const QString out = parser.value(outOption);

@@ -217,4 +217,11 @@ for mode in light dark; do
         shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
     done
     shot_piece "settings-language-arabic-$mode" --piece settings-language --locale ar "${flag[@]}"
+    # The selection panel empty, collapsed with a strip overflow, as a list,
+    # as a grid with "+n more", a grid drag; the preview zoomed, with its
+    # menu and with the file info; the add-photos dialog.
+    for piece in selection-empty selection-strip selection-list selection-grid \
+        selection-grid-drag preview-zoomed preview-menu preview-info add-photos; do
+        shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
+    done
 done

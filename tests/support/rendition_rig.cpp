@@ -82,6 +82,19 @@ QCoro::Task<QByteArray> FakePhotoLibrary::thumbnail(PhotoLibraryAsset, int width
     co_return encodeJpeg(markedPicture(QSize(width, height)), quality);
 }
 
+QCoro::Task<QString> FakePhotoLibrary::assetTitle(QString id) {
+    ++titleReadsRunning;
+    maxTitleReadsRunning = std::max(maxTitleReadsRunning, titleReadsRunning);
+    if (titleClock) {
+        co_await delayMilliseconds(*titleClock, titleDelayMs.value(id));
+    }
+    --titleReadsRunning;
+    if (unreadableTitles.contains(id)) {
+        throw std::runtime_error("title unreadable");
+    }
+    co_return titles.value(id);
+}
+
 RenditionRig::RenditionRig() {
     sessions = std::make_unique<GallerySessionNotifier>(std::make_shared<SeededRandom>(1), clock);
     memory = std::make_shared<RenditionMemoryCache>();

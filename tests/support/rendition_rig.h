@@ -77,6 +77,17 @@ class FakePhotoLibrary final : public PhotoLibraryService {
     QCoro::Task<std::optional<PhotoLibraryAsset>> findAsset(QString id) override;
     QCoro::Task<QByteArray> thumbnail(PhotoLibraryAsset asset, int width, int height,
                                       int quality) override;
+
+    // Titles by asset id (none: empty); reading one in `unreadableTitles`
+    // throws. With `titleClock` set, each read waits `titleDelayMs` of the
+    // id (0 when absent) on that clock.
+    QHash<QString, QString> titles;
+    QSet<QString> unreadableTitles;
+    Clock* titleClock = nullptr;
+    QHash<QString, int> titleDelayMs;
+    int titleReadsRunning = 0;
+    int maxTitleReadsRunning = 0;
+    QCoro::Task<QString> assetTitle(QString id) override;
 };
 
 // The renditions of one device on fakes: a session notifier on a fake

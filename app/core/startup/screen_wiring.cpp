@@ -11,6 +11,7 @@
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/library/gallery_library_notifier.h"
+#include "app/core/startup/selection_wiring.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/sources/gallery_availability_cache.h"
@@ -347,6 +348,7 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installDevices(container, engine);
     installSettingsScreens(container, engine);
     installShowTab(container, engine);
+    installSelection(container, engine);
 }
 
 }  // namespace vf

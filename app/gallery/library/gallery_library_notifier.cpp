@@ -332,6 +332,24 @@ void GalleryLibraryNotifier::removeWorkingItem(GalleryItem item) {
 
 // ---- Recent shows ----------------------------------------------------------
 
+void GalleryLibraryNotifier::beginImportProgress() {
+    GalleryLibraryState next = state_;
+    next.importProgress = ImportProgress{};
+    publish(std::move(next));
+}
+
+void GalleryLibraryNotifier::clearImportProgress() {
+    if (state_.importProgress) {
+        beginImportProgress();
+    }
+}
+
+void GalleryLibraryNotifier::endImportProgress() {
+    GalleryLibraryState next = state_;
+    next.importProgress.reset();
+    publish(std::move(next));
+}
+
 void GalleryLibraryNotifier::publishHistory(QList<RecentAlbum> history) {
     GalleryLibraryState next = state_;
     next.history = std::move(history);

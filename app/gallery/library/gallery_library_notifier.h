@@ -74,6 +74,13 @@ class GalleryLibraryNotifier : public QObject {
     // Removes every item with the item's key.
     void removeWorkingItem(GalleryItem item);
 
+    // The import marker of an import from the photo library: set at its
+    // start, replaced by a fresh marker at each progress report while it is
+    // present (so watchers rebuild), removed at the end. Each publishes.
+    void beginImportProgress();
+    void clearImportProgress();
+    void endImportProgress();
+
     // The recent shows; each publishes at once and completes after the save.
     QCoro::Task<> recordShowInRecent(QList<GalleryItem> items, QString alias, DeviceType deviceType,
                                      std::optional<QString> fingerprint);

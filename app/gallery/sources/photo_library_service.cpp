@@ -13,6 +13,11 @@ QCoro::Task<QByteArray> NoPhotoLibrary::thumbnail(PhotoLibraryAsset, int, int, i
     co_return {};
 }
 
+QCoro::Task<QString> NoPhotoLibrary::assetTitle(QString) {
+    throw std::runtime_error("this device has no photo library");
+    co_return {};
+}
+
 const Provider<PhotoLibraryService> photoLibraryProvider{
     "photoLibraryProvider", [](AppContainer&) { return std::make_shared<NoPhotoLibrary>(); }};
 

@@ -1,20 +1,135 @@
 import QtQuick
+import QtQuick.Controls.Material
 import Vistafold
 
-// The working selection at the top of the show tab: a card holding the
-// photos of the next show.
+// The working selection at the top of the show tab:
+// `SelectionPanel { width: <column width> }`, with its own height. A card
+// with the count, the strip (collapsed) or the list or grid (expanded) and
+// the add and clear buttons; empty, one tappable "Add" over the card.
 Item {
     id: panel
-    implicitHeight: 96
+    readonly property bool empty: Selection.count === 0
+    readonly property real contentWidth: card.width
+
+    implicitHeight: card.height + 8 + 12
+
+    ThumbnailShadow {
+        anchors.fill: card
+        visible: !panel.empty
+        strength: Theme.dark ? 0.54 : 0.12
+        blur: 8
+        offsetY: 3
+        radius: card.radius
+    }
 
     Rectangle {
+        id: card
+        objectName: "selectionCard"
         x: 16
         y: 8
-        width: panel.width - 32
-        height: panel.height - 16
+        width: Math.max(0, panel.width - 32)
+        height: column.implicitHeight
         radius: 16
-        color: Theme.surfaceContainerLow
+        color: panel.empty ? Theme.surfaceAtElevation(5) : Theme.surface
+        clip: true
+
+        Column {
+            id: column
+            width: card.width
+
+            SelectionHeader {
+                width: column.width
+                opacity: panel.empty ? 0 : 1
+                enabled: !panel.empty
+                title: panel.empty ? "" : Tr.catalog.plural("photosSelectedCount", Selection.count)
+                expanded: Selection.expanded && !panel.empty
+                gridView: Selection.gridView
+                onToggleExpanded: Selection.toggleExpanded()
+                onToggleLayout: Selection.toggleLayout()
+            }
+
+            Item {
+                id: body
+                width: column.width
+                height: Selection.expanded && !panel.empty ? (Selection.gridView ? grid.implicitHeight : list.implicitHeight) : 0
+                clip: true
+                Behavior on height {
+                    NumberAnimation {
+                        duration: 350
+                        easing.type: Easing.Bezier
+                        easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+                    }
+                }
+                SelectionList {
+                    id: list
+                    width: body.width
+                    visible: !Selection.gridView
+                }
+                SelectionGrid {
+                    id: grid
+                    width: body.width
+                    visible: Selection.gridView
+                }
+            }
+
+            SelectionFooter {
+                width: column.width
+                opacity: panel.empty ? 0 : 1
+                enabled: !panel.empty
+                expanded: Selection.expanded && !panel.empty
+                importing: Selection.importing
+                hiddenCount: Selection.hiddenCount(panel.contentWidth)
+                onAdd: Selection.add()
+                onClear: Selection.clear()
+                onShowMore: Selection.showMore()
+                onExpand: Selection.toggleExpanded()
+            }
+        }
+
+        MouseArea {
+            objectName: "emptyAdd"
+            anchors.fill: parent
+            visible: panel.empty
+            enabled: !Selection.importing
+            cursorShape: Qt.PointingHandCursor
+            onClicked: Selection.add()
+
+            Row {
+                anchors.centerIn: parent
+                spacing: 4
+                visible: !Selection.importing
+                AppIcon {
+                    name: "add_photo_alternate"
+                    size: 28
+                    color: Theme.primary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: Tr.catalog.text("add")
+                    font: Theme.titleMedium
+                    color: Theme.primary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: Selection.importing
+                running: Selection.importing
+                width: 24
+                height: 24
+                padding: 0
+            }
+        }
+    }
+
+    // The 2-pixel border inside the card's edge.
+    Rectangle {
+        anchors.fill: card
+        radius: card.radius
+        color: "transparent"
         border.width: 2
         border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, Theme.dark ? 0.45 : 0.55)
     }
+
+    SelectionPreview {}
 }

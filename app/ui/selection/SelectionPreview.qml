@@ -1,0 +1,246 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// The full-screen preview of the working selection over a translucent
+// black, opened by a tap on a photo of the panel. It pages through its own
+// copy of the photos, zooms, shows a photo's file information and removes
+// photos. The barrier does not close it; Close, Escape, Backspace, a
+// vertical swipe beyond 10 % or removing the last photo do.
+Popup {
+    id: viewer
+    objectName: "selectionPreview"
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    visible: Preview.open
+    onClosed: Preview.close()
+    Material.theme: Material.Dark
+
+    background: Rectangle {
+        color: Qt.rgba(0, 0, 0, (Theme.dark ? 115 : 138) / 255)
+    }
+    Overlay.modal: Item {}
+
+    function go(index) {
+        if (index >= 0)
+            pager.currentIndex = index;
+    }
+
+    Connections {
+        target: Preview
+        function onJumpRequested(index) {
+            pager.highlightMoveDuration = 0;
+            pager.currentIndex = index;
+            pager.positionViewAtIndex(index, ListView.Beginning);
+            pager.highlightMoveDuration = 500;
+        }
+        function onOpenChanged() {
+            if (Preview.open) {
+                pager.highlightMoveDuration = 0;
+                pager.currentIndex = Preview.pageIndex;
+                pager.positionViewAtIndex(Preview.pageIndex, ListView.Beginning);
+                pager.highlightMoveDuration = 500;
+                keys.forceActiveFocus();
+            }
+        }
+    }
+
+    FocusScope {
+        id: keys
+        anchors.fill: parent
+        focus: true
+        Keys.onPressed: event => {
+            const info = event.key === Qt.Key_I && (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier));
+            if (event.key === Qt.Key_Left)
+                viewer.go(Preview.previousTarget());
+            else if (event.key === Qt.Key_Right)
+                viewer.go(Preview.nextTarget());
+            else if (event.key === Qt.Key_Delete)
+                Preview.removeCurrent();
+            else if (info)
+                viewer.openInfo();
+            else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Backspace)
+                Preview.close();
+            else
+                return;
+            event.accepted = true;
+        }
+
+        Item {
+            id: dismissible
+            objectName: "photo-preview-dismissible"
+            width: parent.width
+            height: parent.height
+
+            ListView {
+                id: pager
+                anchors.fill: parent
+                orientation: ListView.Horizontal
+                snapMode: ListView.SnapOneItem
+                highlightRangeMode: ListView.StrictlyEnforceRange
+                highlightMoveDuration: 500
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: Preview.pagingEnabled
+                model: Preview.keys
+                clip: true
+                onCurrentIndexChanged: Preview.setPageIndex(pager.currentIndex)
+                delegate: PreviewPhoto {
+                    width: pager.width
+                    height: pager.height
+                    onScaleReported: reported => Preview.reportScale(reported)
+                }
+            }
+
+            DragHandler {
+                id: swipe
+                target: dismissible
+                enabled: Preview.swipeDismissEnabled
+                xAxis.enabled: false
+                onActiveChanged: {
+                    if (swipe.active)
+                        return;
+                    if (Math.abs(dismissible.y) > viewer.height * 0.1)
+                        Preview.close();
+                    dismissible.y = 0;
+                }
+            }
+        }
+
+        OverlayRoundButton {
+            objectName: "previousButton"
+            visible: Preview.showArrows
+            enabled: Preview.canPrevious
+            iconName: Theme.rightToLeft ? "chevron_right" : "chevron_left"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: viewer.go(Preview.previousTarget())
+        }
+        OverlayRoundButton {
+            objectName: "nextButton"
+            visible: Preview.showArrows
+            enabled: Preview.canNext
+            iconName: Theme.rightToLeft ? "chevron_left" : "chevron_right"
+            x: parent.width - width - 16
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: viewer.go(Preview.nextTarget())
+        }
+
+        RowLayout {
+            id: topBar
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 720)
+            spacing: 4
+
+            ToolButton {
+                objectName: "previewClose"
+                Layout.preferredWidth: 56
+                Layout.preferredHeight: 56
+                contentItem: ShadowedIcon {
+                    name: "close"
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.catalog.text("close")
+                onClicked: Preview.close()
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                Label {
+                    x: 1
+                    y: 1
+                    anchors.centerIn: parent
+                    anchors.horizontalCenterOffset: 1
+                    anchors.verticalCenterOffset: 1
+                    text: Preview.counterText
+                    font: Theme.titleMedium
+                    color: Qt.rgba(0, 0, 0, 0.6)
+                }
+                Label {
+                    objectName: "previewCounter"
+                    anchors.centerIn: parent
+                    text: Preview.counterText
+                    font: Theme.titleMedium
+                    color: "white"
+                }
+            }
+            ToolButton {
+                id: menuButton
+                objectName: "previewMenuButton"
+                Layout.preferredWidth: 56
+                Layout.preferredHeight: 56
+                padding: 8
+                contentItem: ShadowedIcon {
+                    name: "more_vert"
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.catalog.text("menu")
+                onClicked: menu.open()
+
+                Menu {
+                    id: menu
+                    objectName: "previewMenu"
+                    y: menuButton.height
+                    Material.theme: Theme.dark ? Material.Dark : Material.Light
+                    background: Rectangle {
+                        implicitWidth: 200
+                        radius: 4
+                        color: Theme.surfaceContainer
+                    }
+                    MenuItem {
+                        text: Tr.catalog.text("fileInfo")
+                        contentItem: Row {
+                            spacing: 12
+                            AppIcon {
+                                name: "info"
+                                color: Theme.onSurface
+                            }
+                            Label {
+                                text: Tr.catalog.text("fileInfo")
+                                color: Theme.onSurface
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        onTriggered: viewer.openInfo()
+                    }
+                    MenuItem {
+                        text: Tr.catalog.text("delete")
+                        contentItem: Row {
+                            spacing: 12
+                            AppIcon {
+                                name: "delete"
+                                color: Theme.onSurface
+                            }
+                            Label {
+                                text: Tr.catalog.text("delete")
+                                color: Theme.onSurface
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        onTriggered: Preview.removeCurrent()
+                    }
+                }
+            }
+        }
+    }
+
+    function openInfo() {
+        Preview.loadInfo();
+        info.open();
+    }
+
+    PhotoInfoDialog {
+        id: info
+        parent: Overlay.overlay
+        Overlay.modal: Item {}
+    }
+}

@@ -1,0 +1,182 @@
+#include "app/ui/selection/selection_preview_model.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+#include "app/gallery/session/display_edge.h"
+#include "app/ui/components/engine_singleton.h"
+#include "app/ui/selection/photo_info.h"
+#include "app/ui/selection/preview_image_store.h"
+
+namespace vf {
+
+SelectionPreviewModel::SelectionPreviewModel(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), images_(std::make_shared<PreviewImageStore>()) {}
+
+SelectionPreviewModel* SelectionPreviewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    Q_UNUSED(scriptEngine)
+    return engineSingleton<SelectionPreviewModel>(engine);
+}
+
+void SelectionPreviewModel::openAt(QList<GalleryItem> items, int index) {
+    if (items.isEmpty()) {
+        return;
+    }
+    if (parts_.remember) {
+        parts_.remember(items);
+    }
+    items_ = std::move(items);
+    pageIndex_ = std::clamp(index, 0, count() - 1);
+    pagingEnabled_ = true;
+    swipeDismissEnabled_ = true;
+    emit changed();
+    if (!open_) {
+        open_ = true;
+        emit openChanged();
+    }
+}
+
+QStringList SelectionPreviewModel::keys() const {
+    QStringList keys;
+    for (const GalleryItem& item : items_) {
+        keys.append(galleryItemKey(item));
+    }
+    return keys;
+}
+
+QString SelectionPreviewModel::keyAt(int index) const {
+    return index >= 0 && index < count() ? galleryItemKey(items_.at(index)) : QString();
+}
+
+int SelectionPreviewModel::previewEdge(qreal longerSidePixels) const {
+    return selectDisplayEdge(qint64(std::ceil(longerSidePixels)));
+}
+
+QCoro::Task<QImage> SelectionPreviewModel::loadPreviewImage(QString key, int edge) {
+    const auto found =
+        std::find_if(items_.cbegin(), items_.cend(),
+                     [&key](const GalleryItem& item) { return galleryItemKey(item) == key; });
+    if (found == items_.cend() || !parts_.previewImage) {
+        co_return QImage();
+    }
+    QImage image = co_await parts_.previewImage(*found, edge);
+    if (!image.isNull() && (image.width() > edge || image.height() > edge)) {
+        image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    co_return image;
+}
+
+QString SelectionPreviewModel::counterText() const {
+    return open_ ? QStringLiteral("%1 / %2").arg(pageIndex_ + 1).arg(count()) : QString();
+}
+
+void SelectionPreviewModel::setPageIndex(int index) {
+    if (!open_ || index < 0 || index >= count()) {
+        return;
+    }
+    const bool wasZoomed = !pagingEnabled_;
+    if (index == pageIndex_ && !wasZoomed) {
+        return;
+    }
+    if (index != pageIndex_ && wasZoomed) {
+        // A new page starts at scale 1.
+        pagingEnabled_ = true;
+        swipeDismissEnabled_ = true;
+    }
+    pageIndex_ = index;
+    emit changed();
+}
+
+void SelectionPreviewModel::reportScale(qreal scale) {
+    const bool atRest = !(std::isnan(scale) || scale > 1);
+    if (atRest != pagingEnabled_ || atRest != swipeDismissEnabled_) {
+        pagingEnabled_ = atRest;
+        swipeDismissEnabled_ = atRest;
+        emit changed();
+    }
+}
+
+void SelectionPreviewModel::removeCurrent() {
+    if (!open_ || items_.isEmpty()) {
+        return;
+    }
+    const GalleryItem item = items_.at(pageIndex_);
+    if (parts_.removeItem) {
+        parts_.removeItem(item);
+    }
+    if (items_.size() == 1) {
+        close();
+        return;
+    }
+    items_.removeAt(pageIndex_);
+    pageIndex_ = std::min(pageIndex_, count() - 1);
+    pagingEnabled_ = true;
+    swipeDismissEnabled_ = true;
+    emit changed();
+    emit jumpRequested(pageIndex_);
+}
+
+void SelectionPreviewModel::close() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    ++infoGeneration_;
+    items_.clear();
+    pageIndex_ = 0;
+    emit changed();
+    emit openChanged();
+}
+
+void SelectionPreviewModel::loadInfo() {
+    loadInfoTask();
+}
+
+QCoro::Task<> SelectionPreviewModel::loadInfoTask() {
+    if (!open_) {
+        co_return;
+    }
+    const qint64 generation = ++infoGeneration_;
+    const GalleryItem item = items_.at(pageIndex_);
+    infoName_ = item.displayName;
+    infoText_.clear();
+    infoReady_ = false;
+    infoDate_ = photoInfoDateText(item, QLocale()).value_or(QString());
+    emit infoChanged();
+    auto alive = alive_;
+    QString text;
+    if (parts_.photoInfo) {
+        text = co_await parts_.photoInfo(item);
+    }
+    if (!*alive || generation != infoGeneration_) {
+        co_return;
+    }
+    infoText_ = text;
+    infoReady_ = true;
+    emit infoChanged();
+}
+
+QTransform SelectionPreviewModel::doubleTapTarget(const QTransform& current, QPointF tap) {
+    const qreal scale = std::max(std::hypot(current.m11(), current.m12()),
+                                 std::hypot(current.m21(), current.m22()));
+    if (scale >= 2) {
+        return QTransform();
+    }
+    // Translate by −p, then scale by 2, applied to a point q: 2q − p.
+    return QTransform(2, 0, 0, 2, -tap.x(), -tap.y());
+}
+
+}  // namespace vf
+
+namespace vf {
+
+QVariantMap SelectionPreviewModel::doubleTapTransform(qreal scale, qreal tapX, qreal tapY) const {
+    const QTransform target =
+        doubleTapTarget(QTransform::fromScale(scale, scale), QPointF(tapX, tapY));
+    return {{QStringLiteral("scale"), target.m11()},
+            {QStringLiteral("x"), target.dx()},
+            {QStringLiteral("y"), target.dy()}};
+}
+
+}  // namespace vf
