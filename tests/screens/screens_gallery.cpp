@@ -17,6 +17,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/ui/devices/devices_view_model.h"
 #include "app/ui/devices/pair_request_page_model.h"
+#include "tests/screens/slideshow_pieces.h"
 #include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -192,6 +193,9 @@ bool openPiece(const QString& piece, test::ShellFixture& fixture) {
         piece == QStringLiteral("delete")) {
         return openDevicesPiece(piece, fixture);
     }
+    if (piece.startsWith(QStringLiteral("show-"))) {
+        return test::openSlideshowPiece(piece, fixture);
+    }
     QmlAppScreens& screens = *fixture.screens;
     QObject* context = fixture.shell;
     auto ignore = [context](auto task) {
@@ -311,8 +315,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = parser.value(outOption);
-    // Let the dialogs' opening transitions end.
-    QTimer::singleShot(900, &app, [&fixture, &app, out] {
+    // Let the dialogs' opening transitions end (and a show's pictures come).
+    const int settleMs = piece.startsWith(QStringLiteral("show-")) ? 1600 : 900;
+    QTimer::singleShot(settleMs, &app, [&fixture, &app, out] {
         const bool saved = fixture.window.grabWindow().save(out);
         app.exit(saved ? 0 : 1);
     });

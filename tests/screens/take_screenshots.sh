@@ -185,4 +185,11 @@ for mode in light dark; do
         edit-device-editing; do
         shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
     done
+    # The slideshow screen over scripted shows: preparing, failed, playing
+    # with the controls and after they hid, the strip, the dialogs.
+    for piece in show-preparing show-manifest-error show-incoming-slide show-local-preparing \
+        show-local-failed show-playing show-hidden show-strip show-interval show-transition \
+        show-end; do
+        shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
+    done
 done

@@ -1,11 +1,17 @@
 #include "app/core/startup/screen_wiring.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <QStyleHints>
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/logging.h"
+#include "app/core/desktop/show_endings.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/gallery/renditions/gallery_preview.h"
+#include "app/gallery/renditions/gallery_renditions.h"
+#include "app/gallery/renditions/slide_downloads.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/i18n/locale_settings.h"
@@ -25,6 +31,8 @@
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/shell/show_stand_in.h"
+#include "app/ui/slideshow/slide_picture_store.h"
+#include "app/ui/slideshow/slideshow_services.h"
 #include "app/ui/welcome/welcome_view_model.h"
 
 namespace vf {
@@ -246,12 +254,55 @@ void installShowStandIn(AppContainer& container, QQmlEngine* engine) {
     follow();
 }
 
+// The slideshow screens reach the shows, their pictures and the dialogs.
+void installSlideshow(AppContainer& container, QQmlEngine* engine) {
+    AppContainer* c = &container;
+    const std::shared_ptr<AppScreens> screens = container.readShared(appScreensProvider);
+    const std::shared_ptr<QmlAppScreens> qmlScreens =
+        std::dynamic_pointer_cast<QmlAppScreens>(screens);
+    SlideshowServices::Parts parts;
+    parts.sessions = container.readShared(gallerySessionProvider);
+    parts.clock = systemClock();
+    parts.desktop = true;
+    parts.doubleClickMs = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    parts.endIncoming = [c]() -> QCoro::Task<> {
+        co_await c->read(incomingShowProvider).endIncomingSession();
+    };
+    parts.endLocal = [c]() -> QCoro::Task<> { co_await endLocalShowForExit(*c); };
+    parts.resumeManifest = [c]() -> QCoro::Task<> {
+        co_await c->read(incomingShowProvider).resumeIncomingManifest();
+    };
+    parts.openDialog =
+        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
+    };
+    parts.confirm = [screens](QString title, QString message) {
+        return screens->showConfirmDialog(std::move(title), std::move(message));
+    };
+    parts.remoteSlides = container.readShared(slideDownloadsProvider);
+    parts.loadPreview = [c](GalleryPreview preview) -> QCoro::Task<QImage> {
+        co_return co_await loadGalleryPreview(c->read(galleryRenditionsProvider),
+                                              std::move(preview));
+    };
+    parts.pictures = std::make_shared<SlidePictureStore>();
+    // The pictures of an ended show go with it.
+    QObject::connect(&container.read(incomingShowProvider), &IncomingShow::resourcesReleased,
+                     engine, [pictures = parts.pictures] { pictures->clear(); });
+    engine->addImageProvider(QString::fromLatin1(SlidePictureProvider::kName),
+                             new SlidePictureProvider(parts.pictures));
+    new SlideshowServices(std::move(parts), engine);
+}
+
 }  // namespace
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
     installHome(container, engine, shell);
     installWelcome(container, engine);
     installShowStandIn(container, engine);
+    installSlideshow(container, engine);
     installDevices(container, engine);
 }
 

@@ -17,7 +17,10 @@ namespace {
 constexpr char kUiFolder[] = "qrc:/qt/qml/Vistafold/ui/";
 constexpr char kDialogFolder[] = "qrc:/qt/qml/Vistafold/ui/components/";
 constexpr char kPairRequestPage[] = "qrc:/qt/qml/Vistafold/ui/devices/PairRequestPage.qml";
-constexpr char kShowStandInPage[] = "qrc:/qt/qml/Vistafold/ui/shell/ShowStandInPage.qml";
+// The stand-in page stays for screens that do not exist yet.
+[[maybe_unused]] constexpr char kShowStandInPage[] =
+    "qrc:/qt/qml/Vistafold/ui/shell/ShowStandInPage.qml";
+constexpr char kSlideshowScreen[] = "qrc:/qt/qml/Vistafold/ui/slideshow/SlideshowScreen.qml";
 
 // Takes the result of a dialog's `done` signal.
 class DialogResult : public QObject {
@@ -201,7 +204,7 @@ void QmlAppScreens::openSlideshowScreen(bool isIncoming) {
     }
     const QVariantMap properties{{QStringLiteral("incoming"), isIncoming}};
     QMetaObject::invokeMethod(root, "pushPage",
-                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kShowStandInPage))),
+                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kSlideshowScreen))),
                               Q_ARG(QVariant, properties));
 }
 

@@ -27,8 +27,7 @@ class QmlAppScreens : public AppScreens {
     void popToFirstScreen() override;
     QCoro::Task<> bringWindowForward() override;
     std::optional<ScreenMetrics> screenMetrics() const override;
-    // Until the slideshow screens exist, a black stand-in page follows the
-    // show.
+    // Pushes the slideshow screen of the incoming or the local show.
     void openSlideshowScreen(bool isIncoming) override;
     // Pushes the pairing-request page with the model that the factory makes
     // for the pending record; nothing opens without a factory.

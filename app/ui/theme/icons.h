@@ -32,6 +32,20 @@ class Icons : public QObject {
     Q_PROPERTY(QString slideControl READ slideControl CONSTANT)
     Q_PROPERTY(QString slideNoUploads READ slideNoUploads CONSTANT)
     Q_PROPERTY(QString slideReuse READ slideReuse CONSTANT)
+    Q_PROPERTY(QString previousSlide READ previousSlide CONSTANT)
+    Q_PROPERTY(QString nextSlide READ nextSlide CONSTANT)
+    Q_PROPERTY(QString play READ play CONSTANT)
+    Q_PROPERTY(QString pause READ pause CONSTANT)
+    Q_PROPERTY(QString interval READ interval CONSTANT)
+    Q_PROPERTY(QString transition READ transition CONSTANT)
+    Q_PROPERTY(QString loop READ loop CONSTANT)
+    Q_PROPERTY(QString shuffle READ shuffle CONSTANT)
+    Q_PROPERTY(QString fullscreen READ fullscreen CONSTANT)
+    Q_PROPERTY(QString fullscreenExit READ fullscreenExit CONSTANT)
+    Q_PROPERTY(QString refresh READ refresh CONSTANT)
+    Q_PROPERTY(QString imageError READ imageError CONSTANT)
+    Q_PROPERTY(QString decrease READ decrease CONSTANT)
+    Q_PROPERTY(QString increase READ increase CONSTANT)
   public:
     explicit Icons(QObject* parent = nullptr);
 
@@ -56,6 +70,21 @@ class Icons : public QObject {
     QString slideControl() const { return QStringLiteral("touch_app"); }
     QString slideNoUploads() const { return QStringLiteral("cloud_off"); }
     QString slideReuse() const { return QStringLiteral("auto_awesome_motion"); }
+    // The controls of a running show.
+    QString previousSlide() const { return QStringLiteral("skip_previous"); }
+    QString nextSlide() const { return QStringLiteral("skip_next"); }
+    QString play() const { return QStringLiteral("play_arrow"); }
+    QString pause() const { return QStringLiteral("pause"); }
+    QString interval() const { return QStringLiteral("timer"); }
+    QString transition() const { return QStringLiteral("animation"); }
+    QString loop() const { return QStringLiteral("repeat"); }
+    QString shuffle() const { return QStringLiteral("shuffle"); }
+    QString fullscreen() const { return QStringLiteral("fullscreen"); }
+    QString fullscreenExit() const { return QStringLiteral("fullscreen_exit"); }
+    QString refresh() const { return QStringLiteral("refresh"); }
+    QString imageError() const { return QStringLiteral("broken_image"); }
+    QString decrease() const { return QStringLiteral("remove"); }
+    QString increase() const { return QStringLiteral("add"); }
 
   private:
     QString family_;

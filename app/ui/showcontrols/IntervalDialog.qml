@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// Chooses the seconds a photo stays on screen, 3 to 60: minus and plus
+// step by one, the slider by whole seconds with its value shown above the
+// handle. "Set" closes with the whole number, "Cancel" or any other way
+// of closing with none.
+FormDialog {
+    id: dialog
+    property int initialSeconds: 5
+
+    title: Tr.catalog.text("interval")
+
+    IntervalChoice {
+        id: choice
+        initialSeconds: dialog.initialSeconds
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        ToolButton {
+            objectName: "decreaseButton"
+            enabled: choice.canDecrease
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.catalog.text("decrease")
+            Accessible.name: Tr.catalog.text("decrease")
+            onClicked: choice.decrease()
+            contentItem: AppIcon {
+                name: Icons.decrease
+                color: Theme.primary
+                opacity: parent.enabled ? 1 : 0.38
+            }
+        }
+        Text {
+            objectName: "intervalValue"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: choice.seconds
+            color: Theme.onSurface
+            font.family: Theme.titleLarge.family
+            font.pixelSize: Theme.titleLarge.pixelSize
+            font.weight: 600
+        }
+        ToolButton {
+            objectName: "increaseButton"
+            enabled: choice.canIncrease
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.catalog.text("increase")
+            Accessible.name: Tr.catalog.text("increase")
+            onClicked: choice.increase()
+            contentItem: AppIcon {
+                name: Icons.increase
+                color: Theme.primary
+                opacity: parent.enabled ? 1 : 0.38
+            }
+        }
+    }
+
+    Slider {
+        id: slider
+        objectName: "intervalSlider"
+        Layout.fillWidth: true
+        Layout.topMargin: 24
+        from: choice.minimum
+        to: choice.maximum
+        stepSize: 1
+        snapMode: Slider.SnapAlways
+        value: choice.selectedSeconds
+        onMoved: choice.slideTo(slider.value)
+
+        // The value label over the handle, which this slider lacks.
+        Rectangle {
+            visible: slider.pressed
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - slider.handle.width) + slider.handle.width / 2 - width / 2
+            y: slider.topPadding - height - 4
+            width: Math.max(28, valueLabel.implicitWidth + 12)
+            height: 28
+            radius: 14
+            color: Theme.primary
+            Text {
+                id: valueLabel
+                anchors.centerIn: parent
+                text: choice.seconds
+                color: Theme.onPrimary
+                font: Theme.labelLarge
+            }
+        }
+    }
+
+    Text {
+        objectName: "secondsUnit"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        text: Tr.catalog.plural("secondsUnit", choice.seconds)
+        color: Theme.onSurfaceVariant
+        font: Theme.bodyMedium
+    }
+
+    actions: [
+        AppTextButton {
+            objectName: "cancelButton"
+            text: Tr.catalog.text("cancel")
+            onClicked: dialog.close()
+        },
+        AppButton {
+            objectName: "setButton"
+            text: Tr.catalog.text("set")
+            onClicked: dialog.finish(choice.seconds)
+        }
+    ]
+}

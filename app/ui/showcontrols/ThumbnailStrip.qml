@@ -1,0 +1,111 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vistafold
+
+// The strip of a show's thumbnails, 120 wide and 8 apart, centred when they
+// all fit. On a new position, order or width it scrolls the current one
+// (and the next one in the direction of travel) into view: a jump when the
+// way is longer than two viewport widths, else 250 ms. `thumbnail` is a
+// component with a `position` property that draws the picture of that
+// position; the caller chooses its colours.
+Item {
+    id: strip
+    property int itemCount: 0
+    property int position: 0
+    property int orderRevision: 0
+    property bool tappable: true
+    property Component thumbnail
+    property real startInset: 8
+    property real endInset: 8
+    property real bottomInset: 10
+    property color selectedBorder: "white"
+    property color selectedFill: "white"
+    property color unselectedColor: Qt.rgba(1, 1, 1, 0.38)
+    property color shadowColor: Qt.rgba(0, 0, 0, 0.54)
+    readonly property alias contentX: flick.contentX
+    readonly property real leadingSpace: strip.startInset + logic.edgeSpace
+    readonly property real trailingSpace: strip.endInset + logic.edgeSpace
+
+    signal tapped(int position)
+    // The user started or ended dragging the strip.
+    signal userScrollStarted
+    signal userScrollEnded
+
+    implicitHeight: 116
+
+    ThumbnailStripLogic {
+        id: logic
+        itemCount: strip.itemCount
+        availableWidth: strip.width
+        startInset: strip.startInset
+        endInset: strip.endInset
+    }
+
+    function layoutChanged() {
+        if (logic.noteLayout(strip.position, strip.orderRevision, strip.width))
+            Qt.callLater(strip.scrollIntoView);
+    }
+
+    function scrollIntoView() {
+        const scroll = logic.scrollIntoView(flick.width, flick.contentX, Math.max(0, flick.contentWidth - flick.width));
+        if (!scroll.move)
+            return;
+        scrollAnimation.stop();
+        if (scroll.animate) {
+            scrollAnimation.to = scroll.target;
+            scrollAnimation.start();
+        } else {
+            flick.contentX = scroll.target;
+        }
+    }
+
+    onPositionChanged: strip.layoutChanged()
+    onOrderRevisionChanged: strip.layoutChanged()
+    onWidthChanged: strip.layoutChanged()
+    onItemCountChanged: strip.layoutChanged()
+    Component.onCompleted: strip.layoutChanged()
+
+    NumberAnimation {
+        id: scrollAnimation
+        target: flick
+        property: "contentX"
+        duration: 250
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    }
+
+    Flickable {
+        id: flick
+        objectName: "stripFlickable"
+        anchors.fill: parent
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: strip.leadingSpace + strip.itemCount * 128 - 8 + strip.trailingSpace
+        contentHeight: height
+        onMovementStarted: {
+            scrollAnimation.stop();
+            strip.userScrollStarted();
+        }
+        onMovementEnded: strip.userScrollEnded()
+
+        Repeater {
+            model: strip.itemCount
+            delegate: StripThumbnail {
+                required property int index
+                x: strip.leadingSpace + index * 128
+                y: 8
+                width: 120
+                height: Math.max(0, strip.height - 8 - strip.bottomInset)
+                position: index
+                current: index === strip.position
+                tappable: strip.tappable
+                thumbnail: strip.thumbnail
+                selectedBorder: strip.selectedBorder
+                selectedFill: strip.selectedFill
+                unselectedColor: strip.unselectedColor
+                shadowColor: strip.shadowColor
+                onTapped: p => strip.tapped(p)
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vistafold
+
+// Chooses how one slide replaces the next: a row per transition type, the
+// current one selected. A choice closes the dialog with the type's name;
+// "Cancel" or any other way of closing gives none.
+FormDialog {
+    id: dialog
+    property string current: "slide"
+
+    title: Tr.catalog.text("transition")
+
+    ButtonGroup {
+        id: group
+    }
+
+    Repeater {
+        model: TransitionTypes.names
+        delegate: RadioButton {
+            id: row
+            required property string modelData
+            required property int index
+            objectName: "transitionRow" + row.index
+            Layout.fillWidth: true
+            text: TransitionTypes.label(Tr.catalog, row.modelData)
+            checked: row.modelData === dialog.current
+            ButtonGroup.group: group
+            onClicked: dialog.finish(row.modelData)
+        }
+    }
+
+    actions: [
+        AppTextButton {
+            objectName: "cancelButton"
+            text: Tr.catalog.text("cancel")
+            onClicked: dialog.close()
+        }
+    ]
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+
+#include "app/gallery/session/gallery_commands.h"
+
+namespace vf {
+
+// The state of `IntervalDialog`: the seconds chosen so far, kept within
+// 3..60 from the start, moved by one with minus and plus or set by the
+// slider, and shown and returned rounded to whole seconds.
+class IntervalChoice : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int initialSeconds READ initialSeconds WRITE setInitialSeconds NOTIFY changed)
+    Q_PROPERTY(double selectedSeconds READ selectedSeconds NOTIFY changed)
+    Q_PROPERTY(int seconds READ seconds NOTIFY changed)
+    Q_PROPERTY(bool canDecrease READ canDecrease NOTIFY changed)
+    Q_PROPERTY(bool canIncrease READ canIncrease NOTIFY changed)
+    Q_PROPERTY(int minimum READ minimum CONSTANT)
+    Q_PROPERTY(int maximum READ maximum CONSTANT)
+    Q_PROPERTY(int steps READ steps CONSTANT)
+  public:
+    static constexpr int kMinimum = kMinIntervalSeconds;
+    static constexpr int kMaximum = kMaxIntervalSeconds;
+
+    explicit IntervalChoice(QObject* parent = nullptr);
+
+    int initialSeconds() const { return initial_; }
+    // Also starts the choice anew from the clamped value.
+    void setInitialSeconds(int seconds);
+    double selectedSeconds() const { return selected_; }
+    // The choice rounded half away from zero.
+    int seconds() const;
+    bool canDecrease() const { return seconds() > kMinimum; }
+    bool canIncrease() const { return seconds() < kMaximum; }
+    int minimum() const { return kMinimum; }
+    int maximum() const { return kMaximum; }
+    int steps() const { return kMaximum - kMinimum; }
+
+    Q_INVOKABLE void decrease();
+    Q_INVOKABLE void increase();
+    // The slider moved to `position`.
+    Q_INVOKABLE void slideTo(double position);
+
+  signals:
+    void changed();
+
+  private:
+    void select(double seconds);
+
+    int initial_ = kMinimum;
+    double selected_ = kMinimum;
+};
+
+}  // namespace vf

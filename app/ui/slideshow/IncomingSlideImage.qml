@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vistafold
+
+// A photo of an incoming show: the thumbnail as soon as it came, the
+// display picture above it fading in over 180 ms, a ring while nothing has
+// come after 180 ms, the error mark when nothing came, and "Retry" at the
+// top end when only the thumbnail came.
+Rectangle {
+    id: slide
+    required property SlideshowScreenModel screenModel
+    property int item: 0
+    property int position: 0
+
+    color: "black"
+
+    IncomingSlideModel {
+        id: picture
+        opaqueId: slide.screenModel.opaqueId(slide.item)
+        position: slide.position
+        orderRevision: slide.screenModel.orderRevision
+        displayEdge: slide.screenModel.displayEdge
+        peerReachable: slide.screenModel.peerReachable
+    }
+
+    Image {
+        objectName: "slideThumbnail"
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectFit
+        cache: false
+        source: picture.thumbnailSource
+        visible: picture.thumbnailSource.length > 0
+    }
+
+    Image {
+        id: photo
+        objectName: "slidePhoto"
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        cache: false
+        source: picture.displaySource
+        opacity: 0
+        states: State {
+            name: "shown"
+            when: photo.status === Image.Ready
+            PropertyChanges {
+                photo.opacity: 1
+            }
+        }
+        transitions: Transition {
+            NumberAnimation {
+                property: "opacity"
+                duration: 180
+            }
+        }
+        onStatusChanged: {
+            if (photo.status === Image.Ready)
+                picture.displayShown();
+        }
+    }
+
+    ProgressRing {
+        anchors.centerIn: parent
+        width: 48
+        height: 48
+        strokeWidth: 4
+        visible: picture.spinner
+    }
+
+    AppIcon {
+        objectName: "slideError"
+        anchors.centerIn: parent
+        visible: picture.showError
+        name: Icons.imageError
+        size: 64
+        color: Qt.rgba(1, 1, 1, 0.54)
+    }
+
+    RoundButton {
+        objectName: "slideRetry"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 16
+        visible: picture.showRetry
+        Material.background: Theme.secondaryContainer
+        ToolTip.visible: hovered
+        ToolTip.text: Tr.catalog.text("retry")
+        Accessible.name: Tr.catalog.text("retry")
+        onClicked: picture.retry()
+        contentItem: AppIcon {
+            name: Icons.refresh
+            color: Theme.onSecondaryContainer
+        }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Vistafold
+
+// A photo of a local show: its 512 thumbnail on black below, the picture at
+// the display edge above, fading in over 180 ms once it is ready, and an
+// error mark over the thumbnail when the picture cannot be had.
+Rectangle {
+    id: slide
+    required property SlideshowScreenModel screenModel
+    property int item: 0
+    property int position: 0
+
+    color: "black"
+
+    LocalSlideModel {
+        id: picture
+        screen: slide.screenModel
+        item: slide.item
+        position: slide.position
+        displayEdge: slide.screenModel.displayEdge
+    }
+
+    // Covered once the picture is there: not drawn then.
+    GalleryThumbnail {
+        visible: photo.status !== Image.Ready || photo.opacity < 1
+        anchors.centerIn: parent
+        width: Math.min(parent.width, parent.height)
+        height: width
+        itemKey: slide.screenModel.itemKey(slide.item)
+        thumbnailSize: 512
+    }
+
+    Image {
+        id: photo
+        objectName: "slidePhoto"
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        cache: false
+        asynchronous: false
+        source: picture.source
+        opacity: 0
+        states: State {
+            name: "shown"
+            when: photo.status === Image.Ready
+            PropertyChanges {
+                photo.opacity: 1
+            }
+        }
+        transitions: Transition {
+            NumberAnimation {
+                property: "opacity"
+                duration: 180
+            }
+        }
+        onStatusChanged: {
+            if (photo.status === Image.Ready)
+                picture.pictureShown();
+        }
+    }
+
+    AppIcon {
+        objectName: "slideError"
+        anchors.centerIn: parent
+        visible: picture.failed
+        name: Icons.imageError
+        size: 64
+        color: Qt.rgba(1, 1, 1, 0.54)
+    }
+}

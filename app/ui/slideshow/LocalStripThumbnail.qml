@@ -1,0 +1,13 @@
+import QtQuick
+import Vistafold
+
+// A thumbnail of the local show's strip: the photo's gallery thumbnail at
+// 256, covering the frame.
+GalleryThumbnail {
+    id: thumb
+    required property SlideshowScreenModel screenModel
+    property int position: 0
+
+    itemKey: thumb.screenModel.itemKey(thumb.screenModel.itemAtPosition(thumb.position))
+    thumbnailSize: 256
+}

@@ -1,0 +1,80 @@
+#include "app/ui/slideshow/qml_slide_view.h"
+
+#include <QImage>
+#include <QThreadPool>
+#include <QTimer>
+#include <stdexcept>
+
+#include "app/core/base/background_work.h"
+#include "app/gallery/renditions/gallery_preview.h"
+#include "app/ui/slideshow/slide_picture_store.h"
+#include "app/ui/slideshow/slideshow_services.h"
+
+namespace vf {
+
+namespace {
+
+QImage decodeBytes(const QByteArray& bytes) {
+    return QImage::fromData(bytes);
+}
+
+QImage fitInto(const QImage& image, const QSize& limit) {
+    if (image.width() <= limit.width() && image.height() <= limit.height()) {
+        return image;
+    }
+    return image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+QCoro::Task<QImage> decodePicture(QByteArray bytes) {
+    auto outcome = co_await startInBackground(*QThreadPool::globalInstance(),
+                                              [bytes] { return decodeBytes(bytes); });
+    co_return outcome.take();
+}
+
+QmlSlideView::QmlSlideView(QObject* owner, SlideshowServices* services)
+    : owner_(owner),
+      services_(services),
+      pictures_(services ? services->parts().pictures : nullptr) {}
+
+void QmlSlideView::afterFrame(std::function<void()> run) {
+    if (owner_) {
+        QTimer::singleShot(0, owner_, std::move(run));
+    }
+}
+
+QCoro::Task<> QmlSlideView::decodeIntoPictureCache(QString key, QByteArray bytes) {
+    if (!pictures_ || pictures_->contains(key)) {
+        co_return;
+    }
+    const std::shared_ptr<SlidePictureStore> pictures = pictures_;
+    const QImage image = co_await decodePicture(std::move(bytes));
+    if (image.isNull()) {
+        throw std::runtime_error("The picture cannot be decoded");
+    }
+    pictures->insert(key, image);
+}
+
+QCoro::Task<> QmlSlideView::precachePreview(GalleryPreview preview, QSize limit) {
+    if (!pictures_ || !services_ || !services_->parts().loadPreview) {
+        co_return;
+    }
+    const QString key = previewKey(preview);
+    if (pictures_->contains(key)) {
+        co_return;
+    }
+    const std::shared_ptr<SlidePictureStore> pictures = pictures_;
+    const QImage image = co_await services_->parts().loadPreview(std::move(preview));
+    if (image.isNull()) {
+        throw std::runtime_error("The picture cannot be decoded");
+    }
+    pictures->insert(key, fitInto(image, limit));
+}
+
+QString QmlSlideView::previewKey(const GalleryPreview& preview) {
+    return QStringLiteral("preview:") + QString::number(preview.edge) + QLatin1Char(':') +
+           galleryItemKey(preview.item);
+}
+
+}  // namespace vf

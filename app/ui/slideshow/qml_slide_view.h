@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "app/gallery/renditions/slide_view_context.h"
+
+namespace vf {
+
+class SlideshowServices;
+class SlidePictureStore;
+
+// What a slide on the QML screen lends its loading: whether it is still
+// shown, the next turn of the event loop as "after the frame", and the
+// screens' picture store, into which pictures are decoded on a worker.
+class QmlSlideView : public SlideViewContext {
+  public:
+    QmlSlideView(QObject* owner, SlideshowServices* services);
+
+    bool mounted() const override { return mounted_ && owner_; }
+    void unmount() { mounted_ = false; }
+    void afterFrame(std::function<void()> run) override;
+    QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray bytes) override;
+    QCoro::Task<> precachePreview(GalleryPreview preview, QSize limit) override;
+
+    // "preview:<edge>:<item key>": a local photo's picture in the store.
+    static QString previewKey(const GalleryPreview& preview);
+
+  private:
+    QPointer<QObject> owner_;
+    QPointer<SlideshowServices> services_;
+    std::shared_ptr<SlidePictureStore> pictures_;
+    bool mounted_ = true;
+};
+
+// Decodes on a worker; a null image when the bytes are no picture.
+QCoro::Task<QImage> decodePicture(QByteArray bytes);
+
+}  // namespace vf

@@ -1,0 +1,256 @@
+#include "app/ui/slideshow/slide_image_models.h"
+
+#include <QPointer>
+
+#include "app/gallery/renditions/gallery_asset_variant.h"
+#include "app/gallery/renditions/gallery_preview.h"
+#include "app/gallery/renditions/local_slide_preloader_state.h"
+#include "app/gallery/renditions/remote_slide_image_state.h"
+#include "app/gallery/renditions/remote_slide_source.h"
+#include "app/gallery/renditions/slide_downloads.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/ui/slideshow/qml_slide_view.h"
+#include "app/ui/slideshow/slide_picture_store.h"
+#include "app/ui/slideshow/slideshow_screen_model.h"
+#include "app/ui/slideshow/slideshow_services.h"
+
+namespace vf {
+
+namespace {
+
+QString incomingSessionId(const SlideshowServices* services) {
+    if (!services || !services->parts().sessions) {
+        return QString();
+    }
+    const auto& incoming = services->parts().sessions->state().incoming;
+    return incoming ? incoming->sessionId : QString();
+}
+
+}  // namespace
+
+IncomingSlideModel::IncomingSlideModel(QObject* parent) : QObject(parent) {
+    connect(this, &IncomingSlideModel::inputsChanged, this, &IncomingSlideModel::configure);
+}
+
+IncomingSlideModel::~IncomingSlideModel() {
+    if (view_) {
+        view_->unmount();
+    }
+}
+
+void IncomingSlideModel::componentComplete() {
+    services_ = SlideshowServices::of(this);
+    if (!services_ || !services_->parts().remoteSlides) {
+        return;
+    }
+    view_ = std::make_shared<QmlSlideView>(this, services_);
+    state_ = std::make_unique<RemoteSlideImageState>(*services_->parts().remoteSlides,
+                                                     *services_->parts().clock, view_);
+    connect(state_.get(), &RemoteSlideImageState::changed, this,
+            [this] { [[maybe_unused]] auto take = takePictures(); });
+    configure();
+}
+
+void IncomingSlideModel::configure() {
+    if (!state_) {
+        return;
+    }
+    RemoteSlideConfig config;
+    config.position = position_;
+    config.opaqueId = opaqueId_;
+    config.decodeEdge = displayEdge_;
+    config.orderRevision = orderRevision_;
+    config.peerReachable = peerReachable_;
+    state_->configure(config);
+}
+
+QCoro::Task<> IncomingSlideModel::takePictures() {
+    const QPointer<IncomingSlideModel> self(this);
+    const std::shared_ptr<QmlSlideView> view = view_;
+    const QString sessionId = incomingSessionId(services_);
+    emit changed();
+    const auto& thumbnail = state_->thumbnailBytes();
+    if (thumbnail && !thumbnail->isEmpty() && thumbnailSource_.isEmpty()) {
+        const QString key =
+            slideDownloadKey(sessionId, opaqueId_, GalleryAssetVariant::thumbnail, 256);
+        try {
+            co_await view->decodeIntoPictureCache(key, *thumbnail);
+            if (!self) {
+                co_return;
+            }
+            thumbnailSource_ = SlidePictureStore::sourceOf(key);
+            emit changed();
+        } catch (const std::exception&) {
+            // A thumbnail that is no picture is not shown.
+        }
+    }
+    if (!self || !state_) {
+        co_return;
+    }
+    const auto& display = state_->displayBytes();
+    if (display && !display->isEmpty() && displaySource_.isEmpty()) {
+        const QString key =
+            slideDownloadKey(sessionId, opaqueId_, GalleryAssetVariant::display, displayEdge_);
+        try {
+            co_await view->decodeIntoPictureCache(key, *display);
+            if (!self) {
+                co_return;
+            }
+            displaySource_ = SlidePictureStore::sourceOf(key);
+        } catch (const std::exception&) {
+            if (!self) {
+                co_return;
+            }
+            displayBroken_ = true;
+        }
+        emit changed();
+    }
+}
+
+bool IncomingSlideModel::spinner() const {
+    return state_ && state_->loadingIndicator() && thumbnailSource_.isEmpty() &&
+           displaySource_.isEmpty();
+}
+
+bool IncomingSlideModel::showError() const {
+    if (!state_) {
+        return false;
+    }
+    if (displayBroken_) {
+        return true;
+    }
+    const bool noDisplay = !state_->displayBytes() || state_->displayBytes()->isEmpty();
+    return state_->fetchFinished() && noDisplay && !state_->thumbnailBytes();
+}
+
+bool IncomingSlideModel::showRetry() const {
+    if (!state_) {
+        return false;
+    }
+    const bool noDisplay = !state_->displayBytes() || state_->displayBytes()->isEmpty();
+    return state_->fetchFinished() && noDisplay && state_->thumbnailBytes().has_value();
+}
+
+void IncomingSlideModel::retry() {
+    if (state_) {
+        [[maybe_unused]] auto load = state_->loadRemoteSlide();
+    }
+}
+
+void IncomingSlideModel::displayShown() {
+    if (state_ && !state_->displayShown()) {
+        state_->displayFramePainted();
+    }
+}
+
+LocalSlideModel::LocalSlideModel(QObject* parent) : QObject(parent) {
+    connect(this, &LocalSlideModel::inputsChanged, this, [this] {
+        if (services_) {
+            [[maybe_unused]] auto loading = load();
+        }
+    });
+}
+
+LocalSlideModel::~LocalSlideModel() {
+    if (view_) {
+        view_->unmount();
+    }
+}
+
+void LocalSlideModel::componentComplete() {
+    services_ = SlideshowServices::of(this);
+    if (!services_) {
+        return;
+    }
+    view_ = std::make_shared<QmlSlideView>(this, services_);
+    const QPointer<SlideshowScreenModel> screen(screen_);
+    preloader_ = std::make_unique<LocalSlidePreloaderState>(
+        view_, [screen]() -> std::optional<GalleryDisplayState> {
+            return screen ? screen->followedState() : std::nullopt;
+        });
+    [[maybe_unused]] auto loading = load();
+}
+
+QCoro::Task<> LocalSlideModel::load() {
+    if (!screen_ || item_ < 0 || item_ >= screen_->localItems().size()) {
+        co_return;
+    }
+    const QPointer<LocalSlideModel> self(this);
+    const quint64 generation = ++generation_;
+    GalleryPreview preview;
+    preview.item = screen_->localItems().at(item_);
+    preview.edge = displayEdge_;
+    preview.quality = kLocalSlideQuality;
+    LocalSlideConfig config;
+    config.position = position_;
+    config.items = screen_->localItems();
+    config.state = screen_->displayState();
+    config.decodeEdge = displayEdge_;
+    preloader_->configure(config);
+    const QString key = QmlSlideView::previewKey(preview);
+    const std::shared_ptr<QmlSlideView> view = view_;
+    bool failed = false;
+    try {
+        co_await view->precachePreview(preview, QSize(displayEdge_, displayEdge_));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self || generation != generation_) {
+        co_return;
+    }
+    // The old picture stays until the new one is there.
+    failed_ = failed;
+    if (!failed) {
+        source_ = SlidePictureStore::sourceOf(key);
+    }
+    emit changed();
+}
+
+void LocalSlideModel::pictureShown() {
+    if (preloader_) {
+        preloader_->framePainted();
+    }
+}
+
+SessionThumbnailModel::SessionThumbnailModel(QObject* parent) : QObject(parent) {}
+
+void SessionThumbnailModel::setOpaqueId(const QString& id) {
+    if (id == opaqueId_) {
+        return;
+    }
+    opaqueId_ = id;
+    source_.clear();
+    emit changed();
+    [[maybe_unused]] auto loading = load(id);
+}
+
+QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
+    SlideshowServices* services = SlideshowServices::of(this);
+    if (!services || !services->parts().remoteSlides || opaqueId.isEmpty()) {
+        co_return;
+    }
+    const QPointer<SlideshowServices> guard(services);
+    const QPointer<SessionThumbnailModel> self(this);
+    const QString sessionId = incomingSessionId(services);
+    const QString key = slideDownloadKey(sessionId, opaqueId, GalleryAssetVariant::thumbnail, 256);
+    const std::shared_ptr<SlidePictureStore> pictures = services->parts().pictures;
+    if (!pictures->contains(key)) {
+        const std::optional<QByteArray> bytes =
+            co_await services->parts().remoteSlides->fetchSessionAsset(
+                opaqueId, GalleryAssetVariant::thumbnail, 256);
+        if (!self || !bytes || bytes->isEmpty()) {
+            co_return;
+        }
+        const QImage image = co_await decodePicture(*bytes);
+        if (!self || image.isNull()) {
+            co_return;
+        }
+        pictures->insert(key, image);
+    }
+    if (self && opaqueId_ == opaqueId) {
+        source_ = SlidePictureStore::sourceOf(key);
+        emit changed();
+    }
+}
+
+}  // namespace vf

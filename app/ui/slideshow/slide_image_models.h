@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QString>
+#include <memory>
+
+#include <QCoroTask>
+
+#include "app/ui/slideshow/slideshow_screen_model.h"
+
+namespace vf {
+
+class LocalSlidePreloaderState;
+class QmlSlideView;
+class RemoteSlideImageState;
+class SlideshowServices;
+
+// One slide of an incoming show (`IncomingSlideModel` in QML) over the
+// slide-loading state: the thumbnail first, the display picture at the
+// display edge, the waiting ring after 180 ms, "Retry" when only the
+// thumbnail came, a new load when the source is reachable again.
+class IncomingSlideModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString opaqueId MEMBER opaqueId_ NOTIFY inputsChanged)
+    Q_PROPERTY(int position MEMBER position_ NOTIFY inputsChanged)
+    Q_PROPERTY(int orderRevision MEMBER orderRevision_ NOTIFY inputsChanged)
+    Q_PROPERTY(int displayEdge MEMBER displayEdge_ NOTIFY inputsChanged)
+    Q_PROPERTY(bool peerReachable MEMBER peerReachable_ NOTIFY inputsChanged)
+    Q_PROPERTY(QString thumbnailSource READ thumbnailSource NOTIFY changed)
+    Q_PROPERTY(QString displaySource READ displaySource NOTIFY changed)
+    Q_PROPERTY(bool spinner READ spinner NOTIFY changed)
+    Q_PROPERTY(bool showError READ showError NOTIFY changed)
+    Q_PROPERTY(bool showRetry READ showRetry NOTIFY changed)
+  public:
+    explicit IncomingSlideModel(QObject* parent = nullptr);
+    ~IncomingSlideModel() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString thumbnailSource() const { return thumbnailSource_; }
+    QString displaySource() const { return displaySource_; }
+    bool spinner() const;
+    bool showError() const;
+    bool showRetry() const;
+
+    Q_INVOKABLE void retry();
+    // The display picture's first frame was drawn.
+    Q_INVOKABLE void displayShown();
+
+  signals:
+    void inputsChanged();
+    void changed();
+
+  private:
+    void configure();
+    QCoro::Task<> takePictures();
+
+    QString opaqueId_;
+    int position_ = 0;
+    int orderRevision_ = 0;
+    int displayEdge_ = 1920;
+    bool peerReachable_ = true;
+    SlideshowServices* services_ = nullptr;
+    std::shared_ptr<QmlSlideView> view_;
+    std::unique_ptr<RemoteSlideImageState> state_;
+    QString thumbnailSource_;
+    QString displaySource_;
+    bool displayBroken_ = false;
+};
+
+// One slide of a local show (`LocalSlideModel` in QML): the photo's
+// picture at the display edge (quality 85), kept while the next one loads,
+// an error mark when it cannot be had, and the neighbours decoded once it
+// is drawn.
+class LocalSlideModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(vf::SlideshowScreenModel* screen MEMBER screen_ NOTIFY inputsChanged)
+    Q_PROPERTY(int item MEMBER item_ NOTIFY inputsChanged)
+    Q_PROPERTY(int position MEMBER position_ NOTIFY inputsChanged)
+    Q_PROPERTY(int displayEdge MEMBER displayEdge_ NOTIFY inputsChanged)
+    Q_PROPERTY(QString source READ source NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+  public:
+    explicit LocalSlideModel(QObject* parent = nullptr);
+    ~LocalSlideModel() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString source() const { return source_; }
+    bool failed() const { return failed_; }
+
+    // The picture's first frame was drawn.
+    Q_INVOKABLE void pictureShown();
+
+  signals:
+    void inputsChanged();
+    void changed();
+
+  private:
+    QCoro::Task<> load();
+
+    SlideshowScreenModel* screen_ = nullptr;
+    int item_ = 0;
+    int position_ = 0;
+    int displayEdge_ = 1920;
+    SlideshowServices* services_ = nullptr;
+    std::shared_ptr<QmlSlideView> view_;
+    std::unique_ptr<LocalSlidePreloaderState> preloader_;
+    QString source_;
+    bool failed_ = false;
+    quint64 generation_ = 0;
+};
+
+// The thumbnail of an incoming show's item for the strip, fetched from the
+// source (`SessionThumbnailModel` in QML); empty while it loads or when
+// none came.
+class SessionThumbnailModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString opaqueId READ opaqueId WRITE setOpaqueId NOTIFY changed)
+    Q_PROPERTY(QString source READ source NOTIFY changed)
+  public:
+    explicit SessionThumbnailModel(QObject* parent = nullptr);
+
+    QString opaqueId() const { return opaqueId_; }
+    void setOpaqueId(const QString& id);
+    QString source() const { return source_; }
+
+  signals:
+    void changed();
+
+  private:
+    QCoro::Task<> load(QString opaqueId);
+
+    QString opaqueId_;
+    QString source_;
+};
+
+}  // namespace vf

@@ -1,0 +1,57 @@
+#include "app/ui/slideshow/slide_picture_store.h"
+
+#include <QCryptographicHash>
+#include <QMutexLocker>
+
+namespace vf {
+
+void SlidePictureStore::insert(const QString& rawKey, const QImage& image) {
+    const QString key = digestOf(rawKey);
+    QMutexLocker lock(&mutex_);
+    if (!images_.contains(key)) {
+        order_.append(key);
+    }
+    images_.insert(key, image);
+    while (order_.size() > kLimit) {
+        images_.remove(order_.takeFirst());
+    }
+}
+
+bool SlidePictureStore::contains(const QString& key) const {
+    const QString digest = digestOf(key);
+    QMutexLocker lock(&mutex_);
+    return images_.contains(digest);
+}
+
+QImage SlidePictureStore::imageOfDigest(const QString& digest) const {
+    QMutexLocker lock(&mutex_);
+    return images_.value(digest);
+}
+
+QString SlidePictureStore::digestOf(const QString& key) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void SlidePictureStore::clear() {
+    QMutexLocker lock(&mutex_);
+    images_.clear();
+    order_.clear();
+}
+
+QString SlidePictureStore::sourceOf(const QString& key) {
+    return QStringLiteral("image://slides/") + digestOf(key);
+}
+
+SlidePictureProvider::SlidePictureProvider(std::shared_ptr<SlidePictureStore> store)
+    : QQuickImageProvider(QQuickImageProvider::Image), store_(std::move(store)) {}
+
+QImage SlidePictureProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+    const QImage image = store_->imageOfDigest(id);
+    if (size) {
+        *size = image.size();
+    }
+    return image;
+}
+
+}  // namespace vf

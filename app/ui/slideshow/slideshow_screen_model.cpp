@@ -1,0 +1,392 @@
+#include "app/ui/slideshow/slideshow_screen_model.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
+
+#include "app/gallery/session/display_edge.h"
+#include "app/gallery/session/gallery_commands.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/text_catalog.h"
+#include "app/ui/slideshow/slideshow_input_filter.h"
+#include "app/ui/slideshow/slideshow_services.h"
+
+namespace vf {
+
+namespace {
+
+// Work the screen starts and leaves running; its failures end there.
+QCoro::Task<> detached(QCoro::Task<> work) {
+    try {
+        co_await std::move(work);
+    } catch (const std::exception&) {
+        // The dialogs and the show's end report their own failures.
+    }
+}
+
+}  // namespace
+
+SlideshowScreenModel::SlideshowScreenModel(QObject* parent) : QObject(parent) {}
+
+SlideshowScreenModel::SlideshowScreenModel(SlideshowServices* services, bool incoming,
+                                           QObject* parent)
+    : QObject(parent), services_(services), incoming_(incoming) {
+    start();
+}
+
+SlideshowScreenModel::~SlideshowScreenModel() = default;
+
+void SlideshowScreenModel::componentComplete() {
+    services_ = SlideshowServices::of(this);
+    start();
+}
+
+void SlideshowScreenModel::setIncoming(bool incoming) {
+    if (started_ || incoming == incoming_) {
+        return;  // chosen once, when the screen is made
+    }
+    incoming_ = incoming;
+    emit changed();
+}
+
+bool SlideshowScreenModel::desktop() const {
+    return services_ ? services_->parts().desktop : true;
+}
+
+bool SlideshowScreenModel::controlsVisible() const {
+    return controller_ ? controller_->controlsVisible() : true;
+}
+
+bool SlideshowScreenModel::cursorVisible() const {
+    return controller_ ? controller_->cursorVisible() : true;
+}
+
+void SlideshowScreenModel::start() {
+    if (started_ || !services_) {
+        return;
+    }
+    started_ = true;
+    const SlideshowServices::Parts& parts = services_->parts();
+    const QPointer<SlideshowScreenModel> self(this);
+    SlideshowController::Parts c;
+    c.clock = parts.clock;
+    c.desktop = parts.desktop;
+    c.incoming = incoming_;
+    c.doubleClickMs = parts.doubleClickMs;
+    c.displayState = [self] { return self ? self->followedState() : std::nullopt; };
+    c.dispatch = [self](QString action, Json value) {
+        if (self && self->services_->parts().sessions) {
+            self->services_->parts().sessions->dispatchLocalCommand(action, value);
+        }
+    };
+    c.afterFrame = [self](std::function<void()> run) {
+        QTimer::singleShot(0, self, std::move(run));
+    };
+    c.setWindowFullscreen = [self](bool on) -> QCoro::Task<> {
+        if (self) {
+            emit self->windowFullscreenRequested(on);
+        }
+        co_return;
+    };
+    c.confirmLeave = [self]() -> QCoro::Task<std::optional<bool>> {
+        if (!self || !self->services_->parts().confirm) {
+            co_return std::nullopt;
+        }
+        const TextCatalog& t = currentTranslations();
+        co_return co_await self->services_->parts().confirm(t.text("endShowQuestion"),
+                                                            t.text("activeSlideshowWillClose"));
+    };
+    c.pickInterval = [self](int initial) -> QCoro::Task<std::optional<int>> {
+        if (!self || !self->services_->parts().openDialog) {
+            co_return std::nullopt;
+        }
+        QVariantMap properties;
+        properties.insert(QStringLiteral("initialSeconds"), initial);
+        const std::optional<QVariant> result = co_await self->services_->parts().openDialog(
+            QStringLiteral("showcontrols/IntervalDialog.qml"), properties);
+        if (!result || !result->canConvert<int>() || !result->isValid()) {
+            co_return std::nullopt;
+        }
+        co_return result->toInt();
+    };
+    c.pickTransition = [self](QString current) -> QCoro::Task<std::optional<QString>> {
+        if (!self || !self->services_->parts().openDialog) {
+            co_return std::nullopt;
+        }
+        QVariantMap properties;
+        properties.insert(QStringLiteral("current"), current);
+        const std::optional<QVariant> result = co_await self->services_->parts().openDialog(
+            QStringLiteral("showcontrols/TransitionPickerDialog.qml"), properties);
+        if (!result || !result->isValid()) {
+            co_return std::nullopt;
+        }
+        const QString name = result->toString();
+        if (!slideshowTransitionTypeFromName(name)) {
+            co_return std::nullopt;
+        }
+        co_return name;
+    };
+    const bool incoming = incoming_;
+    c.endShow = [self, incoming]() -> QCoro::Task<> {
+        if (!self) {
+            co_return;
+        }
+        const SlideshowServices::Parts& p = self->services_->parts();
+        const auto& end = incoming ? p.endIncoming : p.endLocal;
+        if (end) {
+            co_await end();
+        }
+    };
+    controller_ = std::make_unique<SlideshowController>(std::move(c));
+    connect(controller_.get(), &SlideshowController::changed, this,
+            &SlideshowScreenModel::controlsChanged);
+    if (parts.sessions) {
+        connect(parts.sessions.get(), &GallerySessionNotifier::changed, this,
+                &SlideshowScreenModel::refresh);
+    }
+    refresh();
+}
+
+std::optional<GalleryDisplayState> SlideshowScreenModel::followedState() const {
+    if (!services_ || !services_->parts().sessions) {
+        return std::nullopt;
+    }
+    const GallerySessionState& sessions = services_->parts().sessions->state();
+    if (incoming_) {
+        return sessions.incoming ? std::optional(sessions.incoming->state) : std::nullopt;
+    }
+    return sessions.local ? std::optional(sessions.local->state) : std::nullopt;
+}
+
+void SlideshowScreenModel::refresh() {
+    if (!services_ || !services_->parts().sessions || !controller_) {
+        return;
+    }
+    const GallerySessionNotifier& notifier = *services_->parts().sessions;
+    const GallerySessionState& sessions = notifier.state();
+    bool preparing = false;
+    int done = 0;
+    int total = 0;
+    SlideshowBuild build;
+    if (incoming_ && sessions.incoming) {
+        const IncomingGallerySession& show = *sessions.incoming;
+        state_ = show.state;
+        incomingItems_ = show.items;
+        itemCount_ = static_cast<int>(show.items.size());
+        preparing = show.items.size() != show.itemCount;
+        error_ = show.manifestError;
+        done = itemCount_;
+        total = show.itemCount;
+        receivedText_ = QString::number(done) + QStringLiteral(" / ") + QString::number(total);
+        shuffleSupported_ = show.supportsShuffle;
+        peerReachable_ = show.peerReachable;
+        build.navigationCount = show.navigationCount;
+        build.toggleCount = show.toggleControlsCount;
+    } else if (!incoming_ && sessions.local) {
+        const LocalGalleryShow& show = *sessions.local;
+        state_ = show.state;
+        localItems_ = show.items;
+        itemCount_ = static_cast<int>(show.items.size());
+        preparing = show.preparing;
+        error_ = show.errorText;
+        done = show.progressDone;
+        total = show.progressTotal;
+        receivedText_.clear();
+        shuffleSupported_ = true;
+        peerReachable_ = true;
+    } else {
+        view_ = QStringLiteral("black");
+        emit changed();
+        // After this frame, when the screen is still open and no show
+        // came back meanwhile.
+        const QPointer<SlideshowScreenModel> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->controller_->isOpen() && !self->followedState()) {
+                emit self->sessionGone();
+            }
+        });
+        return;
+    }
+    shuffleEnabled_ = notifier.canShuffle();
+    fraction_ = preparingFraction(done, total);
+    if (preparing || error_) {
+        view_ = QStringLiteral("preparing");
+        emit changed();
+        return;
+    }
+    view_ = QStringLiteral("slides");
+    if (const std::optional<ShownSlide> shown = shownSlide(state_, itemCount_)) {
+        direction_.advanceTo(shown->position, itemCount_);
+        shownPosition_ = std::clamp(direction_.lastIndex.value_or(0), 0, itemCount_ - 1);
+        shownItem_ = itemIndexAtPosition(state_, shownPosition_, itemCount_).value_or(0);
+    } else {
+        shownPosition_ = 0;
+        shownItem_ = 0;
+    }
+    emit changed();
+    build.playing = state_.playing;
+    build.fullscreen = state_.fullscreen;
+    controller_->noteSlideBuild(build);
+}
+
+QString SlideshowScreenModel::percentText() const {
+    return fraction_ ? preparingPercentText(*fraction_) : QString();
+}
+
+QString SlideshowScreenModel::transitionType() const {
+    return slideshowTransitionTypeName(state_.transitionType);
+}
+
+int SlideshowScreenModel::itemAtPosition(int position) const {
+    return itemIndexAtPosition(state_, position, itemCount_).value_or(-1);
+}
+
+int SlideshowScreenModel::positionOfItem(int item, int) const {
+    return vf::positionOfItem(state_, item);
+}
+
+QString SlideshowScreenModel::itemKey(int item) const {
+    if (item < 0 || item >= localItems_.size()) {
+        return QString();
+    }
+    return galleryItemKey(localItems_.at(item));
+}
+
+QString SlideshowScreenModel::opaqueId(int item) const {
+    if (item < 0 || item >= incomingItems_.size()) {
+        return QString();
+    }
+    return incomingItems_.at(item).id;
+}
+
+void SlideshowScreenModel::setViewSize(double width, double height, double devicePixelRatio) {
+    viewWidth_ = width;
+    viewHeight_ = height;
+    pixelRatio_ = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    const double longest = std::max(width, height) * pixelRatio_;
+    const int edge = selectDisplayEdge(static_cast<qint64>(std::ceil(longest)));
+    if (edge != displayEdge_) {
+        displayEdge_ = edge;
+        emit changed();
+    }
+}
+
+void SlideshowScreenModel::sendAndReveal(const QString& action, Json value) {
+    if (!controller_ || !services_->parts().sessions || !controller_->isOpen() ||
+        controller_->closing()) {
+        return;
+    }
+    services_->parts().sessions->dispatchLocalCommand(action, value);
+    controller_->showControls();
+}
+
+void SlideshowScreenModel::previous() {
+    sendAndReveal(galleryAction::previous);
+}
+
+void SlideshowScreenModel::next() {
+    sendAndReveal(galleryAction::next);
+}
+
+void SlideshowScreenModel::jump(int position) {
+    sendAndReveal(galleryAction::jump, position);
+}
+
+void SlideshowScreenModel::togglePlaying() {
+    sendAndReveal(galleryAction::playing, !state_.playing);
+}
+
+void SlideshowScreenModel::toggleLoop() {
+    sendAndReveal(galleryAction::loop, !state_.loop);
+}
+
+void SlideshowScreenModel::toggleShuffle() {
+    sendAndReveal(galleryAction::shuffle, !state_.shuffle);
+}
+
+void SlideshowScreenModel::toggleFullscreen() {
+    sendAndReveal(galleryAction::fullscreen, !state_.fullscreen);
+}
+
+void SlideshowScreenModel::close() {
+    if (controller_) {
+        [[maybe_unused]] auto leave = controller_->confirmLeaveShow();
+    }
+}
+
+void SlideshowScreenModel::pickInterval() {
+    if (controller_) {
+        detached(controller_->pickIntervalAndSend());
+    }
+}
+
+void SlideshowScreenModel::pickTransition() {
+    if (controller_) {
+        detached(controller_->pickTransitionAndSend());
+    }
+}
+
+void SlideshowScreenModel::retry() {
+    if (incoming_ && services_ && services_->parts().resumeManifest) {
+        detached(services_->parts().resumeManifest());
+    }
+}
+
+void SlideshowScreenModel::activity(bool reveal) {
+    if (controller_) {
+        controller_->showControls(reveal);
+    }
+}
+
+bool SlideshowScreenModel::keyPressed(int key, bool autoRepeat) {
+    return controller_ && view_ == QLatin1String("slides") &&
+           controller_->keyPressed(key, autoRepeat);
+}
+
+void SlideshowScreenModel::tapped() {
+    if (controller_) {
+        controller_->tapped();
+    }
+}
+
+void SlideshowScreenModel::dragEnded(double velocity) {
+    if (controller_) {
+        controller_->dragEnded(velocity);
+    }
+}
+
+void SlideshowScreenModel::stripScrollStarted() {
+    if (controller_) {
+        controller_->stripScrollStarted();
+    }
+}
+
+void SlideshowScreenModel::stripScrollEnded() {
+    if (controller_) {
+        controller_->stripScrollEnded();
+    }
+}
+
+void SlideshowScreenModel::windowFullscreenChanged(bool fullscreen) {
+    if (controller_) {
+        controller_->onWindowFullscreenChanged(fullscreen);
+    }
+}
+
+void SlideshowScreenModel::screenClosed() {
+    inputFilter_.reset();
+    if (controller_) {
+        controller_->screenClosed();
+    }
+}
+
+void SlideshowScreenModel::watchWindow(QObject* window) {
+    if (!controller_ || !window) {
+        return;
+    }
+    inputFilter_ = std::make_unique<SlideshowInputFilter>(*controller_);
+    window->installEventFilter(inputFilter_.get());
+}
+
+}  // namespace vf

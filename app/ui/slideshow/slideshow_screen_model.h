@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+#include "app/gallery/session/display_state.h"
+#include "app/gallery/session/session_records.h"
+#include "app/ui/slideshow/slideshow_controller.h"
+#include "app/ui/slideshow/slideshow_view_rules.h"
+
+namespace vf {
+
+class GallerySessionNotifier;
+class SlideshowInputFilter;
+class SlideshowServices;
+
+// The slideshow screen of a show on this device's own screen
+// (`SlideshowScreenModel` in QML): what it shows of the incoming or the
+// local show (black once the show is gone, the preparation, the slides),
+// the slide shown and the direction of the change, and its controller of
+// time and input, which it feeds. Every command goes to the session
+// notifier.
+class SlideshowScreenModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(bool incoming READ incoming WRITE setIncoming NOTIFY changed)
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(double preparingFraction READ preparingFractionValue NOTIFY changed)
+    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString receivedText READ receivedText NOTIFY changed)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
+    Q_PROPERTY(int shownPosition READ shownPosition NOTIFY changed)
+    Q_PROPERTY(int shownItem READ shownItem NOTIFY changed)
+    Q_PROPERTY(QString slideKey READ slideKey NOTIFY changed)
+    Q_PROPERTY(bool forward READ forward NOTIFY changed)
+    Q_PROPERTY(QString transitionType READ transitionType NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(int intervalSeconds READ intervalSeconds NOTIFY changed)
+    Q_PROPERTY(bool loop READ loop NOTIFY changed)
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY changed)
+    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
+    Q_PROPERTY(int orderRevision READ orderRevision NOTIFY changed)
+    Q_PROPERTY(bool shuffleSupported READ shuffleSupported NOTIFY changed)
+    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY changed)
+    Q_PROPERTY(bool peerReachable READ peerReachable NOTIFY changed)
+    Q_PROPERTY(int displayEdge READ displayEdge NOTIFY changed)
+    Q_PROPERTY(bool desktop READ desktop CONSTANT)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
+    Q_PROPERTY(bool cursorVisible READ cursorVisible NOTIFY controlsChanged)
+  public:
+    explicit SlideshowScreenModel(QObject* parent = nullptr);
+    // For tests: the services given.
+    SlideshowScreenModel(SlideshowServices* services, bool incoming, QObject* parent = nullptr);
+    ~SlideshowScreenModel() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    bool incoming() const { return incoming_; }
+    void setIncoming(bool incoming);
+    // "black", "preparing" or "slides".
+    QString view() const { return view_; }
+    // -1 while the total is unknown (an endless ring).
+    double preparingFractionValue() const { return fraction_.value_or(-1); }
+    QString percentText() const;
+    bool hasError() const { return error_.has_value(); }
+    QString errorText() const { return error_.value_or(QString()); }
+    // Incoming shows: "<received> / <item count>".
+    QString receivedText() const { return receivedText_; }
+    int itemCount() const { return itemCount_; }
+    int currentIndex() const { return state_.currentIndex; }
+    int shownPosition() const { return shownPosition_; }
+    int shownItem() const { return shownItem_; }
+    QString slideKey() const { return itemCount_ > 0 ? QString::number(shownItem_) : QString(); }
+    bool forward() const { return direction_.forward; }
+    QString transitionType() const;
+    bool playing() const { return state_.playing; }
+    int intervalSeconds() const { return state_.intervalSeconds; }
+    bool loop() const { return state_.loop; }
+    bool shuffle() const { return state_.shuffle; }
+    bool fullscreen() const { return state_.fullscreen; }
+    int orderRevision() const { return static_cast<int>(state_.orderRevision); }
+    bool shuffleSupported() const { return shuffleSupported_; }
+    bool shuffleEnabled() const { return shuffleEnabled_; }
+    bool peerReachable() const { return peerReachable_; }
+    int displayEdge() const { return displayEdge_; }
+    bool desktop() const;
+    bool controlsVisible() const;
+    bool cursorVisible() const;
+    SlideshowController* controller() const { return controller_.get(); }
+    const QList<GalleryItem>& localItems() const { return localItems_; }
+    const GalleryDisplayState& displayState() const { return state_; }
+    // The followed show's display state now; none once it is gone.
+    std::optional<GalleryDisplayState> followedState() const;
+
+    // The item shown at a show position (through the shuffle order).
+    Q_INVOKABLE int itemAtPosition(int position) const;
+    // The show position of an item under the order of `orderRevision`
+    // (given so that a binding follows a new order).
+    Q_INVOKABLE int positionOfItem(int item, int orderRevision) const;
+    // A local show's item key, an incoming show's opaque id.
+    Q_INVOKABLE QString itemKey(int item) const;
+    Q_INVOKABLE QString opaqueId(int item) const;
+
+    // The view's size in logical pixels and its pixel ratio.
+    Q_INVOKABLE void setViewSize(double width, double height, double devicePixelRatio);
+
+    // The overlay's commands; each shows the controls afterwards.
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void jump(int position);
+    Q_INVOKABLE void togglePlaying();
+    Q_INVOKABLE void toggleLoop();
+    Q_INVOKABLE void toggleShuffle();
+    Q_INVOKABLE void toggleFullscreen();
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void pickInterval();
+    Q_INVOKABLE void pickTransition();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void activity(bool reveal);
+
+    // Input of the screen.
+    Q_INVOKABLE bool keyPressed(int key, bool autoRepeat);
+    Q_INVOKABLE void tapped();
+    Q_INVOKABLE void dragEnded(double velocity);
+    Q_INVOKABLE void stripScrollStarted();
+    Q_INVOKABLE void stripScrollEnded();
+    Q_INVOKABLE void windowFullscreenChanged(bool fullscreen);
+    Q_INVOKABLE void screenClosed();
+    // Observes the pointers, trackpad gestures, wheel and hover of the
+    // screen's window until the screen closes.
+    Q_INVOKABLE void watchWindow(QObject* window);
+
+  signals:
+    void changed();
+    void controlsChanged();
+    // The window manager is asked to enter or leave full screen.
+    void windowFullscreenRequested(bool fullscreen);
+    // The show is gone: the screen closes its route after this frame.
+    void sessionGone();
+
+  private:
+    void start();
+    void refresh();
+    void sendAndReveal(const QString& action, Json value = nullptr);
+
+    SlideshowServices* services_ = nullptr;
+    bool incoming_ = false;
+    bool started_ = false;
+    QString view_ = QStringLiteral("black");
+    std::optional<double> fraction_;
+    std::optional<QString> error_;
+    QString receivedText_;
+    int itemCount_ = 0;
+    int shownPosition_ = 0;
+    int shownItem_ = 0;
+    GalleryDisplayState state_;
+    bool shuffleSupported_ = true;
+    bool shuffleEnabled_ = false;
+    bool peerReachable_ = true;
+    int displayEdge_ = 1920;
+    double viewWidth_ = 0;
+    double viewHeight_ = 0;
+    double pixelRatio_ = 1;
+    SlideDirection direction_;
+    QList<GalleryItem> localItems_;
+    QList<GallerySessionItem> incomingItems_;
+    std::unique_ptr<SlideshowController> controller_;
+    std::unique_ptr<SlideshowInputFilter> inputFilter_;
+};
+
+}  // namespace vf

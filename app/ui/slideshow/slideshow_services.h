@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/core/base/clock.h"
+
+namespace vf {
+
+class GallerySessionNotifier;
+class RemoteSlideSource;
+class SlidePictureStore;
+struct GalleryPreview;
+
+// What the slideshow screens reach of the application: the shows, the
+// ways to end or resume them, the dialogs, the pictures. Start-up makes one
+// per engine (a child of it); a test of one piece gets one with nothing
+// behind it.
+class SlideshowServices : public QObject {
+    Q_OBJECT
+  public:
+    struct Parts {
+        std::shared_ptr<GallerySessionNotifier> sessions;
+        std::shared_ptr<Clock> clock;
+        bool desktop = true;
+        qint64 doubleClickMs = 400;
+        std::function<QCoro::Task<>()> endIncoming;
+        std::function<QCoro::Task<>()> endLocal;
+        std::function<QCoro::Task<>()> resumeManifest;
+        // A dialog of the module with its properties; its result or none.
+        std::function<QCoro::Task<std::optional<QVariant>>(QString, QVariantMap)> openDialog;
+        std::function<QCoro::Task<std::optional<bool>>(QString, QString)> confirm;
+        // The incoming show's pictures.
+        std::shared_ptr<RemoteSlideSource> remoteSlides;
+        // A local photo's picture at an edge; throws when there is none.
+        std::function<QCoro::Task<QImage>(GalleryPreview)> loadPreview;
+        std::shared_ptr<SlidePictureStore> pictures;
+    };
+
+    explicit SlideshowServices(Parts parts, QObject* parent = nullptr);
+    ~SlideshowServices() override;
+
+    // The services made for the engine of `object`; inert ones otherwise.
+    static SlideshowServices* of(QObject* object);
+
+    const Parts& parts() const { return parts_; }
+
+  private:
+    Parts parts_;
+};
+
+}  // namespace vf

@@ -1,0 +1,208 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/ui/slideshow/slideshow_screen_model.h"
+#include "app/ui/slideshow/slideshow_services.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/session_fakes.h"
+
+using namespace vf;
+
+namespace {
+
+struct ModelRig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<GallerySessionNotifier> sessions =
+        std::make_shared<GallerySessionNotifier>(std::make_shared<test::SeededRandom>(3), clock);
+    std::unique_ptr<SlideshowServices> services;
+    std::unique_ptr<SlideshowScreenModel> model;
+    int resumes = 0;
+
+    explicit ModelRig(bool incoming) {
+        SlideshowServices::Parts parts;
+        parts.sessions = sessions;
+        parts.clock = clock;
+        parts.resumeManifest = [this]() -> QCoro::Task<> {
+            ++resumes;
+            co_return;
+        };
+        services = std::make_unique<SlideshowServices>(std::move(parts));
+        model = std::make_unique<SlideshowScreenModel>(services.get(), incoming);
+    }
+};
+
+IncomingGallerySession incoming(int itemCount, int received) {
+    IncomingGallerySession show;
+    show.sessionId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    show.itemCount = itemCount;
+    for (int i = 0; i < received; ++i) {
+        show.items.append(GallerySessionItem{QStringLiteral("id-%1").arg(i)});
+    }
+    return show;
+}
+
+LocalGalleryShow local(int count) {
+    LocalGalleryShow show;
+    show.id = QStringLiteral("6f1c2a4e-0000-4000-8000-000000000001");
+    for (int i = 0; i < count; ++i) {
+        GalleryItem item;
+        item.path = QStringLiteral("/p/%1.jpg").arg(i);
+        show.items.append(item);
+    }
+    show.preparing = false;
+    return show;
+}
+
+}  // namespace
+
+// What the slideshow screen shows of its show, and where its commands go.
+class TestSlideshowScreenModel : public QObject {
+    Q_OBJECT
+  private slots:
+    void viewFollowsTheShow_data();
+    void viewFollowsTheShow();
+    void goneShowClosesTheScreenAfterTheFrame();
+    void slideFollowsTheShuffleOrderAndItsDirection();
+    void commandsReachTheShow();
+    void retryResumesTheItemList();
+};
+
+void TestSlideshowScreenModel::viewFollowsTheShow_data() {
+    QTest::addColumn<bool>("isIncoming");
+    QTest::addColumn<int>("kind");  // 0 preparing, 1 error, 2 complete
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("incoming 3 of 8") << true << 0 << QStringLiteral("preparing")
+                                     << QStringLiteral("38%") << QStringLiteral("3 / 8");
+    QTest::newRow("incoming list failed") << true << 1 << QStringLiteral("preparing")
+                                          << QStringLiteral("38%") << QStringLiteral("3 / 8");
+    QTest::newRow("incoming complete") << true << 2 << QStringLiteral("slides")
+                                       << QStringLiteral("100%") << QStringLiteral("8 / 8");
+    QTest::newRow("local 3 of 8") << false << 0 << QStringLiteral("preparing")
+                                  << QStringLiteral("38%") << QString();
+    QTest::newRow("local failed") << false << 1 << QStringLiteral("preparing")
+                                  << QStringLiteral("38%") << QString();
+    QTest::newRow("local prepared")
+        << false << 2 << QStringLiteral("slides") << QStringLiteral("100%") << QString();
+}
+
+void TestSlideshowScreenModel::viewFollowsTheShow() {
+    QFETCH(bool, isIncoming);
+    QFETCH(int, kind);
+    QFETCH(QString, view);
+    QFETCH(QString, percent);
+    QFETCH(QString, received);
+    ModelRig rig(isIncoming);
+    QCOMPARE(rig.model->view(), QStringLiteral("black"));
+    GallerySessionState state;
+    const QString error = QStringLiteral("<b>a.jpg</b> cannot be read");
+    if (isIncoming) {
+        state.incoming = incoming(8, kind == 2 ? 8 : 3);
+        if (kind == 1) {
+            state.incoming->manifestError = error;
+        }
+    } else {
+        state.local = local(8);
+        state.local->preparing = kind == 0;
+        state.local->progressDone = kind == 2 ? 8 : 3;
+        state.local->progressTotal = 8;
+        if (kind == 1) {
+            state.local->errorText = error;
+        }
+    }
+    rig.sessions->publish(state);
+    QCOMPARE(rig.model->view(), view);
+    QCOMPARE(rig.model->percentText(), percent);
+    QCOMPARE(rig.model->receivedText(), received);
+    QCOMPARE(rig.model->hasError(), kind == 1);
+    QCOMPARE(rig.model->errorText(), kind == 1 ? error : QString());
+}
+
+void TestSlideshowScreenModel::goneShowClosesTheScreenAfterTheFrame() {
+    ModelRig rig(true);
+    GallerySessionState state;
+    state.incoming = incoming(2, 2);
+    rig.sessions->publish(state);
+    // The frame of the screen's first build, before its show came: it
+    // stays, since the show is there by then.
+    QSignalSpy gone(rig.model.get(), &SlideshowScreenModel::sessionGone);
+    QTest::qWait(10);
+    QCOMPARE(gone.count(), 0);
+    rig.sessions->publish(GallerySessionState{});
+    QCOMPARE(rig.model->view(), QStringLiteral("black"));
+    QCOMPARE(gone.count(), 0);
+    QTRY_COMPARE(gone.count(), 1);
+
+    // A screen already closed does not close its route again.
+    rig.sessions->publish(state);
+    rig.model->screenClosed();
+    rig.sessions->publish(GallerySessionState{});
+    QTest::qWait(20);
+    QCOMPARE(gone.count(), 1);
+}
+
+void TestSlideshowScreenModel::slideFollowsTheShuffleOrderAndItsDirection() {
+    ModelRig rig(false);
+    GallerySessionState state;
+    state.local = local(4);
+    state.local->state.shuffle = true;
+    state.local->state.shuffleOrder = {2, 0, 3, 1};
+    state.local->state.currentIndex = 0;
+    rig.sessions->publish(state);
+    QCOMPARE(rig.model->shownItem(), 2);
+    QCOMPARE(rig.model->slideKey(), QStringLiteral("2"));
+    QVERIFY(rig.model->forward());
+
+    // First to last: backward; the item through the order.
+    state.local->state.currentIndex = 3;
+    rig.sessions->publish(state);
+    QCOMPARE(rig.model->shownItem(), 1);
+    QVERIFY(!rig.model->forward());
+    // Last to first wraps forward.
+    state.local->state.currentIndex = 0;
+    rig.sessions->publish(state);
+    QVERIFY(rig.model->forward());
+    // An index beyond the list is clamped.
+    state.local->state.shuffle = false;
+    state.local->state.shuffleOrder.clear();
+    state.local->state.currentIndex = 99;
+    rig.sessions->publish(state);
+    QCOMPARE(rig.model->shownPosition(), 3);
+    QCOMPARE(rig.model->shownItem(), 3);
+}
+
+void TestSlideshowScreenModel::commandsReachTheShow() {
+    ModelRig rig(false);
+    GallerySessionState state;
+    state.local = local(3);
+    rig.sessions->publish(state);
+    rig.model->next();
+    QCOMPARE(rig.sessions->state().local->state.currentIndex, 1);
+    rig.model->jump(2);
+    QCOMPARE(rig.sessions->state().local->state.currentIndex, 2);
+    rig.model->toggleLoop();
+    QCOMPARE(rig.sessions->state().local->state.loop, !state.local->state.loop);
+    rig.model->togglePlaying();
+    QVERIFY(rig.sessions->state().local->state.playing);
+    QVERIFY(rig.model->playing());
+}
+
+void TestSlideshowScreenModel::retryResumesTheItemList() {
+    ModelRig rig(true);
+    GallerySessionState state;
+    state.incoming = incoming(8, 3);
+    state.incoming->manifestError = QStringLiteral("failed");
+    rig.sessions->publish(state);
+    rig.model->retry();
+    QCOMPARE(rig.resumes, 1);
+
+    // A local show has no retry.
+    ModelRig localRig(false);
+    localRig.model->retry();
+    QCOMPARE(localRig.resumes, 0);
+}
+
+QTEST_GUILESS_MAIN(TestSlideshowScreenModel)
+#include "tst_slideshow_screen_model.moc"
