@@ -34,6 +34,11 @@ QString deviceTypeToString(DeviceType type);
 inline int deviceTypeIndex(DeviceType type) {
     return static_cast<int>(type);
 }
+// False for the phone and tablet systems (android, ios), true for every
+// other type: those displays can go full screen and take a double tap.
+inline bool isNonMobileDeviceType(DeviceType type) {
+    return type != DeviceType::Android && type != DeviceType::Ios;
+}
 
 // This device's platform.
 struct DeviceInfo {

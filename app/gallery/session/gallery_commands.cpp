@@ -74,6 +74,8 @@ int clampToItems(qint64 index, int n) {
     return static_cast<int>(std::clamp<qint64>(index, 0, n - 1));
 }
 
+}  // namespace
+
 int steppedPosition(int position, int step, int n, bool loop) {
     const qint64 p = qint64(position) + step;
     if (p >= n) {
@@ -84,8 +86,6 @@ int steppedPosition(int position, int step, int n, bool loop) {
     }
     return static_cast<int>(p);
 }
-
-}  // namespace
 
 std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState& state,
                                                       const Json& command, int n,

@@ -39,6 +39,10 @@ bool isValidGalleryCommand(const Json& command);
 // state, playing when it starts a stopped show.
 bool commandNeedsForeground(const Json& command, const GalleryDisplayState& state);
 
+// One step (+1 or -1) from a position of a show of n items: past either
+// end it wraps when loop is on, else it stays at that end.
+int steppedPosition(int position, int step, int n, bool loop);
+
 // Makes a new shuffle order of n items.
 using ShuffleOrderMaker = std::function<QList<int>(int n)>;
 

@@ -15,6 +15,18 @@
 
 namespace vf {
 
+// The source's account of its own navigation commands to the display of
+// the outgoing show: the position most recently asked for and not yet
+// settled, and how many of those commands are still being sent. It belongs
+// to the show named in it and starts empty for any other.
+struct RemoteNavigation {
+    QString sessionId;
+    std::optional<int> pendingIndex;
+    int inFlight = 0;
+
+    friend bool operator==(const RemoteNavigation&, const RemoteNavigation&) = default;
+};
+
 // Holds every show of this device (at most one) and the rules that change
 // the playback state of the show presented here: the command reducer, the
 // shuffle orders and the automatic advance. The display side, the source
@@ -66,6 +78,9 @@ class GallerySessionNotifier : public QObject {
     qint64 prefetchGeneration() const { return prefetchGeneration_; }
     void raisePrefetchGeneration() { ++prefetchGeneration_; }
 
+    // The remote control's navigation account (see RemoteNavigation).
+    RemoteNavigation& remoteNavigation() { return remoteNavigation_; }
+
     // Long edge at which the current show's photos are fetched or rendered.
     int displayEdge() const { return displayEdge_; }
     void setDisplayEdge(qint64 wanted);
@@ -86,6 +101,7 @@ class GallerySessionNotifier : public QObject {
     std::unique_ptr<Timer> autoAdvanceTimer_;  // running while shown automatically
     std::optional<QList<int>> lastShuffleOrder_;
     qint64 prefetchGeneration_ = 0;
+    RemoteNavigation remoteNavigation_;
     int displayEdge_;
 };
 

@@ -1,0 +1,345 @@
+#include "app/ui/remote/remote_control_model.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "app/core/base/clock.h"
+#include "app/core/base/logging.h"
+#include "app/core/settings/slideshow_transition_type.h"
+#include "app/gallery/session/display_state.h"
+#include "app/gallery/session/gallery_commands.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/session_records.h"
+#include "app/i18n/app_locale.h"
+#include "app/i18n/locale_settings.h"
+#include "app/ui/components/engine_singleton.h"
+
+namespace vf {
+
+namespace {
+
+// A command that failed is not reported on this screen: the session shows
+// what became of the display.
+QCoro::Task<> runLogged(QCoro::Task<> work, QString action) {
+    try {
+        co_await std::move(work);
+    } catch (const std::exception& e) {
+        loggers::screens().warning(
+            QStringLiteral("Remote command ") + action + QStringLiteral(" failed"),
+            QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> runStop(QCoro::Task<bool> stop) {
+    try {
+        co_await std::move(stop);
+    } catch (const std::exception& e) {
+        loggers::screens().warning(QStringLiteral("Ending the show failed"),
+                                   QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace
+
+QString formatTakenAt(const DateTime& takenAt) {
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(takenAt.millisSinceEpochFloor()).toLocalTime();
+    const QLocale locale = toPlatformLocale(currentLocale());
+    return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(" • ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+RemoteControlModel::RemoteControlModel(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {
+    if (parts_.seams.sessions) {
+        connect(parts_.seams.sessions.get(), &GallerySessionNotifier::changed, this,
+                &RemoteControlModel::rebuild);
+    }
+    rebuild();
+}
+
+RemoteControlModel::~RemoteControlModel() = default;
+
+RemoteControlModel* RemoteControlModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
+    Q_UNUSED(scriptEngine)
+    return engineSingleton<RemoteControlModel>(engine);
+}
+
+void RemoteControlModel::pageOpened() {
+    pageOpen_ = true;
+    ++pageGeneration_;
+    resetPreparation();
+    forward_ = true;
+    shownPosition_.reset();
+    rebuild();
+}
+
+void RemoteControlModel::pageClosed() {
+    pageOpen_ = false;
+    resetPreparation();
+}
+
+void RemoteControlModel::resetPreparation() {
+    prepTimer_.reset();
+    prepSessionId_.reset();
+    progressShown_ = false;
+}
+
+void RemoteControlModel::rebuild() {
+    const GallerySessionNotifier* sessions = parts_.seams.sessions.get();
+    const std::optional<OutgoingGallerySession> none;
+    const std::optional<OutgoingGallerySession>& show =
+        sessions ? sessions->state().outgoing : none;
+    view_ = remoteViewOf(show);
+    if (!show) {
+        resetPreparation();
+        emit changed();
+        if (pageOpen_) {
+            emit sessionGone();
+        }
+        return;
+    }
+    alias_ = show->target.alias;
+    followPreparation(*show);
+    fraction_ = preparationFraction(show->progressDone, show->progressTotal);
+    errorText_ = show->errorText;
+    if (view_ == RemoteView::controls) {
+        takeControls(*show);
+    }
+    emit changed();
+}
+
+void RemoteControlModel::followPreparation(const OutgoingGallerySession& show) {
+    if (!show.preparing) {
+        resetPreparation();
+        return;
+    }
+    if (!pageOpen_ || prepSessionId_ == show.sessionId) {
+        return;
+    }
+    prepTimer_.reset();
+    prepSessionId_ = show.sessionId;
+    progressShown_ = false;
+    if (parts_.clock) {
+        const QString sessionId = show.sessionId;
+        prepTimer_ = parts_.clock->callAfter(kProgressDelayMs,
+                                             [this, sessionId] { onProgressDelay(sessionId); });
+    }
+}
+
+void RemoteControlModel::onProgressDelay(const QString& sessionId) {
+    const auto& show = parts_.seams.sessions->state().outgoing;
+    if (!pageOpen_ || !show || show->sessionId != sessionId || !show->preparing) {
+        return;
+    }
+    progressShown_ = true;
+    emit changed();
+}
+
+void RemoteControlModel::takeControls(const OutgoingGallerySession& show) {
+    controls_ = remoteControlsOf(show);
+    const GalleryItem& item = show.items.at(controls_.itemIndex);
+    const QString key = galleryItemKey(item);
+    if (shownPosition_) {
+        forward_ = remoteSlideDirection(forward_, *shownPosition_, shownItemKey_,
+                                        controls_.position, key, controls_.itemCount);
+    }
+    shownPosition_ = controls_.position;
+    shownItemKey_ = key;
+    itemKey_ = key;
+    displayName_ = item.displayName;
+    albumName_ = item.sourceAlbumName.value_or(QString());
+    takenAtText_ = item.takenAt ? formatTakenAt(*item.takenAt) : QString();
+    const GalleryDisplayState& state = show.state;
+    playing_ = state.playing;
+    loop_ = state.loop;
+    shuffle_ = state.shuffle;
+    fullscreen_ = state.fullscreen;
+    intervalSeconds_ = state.intervalSeconds;
+    transitionName_ = slideshowTransitionTypeName(state.transitionType);
+    orderRevision_ = state.orderRevision;
+}
+
+namespace {
+
+const GalleryItem* itemOf(const GallerySessionNotifier* sessions, int itemIndex) {
+    if (!sessions) {
+        return nullptr;
+    }
+    const auto& show = sessions->state().outgoing;
+    if (!show || itemIndex < 0 || itemIndex >= show->items.size()) {
+        return nullptr;
+    }
+    return &show->items.at(itemIndex);
+}
+
+}  // namespace
+
+QString RemoteControlModel::itemKeyAt(int position, qint64 orderRevision) const {
+    Q_UNUSED(orderRevision)
+    return itemKeyOf(itemIndexAt(position));
+}
+
+int RemoteControlModel::itemIndexAt(int position) const {
+    if (!parts_.seams.sessions) {
+        return -1;
+    }
+    const auto& show = parts_.seams.sessions->state().outgoing;
+    if (!show) {
+        return -1;
+    }
+    return itemIndexAtPosition(show->state, position, static_cast<int>(show->items.size()))
+        .value_or(-1);
+}
+
+QString RemoteControlModel::itemKeyOf(int itemIndex) const {
+    const GalleryItem* item = itemOf(parts_.seams.sessions.get(), itemIndex);
+    return item ? galleryItemKey(*item) : QString();
+}
+
+QUrl RemoteControlModel::previewSourceOf(int itemIndex) const {
+    const GalleryItem* item = itemOf(parts_.seams.sessions.get(), itemIndex);
+    if (!item || item->kind != GalleryItemKind::desktopFile || !item->path) {
+        return {};
+    }
+    return QUrl::fromLocalFile(*item->path);
+}
+
+QCoro::Task<> RemoteControlModel::send(QString action, Json value) {
+    if (!parts_.seams.sessions) {
+        co_return;
+    }
+    co_await sendRemoteCommand(parts_.seams, std::move(action), std::move(value));
+}
+
+void RemoteControlModel::sendDetached(const QString& action, Json value) {
+    runLogged(send(action, std::move(value)), action);
+}
+
+void RemoteControlModel::previous() {
+    if (controls_.transportEnabled) {
+        sendDetached(galleryAction::previous);
+    }
+}
+
+void RemoteControlModel::next() {
+    if (controls_.transportEnabled) {
+        sendDetached(galleryAction::next);
+    }
+}
+
+void RemoteControlModel::togglePlaying() {
+    if (controls_.transportEnabled) {
+        sendDetached(galleryAction::playing, !playing_);
+    }
+}
+
+void RemoteControlModel::toggleLoop() {
+    if (controls_.optionsEnabled) {
+        sendDetached(galleryAction::loop, !loop_);
+    }
+}
+
+void RemoteControlModel::toggleShuffle() {
+    if (controls_.shuffleEnabled) {
+        sendDetached(galleryAction::shuffle, !shuffle_);
+    }
+}
+
+void RemoteControlModel::toggleFullscreen() {
+    if (controls_.optionsEnabled && controls_.nonMobileTarget) {
+        sendDetached(galleryAction::fullscreen, !fullscreen_);
+    }
+}
+
+void RemoteControlModel::setInterval(int seconds) {
+    if (controls_.optionsEnabled) {
+        sendDetached(galleryAction::interval, seconds);
+    }
+}
+
+void RemoteControlModel::chooseInterval() {
+    if (controls_.optionsEnabled) {
+        runLogged(chooseOption(QStringLiteral("showcontrols/IntervalDialog.qml"),
+                               {{QStringLiteral("initialSeconds"), intervalSeconds_}},
+                               galleryAction::interval),
+                  galleryAction::interval);
+    }
+}
+
+void RemoteControlModel::chooseTransition() {
+    if (controls_.optionsEnabled) {
+        runLogged(
+            chooseOption(QStringLiteral("showcontrols/TransitionPickerDialog.qml"),
+                         {{QStringLiteral("current"), transitionName_}}, galleryAction::transition),
+            galleryAction::transition);
+    }
+}
+
+QCoro::Task<> RemoteControlModel::chooseOption(QString dialog, QVariantMap properties,
+                                               QString action) {
+    if (!parts_.openDialog) {
+        co_return;
+    }
+    const quint64 generation = pageGeneration_;
+    const std::optional<QVariant> chosen =
+        co_await parts_.openDialog(std::move(dialog), std::move(properties));
+    // The choice belongs to the page that asked, and the display may have
+    // stopped allowing control meanwhile (the setters check it again).
+    if (!chosen || !pageOpen_ || pageGeneration_ != generation) {
+        co_return;
+    }
+    if (action == galleryAction::interval) {
+        setInterval(chosen->toInt());
+    } else {
+        setTransition(chosen->toString());
+    }
+}
+
+void RemoteControlModel::setTransition(const QString& name) {
+    if (controls_.optionsEnabled && slideshowTransitionTypeFromName(name)) {
+        sendDetached(galleryAction::transition, jsonOf(name));
+    }
+}
+
+void RemoteControlModel::jump(int position) {
+    if (controls_.thumbnailsEnabled) {
+        sendDetached(galleryAction::jump, position);
+    }
+}
+
+void RemoteControlModel::tapPreview() {
+    if (controls_.tapEnabled) {
+        sendDetached(galleryAction::toggleControls);
+    }
+}
+
+void RemoteControlModel::doubleTapPreview() {
+    if (controls_.doubleTapEnabled) {
+        sendDetached(galleryAction::fullscreen, !fullscreen_);
+    }
+}
+
+void RemoteControlModel::fling(double velocity) {
+    if (!controls_.transportEnabled) {
+        return;
+    }
+    if (const std::optional<QString> action = remoteFlingAction(velocity)) {
+        sendDetached(*action);
+    }
+}
+
+void RemoteControlModel::stop() {
+    runStop(stopTask());
+}
+
+QCoro::Task<bool> RemoteControlModel::stopTask() {
+    if (!parts_.seams.sessions) {
+        co_return true;
+    }
+    const quint64 generation = pageGeneration_;
+    co_return co_await stopRemoteShow(
+        parts_.seams, [this, generation] { return pageOpen_ && pageGeneration_ == generation; });
+}
+
+}  // namespace vf

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/core/base/date_time.h"
+#include "app/ui/remote/remote_command_planner.h"
+#include "app/ui/remote/remote_controls.h"
+
+namespace vf {
+
+class Clock;
+class Timer;
+struct OutgoingGallerySession;
+
+// The remote control screen's decisions (`RemoteControl` in QML): which of
+// its views shows, the preparing ring and when it appears, where the show
+// stands, which control is enabled, the preview's direction, and the
+// commands the controls send. It follows the outgoing show in the session
+// notifier; the page lays out what it says.
+//
+// Start-up makes one per engine, as a child of the engine. The page tells
+// it when it opens and closes: the preparing ring's 500 ms wait and the
+// answers of a stop belong to the page that is open.
+class RemoteControlModel : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(RemoteControl)
+    QML_SINGLETON
+    // 0 no show, 1 preparing or failed, 2 the controls.
+    Q_PROPERTY(int view READ view NOTIFY changed)
+    Q_PROPERTY(QString alias READ alias NOTIFY changed)
+    Q_PROPERTY(bool progressShown READ progressShown NOTIFY changed)
+    Q_PROPERTY(bool progressKnown READ progressKnown NOTIFY changed)
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
+    Q_PROPERTY(int progressPercent READ progressPercent NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
+    Q_PROPERTY(int position READ position NOTIFY changed)
+    Q_PROPERTY(int itemIndex READ itemIndex NOTIFY changed)
+    Q_PROPERTY(QString itemKey READ itemKey NOTIFY changed)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
+    Q_PROPERTY(QString albumName READ albumName NOTIFY changed)
+    Q_PROPERTY(QString takenAtText READ takenAtText NOTIFY changed)
+    Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
+    Q_PROPERTY(bool slideForward READ slideForward NOTIFY changed)
+
+    Q_PROPERTY(bool controllable READ controllable NOTIFY changed)
+    Q_PROPERTY(bool navigable READ navigable NOTIFY changed)
+    Q_PROPERTY(bool nonMobileTarget READ nonMobileTarget NOTIFY changed)
+    Q_PROPERTY(bool transportEnabled READ transportEnabled NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
+    Q_PROPERTY(bool optionsEnabled READ optionsEnabled NOTIFY changed)
+    Q_PROPERTY(bool shuffleSupported READ shuffleSupported NOTIFY changed)
+    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY changed)
+    Q_PROPERTY(bool thumbnailsEnabled READ thumbnailsEnabled NOTIFY changed)
+    Q_PROPERTY(bool tapEnabled READ tapEnabled NOTIFY changed)
+    Q_PROPERTY(bool doubleTapEnabled READ doubleTapEnabled NOTIFY changed)
+
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(bool loop READ loop NOTIFY changed)
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY changed)
+    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
+    Q_PROPERTY(int intervalSeconds READ intervalSeconds NOTIFY changed)
+    // The transition's name ("slide", "fade", …).
+    Q_PROPERTY(QString transitionName READ transitionName NOTIFY changed)
+    Q_PROPERTY(qint64 orderRevision READ orderRevision NOTIFY changed)
+  public:
+    // The ring shows after this much preparation.
+    static constexpr int kProgressDelayMs = 500;
+
+    struct Parts {
+        RemoteShowSeams seams;
+        std::shared_ptr<Clock> clock;
+        // Opens a dialog of the module with its properties and waits for
+        // its result (none when closed without one).
+        std::function<QCoro::Task<std::optional<QVariant>>(QString file, QVariantMap properties)>
+            openDialog;
+    };
+
+    explicit RemoteControlModel(Parts parts, QObject* parent = nullptr);
+    ~RemoteControlModel() override;
+
+    static RemoteControlModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    int view() const { return static_cast<int>(view_); }
+    QString alias() const { return alias_; }
+    bool progressShown() const { return progressShown_; }
+    bool progressKnown() const { return fraction_.has_value(); }
+    double progressFraction() const { return fraction_.value_or(0); }
+    int progressPercent() const { return fraction_ ? preparationPercent(*fraction_) : 0; }
+    bool failed() const { return errorText_.has_value(); }
+    QString errorText() const { return errorText_.value_or(QString()); }
+
+    int itemCount() const { return controls_.itemCount; }
+    int position() const { return controls_.position; }
+    int itemIndex() const { return controls_.itemIndex; }
+    QString itemKey() const { return itemKey_; }
+    QString displayName() const { return displayName_; }
+    QString albumName() const { return albumName_; }
+    QString takenAtText() const { return takenAtText_; }
+    QString statusKey() const { return controls_.statusKey; }
+    bool slideForward() const { return forward_; }
+
+    bool controllable() const { return controls_.controllable; }
+    bool navigable() const { return controls_.navigable; }
+    bool nonMobileTarget() const { return controls_.nonMobileTarget; }
+    bool transportEnabled() const { return controls_.transportEnabled; }
+    bool running() const { return controls_.running; }
+    bool optionsEnabled() const { return controls_.optionsEnabled; }
+    bool shuffleSupported() const { return controls_.shuffleSupported; }
+    bool shuffleEnabled() const { return controls_.shuffleEnabled; }
+    bool thumbnailsEnabled() const { return controls_.thumbnailsEnabled; }
+    bool tapEnabled() const { return controls_.tapEnabled; }
+    bool doubleTapEnabled() const { return controls_.doubleTapEnabled; }
+
+    bool playing() const { return playing_; }
+    bool loop() const { return loop_; }
+    bool shuffle() const { return shuffle_; }
+    bool fullscreen() const { return fullscreen_; }
+    int intervalSeconds() const { return intervalSeconds_; }
+    QString transitionName() const { return transitionName_; }
+    qint64 orderRevision() const { return orderRevision_; }
+
+    // The page's life: the ring's wait starts afresh for each page.
+    Q_INVOKABLE void pageOpened();
+    Q_INVOKABLE void pageClosed();
+    bool pageOpen() const { return pageOpen_; }
+
+    // The layout is wide in a window wider than 500.
+    Q_INVOKABLE bool isWide(double width) const { return isWideRemoteLayout(width); }
+    // The item key of the photo at a display position (for its thumbnail).
+    // A binding passes the order's revision so that it follows the order.
+    Q_INVOKABLE QString itemKeyAt(int position, qint64 orderRevision = 0) const;
+    // The photo at a display position (its index in show order), or -1.
+    Q_INVOKABLE int itemIndexAt(int position) const;
+    // The item key of a photo by its index in show order; empty for none.
+    Q_INVOKABLE QString itemKeyOf(int itemIndex) const;
+    // The file of a photo for its large preview; empty for a library photo
+    // or none.
+    Q_INVOKABLE QUrl previewSourceOf(int itemIndex) const;
+
+    // The controls. Each does nothing while it is disabled; the toggles send
+    // the negation of the current value.
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void togglePlaying();
+    Q_INVOKABLE void toggleLoop();
+    Q_INVOKABLE void toggleShuffle();
+    Q_INVOKABLE void toggleFullscreen();
+    Q_INVOKABLE void setInterval(int seconds);
+    // The interval and transition dialogs; their choice is sent.
+    Q_INVOKABLE void chooseInterval();
+    Q_INVOKABLE void chooseTransition();
+    QCoro::Task<> chooseOption(QString dialog, QVariantMap properties, QString action);
+    Q_INVOKABLE void setTransition(const QString& name);
+    Q_INVOKABLE void jump(int position);
+    Q_INVOKABLE void tapPreview();
+    Q_INVOKABLE void doubleTapPreview();
+    // A horizontal fling on the preview at that speed (positive: rightward).
+    Q_INVOKABLE void fling(double velocity);
+    // The close button and back: asks, then ends the show.
+    Q_INVOKABLE void stop();
+    QCoro::Task<bool> stopTask();
+
+    // Sends a command as it is; what the controls run.
+    QCoro::Task<> send(QString action, Json value = nullptr);
+
+  signals:
+    void changed();
+    // The show is gone while the page is open: the page pops itself.
+    void sessionGone();
+
+  private:
+    void rebuild();
+    void followPreparation(const OutgoingGallerySession& show);
+    void resetPreparation();
+    void onProgressDelay(const QString& sessionId);
+    void takeControls(const OutgoingGallerySession& show);
+    void sendDetached(const QString& action, Json value = nullptr);
+
+    Parts parts_;
+    RemoteView view_ = RemoteView::none;
+    QString alias_;
+    std::optional<double> fraction_;
+    std::optional<QString> errorText_;
+    RemoteControls controls_;
+    QString itemKey_, displayName_, albumName_, takenAtText_;
+    bool playing_ = false, loop_ = true, shuffle_ = false, fullscreen_ = false;
+    int intervalSeconds_ = 5;
+    QString transitionName_;
+    qint64 orderRevision_ = 0;
+
+    // The preview's direction and what it was last shown.
+    bool forward_ = true;
+    std::optional<int> shownPosition_;
+    QString shownItemKey_;
+
+    // The ring's wait of the preparing show it belongs to.
+    bool progressShown_ = false;
+    std::unique_ptr<Timer> prepTimer_;
+    std::optional<QString> prepSessionId_;
+
+    bool pageOpen_ = false;
+    quint64 pageGeneration_ = 0;
+};
+
+// A capture time as the screens show it: the local date, " • ", the local
+// time of day (hours and minutes), in the application's language.
+QString formatTakenAt(const DateTime& takenAt);
+
+}  // namespace vf

@@ -1,0 +1,86 @@
+#include "app/ui/remote/remote_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/base/device_info.h"
+#include "app/gallery/session/display_state.h"
+#include "app/gallery/session/gallery_commands.h"
+#include "app/gallery/session/session_records.h"
+
+namespace vf {
+
+RemoteView remoteViewOf(const std::optional<OutgoingGallerySession>& show) {
+    if (!show) {
+        return RemoteView::none;
+    }
+    if (show->preparing || show->errorText || show->items.isEmpty()) {
+        return RemoteView::preparing;
+    }
+    return RemoteView::controls;
+}
+
+std::optional<double> preparationFraction(int done, int total) {
+    if (total < 1) {
+        return std::nullopt;
+    }
+    return double(std::clamp(done, 0, total)) / total;
+}
+
+int preparationPercent(double fraction) {
+    return static_cast<int>(std::round(fraction * 100));
+}
+
+RemoteControls remoteControlsOf(const OutgoingGallerySession& show) {
+    RemoteControls controls;
+    const qsizetype n = show.items.size();
+    controls.itemCount = static_cast<int>(n);
+    if (const auto shown = shownSlide(show.state, n)) {
+        controls.position = shown->position;
+        controls.itemIndex = shown->itemIndex;
+    }
+    const bool several = n >= 2;
+    controls.controllable = show.canSourceControl && show.peerReachable;
+    controls.navigable = controls.controllable && !show.shuffleSending;
+    controls.nonMobileTarget = isNonMobileDeviceType(show.target.deviceType);
+    controls.transportEnabled = controls.navigable && several;
+    controls.running = show.state.playing && several;
+    controls.optionsEnabled = controls.controllable;
+    controls.shuffleSupported = show.supportsShuffle;
+    controls.shuffleEnabled =
+        controls.navigable && show.supportsShuffle && show.shuffleReady && several;
+    controls.thumbnailsEnabled = controls.navigable;
+    controls.tapEnabled = controls.navigable;
+    controls.doubleTapEnabled = controls.navigable && controls.nonMobileTarget;
+    if (!show.peerReachable) {
+        controls.statusKey = QStringLiteral("reconnecting");
+    } else if (controls.controllable) {
+        controls.statusKey = QStringLiteral("connected");
+    } else {
+        controls.statusKey = QStringLiteral("remoteControlDisabled");
+    }
+    return controls;
+}
+
+std::optional<QString> remoteFlingAction(double velocity) {
+    if (std::abs(velocity) < kRemoteFlingSpeed) {
+        return std::nullopt;
+    }
+    return velocity >= 0 ? galleryAction::previous : galleryAction::next;
+}
+
+bool remoteSlideDirection(bool forward, int oldPosition, const QString& oldItemKey, int newPosition,
+                          const QString& newItemKey, int itemCount) {
+    if (oldPosition == newPosition && oldItemKey == newItemKey) {
+        return forward;
+    }
+    if (oldPosition == itemCount - 1 && newPosition == 0) {
+        return true;
+    }
+    if (oldPosition == 0 && newPosition == itemCount - 1) {
+        return false;
+    }
+    return oldPosition < newPosition;
+}
+
+}  // namespace vf

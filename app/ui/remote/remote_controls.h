@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace vf {
+
+struct OutgoingGallerySession;
+
+// The remote control's layout is wide only in a window wider than this.
+inline constexpr double kRemoteNarrowUpTo = 500;
+inline bool isWideRemoteLayout(double width) {
+    return width > kRemoteNarrowUpTo;
+}
+// A fling on the preview counts from this speed, in logical pixels a second.
+inline constexpr double kRemoteFlingSpeed = 150;
+
+// What the remote control screen shows of an outgoing show.
+enum class RemoteView {
+    none,       // no outgoing show: the page closes
+    preparing,  // preparing, or its preparation failed
+    controls,   // ready
+};
+
+RemoteView remoteViewOf(const std::optional<OutgoingGallerySession>& show);
+
+// The preparing view's progress: none (a spinning ring) below one photo to
+// prepare, else done clamped to 0..total over total.
+std::optional<double> preparationFraction(int done, int total);
+// The fraction as a whole percentage, halves rounded away from zero.
+int preparationPercent(double fraction);
+
+// Everything the controls view derives from a ready show: where it stands
+// and which control is enabled. Navigation needs a reachable display that
+// allows control and no shuffle on its way; the transport, the fling and
+// shuffle need at least two photos.
+struct RemoteControls {
+    int itemCount = 0;
+    int position = 0;   // currentIndex clamped to the photos
+    int itemIndex = 0;  // the photo at that position
+    bool controllable = false;
+    bool navigable = false;
+    bool nonMobileTarget = true;
+    bool transportEnabled = false;  // previous, play-pause, next and the fling
+    bool running = false;           // play-pause shows "Pause"
+    bool optionsEnabled = false;    // interval, transition, loop, fullscreen
+    bool shuffleSupported = false;
+    bool shuffleEnabled = false;
+    bool thumbnailsEnabled = false;
+    bool tapEnabled = false;
+    bool doubleTapEnabled = false;
+    // The catalog key of the status line: "reconnecting", "connected" or
+    // "remoteControlDisabled".
+    QString statusKey;
+
+    friend bool operator==(const RemoteControls&, const RemoteControls&) = default;
+};
+
+RemoteControls remoteControlsOf(const OutgoingGallerySession& show);
+
+// The command of a horizontal fling at that speed (positive: rightward):
+// "previous" rightward, "next" leftward, none below the fling speed.
+std::optional<QString> remoteFlingAction(double velocity);
+
+// Whether the preview's next change runs forward: unchanged when neither
+// the position nor the photo changed; a step from the last position to the
+// first runs forward and from the first to the last backward, before any
+// other rule (so with two photos 1 → 2 runs backward); else forward when the
+// position grew.
+bool remoteSlideDirection(bool forward, int oldPosition, const QString& oldItemKey, int newPosition,
+                          const QString& newItemKey, int itemCount);
+
+}  // namespace vf
