@@ -179,7 +179,7 @@ QCoro::Task<> ShowTabViewModel::refreshTask() {
 }
 
 void ShowTabViewModel::openGuide() {
-    parts_.openUrl(QUrl(QStringLiteral(VF_GUIDE_URL)));
+    parts_.openUrl(QUrl(QStringLiteral(VF_URL_GUIDE)));
 }
 
 }  // namespace vf

@@ -508,7 +508,7 @@ void TestShowTabViewModel::layout() {
 void TestShowTabViewModel::guideIsTheConfiguredPage() {
     ShowTabRig rig;
     rig.model->openGuide();
-    QCOMPARE(rig.opened, QList<QUrl>{QUrl(QStringLiteral(VF_GUIDE_URL))});
+    QCOMPARE(rig.opened, QList<QUrl>{QUrl(QStringLiteral(VF_URL_GUIDE))});
     QVERIFY(rig.opened.first().isValid());
     QCOMPARE(rig.opened.first().scheme(), QStringLiteral("https"));
 }
