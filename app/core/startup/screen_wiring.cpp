@@ -1,5 +1,4 @@
 #include "app/core/startup/screen_wiring.h"
-#include "app/core/startup/settings_wiring.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -11,14 +10,16 @@
 #include "app/core/desktop/show_endings.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/core/startup/selection_wiring.h"
+#include "app/core/startup/settings_wiring.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/library/gallery_library_notifier.h"
-#include "app/core/startup/selection_wiring.h"
 #include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/slide_downloads.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/sources/gallery_availability_cache.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/discovery_providers.h"
@@ -324,8 +325,9 @@ void installShowTab(AppContainer& container, QQmlEngine* engine) {
     parts.setHideDeviceTypes = [c](QList<DeviceType> hidden) -> QCoro::Task<> {
         co_await c->read(settingsProvider).setHideDeviceTypes(std::move(hidden));
     };
-    // parts.startShow stays empty until showing from this device exists: a
-    // tap then starts nothing.
+    parts.startShow = [c](std::optional<Device> target) -> QCoro::Task<> {
+        co_await c->read(outgoingShowsProvider).startShowAction(std::move(target));
+    };
     auto* tab = new ShowTabViewModel(std::move(parts), engine);
 
     GalleryLibraryNotifier* library = &container.read(galleryLibraryProvider);
@@ -343,6 +345,8 @@ void installShowTab(AppContainer& container, QQmlEngine* engine) {
     });
     ThisDeviceNotifier* own = &container.read(thisDeviceProvider);
     follow(own, tab, [tab, own] { tab->setThisDevice(own->state()); });
+}
+
 // The slideshow screens reach the shows, their pictures and the dialogs.
 void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     AppContainer* c = &container;
