@@ -51,21 +51,6 @@ inline void useHome(const QString& home) {
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
 }
 
-inline FavoriteDevice recordOf(const StoredSecurityContext& id, const QString& ip,
-                               const QString& recordId, const QString& pairId) {
-    FavoriteDevice d;
-    d.id = recordId;
-    d.fingerprint = id.certificateHash.toLower();
-    d.ip = ip;
-    d.port = kPort;
-    d.alias = QStringLiteral("Peer");
-    d.deviceType = DeviceType::Linux;
-    d.pairId = pairId;
-    d.allowStartShow = true;
-    d.allowControlShow = true;
-    return d;
-}
-
 inline bool decodes(const std::optional<QByteArray>& bytes) {
     return bytes && !QImage::fromData(*bytes).isNull();
 }
@@ -115,8 +100,9 @@ inline QCoro::Task<> fetchFirstSlide(Side* side) {
 
 // "--bench-side display <identities> <home> first-slide|manifest <source ip>"
 inline int runDisplay(const Json& ids, const QString& mode, const QString& sourceIp) {
-    Side side(identityFromJson(ids["display"]), recordOf(identityFromJson(ids["source"]), sourceIp,
-                                                         kSourceRecordId, kDisplayRecordId));
+    Side side(identityFromJson(ids["display"]),
+              pairedRecord(identityFromJson(ids["source"]), sourceIp, kSourceRecordId,
+                           kDisplayRecordId, QStringLiteral("Peer")));
     // A window of 1920 x 1080 at ratio 1: the display edge is 1920.
     side.self->screens->metrics = ScreenMetrics{1920, 1080, 1};
     if (!side.serve()) {
@@ -140,9 +126,10 @@ inline QCoro::Task<> startShow(Side* side, Device target) {
 // "--bench-side source <identities> <home> <photo folder> <display ip>"
 inline int runSource(const Json& ids, const QString& folder, const QString& displayIp) {
     const StoredSecurityContext display = identityFromJson(ids["display"]);
-    Side side(identityFromJson(ids["source"]),
-              recordOf(display, displayIp, kDisplayRecordId, kSourceRecordId),
-              {{keys::slideshowAutoplay, false}});
+    Side side(
+        identityFromJson(ids["source"]),
+        pairedRecord(display, displayIp, kDisplayRecordId, kSourceRecordId, QStringLiteral("Peer")),
+        {{keys::slideshowAutoplay, false}});
     // The host program's rendition path, as in the application.
     host::HostChannelImpl channel(nullptr);
     hostEnvironment().channel = &channel;

@@ -65,6 +65,24 @@ inline Json readJsonFile(const QString& path) {
     return Json::parse(file.readAll().toStdString());
 }
 
+// The record one side keeps of the other: `recordId` is its own id for
+// it, `pairId` the other side's id for this one.
+inline FavoriteDevice pairedRecord(const StoredSecurityContext& other, const QString& ip,
+                                   const QString& recordId, const QString& pairId,
+                                   const QString& alias) {
+    FavoriteDevice d;
+    d.id = recordId;
+    d.fingerprint = other.certificateHash.toLower();
+    d.ip = ip;
+    d.port = kPort;
+    d.alias = alias;
+    d.deviceType = DeviceType::Linux;
+    d.pairId = pairId;
+    d.allowStartShow = true;
+    d.allowControlShow = true;
+    return d;
+}
+
 // The screen is kept on by nobody here.
 class NoWakeLock final : public WakeLock {
   public:

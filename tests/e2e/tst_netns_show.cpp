@@ -20,29 +20,13 @@ constexpr int kStepTimeoutMs = 20000;
 constexpr int kSideLifetimeMs = 120000;
 
 FavoriteDevice sourceRecord(const StoredSecurityContext& source, const QString& ip) {
-    FavoriteDevice d;
-    d.id = kSourceRecordId;
-    d.fingerprint = source.certificateHash.toLower();
-    d.ip = ip;
-    d.port = kPort;
-    d.alias = QStringLiteral("Source");
-    d.deviceType = DeviceType::Linux;
-    d.pairId = kDisplayRecordId;
-    d.allowStartShow = true;
-    d.allowControlShow = true;
-    return d;
+    return pairedRecord(source, ip, kSourceRecordId, kDisplayRecordId, QStringLiteral("Source"));
 }
 
 FavoriteDevice displayRecord(const StoredSecurityContext& display, const QString& ip) {
-    FavoriteDevice d;
-    d.id = kDisplayRecordId;
-    d.fingerprint = display.certificateHash.toLower();
-    d.ip = ip;
-    d.port = kPort;
-    d.alias = QStringLiteral("Display");
+    FavoriteDevice d =
+        pairedRecord(display, ip, kDisplayRecordId, kSourceRecordId, QStringLiteral("Display"));
     d.editedAlias = kDisplayName;
-    d.deviceType = DeviceType::Linux;
-    d.pairId = kSourceRecordId;
     return d;
 }
 

@@ -7,7 +7,6 @@
 
 #include "app/core/base/clock.h"
 #include "app/gallery/session/session_log.h"
-#include "app/gallery/session/show_photos.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/app_screens.h"
 
@@ -113,15 +112,6 @@ QCoro::Task<QList<GalleryItem>> checkItemsAvailability(ItemChecks checks, Clock&
                    QStringLiteral(" validated=") + QString::number(run->validated) +
                    QStringLiteral(" elapsedMs=") + QString::number(run->elapsedMs()));
     co_return available;
-}
-
-void addSourceCounters(SessionCounters& into, const SessionCounters& taken) {
-    into.photosSent += taken.photosSent;
-    into.bytesSent += taken.bytesSent;
-    into.sourceMemoryHits += taken.sourceMemoryHits;
-    into.sourceMemoryMisses += taken.sourceMemoryMisses;
-    into.sourceDiskHits += taken.sourceDiskHits;
-    into.sourceDiskMisses += taken.sourceDiskMisses;
 }
 
 bool confirmAvailableItems(AppScreens& screens, int total, int available) {

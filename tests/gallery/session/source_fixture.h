@@ -18,6 +18,15 @@ namespace vf::test {
 inline const QString kDisplayPairId = QStringLiteral("1111aaaa2222bbbb3333cccc4444dddd");
 inline const QString kDisplayAlias = QStringLiteral("Living room");
 
+// The photos' names, in their order.
+inline QStringList namesOf(const QList<GalleryItem>& items) {
+    QStringList names;
+    for (const GalleryItem& item : items) {
+        names << item.displayName;
+    }
+    return names;
+}
+
 // Requests to the display that wait until the test lets them go: every
 // request whose path ends with a held tail waits for `release`.
 class HeldTransport final : public SessionTransport {

@@ -3,20 +3,9 @@
 #include "tests/gallery/session/source_fixture.h"
 
 using namespace vf;
+using test::namesOf;
 using test::runTask;
 using test::SourceRig;
-
-namespace {
-
-QStringList namesOf(const QList<GalleryItem>& items) {
-    QStringList names;
-    for (const GalleryItem& item : items) {
-        names << item.displayName;
-    }
-    return names;
-}
-
-}  // namespace
 
 class TestLocalShow : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 using namespace vf;
 using test::FakeSource;
+using test::namesOf;
 using test::runTask;
 using test::SourceRig;
 
@@ -24,14 +25,6 @@ QList<QString> idsOf(const Json& initialItems) {
         ids << QString::fromStdString(item["id"].get<std::string>());
     }
     return ids;
-}
-
-QStringList namesOf(const QList<GalleryItem>& items) {
-    QStringList names;
-    for (const GalleryItem& item : items) {
-        names << item.displayName;
-    }
-    return names;
 }
 
 }  // namespace
