@@ -196,7 +196,7 @@ for mode in light dark; do
     PREPARE_HOME="$recent_lib one-device" shot_screen "recent-one-device-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1"
     PREPARE_HOME="$recent_lib albums" shot_screen "recent-albums-$mode" "$mode" none none true 900x680 free "click 90 103; wait 2"
     PREPARE_HOME="$recent_lib albums" shot_screen "recent-selection-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1; click 678 28; wait 1; click 400 200; click 740 200; wait 1; click 782 636; wait 1"
-    PREPARE_HOME="$recent_lib albums" shot_screen "recent-card-menu-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1; click 554 82; wait 1"
+    PREPARE_HOME="$recent_lib albums" shot_screen "recent-card-menu-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1; click 533 82; wait 1"
     EXTRA_SETTINGS='"recent_zoom": 1' PREPARE_HOME="$recent_lib albums" shot_screen "recent-zoom1-$mode" "$mode" none none true 900x680 free "click 90 103; wait 2"
     for piece in devices-empty devices-three devices-drag rename delete add-device \
         add-device-empty address-failed pair-page pair-page-compact edit-device \

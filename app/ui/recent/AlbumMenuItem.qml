@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Material
 import Vistafold
 
-// An entry of an album card's menu: its icon centred in 24 × 24, the text
-// 12 further on, 48 high.
+// An entry of the recent tab's menus: its icon (when it has one) centred in
+// 24 × 24, the text 12 further on, 48 high.
 MenuItem {
     id: entry
     property string iconName
@@ -14,6 +14,7 @@ MenuItem {
     contentItem: Row {
         spacing: 12
         Item {
+            visible: entry.iconName.length > 0
             width: 24
             height: 24
             anchors.verticalCenter: parent.verticalCenter
@@ -28,7 +29,7 @@ MenuItem {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: entry.text
-            color: entry.itemColor
+            color: entry.enabled ? entry.itemColor : Theme.disabledText
             font: Theme.bodyLarge
         }
     }

@@ -126,16 +126,14 @@ Item {
                     radius: 8
                     color: Theme.surfaceContainer
                 }
-                MenuItem {
+                AlbumMenuItem {
                     objectName: "selectAllItem"
-                    implicitHeight: 48
                     text: Tr.catalog.text("selectAll")
                     enabled: toolbar.selectedCount < toolbar.visibleCount
                     onTriggered: toolbar.selectAll()
                 }
-                MenuItem {
+                AlbumMenuItem {
                     objectName: "invertItem"
-                    implicitHeight: 48
                     text: Tr.catalog.text("invertSelection")
                     onTriggered: toolbar.invert()
                 }
