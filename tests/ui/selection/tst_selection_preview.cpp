@@ -216,7 +216,7 @@ void TestSelectionPreview::infoOfARealFile() {
     QByteArray jpeg = test::encodeJpeg(picture, 50);
     QVERIFY(jpeg.size() < 2'516'582);
     jpeg.append(QByteArray(2'516'582 - jpeg.size(), '\0'));
-    const GalleryItem photo = rig.writePhoto(QStringLiteral("<b>p</b>.jpg"), jpeg);
+    const GalleryItem photo = rig.writePhoto(QStringLiteral("<b>p&amp;.jpg"), jpeg);
     QCOMPARE(test::runTask(photoInfoText(*rig.renditions, photo)),
              QStringLiteral("4000\u00D73000 (2.4 MB)"));
 
