@@ -30,9 +30,11 @@ void SelectionPreviewModel::openAt(QList<GalleryItem> items, int index) {
     pageIndex_ = std::clamp(index, 0, count() - 1);
     pagingEnabled_ = true;
     swipeDismissEnabled_ = true;
+    // Open before the change is told: the counter and arrows read it.
+    const bool opening = !open_;
+    open_ = true;
     emit changed();
-    if (!open_) {
-        open_ = true;
+    if (opening) {
         emit openChanged();
     }
 }

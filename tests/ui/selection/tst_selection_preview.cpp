@@ -82,8 +82,13 @@ void TestSelectionPreview::counterAndArrows() {
     QFETCH(bool, canNext);
     QFETCH(bool, arrows);
     PreviewRig rig;
+    // The counter a view reads when the change is told is already the new one.
+    QString toldCounter;
+    QObject::connect(rig.preview.get(), &SelectionPreviewModel::changed, rig.preview.get(),
+                     [&] { toldCounter = rig.preview->counterText(); });
     rig.preview->openAt(lettered(QStringLiteral("ABC").left(count)), index);
     QVERIFY(rig.preview->isOpen());
+    QCOMPARE(toldCounter, counter);
     QCOMPARE(rig.preview->counterText(), counter);
     QCOMPARE(rig.preview->canPrevious(), canPrevious);
     QCOMPARE(rig.preview->canNext(), canNext);
