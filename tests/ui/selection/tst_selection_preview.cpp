@@ -115,6 +115,9 @@ void TestSelectionPreview::removal() {
     const QList<GalleryItem> items = lettered(QStringLiteral("ABC"));
     rig.preview->openAt(items, index);
     QSignalSpy jumps(rig.preview.get(), &SelectionPreviewModel::jumpRequested);
+    // A pager rebuilding its pages reports its first page meanwhile.
+    QObject::connect(rig.preview.get(), &SelectionPreviewModel::changed, rig.preview.get(),
+                     [&] { rig.preview->setPageIndex(0); });
     rig.preview->removeCurrent();
     QCOMPARE(rig.removed, QList<GalleryItem>{items[index]});
     QVERIFY(rig.preview->isOpen());
