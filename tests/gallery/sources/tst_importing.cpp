@@ -160,8 +160,9 @@ void TestImporting::pickedFiles_data() {
     QTest::newRow("not a local file skipped")
         << QStringList{QStringLiteral("remote:a.jpg"), QStringLiteral("b.bmp")}
         << QStringList{QStringLiteral("b.bmp")};
-    QTest::newRow("markup in a name kept literally") << QStringList{QStringLiteral("<b>p&amp;.jpg")}
-                                                     << QStringList{QStringLiteral("<b>p&amp;.jpg")};
+    QTest::newRow("markup in a name kept literally")
+        << QStringList{QStringLiteral("<b>p&amp;.jpg")}
+        << QStringList{QStringLiteral("<b>p&amp;.jpg")};
 }
 
 void TestImporting::pickedFiles() {
