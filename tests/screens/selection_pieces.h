@@ -2,7 +2,7 @@
 
 // The selection panel, its preview, the file info and the add-photos
 // dialog for the screenshot gallery, over a library of generated photos
-// (one named "<b>p</b>.jpg") with real thumbnails.
+// (one shown as "<b>p</b>.jpg") with real thumbnails.
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -69,10 +69,14 @@ struct SelectionPieces {
         const int count = piece == QStringLiteral("selection-empty") ? 0 : 14;
         QList<GalleryItem> items;
         for (int i = 0; i < count; ++i) {
-            const QString name = i == 1 ? QStringLiteral("<b>p</b>.jpg")
-                                        : QStringLiteral("IMG_%1.jpg").arg(2040 + i);
+            const QString name = QStringLiteral("IMG_%1.jpg").arg(2040 + i);
             const QSize size = i % 4 == 3 ? QSize(900, 1200) : QSize(1600, 1200);
             GalleryItem item = rig.writePhoto(name, landscape((i * 37) % 360, size));
+            if (i == 1) {
+                // A Linux file name cannot hold the "/" of "</b>": the name
+                // with markup is the one the item carries.
+                item.displayName = QStringLiteral("<b>p</b>.jpg");
+            }
             if (i % 5 == 2) {
                 item.sourceAlbumName = QStringLiteral("Summer <i>2024</i>");
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QQmlEngine>
+
 #include "app/gallery/library/gallery_item.h"
 #include "app/ui/devices/optimistic_reorderable_list.h"
 
@@ -10,6 +12,8 @@ namespace vf {
 // once and hands the move to the owner.
 class SelectionItemsModel : public ReorderableItems<GalleryItem> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the selection panel's view model")
   public:
     enum Role { KeyRole = Qt::UserRole + 1, DisplayNameRole, AlbumNameRole };
 

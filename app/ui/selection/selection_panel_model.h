@@ -25,7 +25,7 @@ class SelectionPanelModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Selection)
     QML_SINGLETON
-    Q_PROPERTY(SelectionItemsModel* items READ items CONSTANT)
+    Q_PROPERTY(vf::SelectionItemsModel* items READ items CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QStringList keys READ keys NOTIFY changed)
     Q_PROPERTY(QStringList names READ names NOTIFY changed)

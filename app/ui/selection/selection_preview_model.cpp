@@ -30,9 +30,11 @@ void SelectionPreviewModel::openAt(QList<GalleryItem> items, int index) {
     pageIndex_ = std::clamp(index, 0, count() - 1);
     pagingEnabled_ = true;
     swipeDismissEnabled_ = true;
-    emit changed();
-    if (!open_) {
-        open_ = true;
+    // Open before the change is told: the counter and arrows read it.
+    const bool opening = !open_;
+    open_ = true;
+    publishChange();
+    if (opening) {
         emit openChanged();
     }
 }
@@ -71,8 +73,16 @@ QString SelectionPreviewModel::counterText() const {
     return open_ ? QStringLiteral("%1 / %2").arg(pageIndex_ + 1).arg(count()) : QString();
 }
 
+void SelectionPreviewModel::publishChange() {
+    // A pager whose pages were replaced reports its first page while it
+    // rebuilds: that is no page the user reached.
+    publishing_ = true;
+    emit changed();
+    publishing_ = false;
+}
+
 void SelectionPreviewModel::setPageIndex(int index) {
-    if (!open_ || index < 0 || index >= count()) {
+    if (publishing_ || !open_ || index < 0 || index >= count()) {
         return;
     }
     const bool wasZoomed = !pagingEnabled_;
@@ -113,7 +123,7 @@ void SelectionPreviewModel::removeCurrent() {
     pageIndex_ = std::min(pageIndex_, count() - 1);
     pagingEnabled_ = true;
     swipeDismissEnabled_ = true;
-    emit changed();
+    publishChange();
     emit jumpRequested(pageIndex_);
 }
 

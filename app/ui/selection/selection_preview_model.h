@@ -122,8 +122,11 @@ class SelectionPreviewModel : public QObject {
     void jumpRequested(int index);
 
   private:
+    void publishChange();
+
     Parts parts_;
     std::shared_ptr<PreviewImageStore> images_;
+    bool publishing_ = false;
     bool open_ = false;
     QList<GalleryItem> items_;
     int pageIndex_ = 0;

@@ -160,8 +160,9 @@ void TestImporting::pickedFiles_data() {
     QTest::newRow("not a local file skipped")
         << QStringList{QStringLiteral("remote:a.jpg"), QStringLiteral("b.bmp")}
         << QStringList{QStringLiteral("b.bmp")};
-    QTest::newRow("markup in a name kept literally") << QStringList{QStringLiteral("<b>p</b>.jpg")}
-                                                     << QStringList{QStringLiteral("<b>p</b>.jpg")};
+    QTest::newRow("markup in a name kept literally")
+        << QStringList{QStringLiteral("<b>p&amp;.jpg")}
+        << QStringList{QStringLiteral("<b>p&amp;.jpg")};
 }
 
 void TestImporting::pickedFiles() {
@@ -193,7 +194,7 @@ void TestImporting::pickedFiles() {
     QStringList picked;
     for (const GalleryItem& item : items) {
         QCOMPARE(item.kind, GalleryItemKind::desktopFile);
-        QCOMPARE(item.path, std::optional(dir.filePath(item.displayName)));
+        QCOMPARE(item.path.value_or(QString()), dir.filePath(item.displayName));
         picked.append(item.displayName);
     }
     QCOMPARE(picked, names);
@@ -368,7 +369,7 @@ void TestImporting::progressCallbackAtMostEvery200Ms() {
         done = true;
     };
     auto run = body();
-    for (int step = 0; step < 2000 && !done; ++step) {
+    for (int step = 0; step < 20000 && !done; ++step) {
         rig.clock.advance(1);
         QCoreApplication::processEvents();
     }

@@ -147,7 +147,8 @@ void TestSelectionPanel::hiddenCount_data() {
         << true << 560.0 << 20 << 1 << 4 << 12;
     QTest::newRow("grid 560, two pages") << true << 560.0 << 20 << 2 << 4 << 4;
     QTest::newRow("grid narrower than a cell: one column") << true << 100.0 << 5 << 1 << 1 << 3;
-    QTest::newRow("grid 512: 3 columns of 124") << true << 512.0 << 20 << 1 << 3 << 14;
+    QTest::newRow("grid 500: 484 inside, 3 columns") << true << 500.0 << 20 << 1 << 3 << 14;
+    QTest::newRow("grid 512: 496 inside, 4 columns") << true << 512.0 << 20 << 1 << 4 << 12;
     QTest::newRow("list of 3") << false << 560.0 << 3 << 1 << 0 << 0;
 }
 

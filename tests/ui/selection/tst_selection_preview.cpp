@@ -82,8 +82,13 @@ void TestSelectionPreview::counterAndArrows() {
     QFETCH(bool, canNext);
     QFETCH(bool, arrows);
     PreviewRig rig;
+    // The counter a view reads when the change is told is already the new one.
+    QString toldCounter;
+    QObject::connect(rig.preview.get(), &SelectionPreviewModel::changed, rig.preview.get(),
+                     [&] { toldCounter = rig.preview->counterText(); });
     rig.preview->openAt(lettered(QStringLiteral("ABC").left(count)), index);
     QVERIFY(rig.preview->isOpen());
+    QCOMPARE(toldCounter, counter);
     QCOMPARE(rig.preview->counterText(), counter);
     QCOMPARE(rig.preview->canPrevious(), canPrevious);
     QCOMPARE(rig.preview->canNext(), canNext);
@@ -110,6 +115,9 @@ void TestSelectionPreview::removal() {
     const QList<GalleryItem> items = lettered(QStringLiteral("ABC"));
     rig.preview->openAt(items, index);
     QSignalSpy jumps(rig.preview.get(), &SelectionPreviewModel::jumpRequested);
+    // A pager rebuilding its pages reports its first page meanwhile.
+    QObject::connect(rig.preview.get(), &SelectionPreviewModel::changed, rig.preview.get(),
+                     [&] { rig.preview->setPageIndex(0); });
     rig.preview->removeCurrent();
     QCOMPARE(rig.removed, QList<GalleryItem>{items[index]});
     QVERIFY(rig.preview->isOpen());
@@ -216,7 +224,7 @@ void TestSelectionPreview::infoOfARealFile() {
     QByteArray jpeg = test::encodeJpeg(picture, 50);
     QVERIFY(jpeg.size() < 2'516'582);
     jpeg.append(QByteArray(2'516'582 - jpeg.size(), '\0'));
-    const GalleryItem photo = rig.writePhoto(QStringLiteral("<b>p</b>.jpg"), jpeg);
+    const GalleryItem photo = rig.writePhoto(QStringLiteral("<b>p&amp;.jpg"), jpeg);
     QCOMPARE(test::runTask(photoInfoText(*rig.renditions, photo)),
              QStringLiteral("4000\u00D73000 (2.4 MB)"));
 

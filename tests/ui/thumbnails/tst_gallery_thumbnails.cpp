@@ -291,7 +291,7 @@ void TestGalleryThumbnails::missingFileFails() {
 
 void TestGalleryThumbnails::providerDecodesAtTheDecodeSize() {
     ServiceRig s;
-    GalleryItem item = s.photo(QStringLiteral("<b>p</b> 100%.jpg"));
+    GalleryItem item = s.photo(QStringLiteral("<b>p&amp; 100%.jpg"));
     QVERIFY(test::runTask(s.cache->loadThumbnailBytes(item, 512)->value()));
     const QString key = galleryItemKey(item);
     const QUrl url = ThumbnailService::sourceUrl(key, 128, 512);
