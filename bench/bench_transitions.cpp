@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
                     smooth: true
-                    source: "image://slides/" + modelData
+                    source: modelData
                 }
             }
         })",
@@ -119,7 +119,11 @@ int main(int argc, char** argv) {
             app.processEvents(QEventLoop::AllEvents, 5);
         }
     };
-    switcher->setProperty("slideKey", QStringLiteral("bench:%1").arg(key));
+    // The slides' keys are their picture sources.
+    auto source = [](int k) {
+        return SlidePictureStore::sourceOf(QStringLiteral("bench:%1").arg(k));
+    };
+    switcher->setProperty("slideKey", source(key));
     wait(1000);
     std::printf("transition  p50_ms  p95_ms  max_ms  first_frame_p50_ms  first_frame_max_ms\n");
     for (const QString& type : types) {
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
             key = (key + 1) % 4;
             lastFrame = -1;
             advancedAt = clock.nsecsElapsed();
-            switcher->setProperty("slideKey", QStringLiteral("bench:%1").arg(key));
+            switcher->setProperty("slideKey", source(key));
             // Paused: a change takes 800 ms.
             wait(1000);
         }

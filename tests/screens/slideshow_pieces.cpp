@@ -12,6 +12,8 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
 #include "app/ui/slideshow/slide_picture_store.h"
+#include "app/ui/slideshow/slideshow_controller.h"
+#include "app/ui/slideshow/slideshow_screen_model.h"
 #include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/session_fakes.h"
 #include "tests/support/shell_fixture.h"
@@ -188,6 +190,13 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     };
     if (piece == QStringLiteral("show-hidden")) {
         QTimer::singleShot(300, context, [&fixture] { fixture.clock->advance(10000); });
+    } else if (piece == QStringLiteral("show-incoming-slide")) {
+        // The controls hidden as after a tap, so that the slide shows whole.
+        QTimer::singleShot(300, context, [&fixture] {
+            if (auto* model = fixture.root->findChild<SlideshowScreenModel*>()) {
+                model->controller()->toggleControlsVisibility();
+            }
+        });
     } else if (piece == QStringLiteral("show-interval")) {
         QTimer::singleShot(300, context, [&fixture] {
             if (QObject* button = fixture.find(QStringLiteral("intervalButton"))) {

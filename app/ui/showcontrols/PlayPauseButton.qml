@@ -54,8 +54,9 @@ Item {
         id: button
         objectName: "playPauseButton"
         anchors.centerIn: parent
-        width: 80
-        height: 80
+        // The ring lies on its rim.
+        width: 90
+        height: 90
         enabled: root.enabled
         Accessible.name: root.label
         ToolTip.visible: button.hovered && root.label.length > 0

@@ -4,12 +4,14 @@ import Vistafold
 // One of the two layers of a change of slides: moved by offsetX widths,
 // faded, scaled around its centre and clipped to the wipe span, holding
 // the slide of `slideKey` made by `slide` (a component with a required
-// `modelData` string, the key). A new key makes a new slide.
+// `modelData` string, the key, and optionally a `slideContext` property,
+// which gets the switcher's). A new key makes a new slide.
 Item {
     id: layer
     property string slideKey
     property slideTransitionLayer layerState
     property Component slide
+    property QtObject slideContext
     readonly property bool wiping: layer.layerState.reveal < 1
     readonly property real wipeWidth: layer.width * Math.max(0, Math.min(1, layer.layerState.reveal))
 
@@ -44,6 +46,10 @@ Item {
             Repeater {
                 model: layer.slideKey.length > 0 ? [layer.slideKey] : []
                 delegate: layer.slide
+                onItemAdded: (index, item) => {
+                    if ("slideContext" in item)
+                        item.slideContext = layer.slideContext;
+                }
             }
         }
     }

@@ -13,6 +13,8 @@ Item {
     property bool playing: false
     property int intervalSeconds: 5
     property Component slide
+    // Handed to each slide's `slideContext` property, where it has one.
+    property QtObject slideContext
     readonly property alias changing: logic.changing
 
     clip: true
@@ -50,6 +52,7 @@ Item {
         slideKey: logic.key0
         layerState: logic.layer0
         slide: switcher.slide
+        slideContext: switcher.slideContext
     }
 
     SlideLayer {
@@ -59,5 +62,6 @@ Item {
         slideKey: logic.key1
         layerState: logic.layer1
         slide: switcher.slide
+        slideContext: switcher.slideContext
     }
 }

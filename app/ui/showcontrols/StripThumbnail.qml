@@ -10,6 +10,7 @@ Item {
     property bool current: false
     property bool tappable: true
     property Component thumbnail
+    property QtObject thumbnailContext
     property color selectedBorder: "white"
     property color selectedFill: "white"
     property color unselectedColor: Qt.rgba(1, 1, 1, 0.38)
@@ -63,7 +64,11 @@ Item {
                 Loader {
                     anchors.fill: parent
                     sourceComponent: frame.thumbnail
-                    onLoaded: item.position = Qt.binding(() => frame.position)
+                    onLoaded: {
+                        if ("thumbnailContext" in item)
+                            item.thumbnailContext = frame.thumbnailContext;
+                        item.position = Qt.binding(() => frame.position);
+                    }
                 }
             }
         }

@@ -7,7 +7,8 @@ import Vistafold
 // (and the next one in the direction of travel) into view: a jump when the
 // way is longer than two viewport widths, else 250 ms. `thumbnail` is a
 // component with a `position` property that draws the picture of that
-// position; the caller chooses its colours.
+// position (and optionally a `thumbnailContext` property, which gets the
+// strip's); the caller chooses its colours.
 Item {
     id: strip
     property int itemCount: 0
@@ -15,6 +16,7 @@ Item {
     property int orderRevision: 0
     property bool tappable: true
     property Component thumbnail
+    property QtObject thumbnailContext
     property real startInset: 8
     property real endInset: 8
     property real bottomInset: 10
@@ -100,6 +102,7 @@ Item {
                 current: index === strip.position
                 tappable: strip.tappable
                 thumbnail: strip.thumbnail
+                thumbnailContext: strip.thumbnailContext
                 selectedBorder: strip.selectedBorder
                 selectedFill: strip.selectedFill
                 unselectedColor: strip.unselectedColor

@@ -78,13 +78,26 @@ Rectangle {
         color: Qt.rgba(1, 1, 1, 0.54)
     }
 
-    RoundButton {
+    // A tonal icon button.
+    ToolButton {
+        id: retry
         objectName: "slideRetry"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 16
         visible: picture.showRetry
-        Material.background: Theme.secondaryContainer
+        background: Rectangle {
+            implicitWidth: 40
+            implicitHeight: 40
+            radius: 20
+            color: Theme.secondaryContainer
+            Rectangle {
+                anchors.fill: parent
+                radius: 20
+                color: Theme.onSecondaryContainer
+                opacity: retry.pressed ? 0.12 : (retry.hovered ? 0.08 : 0)
+            }
+        }
         ToolTip.visible: hovered
         ToolTip.text: Tr.catalog.text("retry")
         Accessible.name: Tr.catalog.text("retry")

@@ -5,7 +5,8 @@ import Vistafold
 // item, covering the frame; a dark square while it loads or when none came.
 Rectangle {
     id: thumb
-    required property SlideshowScreenModel screenModel
+    property QtObject thumbnailContext
+    readonly property SlideshowScreenModel screenModel: thumb.thumbnailContext as SlideshowScreenModel
     property int position: 0
 
     color: Qt.rgba(0, 0, 0, 0.45)

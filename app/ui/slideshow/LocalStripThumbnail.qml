@@ -5,7 +5,8 @@ import Vistafold
 // 256, covering the frame.
 GalleryThumbnail {
     id: thumb
-    required property SlideshowScreenModel screenModel
+    property QtObject thumbnailContext
+    readonly property SlideshowScreenModel screenModel: thumb.thumbnailContext as SlideshowScreenModel
     property int position: 0
 
     itemKey: thumb.screenModel.itemKey(thumb.screenModel.itemAtPosition(thumb.position))

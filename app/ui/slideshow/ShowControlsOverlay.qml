@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vistafold
 
@@ -179,6 +178,7 @@ Item {
         unselectedColor: Qt.rgba(1, 1, 1, 0.38)
         shadowColor: Qt.rgba(0, 0, 0, 0.54)
         thumbnail: overlay.model.incoming ? incomingThumbnail : localThumbnail
+        thumbnailContext: overlay.model
         onTapped: position => overlay.model.jump(position)
         onUserScrollStarted: overlay.model.stripScrollStarted()
         onUserScrollEnded: overlay.model.stripScrollEnded()
@@ -186,15 +186,11 @@ Item {
 
     Component {
         id: incomingThumbnail
-        IncomingStripThumbnail {
-            screenModel: overlay.model
-        }
+        IncomingStripThumbnail {}
     }
 
     Component {
         id: localThumbnail
-        LocalStripThumbnail {
-            screenModel: overlay.model
-        }
+        LocalStripThumbnail {}
     }
 }

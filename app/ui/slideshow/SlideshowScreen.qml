@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -85,6 +84,7 @@ Rectangle {
             playing: screenModel.playing
             intervalSeconds: screenModel.intervalSeconds
             slide: slideComponent
+            slideContext: screenModel
         }
 
         ProgressRing {
@@ -123,9 +123,7 @@ Rectangle {
 
     Component {
         id: slideComponent
-        SlideView {
-            screenModel: screenModel
-        }
+        SlideView {}
     }
 
     // No cursor while the controls' timer hid it.

@@ -28,8 +28,11 @@ QImage fitInto(const QImage& image, const QSize& limit) {
 }  // namespace
 
 QCoro::Task<QImage> decodePicture(QByteArray bytes) {
-    auto outcome = co_await startInBackground(*QThreadPool::globalInstance(),
-                                              [bytes] { return decodeBytes(bytes); });
+    // Started outside the co_await: GCC 12 destroys closures made inside
+    // a co_await expression twice.
+    auto decoding =
+        startInBackground(*QThreadPool::globalInstance(), [bytes] { return decodeBytes(bytes); });
+    auto outcome = co_await decoding;
     co_return outcome.take();
 }
 
