@@ -1,5 +1,6 @@
 #include "app/core/startup/selection_wiring.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 
 #include "app/core/base/app_container.h"
@@ -8,6 +9,7 @@
 #include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
+#include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/sources/desktop_file_picker.h"
 #include "app/gallery/sources/file_access.h"
 #include "app/ui/selection/add_photos_model.h"
@@ -80,6 +82,13 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
         preview->openAt(std::move(items), index);
     };
     auto* panel = new SelectionPanelModel(std::move(panelParts), engine);
+    // The "Add" action of the empty-selection snack bar adds photos as the
+    // panel's own button does.
+    container.read(outgoingShowsProvider).setAddPhotos([guard = QPointer(panel)] {
+        if (guard) {
+            guard->add();
+        }
+    });
 
     // This build has no photo library: the dialog's imports find nothing.
     AddPhotosModel::Parts addParts;
