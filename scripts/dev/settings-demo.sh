@@ -13,6 +13,8 @@
 #   6. Reset on the network info page, then a new start: the welcome again,
 #      with a new fingerprint.
 # Screenshots and the program's output go to $VF_SHOTS (/tmp/vf-settings).
+# The row positions below are first guesses, not yet checked against a run:
+# look at settings-page.png and pass the right ones (PORT_ROW="x y", …).
 set -u
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${VF_BUILD_DIR:-$HERE/../../build}"

@@ -176,15 +176,18 @@ Item {
             const action = Home.triggerFab();
             if (action === "addDevice")
                 Devices.openAddDeviceDialog();
-            else if (action === "quickOptions")
-                quickOptionsSheet.open();
+            else if (action === "quickOptions") {
+                const sheet = quickOptions.createObject(page);
+                sheet.done.connect(() => sheet.destroy());
+                sheet.open();
+            }
         }
     }
 
-    QuickOptionsSheet {
-        id: quickOptionsSheet
-        objectName: "quickOptionsSheet"
-        parent: page
+    // The show tab's quick options, made for each opening.
+    Component {
+        id: quickOptions
+        QuickOptionsSheet {}
     }
 
     Drawer {

@@ -13,7 +13,7 @@ Item {
 
     AppIcon {
         anchors.centerIn: parent
-        name: String.fromCodePoint(0xE33D)
+        name: "info_outline"
         size: 20
         color: Theme.onSurfaceVariant
     }

@@ -54,14 +54,14 @@ Item {
             TabButton {
                 objectName: "logTab"
                 contentItem: AppIcon {
-                    name: String.fromCodePoint(0xE314)
+                    name: "notes"
                     color: tabs.currentIndex === 0 ? Theme.primary : Theme.onSurfaceVariant
                 }
             }
             TabButton {
                 objectName: "infoTab"
                 contentItem: AppIcon {
-                    name: String.fromCodePoint(0xE33D)
+                    name: "info_outline"
                     color: tabs.currentIndex === 1 ? Theme.primary : Theme.onSurfaceVariant
                 }
             }

@@ -36,7 +36,7 @@ ItemDelegate {
             font: Theme.bodyLarge
             elide: Text.ElideRight
         }
-        Switch {
+        SettingsSwitch {
             objectName: "switch"
             checked: row.value
             onToggled: {

@@ -6,7 +6,6 @@
 #include "app/core/base/logging.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/ui/settings/detached_task.h"
-#include "app/ui/settings/settings_view_model.h"
 
 namespace vf {
 
@@ -24,6 +23,10 @@ std::optional<quint32> parseColorCode(const QString& text) {
         }
     }
     return 0xFF000000u | code.toUInt(nullptr, 16);
+}
+
+quint32 shownAccent(std::optional<quint32> stored, std::optional<quint32> platform) {
+    return stored.value_or(platform.value_or(kDefaultAccent));
 }
 
 QString colorCode(quint32 argb) {

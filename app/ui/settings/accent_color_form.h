@@ -15,6 +15,13 @@ namespace vf {
 
 class SettingsNotifier;
 
+// The accent every scheme falls back to when nothing else gives one.
+inline constexpr quint32 kDefaultAccent = 0xFFB63CCB;
+
+// The colour the accent indicator and the picker show: the stored one, else
+// the platform's, else the default accent.
+quint32 shownAccent(std::optional<quint32> stored, std::optional<quint32> platform);
+
 // A pasted colour code: six hexadecimal digits, with or without a leading
 // "#", as an opaque ARGB value; none for anything else.
 std::optional<quint32> parseColorCode(const QString& text);

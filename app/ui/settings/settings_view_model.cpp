@@ -74,10 +74,6 @@ QString accentChoiceKey(std::optional<quint32> stored) {
                                      : QStringLiteral("colorCustom");
 }
 
-quint32 shownAccent(std::optional<quint32> stored, std::optional<quint32> platform) {
-    return stored.value_or(platform.value_or(kDefaultAccent));
-}
-
 SettingsViewModel::SettingsViewModel(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
     if (parts_.settings) {

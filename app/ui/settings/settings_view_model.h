@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include "app/core/settings/settings_state.h"
+#include "app/ui/settings/accent_color_form.h"
 #include "app/ui/settings/language_form.h"
 
 namespace vf {
@@ -21,9 +22,6 @@ namespace vf {
 class AppScreens;
 class Clock;
 class SettingsNotifier;
-
-// The accent every scheme falls back to when nothing else gives one.
-inline constexpr quint32 kDefaultAccent = 0xFFB63CCB;
 
 // The maximum-albums dialog's text as a limit: digits only, clamped to
 // 5..100; none for an empty text or one that is not a number.
@@ -35,10 +33,6 @@ ThemeMode nextThemeMode(ThemeMode mode);
 // "Dynamic" without a stored accent, "Default" for exactly the default
 // accent, "Custom" otherwise (catalog keys).
 QString accentChoiceKey(std::optional<quint32> stored);
-
-// The colour the accent indicator and the picker show: the stored one, else
-// the platform's, else the default accent.
-quint32 shownAccent(std::optional<quint32> stored, std::optional<quint32> platform);
 
 // The settings page (`AppSettings` in QML): every row's value and subtitle
 // from the settings, and each row's action. Start-up makes one per engine,

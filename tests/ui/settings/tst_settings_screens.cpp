@@ -140,10 +140,9 @@ void TestSettingsScreens::accentOutsideKeepsThePick() {
 }
 
 void TestSettingsScreens::quickOptionsStoreAtOnce() {
-    // The home page's sheet (its floating button opens it).
-    QObject* sheet = fixture_->find(QStringLiteral("quickOptionsSheet"));
-    QVERIFY(sheet);
-    QMetaObject::invokeMethod(sheet, "open");
+    QmlAppScreens* screens = fixture_->screens.get();
+    QCoro::connect(screens->openDialog(QStringLiteral("settings/QuickOptionsSheet.qml"), {}),
+                   fixture_->shell, [](auto&&) {});
     QQuickItem* row = waitForItem("quickAutoplay");
     QVERIFY(row);
     QVERIFY(data_->settings->state().slideshowAutoplay);
