@@ -28,6 +28,7 @@
 #include "app/ui/devices/devices_view_model.h"
 #include "app/ui/devices/pair_request_page_model.h"
 #include "app/ui/home/home_view_model.h"
+#include "app/ui/remote/remote_control_model.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/shell/show_stand_in.h"
@@ -296,6 +297,31 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     new SlideshowServices(std::move(parts), engine);
 }
 
+// The remote control follows the outgoing show. Its commands and the end of
+// the show go to the source side of the show; until that exists here they
+// go nowhere and an end is never confirmed.
+void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
+    const std::shared_ptr<QmlAppScreens> qmlScreens =
+        std::dynamic_pointer_cast<QmlAppScreens>(container.readShared(appScreensProvider));
+    RemoteControlModel::Parts parts;
+    parts.seams.sessions = container.readShared(gallerySessionProvider);
+    parts.seams.screens = container.readShared(appScreensProvider);
+    parts.seams.applyOptimisticRemoteState = [](const QString&, const Json&) {};
+    parts.seams.queueRemoteCommand = [](const QString&, const Json&) -> QCoro::Task<> {
+        co_return;
+    };
+    parts.seams.endOutgoingShow = [](const QString&) -> QCoro::Task<bool> { co_return false; };
+    parts.clock = systemClock();
+    parts.openDialog =
+        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
+    };
+    new RemoteControlModel(std::move(parts), engine);
+}
+
 }  // namespace
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
@@ -303,6 +329,7 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installWelcome(container, engine);
     installShowStandIn(container, engine);
     installSlideshow(container, engine);
+    installRemoteControl(container, engine);
     installDevices(container, engine);
 }
 

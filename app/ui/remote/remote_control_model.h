@@ -41,7 +41,8 @@ class RemoteControlModel : public QObject {
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY changed)
     Q_PROPERTY(bool progressKnown READ progressKnown NOTIFY changed)
     Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
-    Q_PROPERTY(int progressPercent READ progressPercent NOTIFY changed)
+    // "38%" while the fraction is known.
+    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
@@ -98,7 +99,7 @@ class RemoteControlModel : public QObject {
     bool progressShown() const { return progressShown_; }
     bool progressKnown() const { return fraction_.has_value(); }
     double progressFraction() const { return fraction_.value_or(0); }
-    int progressPercent() const { return fraction_ ? preparationPercent(*fraction_) : 0; }
+    QString percentText() const;
     bool failed() const { return errorText_.has_value(); }
     QString errorText() const { return errorText_.value_or(QString()); }
 
