@@ -29,8 +29,15 @@ Item {
     Connections {
         target: RemoteControl
         function onSessionGone() {
-            Qt.callLater(screen.closePage);
+            closeLater.start();
         }
+    }
+
+    // After the current frame.
+    Timer {
+        id: closeLater
+        interval: 0
+        onTriggered: screen.closePage()
     }
 
     BackdropGradient {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Vistafold
 
 // The controls of a ready show: the preview, the transport, the photo's
@@ -130,7 +129,7 @@ Item {
                     objectName: "remoteStatus"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     horizontalAlignment: Text.AlignHCenter
-                    text: (RemoteControl.position + 1) + " / " + RemoteControl.itemCount + " • " + Tr.catalog.text(RemoteControl.statusKey)
+                    text: RemoteControl.statusKey.length > 0 ? (RemoteControl.position + 1) + " / " + RemoteControl.itemCount + " • " + Tr.catalog.text(RemoteControl.statusKey) : ""
                     color: RemoteControl.controllable ? Theme.primary : Theme.onSurfaceVariant
                     font: Theme.bodyMedium
                 }

@@ -180,7 +180,7 @@ const GalleryItem* itemOf(const GallerySessionNotifier* sessions, int itemIndex)
 
 }  // namespace
 
-QString RemoteControlModel::itemKeyAt(int position, qint64 orderRevision) const {
+QString RemoteControlModel::itemKeyAt(int position, int orderRevision) const {
     Q_UNUSED(orderRevision)
     return itemKeyOf(itemIndexAt(position));
 }
