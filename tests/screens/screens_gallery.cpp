@@ -21,6 +21,7 @@
 #include "app/ui/settings/network_log_view_model.h"
 #include "app/ui/settings/port_discovery_form.h"
 #include "app/ui/settings/settings_view_model.h"
+#include "tests/screens/remote_pieces.h"
 #include "tests/screens/selection_pieces.h"
 #include "tests/screens/slideshow_pieces.h"
 #include "tests/support/paired_store.h"
@@ -328,6 +329,9 @@ bool openPiece(const QString& piece, test::ShellFixture& fixture) {
     if (piece.startsWith(QStringLiteral("settings-"))) {
         return openSettingsPiece(piece, fixture);
     }
+    if (test::isRemotePiece(piece)) {
+        return test::openRemotePiece(piece, fixture);
+    }
     if (piece.startsWith(QStringLiteral("devices")) || piece.startsWith(QStringLiteral("add-")) ||
         piece.startsWith(QStringLiteral("address")) || piece.startsWith(QStringLiteral("pair-")) ||
         piece.startsWith(QStringLiteral("edit-")) || piece == QStringLiteral("rename") ||
@@ -446,9 +450,17 @@ int main(int argc, char** argv) {
     }
     const QString piece = parser.value(pieceOption);
     // The compact pairing page: a window whose height less 56 is below 550.
-    const QSize size =
-        piece == QStringLiteral("pair-page-compact") ? QSize(900, 560) : QSize(900, 640);
+    QSize size = piece == QStringLiteral("pair-page-compact") ? QSize(900, 560) : QSize(900, 640);
+    // The remote control exactly 500 wide is narrow.
+    if (piece == QStringLiteral("remote-ready-narrow")) {
+        size = QSize(500, 820);
+    } else if (test::isRemotePiece(piece)) {
+        size = QSize(900, 760);
+    }
     test::ShellFixture fixture(inputs, size);
+    if (test::isRemotePiece(piece)) {
+        test::prepareRemotePiece(piece, fixture);
+    }
     devicesData =
         std::make_unique<DevicesData>(fixture, piece != QStringLiteral("devices-empty") &&
                                                    piece != QStringLiteral("add-device-empty"));
@@ -464,7 +476,8 @@ int main(int argc, char** argv) {
     }
     const QString out = parser.value(outOption);
     // Let the dialogs' opening transitions end (and a show's pictures come).
-    const int settleMs = piece.startsWith(QStringLiteral("show-")) ? 1600 : 900;
+    const int settleMs =
+        piece.startsWith(QStringLiteral("show-")) || test::isRemotePiece(piece) ? 1600 : 900;
     QTimer::singleShot(settleMs, &app, [&fixture, &app, out] {
         const bool saved = fixture.window.grabWindow().save(out);
         app.exit(saved ? 0 : 1);

@@ -229,4 +229,12 @@ for mode in light dark; do
         show-end; do
         shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
     done
+    # The remote control of a show on another device: preparing before and
+    # after half a second, failed, ready 500 wide (narrow) and wide, the
+    # display's control switched off, the display unreachable, the end-show
+    # question and the snack bar of an end the display did not confirm.
+    for piece in remote-preparing-early remote-preparing remote-failed remote-ready-narrow \
+        remote-ready remote-disabled remote-reconnecting remote-end-question remote-unconfirmed; do
+        shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
+    done
 done

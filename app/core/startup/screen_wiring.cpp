@@ -37,6 +37,7 @@
 #include "app/ui/devices/pair_request_page_model.h"
 #include "app/ui/home/home_view_model.h"
 #include "app/ui/recent/recent_tab_view_model.h"
+#include "app/ui/remote/remote_control_model.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/shell/show_stand_in.h"
@@ -389,6 +390,39 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     new SlideshowServices(std::move(parts), engine);
 }
 
+// The remote control follows the outgoing show; its commands and the end of
+// the show go to the source side of the show. The planner waits until the
+// queued command has been handled before it settles the pending position.
+void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
+    AppContainer* c = &container;
+    const std::shared_ptr<QmlAppScreens> qmlScreens =
+        std::dynamic_pointer_cast<QmlAppScreens>(container.readShared(appScreensProvider));
+    RemoteControlModel::Parts parts;
+    parts.seams.sessions = container.readShared(gallerySessionProvider);
+    parts.seams.screens = container.readShared(appScreensProvider);
+    parts.seams.applyOptimisticRemoteState = [c](const QString& sessionId, const Json& command) {
+        c->read(outgoingShowsProvider).applyOptimisticRemoteState(sessionId, command);
+    };
+    parts.seams.queueRemoteCommand = [c](const QString& sessionId,
+                                         const Json& command) -> QCoro::Task<> {
+        OutgoingShows& shows = c->read(outgoingShowsProvider);
+        shows.queueRemoteCommand(sessionId, command);
+        co_await shows.commandsHandled();
+    };
+    parts.seams.endOutgoingShow = [c](const QString& sessionId) -> QCoro::Task<bool> {
+        co_return co_await c->read(outgoingShowsProvider).endOutgoingShow(sessionId);
+    };
+    parts.clock = systemClock();
+    parts.openDialog =
+        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
+        if (!qmlScreens) {
+            co_return std::nullopt;
+        }
+        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
+    };
+    new RemoteControlModel(std::move(parts), engine);
+}
+
 }  // namespace
 
 void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* shell) {
@@ -397,6 +431,7 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installWelcome(container, engine);
     installShowStandIn(container, engine);
     installSlideshow(container, engine);
+    installRemoteControl(container, engine);
     installDevices(container, engine);
     installSettingsScreens(container, engine);
     installShowTab(container, engine);

@@ -13,6 +13,7 @@
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
 #include "app/ui/components/engine_singleton.h"
+#include "app/ui/slideshow/slideshow_view_rules.h"
 
 namespace vf {
 
@@ -101,12 +102,16 @@ void RemoteControlModel::rebuild() {
     }
     alias_ = show->target.alias;
     followPreparation(*show);
-    fraction_ = preparationFraction(show->progressDone, show->progressTotal);
+    fraction_ = preparingFraction(show->progressDone, show->progressTotal);
     errorText_ = show->errorText;
     if (view_ == RemoteView::controls) {
         takeControls(*show);
     }
     emit changed();
+}
+
+QString RemoteControlModel::percentText() const {
+    return fraction_ ? preparingPercentText(*fraction_) : QString();
 }
 
 void RemoteControlModel::followPreparation(const OutgoingGallerySession& show) {
@@ -175,7 +180,7 @@ const GalleryItem* itemOf(const GallerySessionNotifier* sessions, int itemIndex)
 
 }  // namespace
 
-QString RemoteControlModel::itemKeyAt(int position, qint64 orderRevision) const {
+QString RemoteControlModel::itemKeyAt(int position, int orderRevision) const {
     Q_UNUSED(orderRevision)
     return itemKeyOf(itemIndexAt(position));
 }

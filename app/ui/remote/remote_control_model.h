@@ -41,7 +41,8 @@ class RemoteControlModel : public QObject {
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY changed)
     Q_PROPERTY(bool progressKnown READ progressKnown NOTIFY changed)
     Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
-    Q_PROPERTY(int progressPercent READ progressPercent NOTIFY changed)
+    // "38%" while the fraction is known.
+    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
@@ -74,7 +75,7 @@ class RemoteControlModel : public QObject {
     Q_PROPERTY(int intervalSeconds READ intervalSeconds NOTIFY changed)
     // The transition's name ("slide", "fade", …).
     Q_PROPERTY(QString transitionName READ transitionName NOTIFY changed)
-    Q_PROPERTY(qint64 orderRevision READ orderRevision NOTIFY changed)
+    Q_PROPERTY(int orderRevision READ orderRevision NOTIFY changed)
   public:
     // The ring shows after this much preparation.
     static constexpr int kProgressDelayMs = 500;
@@ -98,7 +99,7 @@ class RemoteControlModel : public QObject {
     bool progressShown() const { return progressShown_; }
     bool progressKnown() const { return fraction_.has_value(); }
     double progressFraction() const { return fraction_.value_or(0); }
-    int progressPercent() const { return fraction_ ? preparationPercent(*fraction_) : 0; }
+    QString percentText() const;
     bool failed() const { return errorText_.has_value(); }
     QString errorText() const { return errorText_.value_or(QString()); }
 
@@ -130,7 +131,8 @@ class RemoteControlModel : public QObject {
     bool fullscreen() const { return fullscreen_; }
     int intervalSeconds() const { return intervalSeconds_; }
     QString transitionName() const { return transitionName_; }
-    qint64 orderRevision() const { return orderRevision_; }
+    // The order's revision as QML takes it (it wraps past 2^31 changes).
+    int orderRevision() const { return static_cast<int>(orderRevision_); }
 
     // The page's life: the ring's wait starts afresh for each page.
     Q_INVOKABLE void pageOpened();
@@ -141,7 +143,7 @@ class RemoteControlModel : public QObject {
     Q_INVOKABLE bool isWide(double width) const { return isWideRemoteLayout(width); }
     // The item key of the photo at a display position (for its thumbnail).
     // A binding passes the order's revision so that it follows the order.
-    Q_INVOKABLE QString itemKeyAt(int position, qint64 orderRevision = 0) const;
+    Q_INVOKABLE QString itemKeyAt(int position, int orderRevision = 0) const;
     // The photo at a display position (its index in show order), or -1.
     Q_INVOKABLE int itemIndexAt(int position) const;
     // The item key of a photo by its index in show order; empty for none.

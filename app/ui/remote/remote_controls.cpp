@@ -7,6 +7,7 @@
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/session_records.h"
+#include "app/ui/slideshow/slideshow_view_rules.h"
 
 namespace vf {
 
@@ -18,17 +19,6 @@ RemoteView remoteViewOf(const std::optional<OutgoingGallerySession>& show) {
         return RemoteView::preparing;
     }
     return RemoteView::controls;
-}
-
-std::optional<double> preparationFraction(int done, int total) {
-    if (total < 1) {
-        return std::nullopt;
-    }
-    return double(std::clamp(done, 0, total)) / total;
-}
-
-int preparationPercent(double fraction) {
-    return static_cast<int>(std::round(fraction * 100));
 }
 
 RemoteControls remoteControlsOf(const OutgoingGallerySession& show) {
@@ -71,16 +61,13 @@ std::optional<QString> remoteFlingAction(double velocity) {
 
 bool remoteSlideDirection(bool forward, int oldPosition, const QString& oldItemKey, int newPosition,
                           const QString& newItemKey, int itemCount) {
-    if (oldPosition == newPosition && oldItemKey == newItemKey) {
-        return forward;
+    if (oldPosition == newPosition) {
+        // Another photo at the same position (a new order) is no step up.
+        return oldItemKey == newItemKey && forward;
     }
-    if (oldPosition == itemCount - 1 && newPosition == 0) {
-        return true;
-    }
-    if (oldPosition == 0 && newPosition == itemCount - 1) {
-        return false;
-    }
-    return oldPosition < newPosition;
+    SlideDirection direction{oldPosition, forward};
+    direction.advanceTo(newPosition, itemCount);
+    return direction.forward;
 }
 
 }  // namespace vf

@@ -24,12 +24,6 @@ enum class RemoteView {
 
 RemoteView remoteViewOf(const std::optional<OutgoingGallerySession>& show);
 
-// The preparing view's progress: none (a spinning ring) below one photo to
-// prepare, else done clamped to 0..total over total.
-std::optional<double> preparationFraction(int done, int total);
-// The fraction as a whole percentage, halves rounded away from zero.
-int preparationPercent(double fraction);
-
 // Everything the controls view derives from a ready show: where it stands
 // and which control is enabled. Navigation needs a reachable display that
 // allows control and no shuffle on its way; the transport, the fling and

@@ -90,6 +90,10 @@ bool AppShell::popRoute() {
     if (page) {
         const QVariant canPop = page->property("canPop");
         if (canPop.isValid() && !canPop.toBool()) {
+            // A page that may not go back directly may handle back itself.
+            if (page->metaObject()->indexOfMethod("backRequested()") >= 0) {
+                QMetaObject::invokeMethod(page, "backRequested");
+            }
             return false;
         }
     }

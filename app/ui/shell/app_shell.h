@@ -53,8 +53,8 @@ class AppShell : public QObject {
     QQuickItem* rootItem() const;
 
     // Pops the navigator's top route when there is one above the first and
-    // its page does not refuse (a page with `canPop: false` stays). True
-    // when it popped.
+    // its page does not refuse (a page with `canPop: false` stays, and its
+    // `backRequested()` runs when it has one). True when it popped.
     Q_INVOKABLE bool popRoute();
     // Pops the navigator down to its first page.
     void popToFirst();

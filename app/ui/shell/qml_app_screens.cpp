@@ -21,6 +21,7 @@ constexpr char kPairRequestPage[] = "qrc:/qt/qml/Vistafold/ui/devices/PairReques
 [[maybe_unused]] constexpr char kShowStandInPage[] =
     "qrc:/qt/qml/Vistafold/ui/shell/ShowStandInPage.qml";
 constexpr char kSlideshowScreen[] = "qrc:/qt/qml/Vistafold/ui/slideshow/SlideshowScreen.qml";
+constexpr char kRemoteControlScreen[] = "qrc:/qt/qml/Vistafold/ui/remote/RemoteControlScreen.qml";
 
 // Takes the result of a dialog's `done` signal.
 class DialogResult : public QObject {
@@ -206,6 +207,17 @@ void QmlAppScreens::openSlideshowScreen(bool isIncoming) {
     QMetaObject::invokeMethod(root, "pushPage",
                               Q_ARG(QVariant, QUrl(QString::fromLatin1(kSlideshowScreen))),
                               Q_ARG(QVariant, properties));
+}
+
+void QmlAppScreens::openRemoteControlScreen() {
+    QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
+    if (!root) {
+        AppScreens::openRemoteControlScreen();
+        return;
+    }
+    QMetaObject::invokeMethod(root, "pushPage",
+                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kRemoteControlScreen))),
+                              Q_ARG(QVariant, QVariantMap()));
 }
 
 }  // namespace vf

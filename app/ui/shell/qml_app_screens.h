@@ -29,6 +29,8 @@ class QmlAppScreens : public AppScreens {
     std::optional<ScreenMetrics> screenMetrics() const override;
     // Pushes the slideshow screen of the incoming or the local show.
     void openSlideshowScreen(bool isIncoming) override;
+    // Pushes the remote control screen, which follows the outgoing show.
+    void openRemoteControlScreen() override;
     // Pushes the pairing-request page with the model that the factory makes
     // for the pending record; nothing opens without a factory.
     void openPairRequestPage(const FavoriteDevice& pending) override;

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace vf {
 
@@ -35,15 +36,28 @@ void BackdropPainter::paint(QPainter* painter) {
         return;
     }
     const QRectF own(0, 0, width(), height());
-    if (fillSurface_) {
-        painter->fillRect(own, theme_->surface());
-    }
     const BackdropGradient backdrop = theme_->backdropGradient();
     const QLineF line = backdropGradientLine(pageRect(), backdrop.angle);
     QLinearGradient gradient(line.p1(), line.p2());
     gradient.setSpread(QGradient::PadSpread);
     for (size_t i = 0; i < backdrop.colors.size(); ++i) {
         gradient.setColorAt(backdrop.stops[i], backdrop.colors[i]);
+    }
+    if (cornerRadius_ > 0) {
+        QPainterPath inside;
+        inside.addRoundedRect(own, cornerRadius_, cornerRadius_);
+        QPainterPath corners;
+        corners.addRect(own);
+        corners = corners.subtracted(inside);
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (fillSurface_) {
+            painter->fillPath(corners, theme_->surface());
+        }
+        painter->fillPath(corners, gradient);
+        return;
+    }
+    if (fillSurface_) {
+        painter->fillRect(own, theme_->surface());
     }
     painter->fillRect(own, gradient);
 }

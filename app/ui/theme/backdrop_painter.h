@@ -12,7 +12,9 @@ namespace vf {
 // spans the page: the item sits at (dx, dy) inside a page of pageWidth ×
 // pageHeight (the item's own size when 0), so a bar or a panel continues
 // the gradient of the page behind it. With fillSurface the item is first
-// filled with the surface colour.
+// filled with the surface colour. With a cornerRadius only the corners
+// outside a rectangle rounded by it are painted (anti-aliased), so a picture
+// below shows through with rounded corners.
 class BackdropPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +24,7 @@ class BackdropPainter : public QQuickPaintedItem {
     Q_PROPERTY(qreal pageHeight MEMBER pageHeight_ NOTIFY geometryInputsChanged)
     Q_PROPERTY(qreal dx MEMBER dx_ NOTIFY geometryInputsChanged)
     Q_PROPERTY(qreal dy MEMBER dy_ NOTIFY geometryInputsChanged)
+    Q_PROPERTY(qreal cornerRadius MEMBER cornerRadius_ NOTIFY geometryInputsChanged)
   public:
     explicit BackdropPainter(QQuickItem* parent = nullptr);
 
@@ -44,6 +47,7 @@ class BackdropPainter : public QQuickPaintedItem {
     qreal pageHeight_ = 0;
     qreal dx_ = 0;
     qreal dy_ = 0;
+    qreal cornerRadius_ = 0;
 };
 
 }  // namespace vf

@@ -44,6 +44,7 @@ class Icons : public QObject {
     Q_PROPERTY(QString fullscreenExit READ fullscreenExit CONSTANT)
     Q_PROPERTY(QString refresh READ refresh CONSTANT)
     Q_PROPERTY(QString imageError READ imageError CONSTANT)
+    Q_PROPERTY(QString remoteShow READ remoteShow CONSTANT)
     Q_PROPERTY(QString decrease READ decrease CONSTANT)
     Q_PROPERTY(QString increase READ increase CONSTANT)
   public:
@@ -83,6 +84,8 @@ class Icons : public QObject {
     QString fullscreenExit() const { return QStringLiteral("fullscreen_exit"); }
     QString refresh() const { return QStringLiteral("refresh"); }
     QString imageError() const { return QStringLiteral("broken_image"); }
+    // The app bar of the remote control of a show on another device.
+    QString remoteShow() const { return QStringLiteral("cast"); }
     QString decrease() const { return QStringLiteral("remove"); }
     QString increase() const { return QStringLiteral("add"); }
 

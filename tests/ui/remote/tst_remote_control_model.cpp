@@ -286,11 +286,11 @@ void TestRemoteControlModel::ringAppearsAfterHalfASecond() {
     rig.clock->advance(1);
     QVERIFY(rig.model->progressShown());
     QVERIFY(rig.model->progressKnown());
-    QCOMPARE(rig.model->progressPercent(), 30);
+    QCOMPARE(rig.model->percentText(), QStringLiteral("30%"));
     // Progress keeps the ring.
     rig.publish(preparingShow(4, 10));
     QVERIFY(rig.model->progressShown());
-    QCOMPARE(rig.model->progressPercent(), 40);
+    QCOMPARE(rig.model->percentText(), QStringLiteral("40%"));
 }
 
 void TestRemoteControlModel::quickPreparationNeverShowsTheRing() {
@@ -332,28 +332,27 @@ void TestRemoteControlModel::ringPercentage_data() {
     QTest::addColumn<int>("done");
     QTest::addColumn<int>("total");
     QTest::addColumn<bool>("known");
-    QTest::addColumn<int>("percent");
-    QTest::newRow("nothing to prepare") << 0 << 0 << false << 0;
-    QTest::newRow("negative total") << 3 << -1 << false << 0;
-    QTest::newRow("an eighth rounds up") << 1 << 8 << true << 13;
-    QTest::newRow("five eighths rounds up") << 5 << 8 << true << 63;
-    QTest::newRow("a third rounds down") << 1 << 3 << true << 33;
-    QTest::newRow("two thirds rounds up") << 2 << 3 << true << 67;
-    QTest::newRow("more done than asked") << 12 << 10 << true << 100;
-    QTest::newRow("negative done") << -2 << 10 << true << 0;
+    QTest::addColumn<QString>("percent");
+    QTest::newRow("nothing to prepare") << 0 << 0 << false << QString();
+    QTest::newRow("negative total") << 3 << -1 << false << QString();
+    QTest::newRow("an eighth rounds up") << 1 << 8 << true << QStringLiteral("13%");
+    QTest::newRow("five eighths rounds up") << 5 << 8 << true << QStringLiteral("63%");
+    QTest::newRow("a third rounds down") << 1 << 3 << true << QStringLiteral("33%");
+    QTest::newRow("more done than asked") << 12 << 10 << true << QStringLiteral("100%");
+    QTest::newRow("negative done") << -2 << 10 << true << QStringLiteral("0%");
 }
 
 void TestRemoteControlModel::ringPercentage() {
     QFETCH(int, done);
     QFETCH(int, total);
     QFETCH(bool, known);
-    QFETCH(int, percent);
+    QFETCH(QString, percent);
     ModelRig rig;
     rig.publish(preparingShow(done, total));
     rig.clock->advance(500);
     QVERIFY(rig.model->progressShown());
     QCOMPARE(rig.model->progressKnown(), known);
-    QCOMPARE(rig.model->progressPercent(), percent);
+    QCOMPARE(rig.model->percentText(), percent);
 }
 
 void TestRemoteControlModel::stopAsksBeforeEnding_data() {

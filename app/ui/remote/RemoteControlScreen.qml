@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vistafold
+
+// The source's view of a show running on a paired display. It follows the
+// outgoing show: the app bar alone and then the ring while the photos are
+// prepared (or the failure), the controls once ready, and it closes itself
+// when the show is gone. Close and back ask before ending the show; the
+// page never goes back by itself.
+Item {
+    id: screen
+    // The root navigator's back leaves this page to backRequested.
+    readonly property bool canPop: false
+    readonly property bool wide: RemoteControl.isWide(screen.width)
+
+    function backRequested() {
+        RemoteControl.stop();
+    }
+
+    function closePage() {
+        if (screen.StackView.view && screen.StackView.status !== StackView.Inactive && screen.StackView.index > 0)
+            screen.StackView.view.pop(screen.StackView.view.get(screen.StackView.index - 1));
+    }
+
+    Component.onCompleted: RemoteControl.pageOpened()
+    Component.onDestruction: RemoteControl.pageClosed()
+    StackView.onRemoved: RemoteControl.pageClosed()
+
+    Connections {
+        target: RemoteControl
+        function onSessionGone() {
+            closeLater.start();
+        }
+    }
+
+    // After the current frame.
+    Timer {
+        id: closeLater
+        interval: 0
+        onTriggered: screen.closePage()
+    }
+
+    BackdropGradient {
+        anchors.fill: parent
+    }
+
+    RemoteAppBar {
+        id: appBar
+        objectName: "remoteAppBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        visible: RemoteControl.view !== 0
+        pageWidth: screen.width
+        pageHeight: screen.height
+        onCloseClicked: RemoteControl.stop()
+    }
+
+    RemotePreparingView {
+        objectName: "remotePreparing"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+        visible: RemoteControl.view === 1
+    }
+
+    RemoteControlsView {
+        objectName: "remoteControls"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+        visible: RemoteControl.view === 2
+        wide: screen.wide
+        pageWidth: screen.width
+        pageHeight: screen.height
+        pageY: appBar.height
+        onIntervalRequested: RemoteControl.chooseInterval()
+        onTransitionRequested: RemoteControl.chooseTransition()
+    }
+}

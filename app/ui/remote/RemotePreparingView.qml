@@ -1,0 +1,50 @@
+import QtQuick
+import Vistafold
+
+// While the show's photos are prepared: after half a second the ring in the
+// primary colour with "Preparing photos…"; a failed preparation shows its
+// error instead.
+Item {
+    id: view
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 32
+        spacing: 16
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 96
+            height: 96
+            visible: RemoteControl.progressShown && !RemoteControl.failed
+
+            ProgressRing {
+                objectName: "preparingRing"
+                anchors.fill: parent
+                value: RemoteControl.progressKnown ? RemoteControl.progressFraction : -1
+                color: Theme.primary
+            }
+
+            Text {
+                objectName: "preparingPercent"
+                anchors.centerIn: parent
+                visible: RemoteControl.progressKnown
+                text: RemoteControl.percentText
+                color: Theme.onSurface
+                font: Theme.titleMedium
+            }
+        }
+
+        // The error text can carry a file name: only plain text.
+        PlainLabel {
+            objectName: "preparingText"
+            width: parent.width
+            visible: RemoteControl.progressShown || RemoteControl.failed
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: RemoteControl.failed ? RemoteControl.errorText : Tr.catalog.text("preparingPhotos")
+            color: Theme.onSurface
+            font: Theme.bodyLarge
+        }
+    }
+}

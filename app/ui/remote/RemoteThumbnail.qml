@@ -1,0 +1,15 @@
+import QtQuick
+import Vistafold
+
+// The picture of one position of the remote control's thumbnail strip: the
+// photo standing there in the current order.
+Item {
+    id: thumb
+    property int position: 0
+
+    GalleryThumbnail {
+        anchors.fill: parent
+        itemKey: RemoteControl.itemKeyAt(thumb.position, RemoteControl.orderRevision)
+        thumbnailSize: 256
+    }
+}

@@ -1,0 +1,173 @@
+#include "tests/screens/remote_pieces.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/session_records.h"
+#include "app/ui/remote/remote_control_model.h"
+#include "tests/support/session_fakes.h"
+#include "tests/support/shell_fixture.h"
+
+namespace vf::test {
+
+namespace {
+
+const QString kRemoteAlias = QStringLiteral("<i>Bob</i> <b>x</b>");
+const QString kMarkupPhoto = QStringLiteral("<b>p</b>.jpg");
+
+// The screens of the pieces: snack bars and dialogs on the real ones, the
+// end-show question answered yes at once when asked to.
+class PieceScreens : public AppScreens {
+  public:
+    PieceScreens(QmlAppScreens& screens, bool answerYes) : screens_(screens), yes_(answerYes) {}
+    bool screenStackAvailable() const override { return screens_.screenStackAvailable(); }
+    void showErrorSnackBar(const QString& text) override { screens_.showErrorSnackBar(text); }
+    QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override {
+        if (yes_) {
+            co_return true;
+        }
+        co_return co_await screens_.showConfirmDialog(std::move(title), std::move(message));
+    }
+
+  private:
+    QmlAppScreens& screens_;
+    bool yes_;
+};
+
+struct RemoteData {
+    QTemporaryDir photos;
+    std::shared_ptr<GallerySessionNotifier> sessions;
+    RemoteControlModel* model = nullptr;
+};
+
+std::unique_ptr<RemoteData> remote;
+
+// Ten photos on disk, each a gradient of its own with its number.
+QList<GalleryItem> writePhotos(const QString& folder) {
+    QList<GalleryItem> items;
+    for (int i = 0; i < 10; ++i) {
+        QImage image(1600, 1000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 1600, 1000);
+        gradient.setColorAt(0, QColor::fromHsv((i * 36) % 360, 160, 230));
+        gradient.setColorAt(1, QColor::fromHsv((i * 36 + 140) % 360, 200, 90));
+        painter.fillRect(image.rect(), gradient);
+        painter.setPen(Qt::white);
+        QFont font;
+        font.setPixelSize(260);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
+        painter.end();
+        const QString path = QDir(folder).filePath(QStringLiteral("photo-%1.jpg").arg(i + 1));
+        image.save(path, "JPEG", 85);
+        GalleryItem item;
+        item.path = path;
+        item.displayName = i == 1 ? kMarkupPhoto : QStringLiteral("photo-%1.jpg").arg(i + 1);
+        item.size = i;
+        if (i == 1) {
+            item.sourceAlbumName = QStringLiteral("<i>Summer</i> 2024");
+            item.takenAt = DateTime::fromMicros(1'719'835'200'000'000, true);
+        }
+        items << item;
+    }
+    return items;
+}
+
+OutgoingGallerySession readyShow(const QList<GalleryItem>& items) {
+    OutgoingGallerySession show;
+    show.sessionId = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90");
+    show.target.alias = kRemoteAlias;
+    show.target.ip = QStringLiteral("10.231.2.2");
+    show.target.port = 41287;
+    show.target.deviceType = DeviceType::Windows;
+    show.items = items;
+    show.state.currentIndex = 1;
+    show.state.playing = true;
+    show.state.intervalSeconds = 8;
+    show.canSourceControl = true;
+    show.peerReachable = true;
+    show.supportsShuffle = true;
+    show.shuffleReady = true;
+    show.preparing = false;
+    show.stage = sessionStage::ready;
+    show.progressDone = int(items.size());
+    show.progressTotal = int(items.size());
+    return show;
+}
+
+void publish(const OutgoingGallerySession& show) {
+    GallerySessionState state;
+    state.outgoing = show;
+    remote->sessions->publish(state);
+}
+
+}  // namespace
+
+bool isRemotePiece(const QString& piece) {
+    return piece.startsWith(QStringLiteral("remote-"));
+}
+
+void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
+    remote = std::make_unique<RemoteData>();
+    remote->sessions =
+        std::make_shared<GallerySessionNotifier>(std::make_shared<SeededRandom>(3), fixture.clock);
+    RemoteControlModel::Parts parts;
+    parts.seams.sessions = remote->sessions;
+    parts.seams.screens = std::make_shared<PieceScreens>(
+        *fixture.screens, piece == QStringLiteral("remote-unconfirmed"));
+    parts.seams.applyOptimisticRemoteState = [](const QString&, const Json&) {};
+    parts.seams.queueRemoteCommand = [](const QString&, const Json&) -> QCoro::Task<> {
+        co_return;
+    };
+    // The display cannot be reached: the end is never confirmed.
+    parts.seams.endOutgoingShow = [](const QString&) -> QCoro::Task<bool> { co_return false; };
+    parts.clock = fixture.clock;
+    QmlAppScreens* screens = fixture.screens.get();
+    parts.openDialog = [screens](QString file, QVariantMap properties) {
+        return screens->openDialog(std::move(file), std::move(properties));
+    };
+    remote->model = new RemoteControlModel(std::move(parts), &fixture.engine);
+}
+
+bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
+    const QList<GalleryItem> items = writePhotos(remote->photos.path());
+    OutgoingGallerySession show = readyShow(items);
+    if (piece == QStringLiteral("remote-preparing-early") ||
+        piece == QStringLiteral("remote-preparing")) {
+        show.preparing = true;
+        show.stage = sessionStage::connecting;
+        show.progressDone = 3;
+        show.progressTotal = 8;
+    } else if (piece == QStringLiteral("remote-failed")) {
+        show.items.clear();
+        show.stage = sessionStage::failed;
+        show.progressDone = 0;
+        show.errorText = QStringLiteral("None of the selected photos are available");
+    } else if (piece == QStringLiteral("remote-disabled")) {
+        show.canSourceControl = false;
+    } else if (piece == QStringLiteral("remote-reconnecting")) {
+        show.peerReachable = false;
+    } else if (piece != QStringLiteral("remote-ready") &&
+               piece != QStringLiteral("remote-ready-narrow") &&
+               piece != QStringLiteral("remote-end-question") &&
+               piece != QStringLiteral("remote-unconfirmed")) {
+        return false;
+    }
+    publish(show);
+    fixture.screens->openRemoteControlScreen();
+    RemoteControlModel* model = remote->model;
+    if (piece == QStringLiteral("remote-preparing")) {
+        QTimer::singleShot(100, model, [&fixture] { fixture.clock->advance(500); });
+    } else if (piece == QStringLiteral("remote-end-question") ||
+               piece == QStringLiteral("remote-unconfirmed")) {
+        QTimer::singleShot(300, model, [model] { model->stop(); });
+    }
+    return true;
+}
+
+}  // namespace vf::test
