@@ -40,7 +40,6 @@
 #include "app/ui/remote/remote_control_model.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
-#include "app/ui/shell/show_stand_in.h"
 #include "app/ui/showtab/show_tab_view_model.h"
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_services.h"
@@ -294,19 +293,6 @@ PairRequestPageModel* makePairRequestPage(AppContainer& container, const Favorit
 
 namespace {
 
-// The stand-in page of a running show follows the incoming show.
-void installShowStandIn(AppContainer& container, QQmlEngine* engine) {
-    auto* standIn = new ShowStandIn(ShowStandIn::Parts{}, engine);
-    GallerySessionNotifier* sessions = &container.read(gallerySessionProvider);
-    auto follow = [standIn, sessions] {
-        const auto& incoming = sessions->state().incoming;
-        standIn->setShow(incoming ? incoming->state.currentIndex : 0,
-                         incoming ? incoming->itemCount : 0);
-    };
-    QObject::connect(sessions, &GallerySessionNotifier::changed, standIn, follow);
-    follow();
-}
-
 // Calls `update` now and after every change of the notifier, while the
 // receiver lives.
 template <class Notifier, class Update>
@@ -429,7 +415,6 @@ void installScreenModels(AppContainer& container, QQmlEngine* engine, AppShell* 
     installHome(container, engine, shell);
     installRecent(container, engine);
     installWelcome(container, engine);
-    installShowStandIn(container, engine);
     installSlideshow(container, engine);
     installRemoteControl(container, engine);
     installDevices(container, engine);

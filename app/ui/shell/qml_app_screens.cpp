@@ -18,8 +18,6 @@ constexpr char kUiFolder[] = "qrc:/qt/qml/Vistafold/ui/";
 constexpr char kDialogFolder[] = "qrc:/qt/qml/Vistafold/ui/components/";
 constexpr char kPairRequestPage[] = "qrc:/qt/qml/Vistafold/ui/devices/PairRequestPage.qml";
 // The stand-in page stays for screens that do not exist yet.
-[[maybe_unused]] constexpr char kShowStandInPage[] =
-    "qrc:/qt/qml/Vistafold/ui/shell/ShowStandInPage.qml";
 constexpr char kSlideshowScreen[] = "qrc:/qt/qml/Vistafold/ui/slideshow/SlideshowScreen.qml";
 constexpr char kRemoteControlScreen[] = "qrc:/qt/qml/Vistafold/ui/remote/RemoteControlScreen.qml";
 
