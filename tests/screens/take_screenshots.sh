@@ -222,6 +222,8 @@ for mode in light dark; do
     # menu and with the file info; the add-photos dialog.
     for piece in selection-empty selection-strip selection-list selection-grid \
         selection-grid-drag preview-zoomed preview-menu preview-info add-photos; do
+        shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
+    done
     # The slideshow screen over scripted shows: preparing, failed, playing
     # with the controls and after they hid, the strip, the dialogs.
     for piece in show-preparing show-manifest-error show-incoming-slide show-local-preparing \
