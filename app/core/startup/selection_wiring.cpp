@@ -45,7 +45,10 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
         return items;
     });
     ThumbnailService::Parts thumbnailParts;
-    thumbnailParts.cache = [c] { return &c->read(thumbnailBytesCacheProvider); };
+    // The QML items outlive the container when the application ends: once
+    // the cache is gone they find none.
+    thumbnailParts.cache = [weak = std::weak_ptr<ThumbnailBytesCache>(container.readShared(
+                                thumbnailBytesCacheProvider))] { return weak.lock().get(); };
     thumbnailParts.directory = directory;
     auto* thumbnails = new ThumbnailService(std::move(thumbnailParts), engine);
     engine->addImageProvider(ThumbnailService::kProviderId, new ThumbnailImageProvider(thumbnails));

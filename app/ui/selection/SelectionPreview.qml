@@ -234,14 +234,19 @@ Popup {
         }
     }
 
+    // The file information is made for each opening, so that no closed
+    // dialog lingers in the window.
     function openInfo() {
         Preview.loadInfo();
-        info.open();
+        const dialog = infoDialog.createObject(Overlay.overlay);
+        dialog.closed.connect(dialog.destroy);
+        dialog.open();
     }
 
-    PhotoInfoDialog {
-        id: info
-        parent: Overlay.overlay
-        Overlay.modal: Item {}
+    Component {
+        id: infoDialog
+        PhotoInfoDialog {
+            Overlay.modal: Item {}
+        }
     }
 }
