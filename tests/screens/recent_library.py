@@ -13,16 +13,36 @@ import datetime
 import hashlib
 import json
 import os
+import struct
 import sys
+import zlib
 
 
 def iso(moment):
     return moment.astimezone(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
 
 
+def png_bytes(name, width=160, height=120):
+    """A small PNG picture: a gradient in a colour taken from the name."""
+    seed = hashlib.sha256(name.encode()).digest()
+    r, g, b = (64 + seed[0] % 160, 64 + seed[1] % 160, 64 + seed[2] % 160)
+    rows = b""
+    for y in range(height):
+        shade = 1.0 - 0.5 * y / height
+        rows += b"\x00" + bytes([int(r * shade), int(g * shade), int(b * shade)]) * width
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def photo(folder, name, present=True):
     path = os.path.join(folder, name)
-    data = b"photo " + name.encode()
+    data = png_bytes(name)
     if present:
         with open(path, "wb") as f:
             f.write(data)
@@ -87,20 +107,20 @@ def main():
     here = lambda hours, uses=1: target(None, "This Device", 4, hours, uses)
     if scene == "one-device":
         history = [
-            album(1, folder, ["lake-%d.jpg" % i for i in range(3)], [bob(1, 2)], "Lake"),
-            album(2, folder, ["city-%d.jpg" % i for i in range(2)], [bob(30)], "City"),
+            album(1, folder, ["lake-%d.png" % i for i in range(3)], [bob(1, 2)], "Lake"),
+            album(2, folder, ["city-%d.png" % i for i in range(2)], [bob(30)], "City"),
         ]
     else:
         history = [
-            album(1, folder, ["trip-%d.jpg" % i for i in range(6)], [bob(0.5, 4), here(2)],
+            album(1, folder, ["trip-%d.png" % i for i in range(6)], [bob(0.5, 4), here(2)],
                   "Holiday", custom="<b>Trip</b>"),
-            album(2, folder, ["pin-%d.jpg" % i for i in range(3)], [tv(50, 2)], "Pinned",
-                  pinned=True, gone=("pin-1.jpg",)),
-            album(3, folder, ["one.jpg"], [here(3)], "One photo"),
-            album(4, folder, ["two-%d.jpg" % i for i in range(2)], [tv(5), bob(6)], "Two photos"),
-            album(5, folder, ["three-%d.jpg" % i for i in range(3)], [bob(26, 3)], "Three photos"),
-            album(6, folder, ["gone-%d.jpg" % i for i in range(2)], [here(80)], "All gone",
-                  gone=("gone-0.jpg", "gone-1.jpg")),
+            album(2, folder, ["pin-%d.png" % i for i in range(3)], [tv(50, 2)], "Pinned",
+                  pinned=True, gone=("pin-1.png",)),
+            album(3, folder, ["one.png"], [here(3)], "One photo"),
+            album(4, folder, ["two-%d.png" % i for i in range(2)], [tv(5), bob(6)], "Two photos"),
+            album(5, folder, ["three-%d.png" % i for i in range(3)], [bob(26, 3)], "Three photos"),
+            album(6, folder, ["gone-%d.png" % i for i in range(2)], [here(80)], "All gone",
+                  gone=("gone-0.png", "gone-1.png")),
         ]
     document = {
         "version": 1,
