@@ -132,6 +132,7 @@ s.bind(("0.0.0.0", 41287)); s.listen(); time.sleep(120)' &
         read -r verb a b <<<"$step"
         case $verb in
             click) in_ns xdotool mousemove --window "$window" "$a" "$b" click 1 ;;
+            move) in_ns xdotool mousemove --window "$window" "$a" "$b" ;;
             key) in_ns xdotool key --window "$window" "$a" ;;
             wait) sleep "$a" ;;
         esac
@@ -187,7 +188,7 @@ for mode in light dark; do
     # this device in the hidden section. scripts/dev/show-tab-demo.sh shows
     # it with peers found in namespaces of its own.
     shot_screen "show-tab-example-$mode" "$mode" none none true 900x700 free "wait 1"
-    shot_screen "show-tab-more-$mode" "$mode" none none true 900x700 free "click 560 290; wait 1.5"
+    shot_screen "show-tab-more-$mode" "$mode" none none true 900x700 free "click 560 332; wait 1.5"
     # The recent tab (the side panel's second entry) on prepared libraries:
     # empty, one device, two devices and this one; selection mode with its
     # menu, a card's menu, zoom 1.

@@ -120,6 +120,8 @@ Item {
             Menu {
                 id: selectionMenu
                 objectName: "selectionMenu"
+                // Kept inside the window when the toolbar reaches its edge.
+                margins: 8
                 y: -108
                 background: Rectangle {
                     implicitWidth: 200

@@ -30,7 +30,7 @@ Item {
         width: Math.max(0, panel.width - 32)
         height: column.implicitHeight
         radius: 16
-        color: panel.empty ? Theme.surfaceAtElevation(5) : Theme.surface
+        color: panel.empty ? Theme.tinted(Theme.surface, 5) : Theme.surface
         clip: true
 
         Column {

@@ -238,15 +238,15 @@ Popup {
     // dialog lingers in the window.
     function openInfo() {
         Preview.loadInfo();
-        const dialog = infoDialog.createObject(Overlay.overlay);
-        dialog.closed.connect(dialog.destroy);
-        dialog.open();
+        infoDialog.createObject(Overlay.overlay);
     }
 
     Component {
         id: infoDialog
         PhotoInfoDialog {
             Overlay.modal: Item {}
+            onClosed: destroy()
+            Component.onCompleted: open()
         }
     }
 }

@@ -116,10 +116,6 @@ QColor Theme::tinted(const QColor& color, qreal elevation) const {
     return tintedSurface(color, surfaceTint(), elevation);
 }
 
-QColor Theme::surfaceAtElevation(qreal elevation) const {
-    return tintedSurface(surface(), surfaceTint(), elevation);
-}
-
 QColor Theme::overlayAccent() const {
     return dark() ? primary() : primaryContainer();
 }

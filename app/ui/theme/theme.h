@@ -158,8 +158,6 @@ class Theme : public QObject {
     QColor elevatedSurface() const;
     // A surface colour tinted as for the elevation.
     Q_INVOKABLE QColor tinted(const QColor& color, qreal elevation) const;
-    // The surface tinted as for that elevation.
-    Q_INVOKABLE QColor surfaceAtElevation(qreal elevation) const;
     // The accent of controls drawn over photos: primary in the dark theme,
     // primaryContainer in the light one.
     QColor overlayAccent() const;
