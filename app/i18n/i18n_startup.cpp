@@ -4,16 +4,22 @@
 
 namespace vf {
 
+// The locales whose catalogs have few, many or two forms keep the rule of
+// their language, so every form they define is shown for its counts.
 bool keepsBuiltInPluralRule(AppLocale locale) {
     switch (locale) {
+        case AppLocale::ar:
         case AppLocale::cs:
         case AppLocale::de:
         case AppLocale::en:
         case AppLocale::es:
         case AppLocale::fr:
         case AppLocale::it:
+        case AppLocale::pl:
+        case AppLocale::ro:
         case AppLocale::ru:
         case AppLocale::sv:
+        case AppLocale::uk:
             return true;
         default:
             return false;

@@ -7,12 +7,12 @@
 
 namespace vf {
 
-// The languages that keep their built-in plural rules: cs, de, en, es, fr,
-// it, ru, sv.
+// The languages that keep their built-in plural rules: ar, cs, de, en, es,
+// fr, it, pl, ro, ru, sv, uk.
 bool keepsBuiltInPluralRule(AppLocale locale);
 
-// Installs the fallback plural rule for the other 14 languages (ar, el, fi,
-// id, ja, ko, nl, pl, pt, ro, tr, uk, zhHans, zhHant), one after the other,
+// Installs the fallback plural rule for the other 10 languages (el, fi, id,
+// ja, ko, nl, pt, tr, zhHans, zhHant), one after the other,
 // loading each catalog. A failure reaches the caller.
 QCoro::Task<> installStartupPluralResolvers();
 

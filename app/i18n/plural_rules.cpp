@@ -18,11 +18,9 @@ bool inRange(qint64 n, qint64 low, qint64 high) {
 }
 
 // The rules count whole numbers only: the integer part is the count and
-// there are no visible fraction digits.
+// there are no visible fraction digits. Russian, Ukrainian and Polish read 0
+// with the many form ("0 секунд", "0 sekund"), as their speakers write it.
 std::optional<PluralForm> slavicEastForm(qint64 n) {
-    if (n == 0) {
-        return PluralForm::zero;
-    }
     const qint64 m10 = mod(n, 10);
     const qint64 m100 = mod(n, 100);
     if (m10 == 1 && m100 != 11) {
@@ -38,9 +36,6 @@ std::optional<PluralForm> slavicEastForm(qint64 n) {
 }
 
 std::optional<PluralForm> polishForm(qint64 i) {
-    if (i == 0) {
-        return PluralForm::zero;
-    }
     if (i == 1) {
         return PluralForm::one;
     }
@@ -51,6 +46,18 @@ std::optional<PluralForm> polishForm(qint64 i) {
     }
     if (inRange(m10, 0, 1) || inRange(m10, 5, 9) || inRange(m100, 12, 14)) {
         return PluralForm::many;
+    }
+    return PluralForm::other;
+}
+
+// Romanian: "1 secundă", "2 secunde" up to 19 (and 101 to 119, ...), then
+// "20 de secunde".
+std::optional<PluralForm> romanianForm(qint64 n) {
+    if (n == 1) {
+        return PluralForm::one;
+    }
+    if (n == 0 || inRange(mod(n, 100), 1, 19)) {
+        return PluralForm::few;
     }
     return PluralForm::other;
 }
@@ -154,6 +161,9 @@ std::optional<PluralForm> builtInPluralForm(QStringView code, qint64 n) {
     }
     if (code == u"ar") {
         return arabicForm(n);
+    }
+    if (code == u"ro") {
+        return romanianForm(n);
     }
     if (code == u"he") {
         return n == 1 ? PluralForm::one : n == 2 ? PluralForm::two : PluralForm::other;

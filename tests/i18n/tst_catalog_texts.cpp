@@ -42,6 +42,8 @@ class TestCatalogTexts : public QObject {
     void formShownForACount();
     void texts_data();
     void texts();
+    void secondsAsWritten_data();
+    void secondsAsWritten();
     void keysReadingTheSameText_data();
     void keysReadingTheSameText();
     void everyLanguage_data();
@@ -74,8 +76,9 @@ void TestCatalogTexts::formShownForACount_data() {
         {{L::fr}, {{0, P::one}, {1, P::one}, {2, P::other}, {1000000, P::other}}},
         {{L::cs},
          {{0, P::other}, {1, P::one}, {2, P::few}, {4, P::few}, {5, P::other}, {22, P::other}}},
-        {{L::ru},
-         {{0, P::other},
+        // Russian, Ukrainian and Polish read 0 with the many form.
+        {{L::ru, L::uk},
+         {{0, P::many},
           {1, P::one},
           {3, P::few},
           {5, P::many},
@@ -84,15 +87,34 @@ void TestCatalogTexts::formShownForACount_data() {
           {21, P::one},
           {22, P::few},
           {111, P::many}}},
-        // The rule installed at start-up never picks two, few or many.
+        {{L::pl},
+         {{0, P::many},
+          {1, P::one},
+          {3, P::few},
+          {5, P::many},
+          {12, P::many},
+          {21, P::many},
+          {22, P::few},
+          {112, P::many}}},
+        {{L::ro},
+         {{0, P::few},
+          {1, P::one},
+          {2, P::few},
+          {19, P::few},
+          {20, P::other},
+          {101, P::few},
+          {120, P::other}}},
         {{L::ar},
          {{0, P::zero},
           {1, P::one},
-          {2, P::other},
-          {3, P::other},
-          {11, P::other},
-          {100, P::other}}},
-        {{L::el, L::fi, L::nl, L::pt, L::tr, L::pl, L::uk, L::ro},
+          {2, P::two},
+          {3, P::few},
+          {10, P::few},
+          {11, P::many},
+          {99, P::many},
+          {100, P::other},
+          {103, P::few}}},
+        {{L::el, L::fi, L::nl, L::pt, L::tr},
          {{0, P::other}, {1, P::one}, {2, P::other}, {3, P::other}, {5, P::other}, {22, P::other}}},
         {{L::id, L::ja, L::ko, L::zhHans, L::zhHant},
          {{0, P::other}, {1, P::other}, {2, P::other}}},
@@ -146,14 +168,14 @@ void TestCatalogTexts::texts_data() {
         QTest::newRow(row) << l << u(key) << Read::text << QString() << qint64(0) << u(expected);
     };
 
-    // Arabic keeps its zero and two forms; a count of 2 shows the other form.
+    // Arabic shows its zero and two forms.
     plural("ar photoCount 0", L::ar, "photoCount", 0, "لا توجد صور");
-    plural("ar photoCount 2", L::ar, "photoCount", 2, "2 صورة");
+    plural("ar photoCount 2", L::ar, "photoCount", 2, "صورتان");
     plural("ar photoCount2 0", L::ar, "photoCount2", 0, "لا توجد صور");
     plural("ar usedTimes 0", L::ar, "usedTimes", 0, "لم يتم الاستخدام");
     plural("ar usedTimes 1", L::ar, "usedTimes", 1, "استُخدم 1 مرة");
-    plural("ar usedTimes 2", L::ar, "usedTimes", 2, "استُخدم 2 مرة");
-    plural("ar secondsCount 2", L::ar, "secondsCount", 2, "2 ثانية");
+    plural("ar usedTimes 2", L::ar, "usedTimes", 2, "مُستخدمة مرتين");
+    plural("ar secondsCount 2", L::ar, "secondsCount", 2, "ثانيتان");
     plural("ar albumsWillBeRemovedCount 0", L::ar, "albumsWillBeRemovedCount", 0,
            "لن تتم إزالة أي ألبومات من العناصر الأخيرة.");
     plural("ar albumUnavailableCount 0", L::ar, "albumUnavailableCount", 0,
@@ -164,13 +186,12 @@ void TestCatalogTexts::texts_data() {
     plural("ar unavailableSkippedCount 0", L::ar, "unavailableSkippedCount", 0,
            "لم يتم تخطي أي صور غير متوفرة");
 
-    // Polish: the two photo counts part only in the other form, the only
-    // one shown above 1.
+    // Polish: 5 reads the many form, 2 the few form.
     plural("pl photoCount 1", L::pl, "photoCount", 1, "1 zdjęcie");
     plural("pl photoCount2 1", L::pl, "photoCount2", 1, "1 zdjęcie");
-    plural("pl photoCount 5", L::pl, "photoCount", 5, "5 zdjęcia");
+    plural("pl photoCount 5", L::pl, "photoCount", 5, "5 zdjęć");
     plural("pl photoCount2 5", L::pl, "photoCount2", 5, "5 zdjęć");
-    plural("pl photoCount2 2", L::pl, "photoCount2", 2, "2 zdjęć");
+    plural("pl photoCount2 2", L::pl, "photoCount2", 2, "2 zdjęcia");
 
     // Forms whose first piece changes with the count.
     plural("cs photosSelectedCount 1", L::cs, "photosSelectedCount", 1, "Vybrána 1 fotka");
@@ -193,11 +214,12 @@ void TestCatalogTexts::texts_data() {
     plural("ko secondsCount 1", L::ko, "secondsCount", 1, "1초");
     plural("ko photoCount 12", L::ko, "photoCount", 12, "사진 12장");
 
-    // Romanian shows its other form, with "de", for 2.
+    // Romanian shows its few form up to 19 and "de" from 20.
     plural("ro usedTimes 1", L::ro, "usedTimes", 1, "Utilizat 1 dată");
-    plural("ro usedTimes 2", L::ro, "usedTimes", 2, "Utilizat de 2 de ori");
-    plural("ro secondsCount 2", L::ro, "secondsCount", 2, "2 de secunde");
-    plural("ro secondsUnit 2", L::ro, "secondsUnit", 2, "de secunde");
+    plural("ro usedTimes 2", L::ro, "usedTimes", 2, "Utilizat de 2 ori");
+    plural("ro secondsCount 2", L::ro, "secondsCount", 2, "2 secunde");
+    plural("ro secondsCount 20", L::ro, "secondsCount", 20, "20 de secunde");
+    plural("ro secondsUnit 2", L::ro, "secondsUnit", 2, "secunde");
 
     // One form for every count, or the same words in every form.
     plural("fr photoCount 0", L::fr, "photoCount", 0, "0 photo");
@@ -291,6 +313,44 @@ void TestCatalogTexts::texts() {
         case Read::plural:
             QCOMPARE(catalog.plural(key, n), expected);
             break;
+    }
+}
+
+void TestCatalogTexts::secondsAsWritten_data() {
+    // How a speaker writes a number of seconds, for the languages with more
+    // than two forms.
+    QTest::addColumn<AppLocale>("locale");
+    QTest::addColumn<QStringList>("written");
+    auto row = [](AppLocale l, std::initializer_list<const char*> texts) {
+        QStringList written;
+        for (const char* t : texts) {
+            written << u(t);
+        }
+        QTest::newRow(qPrintable(appLocaleTag(l))) << l << written;
+    };
+    //         0, 1, 2, 5, 11, 12, 21, 22, 25, 100, 101, 102
+    row(L::pl, {"0 sekund", "1 sekunda", "2 sekundy", "5 sekund", "11 sekund", "12 sekund",
+                "21 sekund", "22 sekundy", "25 sekund", "100 sekund", "101 sekund", "102 sekundy"});
+    row(L::uk,
+        {"0 секунд", "1 секунда", "2 секунди", "5 секунд", "11 секунд", "12 секунд", "21 секунда",
+         "22 секунди", "25 секунд", "100 секунд", "101 секунда", "102 секунди"});
+    row(L::ru,
+        {"0 секунд", "1 секунда", "2 секунды", "5 секунд", "11 секунд", "12 секунд", "21 секунда",
+         "22 секунды", "25 секунд", "100 секунд", "101 секунда", "102 секунды"});
+    row(L::ro, {"0 secunde", "1 secundă", "2 secunde", "5 secunde", "11 secunde", "12 secunde",
+                "21 de secunde", "22 de secunde", "25 de secunde", "100 de secunde", "101 secunde",
+                "102 secunde"});
+    row(L::ar, {"0 ثانية", "1 ثانية", "ثانيتان", "5 ثوانٍ", "11 ثانية", "12 ثانية", "21 ثانية",
+                "22 ثانية", "25 ثانية", "100 ثانية", "101 ثانية", "102 ثانية"});
+}
+
+void TestCatalogTexts::secondsAsWritten() {
+    QFETCH(AppLocale, locale);
+    QFETCH(QStringList, written);
+    static const qint64 counts[]{0, 1, 2, 5, 11, 12, 21, 22, 25, 100, 101, 102};
+    QCOMPARE(written.size(), qsizetype(std::size(counts)));
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        QCOMPARE(catalogOf(locale).plural("secondsCount", counts[i]), written[i]);
     }
 }
 

@@ -83,7 +83,7 @@ class TestLocaleSettings : public QObject {
     void lastAvailableCatalogWins();
     void displayNamesAfterPreload();
     void processWideEntryPoints();
-    void startupInstallsFourteenResolvers();
+    void startupInstallsFallbackResolvers();
 };
 
 void TestLocaleSettings::startsWithEnglishOnly() {
@@ -277,18 +277,17 @@ void TestLocaleSettings::processWideEntryPoints() {
     QCOMPARE(currentLocale(), AppLocale::en);
 }
 
-void TestLocaleSettings::startupInstallsFourteenResolvers() {
+void TestLocaleSettings::startupInstallsFallbackResolvers() {
     auto* loader = new GateLoader;
     replaceLocaleSettings(std::make_unique<LocaleSettings>(std::unique_ptr<CatalogLoader>(loader)));
     test::runTask(installStartupPluralResolvers());
-    const QList<AppLocale> fourteen{
-        AppLocale::ar, AppLocale::el, AppLocale::fi,     AppLocale::id,    AppLocale::ja,
-        AppLocale::ko, AppLocale::nl, AppLocale::pl,     AppLocale::pt,    AppLocale::ro,
-        AppLocale::tr, AppLocale::uk, AppLocale::zhHans, AppLocale::zhHant};
-    QCOMPARE(loader->requests, fourteen);
+    const QList<AppLocale> fallback{
+        AppLocale::el, AppLocale::fi, AppLocale::id, AppLocale::ja,     AppLocale::ko,
+        AppLocale::nl, AppLocale::pt, AppLocale::tr, AppLocale::zhHans, AppLocale::zhHant};
+    QCOMPARE(loader->requests, fallback);
     for (AppLocale l : allAppLocales()) {
         const auto catalog = localeSettings().catalog(l);
-        if (fourteen.contains(l)) {
+        if (fallback.contains(l)) {
             QVERIFY(catalog && catalog->metadata().cardinalResolver);
         } else {
             QVERIFY(keepsBuiltInPluralRule(l));

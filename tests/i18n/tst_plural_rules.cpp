@@ -58,9 +58,10 @@ void TestPluralRules::ruleByCount_data() {
     row("fr", "fr", "zero one other other other other other other many");
     row("it", "it", "zero one other other other other other other other");
     row("cs", "cs", "zero one few other other other other other other");
-    row("ru", "ru", "zero one few many many many one few many");
-    row("uk", "uk", "zero one few many many many one few many");
-    row("pl", "pl", "zero one few many many many many few many");
+    row("ru", "ru", "many one few many many many one few many");
+    row("uk", "uk", "many one few many many many one few many");
+    row("pl", "pl", "many one few many many many many few many");
+    row("ro", "ro", "few one few few few few other other other");
     row("ar", "ar", "zero one two few many many many many other");
     row("he", "he", "other one two other other other other other other");
     row("ja", "ja", "other other other other other other other other other");

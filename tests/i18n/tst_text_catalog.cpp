@@ -534,7 +534,7 @@ void TestTextCatalog::localePluralRules() {
         }})");
     QCOMPARE(ru->plural("photoCount", 21), QStringLiteral("21 one"));
     QCOMPARE(ru->plural("photoCount", 12), QStringLiteral("12 many"));
-    QCOMPARE(ru->plural("photoCount", 0), QStringLiteral("0 other"));
+    QCOMPARE(ru->plural("photoCount", 0), QStringLiteral("0 many"));
     QCOMPARE(ru->plural("photoCount", 3), QStringLiteral("3 few"));
 
     const char* arabic = R"({"locale": "ar", "languageName": "العربية",
