@@ -1,5 +1,7 @@
 #include "app/core/startup/screen_wiring.h"
 
+#include "app/core/startup/startup.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
@@ -367,7 +369,8 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
         co_return co_await loadGalleryPreview(c->read(galleryRenditionsProvider),
                                               std::move(preview));
     };
-    parts.pictures = std::make_shared<SlidePictureStore>();
+    // The decoded-image cache limit of start-up bounds the slides' pictures.
+    parts.pictures = std::make_shared<SlidePictureStore>(uiStartupOptions().imageCacheLimitBytes);
     // The pictures of an ended show go with it.
     QObject::connect(&container.read(incomingShowProvider), &IncomingShow::resourcesReleased,
                      engine, [pictures = parts.pictures] { pictures->clear(); });

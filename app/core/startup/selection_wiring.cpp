@@ -79,7 +79,8 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
     panelParts.desktop = isDesktopPlatform();
     panelParts.pickFiles = [c]() -> QCoro::Task<QList<GalleryItem>> {
         co_return co_await pickDesktopFiles(c->read(fileDialogsProvider),
-                                            c->read(fileAccessProvider));
+                                            c->read(fileAccessProvider),
+                                            c->read(pickerFolderProvider));
     };
     panelParts.openPreview = [preview](QList<GalleryItem> items, int index) {
         preview->openAt(std::move(items), index);

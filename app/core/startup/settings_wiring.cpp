@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
+#include "app/core/base/standard_folders.h"
 #include "app/core/desktop/app_lifecycle.h"
 #include "app/core/desktop/autostart.h"
 #include "app/core/desktop/desktop_integration.h"
@@ -64,8 +66,11 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes) {
 }
 
 QCoro::Task<std::optional<QString>> chooseSavePath(QString suggestedName) {
-    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), suggestedName,
-                                                      QStringLiteral("JSON (*.json)"));
+    // The dialog starts in the user's documents, not the working folder.
+    const QString start =
+        QDir(standardFolderOrHome(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    const QString path =
+        QFileDialog::getSaveFileName(nullptr, QString(), start, QStringLiteral("JSON (*.json)"));
     co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 

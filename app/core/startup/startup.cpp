@@ -52,6 +52,7 @@ bool startRootView(AppContainer& container) {
     // The AppShell and Theme singletons of the engine; Tr makes itself.
     auto* shell =
         new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
+    shell->setHorizontalPageSlide(uiStartupOptions().horizontalSlidePageTransition);
     auto* theme = new Theme(env.engine);
     bindTheme(*theme, container.read(settingsProvider), container.read(dynamicColorSchemesProvider),
               localeSettings());

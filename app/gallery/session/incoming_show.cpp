@@ -434,6 +434,7 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(Json command) 
         throw GallerySessionException::invalidCommand();
     }
     const QString action = commandAction(command).value_or(QString());
+    loggers::gallerySession().fine(QStringLiteral("Command received: ") + action);
     if (action == galleryAction::shuffle && !notifier.canShuffle()) {
         throw GallerySessionException::shuffleUnavailable();
     }

@@ -81,6 +81,21 @@ Json commandBody(const Json& command) {
     return galleryCommand(action, value, itemIndex);
 }
 
+// What one state poll got: the reply object, or the error text.
+struct PollOutcome {
+    std::optional<Json> reply;
+    QString error;
+};
+
+QCoro::Task<> awaitPoll(QCoro::Task<PeerResponse> polling, std::shared_ptr<PollOutcome> outcome) {
+    try {
+        const PeerResponse response = co_await std::move(polling);
+        outcome->reply = replyObject(response);
+    } catch (const std::exception& e) {
+        outcome->error = errorText(e);
+    }
+}
+
 // The held display state with a non-navigation command applied as it is
 // asked, without clamping; a value of the wrong kind changes nothing.
 GalleryDisplayState optimisticState(GalleryDisplayState state, const Json& command) {
@@ -285,6 +300,20 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         }
         const int k = int(available.size());
         AppScreens& screens = container_.read(appScreensProvider);
+        if (k > kMaxSessionItemCount) {
+            // No display takes a show this large: refuse it here, before
+            // anything is sent.
+            log.logGallery(QStringLiteral("PREP remote refused items=") + QString::number(k) +
+                           QStringLiteral(" limit=") + QString::number(kMaxSessionItemCount) +
+                           QStringLiteral(" elapsedMs=") + elapsed());
+            auto ending = endOutgoingSession(false, false);
+            co_await std::move(ending);
+            if (viewContextAvailable()) {
+                container_.read(appScreensProvider)
+                    .showErrorSnackBar(currentTranslations().text("showTooManyPhotos"));
+            }
+            co_return;
+        }
         if (!confirmAvailableItems(screens, int(items.size()), k)) {
             OutgoingGallerySession next = *sessions().state().outgoing;
             next.errorText = currentTranslations().text("noSelectedPhotosAvailable");
@@ -478,14 +507,15 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
 QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
                                                        const OutgoingGallerySession& show,
                                                        const QString& tail,
-                                                       std::optional<Json> body, bool cancellable) {
+                                                       std::optional<Json> body, bool cancellable,
+                                                       std::shared_ptr<CancelToken> cancel) {
     PeerRequest request =
         sessionRequest(std::move(method),
                        sessionPeerUrl(container_.read(peerCertificatePinsProvider), show.target,
                                       sessionPath(show.sessionId, tail)),
                        show.token, body);
     if (cancellable) {
-        request.cancel = shows().sessionCancel();
+        request.cancel = cancel ? std::move(cancel) : shows().sessionCancel();
     }
     return container_.read(sessionTransportProvider).send(std::move(request));
 }
@@ -513,15 +543,33 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
     const OutgoingGallerySession show = *sessions().state().outgoing;
     const quint64 generation = pollGeneration_;
     pollInFlight_ = true;
-    std::optional<Json> reply;
-    bool failed = false;
-    try {
-        auto polling = sendToDisplay("GET", show, QStringLiteral("/state"));
-        const PeerResponse response = co_await std::move(polling);
-        reply = replyObject(response);
-    } catch (const std::exception& e) {
-        loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + errorText(e));
-        failed = true;
+    // The poll's own cancel handle: the show's, and the poll's deadline.
+    auto cancel = std::make_shared<CancelToken>();
+    const std::shared_ptr<CancelToken> sessionCancel = shows().sessionCancel();
+    if (sessionCancel) {
+        if (sessionCancel->isCancelled()) {
+            cancel->cancel();
+        }
+        connect(sessionCancel.get(), &CancelToken::cancelled, cancel.get(), &CancelToken::cancel);
+    }
+    auto outcome = std::make_shared<PollOutcome>();
+    auto polling = awaitPoll(
+        sendToDisplay("GET", show, QStringLiteral("/state"), std::nullopt, true, cancel), outcome);
+    // A display that has not answered by the next tick counts as silent.
+    const std::shared_ptr<bool> alive = alive_;
+    const bool answered = co_await awaitAtMost(clock(), kRemoteStatePollMs, std::move(polling));
+    if (!*alive) {
+        co_return;  // the application is going away
+    }
+    if (!answered) {
+        cancel->cancel();
+        outcome->error = QStringLiteral("no answer within ") + QString::number(kRemoteStatePollMs) +
+                         QStringLiteral(" ms");
+    }
+    std::optional<Json> reply = outcome->reply;
+    const bool failed = !answered || !reply;
+    if (failed) {
+        loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + outcome->error);
     }
     if (generation != pollGeneration_) {
         co_return;  // the poll was stopped meanwhile; a newer one may run
@@ -613,6 +661,8 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(Json command) {
         co_return;
     }
     const OutgoingGallerySession show = *held;
+    loggers::gallerySession().fine(QStringLiteral("Command sent: ") +
+                                   commandAction(command).value_or(QString()));
     std::optional<PeerHttpError> failure;
     std::optional<Json> reply;
     try {

@@ -79,7 +79,8 @@ class OutgoingShows : public QObject {
     // Ends the show here; the display is sent a DELETE when notifyPeer.
     QCoro::Task<> endOutgoingSession(bool notifyPeer = true, bool scan = true);
 
-    // The 3 s state poll; one tick.
+    // The 3 s state poll; one tick. A poll that has not been answered
+    // within the poll interval counts as failed and is cancelled.
     void startRemoteStatePolling();
     QCoro::Task<> pollRemoteState();
     bool isPolling() const { return pollTimer_ != nullptr; }
@@ -107,11 +108,12 @@ class OutgoingShows : public QObject {
     QCoro::Task<> handleProcessingFailure(QString error, QString sessionId, qint64 startedMs);
     QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId);
     // A request of the running show to its display with its bearer token;
-    // with the show's cancel handle when cancellable.
+    // when cancellable, with `cancel` or else the show's cancel handle.
     QCoro::Task<PeerResponse> sendToDisplay(QByteArray method, const OutgoingGallerySession& show,
                                             const QString& tail,
                                             std::optional<Json> body = std::nullopt,
-                                            bool cancellable = true);
+                                            bool cancellable = true,
+                                            std::shared_ptr<CancelToken> cancel = nullptr);
     QCoro::Task<> runCommandChain();
     QCoro::Task<> sendGalleryCommand(Json command);
     QCoro::Task<bool> stopOnce(QString sessionId);

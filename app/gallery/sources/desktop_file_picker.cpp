@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <stdexcept>
 
@@ -10,8 +11,10 @@
 
 namespace vf {
 
-QCoro::Task<QList<QUrl>> QtFileDialogs::openFiles(QString nameFilter) {
+QCoro::Task<QList<QUrl>> QtFileDialogs::openFiles(QString nameFilter, QString startFolder) {
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setDirectory(startFolder);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -27,8 +30,19 @@ QCoro::Task<QList<QUrl>> QtFileDialogs::openFiles(QString nameFilter) {
     co_return chosen;
 }
 
+void PickerFolder::remember(const QList<QUrl>& picked) {
+    for (const QUrl& url : picked) {
+        if (url.isLocalFile()) {
+            folder_ = QFileInfo(url.toLocalFile()).absolutePath();
+            return;
+        }
+    }
+}
+
 const Provider<FileDialogs> fileDialogsProvider{
     "fileDialogsProvider", [](AppContainer&) { return std::make_shared<QtFileDialogs>(); }};
+const Provider<PickerFolder> pickerFolderProvider{
+    "pickerFolderProvider", [](AppContainer&) { return std::make_shared<PickerFolder>(); }};
 
 const QStringList& pickableImageExtensions() {
     static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"),
@@ -49,8 +63,10 @@ QString imageNameFilter() {
     return QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-QCoro::Task<QList<GalleryItem>> pickDesktopFiles(FileDialogs& dialogs, const FileAccess& files) {
-    const QList<QUrl> chosen = co_await dialogs.openFiles(imageNameFilter());
+QCoro::Task<QList<GalleryItem>> pickDesktopFiles(FileDialogs& dialogs, const FileAccess& files,
+                                                 PickerFolder& folder) {
+    const QList<QUrl> chosen = co_await dialogs.openFiles(imageNameFilter(), folder.startFolder());
+    folder.remember(chosen);
     QList<GalleryItem> items;
     for (const QUrl& url : chosen) {
         if (!url.isLocalFile()) {

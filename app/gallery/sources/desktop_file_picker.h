@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/standard_folders.h"
 #include "app/gallery/library/gallery_item.h"
 
 namespace vf {
@@ -16,18 +17,39 @@ class FileAccess;
 class FileDialogs {
   public:
     virtual ~FileDialogs() = default;
-    // A modal multi-select open dialog restricted by the name filter; the
-    // chosen locations in the dialog's order, none when it was cancelled.
-    virtual QCoro::Task<QList<QUrl>> openFiles(QString nameFilter) = 0;
+    // A modal multi-select open dialog restricted by the name filter, showing
+    // `startFolder` first; the chosen locations in the dialog's order, none
+    // when it was cancelled.
+    virtual QCoro::Task<QList<QUrl>> openFiles(QString nameFilter, QString startFolder) = 0;
 };
 
-// QFileDialog over the active window.
+// QFileDialog over the active window. The filter shows its label only
+// ("Images"), not the patterns behind it.
 class QtFileDialogs final : public FileDialogs {
   public:
-    QCoro::Task<QList<QUrl>> openFiles(QString nameFilter) override;
+    QCoro::Task<QList<QUrl>> openFiles(QString nameFilter, QString startFolder) override;
+};
+
+// Where the photo picker opens: the Pictures folder (or the home folder
+// without one) the first time, afterwards the folder of the files picked
+// last. Kept for the run of the application only.
+class PickerFolder {
+  public:
+    explicit PickerFolder(
+        QString firstFolder = standardFolderOrHome(QStandardPaths::PicturesLocation))
+        : folder_(std::move(firstFolder)) {}
+
+    const QString& startFolder() const { return folder_; }
+    // Remembers the folder of the first local file among the picked ones;
+    // nothing picked keeps the folder.
+    void remember(const QList<QUrl>& picked);
+
+  private:
+    QString folder_;
 };
 
 extern const Provider<FileDialogs> fileDialogsProvider;
+extern const Provider<PickerFolder> pickerFolderProvider;
 
 // The extensions a picked photo may have, lower case.
 const QStringList& pickableImageExtensions();
@@ -41,6 +63,9 @@ QString imageNameFilter();
 // in the dialog's order: locations that are not local files and files that
 // no longer exist are skipped; the size and the modification time (UTC) are
 // read now. Throws when a file's status cannot be read.
-QCoro::Task<QList<GalleryItem>> pickDesktopFiles(FileDialogs& dialogs, const FileAccess& files);
+// The dialog opens in the picker folder's start folder, which then follows
+// the files picked.
+QCoro::Task<QList<GalleryItem>> pickDesktopFiles(FileDialogs& dialogs, const FileAccess& files,
+                                                 PickerFolder& folder);
 
 }  // namespace vf

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/port_range.h"
 #include "app/core/base/signal_wait.h"
@@ -13,6 +14,7 @@
 #include "app/net/http/http_connection.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/pairing/pair_approval.h"
+#include "app/net/pairing/pairing_logger.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
 
@@ -44,6 +46,14 @@ std::optional<Record> readBodyRecord(const QString& body, const HttpRequest& req
 // certificate it presented in the handshake is the claimed one.
 bool presentsClaimedIdentity(const HttpRequest& request, const QString& claimedFingerprint) {
     return presentsCertificateOf(request, claimedFingerprint);
+}
+
+// How the local user answered a pairing request, for its log line.
+QString pairAnswerForLog(const std::optional<bool>& answer) {
+    if (!answer) {
+        return QStringLiteral("not answered");
+    }
+    return *answer ? QStringLiteral("approved") : QStringLiteral("declined");
 }
 
 // Brings the window forward; a failure is only logged.
@@ -232,8 +242,12 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
         }
         co_await answer.ended();
     }
-    const bool approved = channel->answer().value_or(false);
+    const std::optional<bool> answer = channel->answer();
+    const bool approved = answer.value_or(false);
     channel->close();
+    loggers::pairing().info(QStringLiteral("Pairing request from \"") +
+                            sanitizeLogText(pending.alias) + QStringLiteral("\" (") + pending.ip +
+                            QStringLiteral(") ") + pairAnswerForLog(answer));
     // Only this request's own waiting state: after a restart the server may
     // hold a newer request's.
     const std::optional<ServerState>& now = context_.currentServerState();

@@ -1,10 +1,12 @@
 #include "app/net/pairing/pairing.h"
 
+#include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
+#include "app/net/pairing/pairing_logger.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
@@ -28,6 +30,13 @@ void PairingNotifier::setInFlight(bool on) {
 }
 
 namespace {
+
+// The peer as pairing lines name it: its alias, made safe for a log line,
+// between double quotes, and its address.
+QString peerForLog(const Device& device) {
+    return QLatin1Char('"') + sanitizeLogText(device.alias) + QStringLiteral("\" (") + device.ip +
+           QLatin1Char(')');
+}
 
 FavoriteDevice newRecordFor(const Device& device, const std::optional<FavoriteDevice>& known) {
     FavoriteDevice record;
@@ -92,6 +101,7 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
         FavoriteDevice stored = record;
         stored.pairId = reply.pairId;
         co_await paired.addFavoriteDevice(stored);
+        loggers::pairing().info(QStringLiteral("Paired with ") + peerForLog(device));
         if (screens->screenStackAvailable()) {
             screens->showInfoSnackBar(currentTranslations().format("pairedWith", {{"name", name}}));
         }
@@ -130,8 +140,8 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
-    loggers::server().info(QStringLiteral("Pairing with ") + device.ip +
-                           QStringLiteral(" failed: ") + message);
+    loggers::pairing().info(QStringLiteral("Pairing with ") + peerForLog(device) +
+                            QStringLiteral(" failed: ") + sanitizeLogText(message));
     if (!screens->screenStackAvailable()) {
         co_return;
     }

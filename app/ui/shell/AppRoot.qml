@@ -43,9 +43,64 @@ Item {
 
     StackView {
         id: navigator
+
+        // The horizontal page slide chosen at start-up: a new page comes in
+        // from the trailing edge while the page below moves a third of the
+        // way out; going back reverses it. The edge follows the layout
+        // direction. Without it the style's own transitions stay.
+        readonly property real slideDirection: Theme.rightToLeft ? -1 : 1
+        readonly property int slideDuration: 400
+        readonly property Transition slideEnter: Transition {
+            objectName: "slideEnter"
+            XAnimator {
+                from: navigator.slideDirection * navigator.width
+                to: 0
+                duration: navigator.slideDuration
+                easing.type: Easing.OutCubic
+            }
+        }
+        readonly property Transition slideExit: Transition {
+            objectName: "slideExit"
+            XAnimator {
+                from: 0
+                to: -navigator.slideDirection * navigator.width / 3
+                duration: navigator.slideDuration
+                easing.type: Easing.OutCubic
+            }
+        }
+        readonly property Transition slideBackEnter: Transition {
+            objectName: "slideBackEnter"
+            XAnimator {
+                from: -navigator.slideDirection * navigator.width / 3
+                to: 0
+                duration: navigator.slideDuration
+                easing.type: Easing.OutCubic
+            }
+        }
+        readonly property Transition slideBackExit: Transition {
+            objectName: "slideBackExit"
+            XAnimator {
+                from: 0
+                to: navigator.slideDirection * navigator.width
+                duration: navigator.slideDuration
+                easing.type: Easing.OutCubic
+            }
+        }
+
         objectName: "navigator"
         anchors.fill: parent
         initialItem: WelcomeGate {}
+
+        Component.onCompleted: {
+            if (AppShell && AppShell.horizontalPageSlide) {
+                pushEnter = slideEnter;
+                pushExit = slideExit;
+                replaceEnter = slideEnter;
+                replaceExit = slideExit;
+                popEnter = slideBackEnter;
+                popExit = slideBackExit;
+            }
+        }
     }
 
     SnackBarHost {

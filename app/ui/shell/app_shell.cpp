@@ -29,6 +29,13 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     return shell;
 }
 
+void AppShell::setHorizontalPageSlide(bool on) {
+    if (horizontalPageSlide_ != on) {
+        horizontalPageSlide_ = on;
+        emit horizontalPageSlideChanged();
+    }
+}
+
 void AppShell::homePageReady() {
     if (requested_) {
         return;

@@ -28,6 +28,9 @@ class AppShell : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY servicesStartedChanged)
     Q_PROPERTY(vf::SnackBarModel* snackBar READ snackBar CONSTANT)
+    // Pages of the root navigator slide in horizontally from the trailing
+    // edge instead of the style's own transition (chosen at start-up).
+    Q_PROPERTY(bool horizontalPageSlide READ horizontalPageSlide NOTIFY horizontalPageSlideChanged)
   public:
     using StartServices = std::function<QCoro::Task<>()>;
 
@@ -39,6 +42,10 @@ class AppShell : public QObject {
     static AppShell* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool servicesStarted() const { return servicesStarted_; }
+
+    bool horizontalPageSlide() const { return horizontalPageSlide_; }
+    // Set before the root view loads; the navigator takes it when complete.
+    void setHorizontalPageSlide(bool on);
 
     // Called by the home page when it is complete; the services start after
     // the window has shown its next frame.
@@ -66,6 +73,7 @@ class AppShell : public QObject {
 
   signals:
     void servicesStartedChanged();
+    void horizontalPageSlideChanged();
 
   private:
     void runServices();
@@ -76,6 +84,7 @@ class AppShell : public QObject {
     QPointer<QQuickItem> root_;
     bool requested_ = false;
     bool servicesStarted_ = false;
+    bool horizontalPageSlide_ = false;
     bool shownLogged_ = false;
 };
 

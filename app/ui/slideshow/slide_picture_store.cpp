@@ -8,12 +8,15 @@ namespace vf {
 void SlidePictureStore::insert(const QString& rawKey, const QImage& image) {
     const QString key = digestOf(rawKey);
     QMutexLocker lock(&mutex_);
-    if (!images_.contains(key)) {
-        order_.append(key);
+    if (const auto old = images_.constFind(key); old != images_.cend()) {
+        bytes_ -= old->sizeInBytes();
+        order_.removeOne(key);
     }
+    order_.append(key);
     images_.insert(key, image);
-    while (order_.size() > kLimit) {
-        images_.remove(order_.takeFirst());
+    bytes_ += image.sizeInBytes();
+    while (order_.size() > kLimit || (order_.size() > 1 && bytes_ > byteLimit_)) {
+        bytes_ -= images_.take(order_.takeFirst()).sizeInBytes();
     }
 }
 
@@ -37,6 +40,7 @@ void SlidePictureStore::clear() {
     QMutexLocker lock(&mutex_);
     images_.clear();
     order_.clear();
+    bytes_ = 0;
 }
 
 QString SlidePictureStore::sourceOf(const QString& key) {

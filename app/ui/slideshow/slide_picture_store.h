@@ -12,10 +12,14 @@ namespace vf {
 // The decoded pictures of the running show's slides and thumbnails, under
 // keys of their own, for the screens' `image://slides/<key>` sources. Only
 // the pictures of the slides on screen and their neighbours are kept: the
-// oldest go once there are more than the limit.
+// oldest go once there are more than the limit, or once the pictures hold
+// more bytes than the byte limit (the newest picture always stays).
 class SlidePictureStore {
   public:
     static constexpr int kLimit = 24;
+    static constexpr qint64 kDefaultByteLimit = 268'435'456;
+
+    explicit SlidePictureStore(qint64 byteLimit = kDefaultByteLimit) : byteLimit_(byteLimit) {}
 
     void insert(const QString& key, const QImage& image);
     bool contains(const QString& key) const;
@@ -30,6 +34,8 @@ class SlidePictureStore {
     mutable QMutex mutex_;
     QHash<QString, QImage> images_;
     QList<QString> order_;
+    qint64 byteLimit_;
+    qint64 bytes_ = 0;
 };
 
 // The image provider "slides" over the store (read from the loader thread).

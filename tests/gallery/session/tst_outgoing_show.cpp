@@ -35,6 +35,8 @@ class TestOutgoingShow : public QObject {
     void initTestCase() { test::identities(); }
     void createCarriesOnlyAvailablePhotos();
     void allPhotosGoneFailsWithoutRequest();
+    void showSizeLimit_data();
+    void showSizeLimit();
     void refusals_data();
     void refusals();
     void displayEdgeFromReply_data();
@@ -115,6 +117,45 @@ void TestOutgoingShow::allPhotosGoneFailsWithoutRequest() {
     QVERIFY(runTask(rig.outgoing->endOutgoingShow(rig.show()->sessionId)));
     QVERIFY(!rig.show());
     QCOMPARE(rig.display->count("DELETE"), 1);
+}
+
+void TestOutgoingShow::showSizeLimit_data() {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QList<int>>("gone");
+    QTest::addColumn<bool>("sent");  // the display is asked
+
+    QTest::newRow("10,000 photos") << 10000 << QList<int>{} << true;
+    QTest::newRow("10,001 photos") << 10001 << QList<int>{} << false;
+    QTest::newRow("10,002 selected, 2 of them gone") << 10002 << QList<int>{7, 9001} << true;
+}
+
+void TestOutgoingShow::showSizeLimit() {
+    QFETCH(int, selected);
+    QFETCH(QList<int>, gone);
+    QFETCH(bool, sent);
+    SourceRig rig;
+    rig.selectPhotos(selected, gone);
+    test::LogCapture capture(LogLevel::info);
+    rig.startOnDisplay();
+
+    const QList<FakeSource::Sent> creates = rig.display->requestsTo(QStringLiteral("/session"));
+    if (sent) {
+        QCOMPARE(creates.size(), 1);
+        QCOMPARE((*creates.first().body)["itemCount"].get<int>(), 10000);
+        QVERIFY(rig.show());
+        QCOMPARE(rig.show()->stage, sessionStage::ready);
+        return;
+    }
+    // Refused here, before anything reaches the display, and said so; the
+    // show is over at once.
+    QVERIFY(rig.display->sent.isEmpty());
+    QVERIFY(!rig.show());
+    QCOMPARE(rig.screens().errors,
+             QStringList{QStringLiteral("A show can hold at most 10,000 photos")});
+    QCOMPARE(rig.wakeLock->released, 1);
+    QVERIFY(
+        capture.contains(QStringLiteral("[Gallery] PREP remote refused items=10001 limit=10000")));
+    QCOMPARE(rig.linesStarting(QStringLiteral("STOP outgoing")), 1);
 }
 
 void TestOutgoingShow::refusals_data() {

@@ -54,6 +54,8 @@ class TestOutgoingSteering : public QObject {
     void stopReply();
     void unreachableStopThenForgottenShow();
     void pollWaitingAtNextTickIsNotDoubled();
+    void pollWithoutAnswerInTime_data();
+    void pollWithoutAnswerInTime();
     void pollAppliesDisplayState();
     void silentDisplayEndsShowWithoutDelete();
     void optimisticState_data();
@@ -229,11 +231,69 @@ void TestOutgoingSteering::pollWaitingAtNextTickIsNotDoubled() {
     QCOMPARE(rig.transport->waiting, 1);  // that tick did nothing
     rig.transport->release();
     QVERIFY(rig.waitFor([&] { return rig.transport->waiting == 0; }));
+    // The poll still waiting at that tick counted as failed.
+    QVERIFY(rig.waitFor([&] { return !rig.show()->peerReachable; }));
     QCOMPARE(polls(), 1);
     rig.clock->advance(kRemoteStatePollMs);
     QCOMPARE(rig.transport->waiting, 1);
     rig.transport->release();
     QVERIFY(rig.waitFor([&] { return polls() == 2; }));
+}
+
+void TestOutgoingSteering::pollWithoutAnswerInTime_data() {
+    QTest::addColumn<qint64>("answerAfterMs");  // after the poll left; -1: never
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("answered just in time") << kRemoteStatePollMs - 1 << false;
+    QTest::newRow("answered just too late") << kRemoteStatePollMs + 1 << true;
+    QTest::newRow("frozen display never answers") << qint64(-1) << true;
+}
+
+void TestOutgoingSteering::pollWithoutAnswerInTime() {
+    QFETCH(qint64, answerAfterMs);
+    QFETCH(bool, failed);
+    SourceRig rig;
+    rig.startReadyShow(3);
+    test::LogCapture capture(LogLevel::all);
+    rig.transport->heldTails = {QStringLiteral("/state")};
+    rig.clock->advance(kRemoteStatePollMs);
+    QCOMPARE(rig.transport->waiting, 1);
+    if (answerAfterMs >= 0) {
+        rig.clock->advance(answerAfterMs);
+        rig.transport->release();
+        QVERIFY(rig.waitFor([&] { return rig.transport->waiting == 0; }));
+    } else {
+        rig.clock->advance(kRemoteStatePollMs);
+    }
+    const QString line = QStringLiteral("[GallerySession] State poll failed: no answer within ") +
+                         QString::number(kRemoteStatePollMs) + QStringLiteral(" ms");
+    if (!failed) {
+        // The answer came in time: the display stays reachable.
+        QCOMPARE(rig.display->requestsTo(QStringLiteral("/state")).size(), 1);
+        rig.clock->advance(1);
+        QCoreApplication::processEvents();
+        QVERIFY(rig.show()->peerReachable);
+        QVERIFY2(!capture.contains(QStringLiteral("State poll failed")),
+                 qPrintable(capture.lines().join(QLatin1Char('\n'))));
+        return;
+    }
+    // The silent poll counts as failed at the next tick: the remote shows
+    // the display as unreachable and the failure is logged.
+    QVERIFY(rig.waitFor([&] { return !rig.show()->peerReachable; }));
+    QVERIFY(capture.contains(line));
+    // The next tick polls again instead of waiting on the silent one.
+    const int waitingBefore = rig.transport->waiting;
+    rig.clock->advance(kRemoteStatePollMs);
+    QVERIFY(rig.waitFor([&] { return rig.transport->waiting == waitingBefore + 1; }));
+
+    // The peer-loss clock still runs 30 s from the first failure.
+    rig.clock->advance(kPeerLossMs - kRemoteStatePollMs - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(rig.show());
+    rig.clock->advance(1);
+    QVERIFY(rig.waitFor([&] { return !rig.show(); }));
+    QCOMPARE(rig.display->count("DELETE"), 0);
+    rig.transport->release();
 }
 
 void TestOutgoingSteering::pollAppliesDisplayState() {

@@ -26,9 +26,11 @@ class ScriptedFileDialogs final : public FileDialogs {
     QList<QUrl> answer;
     std::function<void()> beforeAnswer;
     QStringList filters;
+    QStringList startFolders;
 
-    QCoro::Task<QList<QUrl>> openFiles(QString nameFilter) override {
+    QCoro::Task<QList<QUrl>> openFiles(QString nameFilter, QString startFolder) override {
         filters.append(nameFilter);
+        startFolders.append(startFolder);
         if (beforeAnswer) {
             beforeAnswer();
         }
@@ -96,6 +98,8 @@ class TestImporting : public QObject {
     void pickedFiles_data();
     void pickedFiles();
     void pickedFileCarriesItsStatus();
+    void pickerStartFolder_data();
+    void pickerStartFolder();
     void mergeAppendsNewKeysAndLogs();
 
     void conversionBuildsLibraryItems();
@@ -189,7 +193,8 @@ void TestImporting::pickedFiles() {
         }
     };
     LocalFileAccess files;
-    const QList<GalleryItem> items = runTask(pickDesktopFiles(dialogs, files));
+    PickerFolder folder(dir.path());
+    const QList<GalleryItem> items = runTask(pickDesktopFiles(dialogs, files, folder));
     QCOMPARE(dialogs.filters, QStringList{imageNameFilter()});
     QStringList picked;
     for (const GalleryItem& item : items) {
@@ -213,12 +218,71 @@ void TestImporting::pickedFileCarriesItsStatus() {
     ScriptedFileDialogs dialogs;
     dialogs.answer = {QUrl::fromLocalFile(path)};
     LocalFileAccess files;
-    const QList<GalleryItem> items = runTask(pickDesktopFiles(dialogs, files));
+    PickerFolder folder(dir.path());
+    const QList<GalleryItem> items = runTask(pickDesktopFiles(dialogs, files, folder));
     QCOMPARE(items.size(), 1);
     QCOMPARE(items[0].size, std::optional<qint64>(2345));
     QVERIFY(items[0].modifiedAt.has_value());
     QVERIFY(items[0].modifiedAt->isUtc);
     QCOMPARE(items[0].modifiedAt->microsSinceEpoch / 1000, stamp.toMSecsSinceEpoch());
+}
+
+void TestImporting::pickerStartFolder_data() {
+    QTest::addColumn<bool>("picturesFolder");  // the home holds a Pictures folder
+    // Each pick answers with files of these folders below the home ("-":
+    // cancelled, "remote:" a location that is not a local file).
+    QTest::addColumn<QStringList>("picks");
+    // The folder each dialog opened in, below the home ("" the home itself).
+    QTest::addColumn<QStringList>("opened");
+
+    QTest::newRow("first time: Pictures")
+        << true << QStringList{QStringLiteral("-")} << QStringList{QStringLiteral("Pictures")};
+    QTest::newRow("first time without Pictures: home")
+        << false << QStringList{QStringLiteral("-")} << QStringList{QString()};
+    QTest::newRow("then the folder picked from")
+        << true << QStringList{QStringLiteral("trips/2024"), QStringLiteral("-")}
+        << QStringList{QStringLiteral("Pictures"), QStringLiteral("trips/2024")};
+    QTest::newRow("a cancelled pick keeps the folder")
+        << false << QStringList{QStringLiteral("trips"), QStringLiteral("-"), QStringLiteral("-")}
+        << QStringList{QString(), QStringLiteral("trips"), QStringLiteral("trips")};
+    QTest::newRow("the latest pick wins")
+        << true << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("-")}
+        << QStringList{QStringLiteral("Pictures"), QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("a remote location is no folder")
+        << true << QStringList{QStringLiteral("remote:x"), QStringLiteral("-")}
+        << QStringList{QStringLiteral("Pictures"), QStringLiteral("Pictures")};
+}
+
+void TestImporting::pickerStartFolder() {
+    QFETCH(bool, picturesFolder);
+    QFETCH(QStringList, picks);
+    QFETCH(QStringList, opened);
+    test::TemporaryHome home;
+    const QDir root(home.path());
+    if (picturesFolder) {
+        QVERIFY(root.mkpath(QStringLiteral("Pictures")));
+    }
+    // The picker made at start-up, as the application makes it.
+    PickerFolder folder;
+    ScriptedFileDialogs dialogs;
+    LocalFileAccess files;
+    for (const QString& pick : picks) {
+        dialogs.answer.clear();
+        if (pick.startsWith(QStringLiteral("remote:"))) {
+            dialogs.answer.append(QUrl(QStringLiteral("https://127.0.0.1/a.jpg")));
+        } else if (pick != QStringLiteral("-")) {
+            QVERIFY(root.mkpath(pick));
+            const QString path = root.filePath(pick + QStringLiteral("/p.jpg"));
+            test::writeFile(path, QByteArray("photo bytes"));
+            dialogs.answer.append(QUrl::fromLocalFile(path));
+        }
+        runTask(pickDesktopFiles(dialogs, files, folder));
+    }
+    QStringList expected;
+    for (const QString& below : opened) {
+        expected.append(below.isEmpty() ? QDir::homePath() : root.filePath(below));
+    }
+    QCOMPARE(dialogs.startFolders, expected);
 }
 
 void TestImporting::mergeAppendsNewKeysAndLogs() {

@@ -124,6 +124,8 @@ class TestRemoteApi : public QObject {
     void pairingStoresBothSides();
     void pairingOutcomes_data();
     void pairingOutcomes();
+    void pairingOutcomesLogged_data();
+    void pairingOutcomesLogged();
     void secondPairingWaitsForTheFirst();
     void unansweredPairingTimesOut();
     void waitAfterRestartLeavesNewerPairing();
@@ -409,6 +411,61 @@ void TestRemoteApi::pairingOutcomes() {
     QVERIFY(!asking.container.read(favoriteDevicesProvider).findByFingerprint(target.fingerprint));
     QVERIFY(answering.container.read(favoriteDevicesProvider).state().isEmpty());
     QVERIFY(!asking.container.read(pairingProvider).state());
+}
+
+void TestRemoteApi::pairingOutcomesLogged_data() {
+    QTest::addColumn<QString>("answer");  // approve, decline, silent
+    QTest::addColumn<QString>("answeringLine");
+    QTest::addColumn<QString>("askingLine");  // a line's start when it ends with "…"
+    // The aliases carry a forged log line and terminal controls: each side
+    // logs the other's alias on one harmless line.
+    const QString asker = QStringLiteral("\"Attic  2026-01-01 00:00:00.000 [WARNING] [Server] X\"");
+    const QString answerer = QStringLiteral("\"Den [2J \"");
+    const QString from =
+        QStringLiteral("Pairing request from ") + asker + QStringLiteral(" (127.0.0.1) ");
+    QTest::newRow("approved") << "approve" << from + QStringLiteral("approved")
+                              << QStringLiteral("Paired with ") + answerer +
+                                     QStringLiteral(" (127.0.0.1)");
+    QTest::newRow("declined") << "decline" << from + QStringLiteral("declined")
+                              << QStringLiteral("Pairing with ") + answerer +
+                                     QStringLiteral(" (127.0.0.1) failed: …");
+    QTest::newRow("not answered in time")
+        << "silent" << from + QStringLiteral("not answered")
+        << QStringLiteral("Pairing with ") + answerer + QStringLiteral(" (127.0.0.1) failed: …");
+}
+
+void TestRemoteApi::pairingOutcomesLogged() {
+    QFETCH(QString, answer);
+    QFETCH(QString, answeringLine);
+    QFETCH(QString, askingLine);
+    Instance answering(a_, {}, QHostAddress(QHostAddress::LocalHost), 200);
+    Instance asking(b_);
+    answering.screens->answer =
+        answer == QLatin1String("approve")   ? ScriptedScreens::Answer::Approve
+        : answer == QLatin1String("decline") ? ScriptedScreens::Answer::Decline
+                                             : ScriptedScreens::Answer::Silent;
+    const int port = answering.start(QStringLiteral("Den\x1b[2J") + QChar(0x202E));
+    asking.start(QStringLiteral("Attic\r\n2026-01-01 00:00:00.000 [WARNING] [Server] X"));
+    test::LogCapture capture(LogLevel::info);
+    test::runTask(asking.container.read(pairingProvider).requestPairing(deviceOf(answering, port)));
+
+    // Every pairing line is the Pairing logger's, and only these two.
+    QStringList pairing;
+    for (const QString& line : capture.lines()) {
+        QVERIFY2(!line.contains(QStringLiteral("[Server] Pairing")), qPrintable(line));
+        const qsizetype at = line.indexOf(QStringLiteral(" [Pairing] "));
+        if (at >= 0) {
+            pairing << line.mid(at + 11);
+        }
+    }
+    QCOMPARE(pairing.size(), 2);
+    QCOMPARE(pairing[0], answeringLine);
+    if (askingLine.endsWith(QChar(0x2026))) {
+        QVERIFY2(pairing[1].startsWith(askingLine.chopped(1)), qPrintable(pairing[1]));
+        QVERIFY(pairing[1].size() > askingLine.size());
+    } else {
+        QCOMPARE(pairing[1], askingLine);
+    }
 }
 
 void TestRemoteApi::secondPairingWaitsForTheFirst() {

@@ -16,6 +16,8 @@ class TestAppRoot : public QObject {
   private slots:
     void buildsWithoutWarningsAndStartsServicesOnce();
     void needsTheShellOfItsEngine();
+    void pageTransitionsFollowTheStartupChoice_data();
+    void pageTransitionsFollowTheStartupChoice();
 };
 
 void TestAppRoot::buildsWithoutWarningsAndStartsServicesOnce() {
@@ -61,6 +63,39 @@ void TestAppRoot::needsTheShellOfItsEngine() {
     std::unique_ptr<QObject> root(component.create());
     QCOMPARE(AppShell::create(&engine, &engine), nullptr);
     QVERIFY(AppShell::create(&other, &other));
+}
+
+void TestAppRoot::pageTransitionsFollowTheStartupChoice_data() {
+    QTest::addColumn<bool>("horizontalSlide");
+    QTest::newRow("horizontal slide") << true;
+    QTest::newRow("the style's own") << false;
+}
+
+void TestAppRoot::pageTransitionsFollowTheStartupChoice() {
+    QFETCH(bool, horizontalSlide);
+    QQmlEngine engine;
+    engine.addImportPath(QString::fromLatin1(kQmlImportPath));
+    auto* shell = new AppShell([]() -> QCoro::Task<> { co_return; }, nullptr, &engine);
+    shell->setHorizontalPageSlide(horizontalSlide);
+    QQmlComponent component(&engine, QUrl(QString::fromLatin1(kAppRootUrl)));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto* navigator = root->findChild<QObject*>(QStringLiteral("navigator"));
+    QVERIFY(navigator);
+    // Going forward, replacing and going back each take the slide, or none
+    // of them does.
+    const QList<std::pair<const char*, QString>> transitions{
+        {"pushEnter", QStringLiteral("slideEnter")},
+        {"pushExit", QStringLiteral("slideExit")},
+        {"replaceEnter", QStringLiteral("slideEnter")},
+        {"replaceExit", QStringLiteral("slideExit")},
+        {"popEnter", QStringLiteral("slideBackEnter")},
+        {"popExit", QStringLiteral("slideBackExit")}};
+    for (const auto& [property, slide] : transitions) {
+        auto* transition = navigator->property(property).value<QObject*>();
+        const QString name = transition ? transition->objectName() : QString();
+        QVERIFY2((name == slide) == horizontalSlide, property);
+    }
 }
 
 QTEST_MAIN(TestAppRoot)

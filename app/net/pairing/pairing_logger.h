@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/core/base/logging.h"
+
+namespace vf::loggers {
+
+// Outcomes of pairing requests, asked for (`PairingNotifier`) and answered
+// (the pair route).
+inline const Logger& pairing() {
+    static const Logger logger("Pairing");
+    return logger;
+}
+
+}  // namespace vf::loggers
