@@ -51,14 +51,19 @@ trap cleanup EXIT
 step() { echo "== $*"; }
 
 # Runs a command inside the root, with proc, sys and dev mounted in a mount
-# namespace that ends with the command.
+# namespace that ends with the command; in_ns_root does it inside the
+# network namespace.
+chroot_script='root=$1; shift
+    mount -t proc proc "$root/proc"
+    mount -t sysfs sysfs "$root/sys"
+    mount --rbind /dev "$root/dev"
+    exec chroot "$root" "$@"'
 in_root() {
-    unshare --mount --propagation private -- sh -c '
-        root=$1; shift
-        mount -t proc proc "$root/proc"
-        mount -t sysfs sysfs "$root/sys"
-        mount --rbind /dev "$root/dev"
-        exec chroot "$root" "$@"' in_root "$root" "$@"
+    unshare --mount --propagation private -- sh -c "$chroot_script" in_root "$root" "$@"
+}
+in_ns_root() {
+    ip netns exec "$ns" unshare --mount --propagation private -- \
+        sh -c "$chroot_script" in_ns_root "$root" "$@"
 }
 
 step "a fresh Debian 12 root"
@@ -116,16 +121,12 @@ done
 display=":$(tr -d '[:space:]' <"$work/display")"
 # X11's abstract socket belongs to the namespace, so the program in the root
 # reaches this server, and nothing outside the namespace does.
-ip netns exec "$ns" env -i PATH=/usr/bin:/bin DISPLAY="$display" \
+ip netns exec "$ns" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DISPLAY="$display" \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
-    unshare --mount --propagation private -- sh -c '
-        root=$1
-        mount -t proc proc "$root/proc"
-        mount -t sysfs sysfs "$root/sys"
-        mount --rbind /dev "$root/dev"
-        exec chroot "$root" runuser -u viewer -- sh -c \
-            "cd /srv/elsewhere && export HOME=/home/viewer XDG_RUNTIME_DIR=/tmp && exec vistafold -v"' \
-    run "$root" >"$out/vistafold.log" 2>&1 &
+    unshare --mount --propagation private -- sh -c "$chroot_script" run "$root" \
+    runuser -u viewer -- sh -c \
+    "cd /srv/elsewhere && export HOME=/home/viewer XDG_RUNTIME_DIR=/tmp && exec vistafold -v" \
+    >"$out/vistafold.log" 2>&1 &
 app=$!
 pids+=("$app")
 x() { ip netns exec "$ns" env DISPLAY="$display" "$@"; }
@@ -141,9 +142,18 @@ done
 grep -m1 -o "Home page shown.*" "$out/vistafold.log"
 # The autostart entry is written 2 s after the start.
 sleep 4
-x xwd -root -silent >"$work/screen.xwd"
-python3 "$here/xwd2png.py" "$work/screen.xwd" "$out/home.png"
-echo "screenshot $out/home.png"
+shoot() {
+    x xwd -root -silent >"$work/screen.xwd"
+    python3 "$here/xwd2png.py" "$work/screen.xwd" "$out/$1.png"
+    echo "screenshot $out/$1.png"
+}
+# A first start: the welcome over the home page; its close button (the
+# window's top right corner) leaves the home page.
+shoot first-start
+width=$(x xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+x xdotool mousemove --window "$window" $((width - 28)) 28 click 1
+sleep 2
+shoot home
 echo "autostart entry: $(grep '^Exec=' "$root/home/viewer/.config/autostart/Vistafold.desktop")"
 x xdotool windowfocus --sync "$window" key ctrl+q
 status=0
@@ -155,6 +165,18 @@ if grep -E "qrc:.*(Error|Warning|TypeError)|QML.*(warning|error)|Unable to assig
     echo "QML warnings in $out/vistafold.log" >&2
     exit 1
 fi
+
+step "the firewall profiles as firewalld and ufw read them"
+# Fetched in the machine's namespace, installed and run inside the network
+# namespace: whatever their scripts do to a firewall stays there.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --download-only firewalld ufw \
+    >"$out/apt-firewalls.log" 2>&1
+in_ns_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q firewalld ufw \
+    >>"$out/apt-firewalls.log" 2>&1 || { tail -n 20 "$out/apt-firewalls.log"; exit 1; }
+in_ns_root firewall-offline-cmd --info-service=vistafold
+in_ns_root ufw app info Vistafold
+in_ns_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q firewalld ufw \
+    >>"$out/apt-firewalls.log" 2>&1
 
 step "apt-get remove --purge vistafold"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q vistafold \
