@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibrary>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include "app/core/base/host_api.h"
 #include "build_constants.h"
+#include "host/command_line.h"
 #include "host/host_channel_impl.h"
 #include "host/host_window.h"
 
@@ -21,6 +23,10 @@ namespace {
 void reportStartFailure(const QString& text) {
     // No logger exists before the application library runs.
     std::fprintf(stderr, "lumenhost: %s\n", text.toLocal8Bit().constData());
+}
+
+void printToStandardOutput(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
 }
 
 }  // namespace
@@ -39,11 +45,24 @@ QString applicationLibraryPath(const QString& programDir) {
 
 int runHost(int argc, char** argv) {
     const QStringList arguments = collectUtf8Arguments(argc, argv);
+    switch (commandLineRequest(arguments)) {
+        case CommandLineRequest::help:
+            printToStandardOutput(
+                helpText(argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
+                                  : QStringLiteral(VF_LAUNCHER_NAME)));
+            return kExitOk;
+        case CommandLineRequest::version:
+            printToStandardOutput(versionText());
+            return kExitOk;
+        case CommandLineRequest::run:
+            break;
+    }
 
     QCoreApplication::setApplicationName(QStringLiteral(VF_PRODUCT_NAME));
     QCoreApplication::setOrganizationName(QStringLiteral(VF_COMPANY_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(VF_PRODUCT_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("vistafold"));
+    // The menu entry's id: the desktop groups the window with that entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VF_DESKTOP_ID));
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen")) {
         // No GPU without a display: draw with Qt Quick's software renderer.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -53,7 +72,9 @@ int runHost(int argc, char** argv) {
     // Hiding the window (to the tray) must not end the program; only the
     // window's destruction does.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/app_icon_256.png")));
+    // The icon theme's copy of the installed icon, else the bundled one.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VF_DESKTOP_ID),
+                                                 QIcon(QStringLiteral(":/host/app_icon_256.png"))));
 
     QLibrary library(applicationLibraryPath(QCoreApplication::applicationDirPath()));
     if (!library.load()) {

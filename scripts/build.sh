@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything into ./build (or $VF_BUILD_DIR).
+# Configures and builds everything into ./build (or $VF_BUILD_DIR); any
+# arguments go to the configure step (e.g. -DCMAKE_INSTALL_PREFIX=/usr),
+# VF_BUILD_TARGETS="a b" builds only those targets.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VF_BUILD_DIR:-$root/build}"
@@ -13,5 +15,7 @@ if command -v ccache >/dev/null; then
   export CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
-cmake --build "$build" --parallel "${VF_JOBS:-$(nproc)}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
+targets=()
+[[ -n ${VF_BUILD_TARGETS:-} ]] && read -ra targets <<<"--target $VF_BUILD_TARGETS"
+cmake --build "$build" --parallel "${VF_JOBS:-$(nproc)}" "${targets[@]}"

@@ -14,6 +14,8 @@ class TestHostRun : public QObject {
     Q_OBJECT
   private slots:
     void verboseStartPrintsWellFormedLines();
+    void helpAndVersionEndBeforeStarting_data();
+    void helpAndVersionEndBeforeStarting();
 };
 
 void TestHostRun::verboseStartPrintsWellFormedLines() {
@@ -74,6 +76,45 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
     }
     QVERIFY(QFile::exists(home.path() +
                           QStringLiteral("/.local/share/Tarnwell/Vistafold/settings.json")));
+}
+
+void TestHostRun::helpAndVersionEndBeforeStarting_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("help") << QStringList{QStringLiteral("-v"), QStringLiteral("--help")}
+                          << QStringLiteral("Usage: lumenhost [ARGUMENT]...");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")}
+                             << QStringLiteral("Vistafold 1.0.2+7");
+}
+
+// Printed without a display, a support folder or a log line: the program
+// ends before the application starts.
+void TestHostRun::helpAndVersionEndBeforeStarting() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, firstLine);
+    if (!test::NetNamespace::available()) {
+        QSKIP("needs root and the ip tool for a network namespace");
+    }
+    test::NetNamespace ns(QStringLiteral("hosthelp"));
+    QVERIFY(ns.ok());
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("ip"),
+            ns.wrap(QStringList{qEnvironmentVariable("VF_BIN_DIR") + QStringLiteral("/lumenhost")} +
+                    arguments));
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), firstLine);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.local/share/Tarnwell")));
 }
 
 QTEST_GUILESS_MAIN(TestHostRun)

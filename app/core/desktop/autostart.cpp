@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include "app/core/base/logging.h"
+#include "build_constants.h"
 
 namespace vf {
 
@@ -83,6 +85,17 @@ QString autostartEntryText(const QString& programPath) {
                "X-GNOME-Autostart-enabled=true\n");
 }
 
+QString autostartProgram(const QString& programPath, const QString& launcherPath) {
+    if (launcherPath.isEmpty()) {
+        return programPath;
+    }
+    const QString target = QFileInfo(launcherPath).canonicalFilePath();
+    if (target.isEmpty() || target != QFileInfo(programPath).canonicalFilePath()) {
+        return programPath;
+    }
+    return QFileInfo(launcherPath).absoluteFilePath();
+}
+
 bool applyAutoStart(bool enable, const QString& folder, const QString& programPath) {
     try {
         const QString path = QDir(folder).filePath(kAutostartEntryName);
@@ -101,7 +114,10 @@ bool applyAutoStart(bool enable, const QString& folder, const QString& programPa
 }
 
 bool applyAutoStart(bool enable) {
-    return applyAutoStart(enable, autostartFolder(), QCoreApplication::applicationFilePath());
+    const QString program =
+        autostartProgram(QCoreApplication::applicationFilePath(),
+                         QStandardPaths::findExecutable(QStringLiteral(VF_LAUNCHER_NAME)));
+    return applyAutoStart(enable, autostartFolder(), program);
 }
 
 }  // namespace vf

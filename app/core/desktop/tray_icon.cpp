@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "build_constants.h"
+
 namespace vf {
 
 SystemTrayIcon::SystemTrayIcon(QObject* parent) : TrayIcon(parent) {}
@@ -23,7 +25,9 @@ void SystemTrayIcon::install(const QString& iconPath, const QList<TrayMenuItem>&
     if (!QFile::exists(iconPath)) {
         throw std::runtime_error("Tray icon asset missing: " + iconPath.toStdString());
     }
-    auto icon = std::make_unique<QSystemTrayIcon>(QIcon(iconPath));
+    // The icon theme's copy of the installed icon, else the bundled file.
+    auto icon = std::make_unique<QSystemTrayIcon>(
+        QIcon::fromTheme(QStringLiteral(VF_DESKTOP_ID), QIcon(iconPath)));
     auto contextMenu = std::make_unique<QMenu>();
     for (const TrayMenuItem& item : menu) {
         const QString key = item.key;

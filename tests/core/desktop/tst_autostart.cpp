@@ -35,6 +35,8 @@ class TestAutostart : public QObject {
     void execQuoting_data();
     void execQuoting();
     void folderFollowsXdgConfigHome();
+    void programIsTheLauncherLeadingToIt_data();
+    void programIsTheLauncherLeadingToIt();
 };
 
 void TestAutostart::apply_data() {
@@ -140,6 +142,49 @@ void TestAutostart::folderFollowsXdgConfigHome() {
     if (!old.isNull()) {
         qputenv("XDG_CONFIG_HOME", old);
     }
+}
+
+void TestAutostart::programIsTheLauncherLeadingToIt_data() {
+    // Paths below a temporary folder holding lib/vistafold/lumenhost and
+    // other/lumenhost; the launcher is made as described, empty: none found.
+    QTest::addColumn<QString>("launcherLink");  // the link's target, relative to bin/
+    QTest::addColumn<bool>("launcherIsFile");   // a copy instead of a link
+    QTest::addColumn<bool>("startsLauncher");
+
+    QTest::newRow("installed: the launcher links to the program")
+        << QStringLiteral("../lib/vistafold/lumenhost") << false << true;
+    QTest::newRow("the launcher on the PATH belongs to another copy")
+        << QStringLiteral("../other/lumenhost") << false << false;
+    QTest::newRow("a launcher left dangling by a removed package")
+        << QStringLiteral("../gone/lumenhost") << false << false;
+    QTest::newRow("a program of the same name that is not this one") << QString() << true << false;
+    QTest::newRow("no launcher on the PATH") << QString() << false << false;
+}
+
+void TestAutostart::programIsTheLauncherLeadingToIt() {
+    QFETCH(QString, launcherLink);
+    QFETCH(bool, launcherIsFile);
+    QFETCH(bool, startsLauncher);
+
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("lib/vistafold/lumenhost"));
+    writeText(program, QStringLiteral("program"));
+    writeText(dir.filePath(QStringLiteral("other/lumenhost")), QStringLiteral("another copy"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+    const QString launcher = dir.filePath(QStringLiteral("bin/vistafold"));
+    if (!launcherLink.isEmpty()) {
+        QVERIFY(QFile::link(launcherLink, launcher));
+    } else if (launcherIsFile) {
+        QVERIFY(QFile::copy(program, launcher));
+    }
+    const QString found =
+        QFileInfo::exists(launcher) || QFileInfo(launcher).isSymLink() ? launcher : QString();
+
+    const QString started = autostartProgram(program, found);
+    QCOMPARE(started, startsLauncher ? launcher : program);
+    // The entry written names what the session starts.
+    QVERIFY(autostartEntryText(started).contains(QStringLiteral("Exec=\"") + started +
+                                                 QStringLiteral("\" /startup\n")));
 }
 
 QTEST_GUILESS_MAIN(TestAutostart)
