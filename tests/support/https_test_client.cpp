@@ -33,6 +33,13 @@ bool RawHttpsClient::connectTo(quint16 port, int timeoutMs) {
     return QTest::qWaitFor([this] { return socket_.isEncrypted(); }, timeoutMs);
 }
 
+bool RawHttpsClient::connectFrom(const QHostAddress& local, quint16 port, int timeoutMs) {
+    if (!socket_.bind(local)) {
+        return false;
+    }
+    return connectTo(port, timeoutMs);
+}
+
 void RawHttpsClient::send(const QByteArray& bytes) {
     socket_.write(bytes);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QSslSocket>
 #include <optional>
@@ -26,6 +27,9 @@ class RawHttpsClient {
     explicit RawHttpsClient(const StoredSecurityContext* identity = nullptr);
 
     bool connectTo(quint16 port, int timeoutMs = 5000);
+    // The same from a local address of the caller's choice (any of
+    // 127.0.0.0/8 reaches 127.0.0.1), as a client on another host would.
+    bool connectFrom(const QHostAddress& local, quint16 port, int timeoutMs = 5000);
     void send(const QByteArray& bytes);
     // Sends each piece as one write, flushed to the network with the event
     // loop run between them, so that a server in this thread reads them as

@@ -12,6 +12,7 @@
 #include "app/core/base/device_info.h"
 #include "app/core/base/host_environment.h"
 #include "app/core/base/logging.h"
+#include "app/core/base/open_file_limit.h"
 #include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/desktop_start.h"
 #include "app/core/desktop/platform_color_scheme.h"
@@ -106,6 +107,10 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     logging::setRootLevel(logging::rootLevelForArguments(arguments));
     logging::setListener(&logging::printLogRecord);
     logging::installQtMessageHandler();
+    // Peers, files and outgoing requests together can need more descriptors
+    // than the usual soft limit; the server's connection cap follows this.
+    const qint64 openFiles = raiseOpenFileLimit();
+    loggers::init().fine(QStringLiteral("Open files allowed: ") + QString::number(openFiles));
 
     // Open the settings store, fill in the first-start values and load or
     // create the TLS identity.

@@ -166,10 +166,31 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleHello(const HttpRequest& reques
     co_return jsonResponse(200, ownDescription(setup).toJson());
 }
 
+HttpResponse RemoteApiRoutes::refusePairing(const HttpRequest& request, PairRefusal why,
+                                            qint64 nowMs) {
+    const QString address = remoteAddressOf(request);
+    if (const std::optional<QString> line = pairCooldown_.refusalLine(address, why, nowMs)) {
+        loggers::server().info(*line);
+    }
+    if (why == PairRefusal::anotherActive) {
+        return jsonResponse(409, QStringLiteral("Another pairing is active"));
+    }
+    const qint64 seconds = (pairCooldown_.remainingMs(address, nowMs) + 999) / 1000;
+    HttpResponse response = jsonResponse(429, QStringLiteral("Too many pairing requests"));
+    response.headers.set("retry-after", QByteArray::number(std::max<qint64>(1, seconds)));
+    return response;
+}
+
 QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request,
                                                       RouteSetup setup) {
     if (!context_.isDiscoverable()) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    const PairRouteTiming timing = context_.container().read(pairRouteTimingProvider);
+    const std::shared_ptr<Clock> clock = timing.clock ? timing.clock : systemClock();
+    pairCooldown_.setCooldownMs(timing.cooldown.count());
+    if (pairCooldown_.remainingMs(remoteAddressOf(request), clock->monotonicMs()) > 0) {
+        co_return refusePairing(request, PairRefusal::coolingDown, clock->monotonicMs());
     }
     const std::optional<QString> body = co_await readRequestBody(request);
     if (!body) {
@@ -191,7 +212,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
         co_return jsonResponse(404, QStringLiteral("Not available"));
     }
     if (server->pairFingerprint || server->pairResponseHandler) {
-        co_return jsonResponse(409, QStringLiteral("Another pairing is active"));
+        co_return refusePairing(request, PairRefusal::anotherActive, clock->monotonicMs());
     }
     const std::optional<FavoriteDevice> known =
         context_.pairedDevices().findByFingerprint(info.fingerprint);
@@ -223,7 +244,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
 
     AppContainer& container = context_.container();
     std::shared_ptr<AppScreens> screens = container.readShared(appScreensProvider);
-    const std::chrono::milliseconds wait = container.read(pairRouteTimingProvider).answerWait;
+    const std::chrono::milliseconds wait = timing.answerWait;
     if (isDesktopPlatform()) {
         co_await bringWindowForwardLogged(screens);
     }
@@ -260,6 +281,9 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
         });
     }
     if (!approved) {
+        // The address may not ask again at once: one host cannot keep the
+        // single slot for itself.
+        pairCooldown_.start(pending.ip, clock->monotonicMs());
         co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
     }
     PairDto reply;

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include "app/net/api/pair_request_cooldown.h"
 #include "app/net/http/http_types.h"
 #include "app/net/peers/wire_records.h"
 #include "app/net/server/server_notifier.h"
@@ -46,9 +47,13 @@ class RemoteApiRoutes : public RouteSet {
 
   private:
     void announce(const QString& ip, int port, const std::optional<QString>& fingerprint);
+    // The pair route's refusal of a request before the user is asked,
+    // logged (spaced per address).
+    HttpResponse refusePairing(const HttpRequest& request, PairRefusal why, qint64 nowMs);
 
     ServerContext& context_;
     AnnounceHandler announce_;
+    PairRequestCooldown pairCooldown_{0};
 };
 
 void registerRemoteApiRoutes(RemoteApiRoutes& routes, const QString& alias,

@@ -27,14 +27,31 @@ std::optional<RegisterDto> describedDevice(const PeerResponse& response) {
     }
 }
 
+// Cancels one exchange when its deadline has passed.
+struct ExchangeDeadline {
+    std::shared_ptr<CancelToken> cancel = std::make_shared<CancelToken>();
+    std::unique_ptr<Timer> timer;
+
+    explicit ExchangeDeadline(Clock& clock)
+        : timer(clock.callAfter(PeerProbeClient::kExchangeDeadlineMs,
+                                [token = cancel] { token->cancel(); })) {}
+    bool passed() const { return cancel->isCancelled(); }
+    static QString text() {
+        return QStringLiteral("No whole reply within %1 ms")
+            .arg(PeerProbeClient::kExchangeDeadlineMs);
+    }
+};
+
 }  // namespace
 
 PeerProbeClient::PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient,
-                                 DeviceInfo deviceInfo, QString certificateHash)
+                                 DeviceInfo deviceInfo, QString certificateHash,
+                                 std::shared_ptr<Clock> clock)
     : ref_(ref),
       httpClient_(httpClient),
       deviceInfo_(std::move(deviceInfo)),
-      certificateHash_(std::move(certificateHash)) {}
+      certificateHash_(std::move(certificateHash)),
+      clock_(std::move(clock)) {}
 
 const ServerState* PeerProbeClient::runningServer() const {
     if (!ref_.contains(serverProvider)) {
@@ -88,13 +105,15 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::fetchPeerInfo(
         }
     }
     std::optional<RegisterDto> reply;
+    const ExchangeDeadline deadline(*clock_);
     try {
         const QUrl target = urlWithQuery(url, query);
-        const PeerResponse response = co_await httpClient_.get(target);
+        const PeerResponse response = co_await httpClient_.get(target, deadline.cancel);
         reply = describedDevice(response);
     } catch (const std::exception& e) {
-        loggers::nearbyDevices().fine(QStringLiteral("No info from ") + ip + QStringLiteral(": ") +
-                                      QString::fromUtf8(e.what()));
+        loggers::nearbyDevices().fine(
+            QStringLiteral("No info from ") + ip + QStringLiteral(": ") +
+            (deadline.passed() ? ExchangeDeadline::text() : QString::fromUtf8(e.what())));
         co_return std::nullopt;
     }
     if (!reply) {
@@ -114,15 +133,16 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
     log(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint);
     QString failure;
     std::optional<RegisterDto> reply;
+    const ExchangeDeadline deadline(*clock_);
     try {
         const Json body = ownRegisterDto().toJson();
-        const PeerResponse response = co_await httpClient_.postJson(url, body);
+        const PeerResponse response = co_await httpClient_.postJson(url, body, deadline.cancel);
         reply = describedDevice(response);
         if (!reply) {
             failure = QStringLiteral("The reply is not a device description");
         }
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = deadline.passed() ? ExchangeDeadline::text() : QString::fromUtf8(e.what());
     }
     if (!reply) {
         log(QStringLiteral("[TCP] Failed /HELLO to ") + endpoint + QStringLiteral(": ") + failure);

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/clock.h"
 #include "app/core/base/device_info.h"
 #include "app/net/peers/wire_records.h"
 
@@ -16,10 +17,17 @@ struct ServerState;
 
 // The context of every outgoing probe: this device's description and the
 // discovery client. A failed probe or hello answers none, never throws.
+// Each exchange ends at its own deadline, however slowly the peer keeps
+// answering meanwhile: a probe's slot is never held longer than that.
 class PeerProbeClient {
   public:
+    // From the start of the request to the end of the reply. A peer on the
+    // LAN answers within a fraction of a second; this leaves room for the
+    // client's connect and send time-outs (2 s each).
+    static constexpr qint64 kExchangeDeadlineMs = 5000;
+
     PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
-                    QString certificateHash);
+                    QString certificateHash, std::shared_ptr<Clock> clock = systemClock());
 
     AppContainer& ref() const { return ref_; }
     PeerHttpClient& httpClient() const { return httpClient_; }
@@ -51,6 +59,7 @@ class PeerProbeClient {
     PeerHttpClient& httpClient_;
     DeviceInfo deviceInfo_;
     QString certificateHash_;
+    std::shared_ptr<Clock> clock_;
 };
 
 // Built from the discovery client, the identity and the device information,

@@ -24,6 +24,7 @@ struct ProbeQueue::State {
     ProbeQueue::Clock clock;  // empty once the queue is gone
     ProbeQueueLimits limits;
     int running = 0;
+    QHash<QString, int> runningByHost;
     int peakRunning = 0;
     int peakWaiting = 0;
     // Waiting probes by the host they go to, and the hosts in turn order.
@@ -35,9 +36,15 @@ struct ProbeQueue::State {
     qint64 firstUnreportedAt = 0;
     std::optional<qint64> lastReportAt;
 
-    void startOne() {
+    void startOne(const QString& host) {
         ++running;
+        ++runningByHost[host];
         peakRunning = std::max(peakRunning, running);
+    }
+
+    bool hasRoomFor(const QString& host) const {
+        return running < limits.maxInFlight &&
+               runningByHost.value(host) < limits.maxInFlightPerHost;
     }
 
     void enqueue(const QString& host, std::shared_ptr<Waiter> waiter) {
@@ -64,23 +71,40 @@ struct ProbeQueue::State {
         return oldest;
     }
 
-    // Hands free slots to the waiting probes: the hosts take turns, each
-    // host's probes in arrival order.
-    void release() {
+    void release(const QString& host) {
         --running;
-        while (waitingCount > 0 && running < limits.maxInFlight) {
-            const QString host = turns.front();
-            std::shared_ptr<Waiter> next = takeOldestOf(host);
-            if (waiting.contains(host)) {
-                turns.erase(std::find(turns.begin(), turns.end(), host));
-                turns.push_back(host);
-            }
-            startOne();
-            next->granted = true;
-            next->turn->finish();
+        if (const auto it = runningByHost.find(host); it != runningByHost.end() && --*it <= 0) {
+            runningByHost.erase(it);
         }
+        grant();
         if (waitingCount == 0) {
             reportDrops(true);
+        }
+    }
+
+    // Hands free slots to the waiting probes: the hosts take turns, each
+    // host's probes in arrival order; a host that holds its share waits for
+    // one of its own probes to end.
+    void grant() {
+        bool granted = true;
+        while (granted && waitingCount > 0 && running < limits.maxInFlight) {
+            granted = false;
+            for (const QString& host : turns) {
+                if (!hasRoomFor(host)) {
+                    continue;
+                }
+                const QString chosen = host;  // the turns change below
+                std::shared_ptr<Waiter> next = takeOldestOf(chosen);
+                if (waiting.contains(chosen)) {
+                    turns.erase(std::find(turns.begin(), turns.end(), chosen));
+                    turns.push_back(chosen);
+                }
+                startOne(chosen);
+                next->granted = true;
+                next->turn->finish();
+                granted = true;
+                break;
+            }
         }
     }
 
@@ -131,22 +155,24 @@ struct ProbeQueue::State {
 ProbeQueue::Slot& ProbeQueue::Slot::operator=(Slot&& other) noexcept {
     if (this != &other) {
         if (state_) {
-            state_->release();
+            state_->release(host_);
         }
         state_ = std::move(other.state_);
+        host_ = std::move(other.host_);
     }
     return *this;
 }
 
 ProbeQueue::Slot::~Slot() {
     if (state_) {
-        state_->release();
+        state_->release(host_);
     }
 }
 
 ProbeQueue::ProbeQueue(Clock clock, ProbeQueueLimits limits)
     : clock_(std::move(clock)), limits_(limits), state_(std::make_shared<State>()) {
     limits_.maxInFlight = std::max(1, limits_.maxInFlight);
+    limits_.maxInFlightPerHost = std::max(1, limits_.maxInFlightPerHost);
     limits_.maxQueued = std::max(1, limits_.maxQueued);
     limits_.maxRememberedEndpoints = std::max(1, limits_.maxRememberedEndpoints);
     state_->clock = clock_;
@@ -203,9 +229,10 @@ void ProbeQueue::forgetExpired(qint64 now) {
 
 QCoro::Task<std::optional<ProbeQueue::Slot>> ProbeQueue::acquire(QString host) {
     const std::shared_ptr<State> state = state_;
-    if (state->running < limits_.maxInFlight && state->waitingCount == 0) {
-        state->startOne();
-        co_return Slot(state);
+    // Whoever waits now is a host at its share, or there is no free slot.
+    if (state->hasRoomFor(host) && !state->waiting.contains(host)) {
+        state->startOne(host);
+        co_return Slot(state, host);
     }
     auto waiter = std::make_shared<Waiter>();
     std::shared_ptr<Waiter> dropped;
@@ -221,11 +248,15 @@ QCoro::Task<std::optional<ProbeQueue::Slot>> ProbeQueue::acquire(QString host) {
     if (!waiter->granted) {
         co_return std::nullopt;
     }
-    co_return Slot(state);
+    co_return Slot(state, host);
 }
 
 int ProbeQueue::inFlight() const {
     return state_->running;
+}
+
+int ProbeQueue::inFlightTo(const QString& host) const {
+    return state_->runningByHost.value(host);
 }
 
 int ProbeQueue::queued() const {

@@ -44,6 +44,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     : QObject(parent),
       socket_(socket),
       options_(options),
+      clock_(options_.clock ? options_.clock : systemClock()),
       dispatch_(std::move(dispatch)),
       parser_(std::make_unique<RequestParser>()) {
     socket_->setParent(this);
@@ -74,18 +75,6 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
             finish();
         }
     });
-    // The idle timer restarts with every byte; this one does not, so a
-    // header sent a byte at a time still ends at its deadline.
-    headerTimer_.setSingleShot(true);
-    headerTimer_.setInterval(options_.headerTimeoutMs);
-    connect(&headerTimer_, &QTimer::timeout, this, [this] {
-        if (phase_ == Phase::header) {
-            loggers::server().fine(QStringLiteral("Closing a connection whose request header is "
-                                                  "still incomplete, from ") +
-                                   socket_->peerAddress().toString());
-            finish();
-        }
-    });
     lingerTimer_.setSingleShot(true);
     lingerTimer_.setInterval(options_.lingerMs);
     connect(&lingerTimer_, &QTimer::timeout, this, [this] {
@@ -97,9 +86,49 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
         }
     });
 
-    idleTimer_.start();
+    waitForRequest();
     // Bytes may have arrived with the handshake.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+QString HttpConnection::peerAddress() const {
+    return socket_->peerAddress().toString();
+}
+
+void HttpConnection::waitForRequest() {
+    phase_ = Phase::header;
+    idleSinceMs_ = clock_->monotonicMs();
+    idleTimer_.start();
+}
+
+// The idle timer restarts with every byte; the header deadline does not, so
+// a header sent a byte at a time still ends at its deadline.
+void HttpConnection::onHeaderDeadline() {
+    headerDeadline_.reset();
+    if (phase_ == Phase::header) {
+        loggers::server().fine(
+            QStringLiteral("Closing a connection whose request header is still incomplete, from ") +
+            peerAddress());
+        finish();
+    }
+}
+
+// A body trickled in however slowly ends at its deadline too: the request
+// is answered 408 and the connection closed.
+void HttpConnection::onBodyDeadline() {
+    bodyDeadline_.reset();
+    if (phase_ != Phase::handling || !body_ || body_->complete) {
+        return;
+    }
+    loggers::server().fine(
+        QStringLiteral("Closing a connection whose request body is still incomplete, from ") +
+        peerAddress());
+    // The reply first: a reader that wakes up below finds it answered.
+    const std::shared_ptr<RequestBody> body = body_;
+    failRequest(408);
+    body->lost = true;
+    body->timedOut = true;
+    emit body->progress();
 }
 
 HttpConnection::~HttpConnection() {
@@ -118,8 +147,9 @@ void HttpConnection::onReadyRead() {
             input_ += socket_->readAll();
             if (!input_.isEmpty()) {
                 idleTimer_.start();
-                if (!headerTimer_.isActive()) {
-                    headerTimer_.start();
+                if (!headerDeadline_) {
+                    headerDeadline_ =
+                        clock_->callAfter(options_.headerTimeoutMs, [this] { onHeaderDeadline(); });
                 }
             }
             processInput();
@@ -191,7 +221,10 @@ void HttpConnection::beginRequest() {
     bodyWanted_ = false;
     continueSent_ = false;
     idleTimer_.stop();
-    headerTimer_.stop();
+    headerDeadline_.reset();
+    if (!body_->complete) {
+        bodyDeadline_ = clock_->callAfter(options_.bodyTimeoutMs, [this] { onBodyDeadline(); });
+    }
     // Dispatched from the event loop, so that a handler that answers at once
     // does not re-enter the parsing that led to it.
     QPointer<HttpConnection> self(this);
@@ -239,6 +272,7 @@ void HttpConnection::parseBody() {
     } else if (result == RequestParser::Result::messageDone) {
         body_->complete = true;
         bodyWanted_ = false;
+        bodyDeadline_.reset();
     } else if (body_->received.size() > bodyLimit_) {
         bodyWanted_ = false;
     }
@@ -280,13 +314,13 @@ void HttpConnection::respond(const HttpResponse& response) {
     body_.reset();
     request_.reset();
     bodyWanted_ = false;
+    bodyDeadline_.reset();
     if (closeAfter) {
         startClosing(true);
         return;
     }
     parser_ = std::make_unique<RequestParser>();
-    phase_ = Phase::header;
-    idleTimer_.start();
+    waitForRequest();
     // A request that was sent behind this one may already be waiting.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
@@ -328,7 +362,8 @@ void HttpConnection::send(const QByteArray& bytes) {
 void HttpConnection::startClosing(bool drainBody) {
     phase_ = Phase::closing;
     idleTimer_.stop();
-    headerTimer_.stop();
+    headerDeadline_.reset();
+    bodyDeadline_.reset();
     // A client that sends its whole body before it reads the reply (no
     // "Expect: 100-continue") would see the connection end while it is
     // still sending; so the rest of the body is read and dropped, up to a
@@ -389,7 +424,8 @@ void HttpConnection::finish() {
     }
     phase_ = Phase::closed;
     idleTimer_.stop();
-    headerTimer_.stop();
+    headerDeadline_.reset();
+    bodyDeadline_.reset();
     lingerTimer_.stop();
     if (body_ && !body_->complete) {
         body_->lost = true;

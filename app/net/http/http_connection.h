@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/base/clock.h"
 #include "app/net/http/http_types.h"
 #include "app/net/http/request_parser.h"
 
@@ -26,8 +27,10 @@ class HttpConnection : public QObject {
     struct Options {
         int idleTimeoutMs = 60000;    // no request while no handler works
         int headerTimeoutMs = 30000;  // from a request's first byte to its header's end
+        int bodyTimeoutMs = 30000;    // from the header's end to the body's end
         int lingerMs = 2000;          // reading on after the reply before a close
         qint64 readBufferBytes = 64 * 1024;
+        std::shared_ptr<Clock> clock;  // of the header and body deadlines; the system's if none
     };
     using Dispatch = std::function<void(HttpConnection*, std::shared_ptr<HttpRequest>)>;
 
@@ -51,6 +54,14 @@ class HttpConnection : public QObject {
 
     bool isClosed() const { return phase_ == Phase::closed; }
     int idleTimeoutMs() const { return options_.idleTimeoutMs; }
+    // Waiting for a request: none is being sent, read or handled.
+    bool isIdle() const { return phase_ == Phase::header && input_.isEmpty() && !headerDeadline_; }
+    // The clock's monotonic time at which the connection last became idle.
+    qint64 idleSinceMs() const { return idleSinceMs_; }
+    // The client presented the certificate of a device this one knows.
+    bool trustedClient() const { return trustedClient_; }
+    void setTrustedClient(bool trusted) { trustedClient_ = trusted; }
+    QString peerAddress() const;
 
   private:
     enum class Phase { header, handling, closing, closed };
@@ -66,10 +77,14 @@ class HttpConnection : public QObject {
     void halfCloseWhenFlushed();
     void finish();
     void failRequest(int status);
+    void waitForRequest();
+    void onHeaderDeadline();
+    void onBodyDeadline();
     QByteArray serialise(const HttpResponse& response, bool closeAfter, bool headOnly) const;
 
     QSslSocket* socket_;
     Options options_;
+    std::shared_ptr<Clock> clock_;
     Dispatch dispatch_;
     std::unique_ptr<RequestParser> parser_;
     QByteArray input_;
@@ -80,12 +95,15 @@ class HttpConnection : public QObject {
     bool bodyWanted_ = false;
     bool continueSent_ = false;
     bool halfClosed_ = false;
+    bool trustedClient_ = false;
+    qint64 idleSinceMs_ = 0;
     qint64 unencrypted_ = 0;  // written, not yet taken by TLS
     bool draining_ = false;   // reading the rest of a refused body before closing
     qint64 drained_ = 0;
     static constexpr qint64 kMaxDrainedBytes = 1024 * 1024;
     QTimer idleTimer_;
-    QTimer headerTimer_;
+    std::unique_ptr<Timer> headerDeadline_;  // runs from a request's first byte
+    std::unique_ptr<Timer> bodyDeadline_;    // runs from the end of its header
     QTimer lingerTimer_;
 };
 

@@ -1,15 +1,18 @@
 #include "app/net/http/http_server.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <QSslKey>
-#include <QTcpServer>
 #include <QTimer>
 
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
+#include "app/core/base/open_file_limit.h"
 #include "app/core/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 
@@ -23,10 +26,31 @@ QString describe(const HttpRequest& request) {
            sanitizeLogText(request.path) + QStringLiteral(" from ") + request.remoteAddress;
 }
 
-// After accept() fails for a reason other than a temporary one (out of file
-// descriptors, a connection reset while it waited), QTcpServer stops
-// accepting; it is resumed after this pause.
-constexpr int kAcceptRetryMs = 200;
+constexpr qint64 kWarningSpacingMs = 60000;
+
+// The accept() errors that concern one waiting connection only (it was
+// reset, or its network went away): the next one is taken at once.
+bool concernsOneConnection(int error) {
+    switch (error) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case EOPNOTSUPP:
+        case ENETUNREACH:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // Runs one request's handler and writes its reply, unless the connection
 // has gone meanwhile.
@@ -43,11 +67,15 @@ QCoro::Task<> serveRequest(QPointer<HttpConnection> connection,
         try {
             response = co_await handler(*request);
         } catch (const RequestBodyError& e) {
-            // A malformed body is the client's fault, not the handler's:
-            // no WARNING. A client that went away or stalled is reported
-            // as any failure.
-            if (dynamic_cast<const RequestBodyMalformed*>(&e) ||
-                (request->body && request->body->malformed)) {
+            // A malformed body or one that missed its deadline is the
+            // client's fault, not the handler's: no WARNING. A client that
+            // went away or stalled is reported as any failure.
+            if (request->body && request->body->timedOut) {
+                loggers::server().fine(QStringLiteral("Request body timed out: ") +
+                                       describe(*request));
+                response = textResponse(408, QStringLiteral("Request Timeout"));
+            } else if (dynamic_cast<const RequestBodyMalformed*>(&e) ||
+                       (request->body && request->body->malformed)) {
                 loggers::server().fine(QStringLiteral("Malformed request body: ") +
                                        describe(*request) + QStringLiteral(": ") +
                                        QString::fromUtf8(e.what()));
@@ -89,30 +117,29 @@ QSslConfiguration serverTlsConfiguration(const StoredSecurityContext& identity) 
     return config;
 }
 
-// Hands each accepted descriptor to the server, which wraps it into a TLS
-// socket and runs the handshake itself. Nothing is ever added to
-// QTcpServer's queue of pending connections, so the listener is never
-// paused because of that queue.
-class HttpServer::Listener : public QTcpServer {
-  public:
-    explicit Listener(std::function<void(qintptr)> accept) : accept_(std::move(accept)) {}
+int connectionCapFor(qint64 openFiles) {
+    const qint64 reserve = std::max<qint64>(256, openFiles / 4);
+    return static_cast<int>(std::clamp<qint64>(openFiles - reserve, 64, 1024));
+}
 
-  protected:
-    void incomingConnection(qintptr descriptor) override { accept_(descriptor); }
-
-  private:
-    std::function<void(qintptr)> accept_;
-};
+bool HttpServer::SpacedWarning::due(qint64 nowMs) {
+    if (lastAtMs && nowMs - *lastAtMs < kWarningSpacingMs) {
+        return false;
+    }
+    lastAtMs = nowMs;
+    return true;
+}
 
 HttpServer::HttpServer(Router router, const StoredSecurityContext& identity, Options options,
                        QObject* parent)
     : QObject(parent),
-      listener_(std::make_unique<Listener>([this](qintptr d) { accept(d); })),
+      listener_(std::make_unique<QTcpServer>()),
       tls_(serverTlsConfiguration(identity)),
       router_(std::move(router)),
-      options_(options) {
-    connect(listener_.get(), &QTcpServer::acceptError, this, &HttpServer::onAcceptError);
-}
+      options_(std::move(options)),
+      clock_(options_.clock ? options_.clock : systemClock()),
+      maxConnections_(options_.maxConnections > 0 ? options_.maxConnections
+                                                  : connectionCapFor(openFileLimit())) {}
 
 HttpServer::~HttpServer() {
     close();
@@ -124,6 +151,14 @@ void HttpServer::listen(const QHostAddress& address, quint16 port) {
                                QStringLiteral(": ") + listener_->errorString())
                                   .toStdString());
     }
+    // QTcpServer only binds and listens. Its own accepting is never resumed:
+    // its socket engine keeps the first error it recorded (the "try again"
+    // that ends every accept loop) and so would never see a later lack of
+    // descriptors, retrying at once forever. This notifier accepts instead.
+    listener_->pauseAccepting();
+    acceptNotifier_ =
+        std::make_unique<QSocketNotifier>(listener_->socketDescriptor(), QSocketNotifier::Read);
+    connect(acceptNotifier_.get(), &QSocketNotifier::activated, this, &HttpServer::acceptPending);
 }
 
 bool HttpServer::isListening() const {
@@ -135,6 +170,8 @@ quint16 HttpServer::port() const {
 }
 
 void HttpServer::close() {
+    acceptPause_.reset();
+    acceptNotifier_.reset();  // before its descriptor is closed
     listener_->close();
     const auto handshaking = handshakes_;
     handshakes_.clear();
@@ -160,15 +197,56 @@ int HttpServer::openConnections() const {
     return n;
 }
 
-void HttpServer::accept(qintptr descriptor) {
+void HttpServer::acceptPending() {
+    if (!acceptNotifier_) {
+        return;
+    }
+    const int listening = static_cast<int>(listener_->socketDescriptor());
+    // A bounded batch: the notifier fires again while connections wait.
+    for (int i = 0; i < 64 && acceptNotifier_; ++i) {
+        const int descriptor = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            accept(descriptor);
+            continue;
+        }
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            return;
+        }
+        if (!concernsOneConnection(error)) {
+            pauseAccepting(error);
+            return;
+        }
+    }
+}
+
+void HttpServer::pauseAccepting(int error) {
+    // Out of descriptors or memory: the waiting connections stay in the
+    // kernel's queue until some are free again.
+    ++failedAccepts_;
+    acceptNotifier_->setEnabled(false);
+    if (acceptWarning_.due(clock_->monotonicMs())) {
+        loggers::server().warning(QStringLiteral("Could not accept a connection; trying again"),
+                                  errorText(error));
+    }
+    acceptPause_ = clock_->callAfter(options_.acceptPauseMs, [this] {
+        if (acceptNotifier_) {
+            acceptNotifier_->setEnabled(true);
+            // Those waiting may not wake the notifier again by themselves.
+            QMetaObject::invokeMethod(this, &HttpServer::acceptPending, Qt::QueuedConnection);
+        }
+        acceptPause_.reset();
+    });
+}
+
+void HttpServer::accept(int descriptor) {
     auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         // The socket did not take the descriptor over.
-        ::close(static_cast<int>(descriptor));
+        ::close(descriptor);
         delete socket;
         return;
     }
-    acceptFailing_ = false;
     if (!listener_->isListening() || !admit(socket)) {
         socket->abort();
         delete socket;
@@ -186,15 +264,57 @@ bool HttpServer::admit(QSslSocket* socket) {
                                QStringLiteral(" are open already"));
         return false;
     }
+    if (openSockets_ >= maxConnections_ && !makeRoom()) {
+        loggers::server().fine(QStringLiteral("Refused a connection from ") + address.toString() +
+                               QStringLiteral(": all connections are busy"));
+        return false;
+    }
     perAddress_.insert(address, open + 1);
+    ++openSockets_;
     // The socket lives through the handshake and then in its connection.
     connect(socket, &QObject::destroyed, this, [this, address] {
+        --openSockets_;
         const auto it = perAddress_.find(address);
         if (it != perAddress_.end() && --it.value() <= 0) {
             perAddress_.erase(it);
         }
     });
     return true;
+}
+
+bool HttpServer::makeRoom() {
+    // The connection idle longest among the untrusted clients' ...
+    HttpConnection* idlest = nullptr;
+    for (const QPointer<HttpConnection>& c : std::as_const(connections_)) {
+        if (c && !c->isClosed() && c->isIdle() && !c->trustedClient() &&
+            (!idlest || c->idleSinceMs() < idlest->idleSinceMs())) {
+            idlest = c;
+        }
+    }
+    const bool warn = capWarning_.due(clock_->monotonicMs());
+    if (warn) {
+        loggers::server().warning(
+            QStringLiteral("%1 connections are open, the most this server holds: closing the "
+                           "longest idle ones for new clients")
+                .arg(openSockets_));
+    }
+    if (idlest) {
+        loggers::server().fine(QStringLiteral("Closing the longest idle connection, from ") +
+                               idlest->peerAddress() + QStringLiteral(", for a new client"));
+        idlest->abort();
+        return true;
+    }
+    // ... else the oldest handshake.
+    if (!handshakes_.isEmpty()) {
+        QSslSocket* oldest = handshakes_.first();
+        loggers::server().fine(QStringLiteral("Dropped the oldest TLS handshake, from ") +
+                               oldest->peerAddress().toString() +
+                               QStringLiteral(", for a new client"));
+        oldest->abort();
+        dropHandshake(oldest);
+        return true;
+    }
+    return false;
 }
 
 void HttpServer::startHandshake(QSslSocket* socket) {
@@ -252,26 +372,18 @@ void HttpServer::takeConnection(QSslSocket* socket) {
     HttpConnection::Options o;
     o.idleTimeoutMs = options_.idleTimeoutMs;
     o.headerTimeoutMs = options_.headerTimeoutMs;
+    o.bodyTimeoutMs = options_.bodyTimeoutMs;
     o.lingerMs = options_.lingerMs;
+    o.clock = clock_;
+    const bool trusted = options_.trustedClient && !socket->peerCertificate().isNull() &&
+                         options_.trustedClient(socket->peerCertificate());
     auto* connection = new HttpConnection(
         socket, o,
         [this](HttpConnection* c, std::shared_ptr<HttpRequest> r) { dispatch(c, std::move(r)); },
         this);
+    connection->setTrustedClient(trusted);
     connections_.removeIf([](const QPointer<HttpConnection>& c) { return c.isNull(); });
     connections_.append(connection);
-}
-
-void HttpServer::onAcceptError(QAbstractSocket::SocketError) {
-    if (!acceptFailing_) {
-        acceptFailing_ = true;
-        loggers::server().warning(QStringLiteral("Could not accept a connection; trying again"),
-                                  listener_->errorString());
-    }
-    QTimer::singleShot(kAcceptRetryMs, this, [this] {
-        if (listener_->isListening()) {
-            listener_->resumeAccepting();
-        }
-    });
 }
 
 void HttpServer::dispatch(HttpConnection* connection, std::shared_ptr<HttpRequest> request) {

@@ -5,11 +5,16 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
+#include "app/core/base/clock.h"
 #include "app/core/identity/security_context.h"
 #include "app/net/http/http_connection.h"
 #include "app/net/http/router.h"
@@ -27,6 +32,11 @@ class HttpServerError : public std::runtime_error {
 // client may decline (handlers see it as HttpRequest::peerCertificate).
 QSslConfiguration serverTlsConfiguration(const StoredSecurityContext& identity);
 
+// The most sockets a server holds open with this limit on open files: well
+// below it, so that outgoing requests, files and the rest of the process
+// always find a descriptor.
+int connectionCapFor(qint64 openFiles);
+
 // An HTTPS (HTTP/1.1) server: one HttpConnection per client, requests routed
 // through the router. Unmatched requests get 404 "Route not found"; a body
 // that is not well-formed gets 400 "Request body malformed"; a handler that
@@ -37,6 +47,14 @@ QSslConfiguration serverTlsConfiguration(const StoredSecurityContext& identity);
 // clients that connect and go away, at most `maxHandshakes` handshakes run
 // at once (the oldest is dropped for a new one), and a remote address holds
 // at most `maxConnectionsPerAddress` connections, handshaking ones included.
+// All sockets together stay within `maxConnections`: a new client beyond it
+// closes the connection that has been idle longest among those whose client
+// is not trusted (else the oldest handshake), so a new peer always gets in.
+//
+// The server accepts from its listening descriptor itself: when accepting
+// fails for want of descriptors or memory it pauses for `acceptPauseMs`
+// instead of trying again at once. Such failures, and the cap being
+// reached, are reported as a WARNING at most once a minute.
 class HttpServer : public QObject {
     Q_OBJECT
   public:
@@ -48,8 +66,21 @@ class HttpServer : public QObject {
         int lingerMs = 2000;
         // From a request's first byte to the end of its header.
         int headerTimeoutMs = 30000;
+        // From the end of a request's header to the end of its body (at
+        // most 64 KiB): the request is answered 408 and the connection closed.
+        int bodyTimeoutMs = 30000;
         int maxHandshakes = 256;
         int maxConnectionsPerAddress = 64;
+        // Open sockets, handshaking ones included; 0: connectionCapFor the
+        // open-file limit when the server is made.
+        int maxConnections = 0;
+        int acceptPauseMs = 200;
+        // The header and body deadlines, the accept pause and the spacing
+        // of warnings run on it; the system clock when none is given.
+        std::shared_ptr<Clock> clock;
+        // Whether a client's certificate is that of a device this one
+        // knows; such clients' idle connections are never closed for new ones.
+        std::function<bool(const QSslCertificate&)> trustedClient;
     };
 
     HttpServer(Router router, const StoredSecurityContext& identity, Options options,
@@ -69,27 +100,45 @@ class HttpServer : public QObject {
 
     int openConnections() const;
     int handshakesInProgress() const { return static_cast<int>(handshakes_.size()); }
+    // Sockets open now, handshaking ones included, and the cap on them.
+    int openSockets() const { return openSockets_; }
+    int maxConnections() const { return maxConnections_; }
+    // How often accepting failed for a reason other than an empty queue.
+    qint64 failedAccepts() const { return failedAccepts_; }
 
   private:
-    class Listener;
+    // At most one WARNING per minute of the clock.
+    struct SpacedWarning {
+        std::optional<qint64> lastAtMs;
+        bool due(qint64 nowMs);
+    };
 
-    void accept(qintptr descriptor);
+    void acceptPending();
+    void pauseAccepting(int error);
+    void accept(int descriptor);
     bool admit(QSslSocket* socket);
+    bool makeRoom();
     void startHandshake(QSslSocket* socket);
     void dropHandshake(QSslSocket* socket);
     void endHandshakeSignals(QSslSocket* socket);
     void takeConnection(QSslSocket* socket);
-    void onAcceptError(QAbstractSocket::SocketError error);
     void dispatch(HttpConnection* connection, std::shared_ptr<HttpRequest> request);
 
-    std::unique_ptr<Listener> listener_;
+    std::unique_ptr<QTcpServer> listener_;
+    std::unique_ptr<QSocketNotifier> acceptNotifier_;
+    std::unique_ptr<Timer> acceptPause_;
     QSslConfiguration tls_;
     Router router_;
     Options options_;
+    std::shared_ptr<Clock> clock_;
+    int maxConnections_ = 0;
     QList<QSslSocket*> handshakes_;  // oldest first
     QList<QPointer<HttpConnection>> connections_;
     QHash<QHostAddress, int> perAddress_;  // open sockets, handshaking ones included
-    bool acceptFailing_ = false;
+    int openSockets_ = 0;
+    qint64 failedAccepts_ = 0;
+    SpacedWarning acceptWarning_;
+    SpacedWarning capWarning_;
 };
 
 }  // namespace vf

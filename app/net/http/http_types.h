@@ -54,6 +54,7 @@ class RequestBody : public QObject {
     bool lost = false;                      // the client went away, or the body was malformed
     bool malformed = false;                 // lost because the body was not well-formed
     bool refused = false;                   // a reader refused it; the rest is not read
+    bool timedOut = false;                  // lost because it missed its deadline
     QPointer<HttpConnection> connection;
 
   signals:

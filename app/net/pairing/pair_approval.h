@@ -4,8 +4,10 @@
 #include <chrono>
 
 #include <QCoroTask>
+#include <memory>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/clock.h"
 #include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_device.h"
 
@@ -13,9 +15,13 @@ namespace vf {
 
 class ServerContext;
 
-// How long the pair route waits for the local user's answer.
+// How long the pair route waits for the local user's answer, and how long
+// an address whose request ended without approval waits before it may ask
+// again (measured on `clock`, the system clock when none is given).
 struct PairRouteTiming {
     std::chrono::milliseconds answerWait{300000};
+    std::chrono::milliseconds cooldown{30000};
+    std::shared_ptr<Clock> clock;
 };
 extern const Provider<PairRouteTiming> pairRouteTimingProvider;
 

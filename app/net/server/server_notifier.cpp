@@ -7,6 +7,7 @@
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
 
 namespace vf {
 
@@ -97,7 +98,16 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::start(QString alias, int
         routes->registerRoutes(router, setup);
     }
     log.info(QStringLiteral("Starting server..."));
-    auto server = std::make_shared<HttpServer>(std::move(router), identity, serverOptions_);
+    HttpServer::Options options = serverOptions_;
+    if (!options.trustedClient) {
+        // Paired devices keep their idle connections when the server is full.
+        options.trustedClient = [this](const QSslCertificate& certificate) {
+            return context_.pairedDevices()
+                .findByFingerprint(fingerprintOfCertificate(certificate))
+                .has_value();
+        };
+    }
+    auto server = std::make_shared<HttpServer>(std::move(router), identity, std::move(options));
     server->listen(listenAddress_, static_cast<quint16>(port));
     try {
         co_await awaitServerReady(identity.certificateHash, port, readinessOptions_);

@@ -9,6 +9,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/test_helpers.h"
@@ -99,6 +100,28 @@ QList<QByteArray> postPieces(const QString& path, const QByteArray& body, bool c
     return pieces;
 }
 
+// Two devices of a test that share the loopback address: a request of one
+// that ended without approval does not hold back the other.
+void withoutCooldown(Instance& answering) {
+    answering.container.read(pairRouteTimingProvider).cooldown = std::chrono::milliseconds(0);
+}
+
+// A pairing request of `sender` from the local address `from`, sent whole;
+// the client is kept in `client` (for a caller that goes away).
+void sendPairRequest(test::RawHttpsClient& client, Instance& sender, const QString& from,
+                     int port) {
+    QVERIFY(client.connectFrom(QHostAddress(from), static_cast<quint16>(port)));
+    client.send(
+        postPieces(apiRoutePath(ApiRoute::pair), jsonBytes(pairBody(sender)), false, 1 << 30)
+            .first());
+}
+
+std::optional<test::RawResponse> askToPair(Instance& sender, const QString& from, int port) {
+    test::RawHttpsClient client(&sender.identity());
+    sendPairRequest(client, sender, from, port);
+    return client.readResponse(10000);
+}
+
 bool networkLogHas(Instance& app, const QString& fragment) {
     for (const LogEntry& e : app.container.read(networkLogProvider).state()) {
         if (e.log.contains(fragment)) {
@@ -131,6 +154,9 @@ class TestRemoteApi : public QObject {
     void waitAfterRestartLeavesNewerPairing();
     void requesterGoneFreesThePairing_data();
     void requesterGoneFreesThePairing();
+    void pairingHogCoolsDown_data();
+    void pairingHogCoolsDown();
+    void refusedPairingsLoggedOncePerAddress();
     void showRoute_data();
     void showRoute();
     void announcingProbeRegistersBothSides();
@@ -472,6 +498,7 @@ void TestRemoteApi::secondPairingWaitsForTheFirst() {
     Instance answering(a_);
     Instance first(b_);
     Instance second(c_);
+    withoutCooldown(answering);
     answering.screens->answer = ScriptedScreens::Answer::Silent;
     const int port = answering.start(QStringLiteral("Den"));
     auto firstClient = first.client();
@@ -523,6 +550,7 @@ void TestRemoteApi::waitAfterRestartLeavesNewerPairing() {
     Instance answering(a_, {}, QHostAddress(QHostAddress::LocalHost), 1500);
     Instance first(b_);
     Instance second(c_);
+    withoutCooldown(answering);
     answering.screens->answer = ScriptedScreens::Answer::Silent;
     const int port = answering.start(QStringLiteral("Den"));
     auto firstClient = first.client();
@@ -552,6 +580,7 @@ void TestRemoteApi::requesterGoneFreesThePairing() {
     Instance answering(a_);  // the whole wait: a slot held for it shows at once
     Instance first(b_);
     Instance second(c_);
+    withoutCooldown(answering);
     answering.screens->answer = ScriptedScreens::Answer::Silent;
     const int port = answering.start(QStringLiteral("Den"));
     {
@@ -581,6 +610,129 @@ void TestRemoteApi::requesterGoneFreesThePairing() {
         answering.container.read(favoriteDevicesProvider).findByFingerprint(c_.certificateHash));
     QVERIFY(
         !answering.container.read(favoriteDevicesProvider).findByFingerprint(b_.certificateHash));
+}
+
+void TestRemoteApi::pairingHogCoolsDown_data() {
+    QTest::addColumn<QString>("ending");  // of the hog's first request
+    QTest::addColumn<bool>("coolsDown");
+    QTest::newRow("declined") << QStringLiteral("declined") << true;
+    QTest::newRow("unanswered") << QStringLiteral("unanswered") << true;
+    QTest::newRow("requester gone") << QStringLiteral("gone") << true;
+    // A device that asked once and was approved is not held back.
+    QTest::newRow("approved") << QStringLiteral("approved") << false;
+}
+
+// A host whose request ended without approval is refused with 429 and a
+// Retry-After for the cool-down, however often it asks (logged once); a
+// second device on another address reaches the user meanwhile; after the
+// cool-down the host may ask again.
+void TestRemoteApi::pairingHogCoolsDown() {
+    QFETCH(QString, ending);
+    QFETCH(bool, coolsDown);
+    const QString hogAddress = QStringLiteral("127.0.0.1");
+    const QString deviceAddress = QStringLiteral("127.0.0.2");
+    Instance answering(a_, {}, QHostAddress(QHostAddress::LocalHost),
+                       ending == QLatin1String("unanswered") ? 300 : 300000);
+    Instance hog(b_);
+    Instance device(c_);
+    auto clock = std::make_shared<test::FakeClock>();
+    answering.container.read(pairRouteTimingProvider).clock = clock;
+    const int port = answering.start(QStringLiteral("Den"));
+    test::LogCapture log;
+
+    if (ending == QLatin1String("gone")) {
+        answering.screens->answer = ScriptedScreens::Answer::Silent;
+        test::RawHttpsClient gone(&hog.identity());
+        sendPairRequest(gone, hog, hogAddress, port);
+        QTRY_VERIFY_WITH_TIMEOUT(answering.screens->requests.size() == 1, 5000);
+        gone.abort();
+        QTRY_VERIFY_WITH_TIMEOUT(!answering.server().state()->pairResponseHandler, 5000);
+    } else {
+        answering.screens->answer =
+            ending == QLatin1String("declined")   ? ScriptedScreens::Answer::Decline
+            : ending == QLatin1String("approved") ? ScriptedScreens::Answer::Approve
+                                                  : ScriptedScreens::Answer::Silent;
+        const auto first = askToPair(hog, hogAddress, port);
+        QVERIFY(first);
+        QCOMPARE(first->status, ending == QLatin1String("approved") ? 200 : 403);
+    }
+    QCOMPARE(answering.screens->requests.size(), 1);
+
+    // The hog asks again at once, and again (an approved device is
+    // approved again).
+    answering.screens->answer =
+        coolsDown ? ScriptedScreens::Answer::Decline : ScriptedScreens::Answer::Approve;
+    for (int i = 0; i < 3; ++i) {
+        const auto again = askToPair(hog, hogAddress, port);
+        QVERIFY(again);
+        if (!coolsDown) {
+            QCOMPARE(again->status, 200);
+            continue;
+        }
+        QCOMPARE(again->status, 429);
+        QCOMPARE(again->header("retry-after"), std::optional<QByteArray>("30"));
+    }
+    QCOMPARE(answering.screens->requests.size(), coolsDown ? 1 : 4);
+    QCOMPARE(log.lines().filter(QStringLiteral("Refused a pairing request from 127.0.0.1")).size(),
+             coolsDown ? 1 : 0);
+
+    // Another device is not held back by it.
+    answering.screens->answer = ScriptedScreens::Answer::Approve;
+    const auto paired = askToPair(device, deviceAddress, port);
+    QVERIFY(paired);
+    QCOMPARE(paired->status, 200);
+    QVERIFY(
+        answering.container.read(favoriteDevicesProvider).findByFingerprint(c_.certificateHash));
+
+    // The cool-down over, the hog reaches the user again.
+    clock->advance(29000);
+    answering.screens->answer = ScriptedScreens::Answer::Decline;
+    if (coolsDown) {
+        const auto still = askToPair(hog, hogAddress, port);
+        QVERIFY(still);
+        QCOMPARE(still->status, 429);
+        QCOMPARE(still->header("retry-after"), std::optional<QByteArray>("1"));
+    }
+    clock->advance(1000);
+    const auto later = askToPair(hog, hogAddress, port);
+    QVERIFY(later);
+    QCOMPARE(later->status, 403);
+}
+
+// Refusals without asking the user are logged with the requester's
+// address, one line per address within the cool-down; the next line
+// counts those left out.
+void TestRemoteApi::refusedPairingsLoggedOncePerAddress() {
+    Instance answering(a_);
+    Instance waiting(b_);
+    Instance other(c_);
+    auto clock = std::make_shared<test::FakeClock>();
+    answering.container.read(pairRouteTimingProvider).clock = clock;
+    answering.screens->answer = ScriptedScreens::Answer::Silent;
+    const int port = answering.start(QStringLiteral("Den"));
+    test::LogCapture log;
+    test::RawHttpsClient first(&waiting.identity());
+    sendPairRequest(first, waiting, QStringLiteral("127.0.0.1"), port);
+    QTRY_VERIFY_WITH_TIMEOUT(answering.screens->requests.size() == 1, 5000);
+
+    const auto refusals = [&] {
+        return log.lines().filter(QStringLiteral("Refused a pairing request from 127.0.0.3"));
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto busy = askToPair(other, QStringLiteral("127.0.0.3"), port);
+        QVERIFY(busy);
+        QCOMPARE(busy->status, 409);
+    }
+    QCOMPARE(refusals().size(), 1);
+    QVERIFY(refusals().first().contains(QStringLiteral("another pairing is active")));
+
+    clock->advance(30000);
+    QCOMPARE(askToPair(other, QStringLiteral("127.0.0.3"), port)->status, 409);
+    QCOMPARE(refusals().size(), 2);
+    QVERIFY2(refusals().last().contains(QStringLiteral("(2 more refused since the last report)")),
+             qPrintable(refusals().last()));
+    QVERIFY(completePairRequest(answering.container, false));
+    QCOMPARE(first.readResponse()->status, 403);
 }
 
 void TestRemoteApi::showRoute_data() {

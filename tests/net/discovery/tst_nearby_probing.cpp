@@ -9,6 +9,9 @@
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
+#include "app/net/peers/peer_http_clients.h"
+#include "tests/support/dripping_https_server.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/gate.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/loopback_https_server.h"
@@ -79,14 +82,29 @@ class FakePeer {
 };
 
 // A registry probing through a real instance's peer client, with a clock
-// the test moves; its network-log lines go to that instance's log.
+// the test moves; its network-log lines go to that instance's log. With a
+// probe clock, the probes' deadlines run on it.
 struct Rig {
-    explicit Rig(const StoredSecurityContext& identity) : self(identity) {}
+    explicit Rig(const StoredSecurityContext& identity, std::shared_ptr<Clock> probeClock = {})
+        : self(identity), probeClock_(std::move(probeClock)) {}
 
     Instance self;
     qint64 now = 1000 * kSecond;
+
+  private:
+    std::shared_ptr<Clock> probeClock_;
+    std::shared_ptr<PeerProbeClient> probeClient() {
+        if (!probeClock_) {
+            return self.container.readShared(peerProbeClientProvider);
+        }
+        return std::make_shared<PeerProbeClient>(
+            self.container, self.container.read(peerHttpClientsProvider).discovery(),
+            self.container.read(deviceInfoProvider), self.identity().certificateHash, probeClock_);
+    }
+
+  public:
     NearbyDevicesNotifier registry{
-        self.container.readShared(peerProbeClientProvider),
+        probeClient(),
         [this](const QString& t) { self.container.read(networkLogProvider).appendNetworkLog(t); },
         [this] { return now; }};
 
@@ -99,6 +117,34 @@ struct Rig {
     }
     std::optional<Device> at(const QString& ip) const { return registry.state().devices.value(ip); }
 };
+
+// A probe started and left to run; its outcome once it has ended.
+struct Running {
+    bool done = false;
+    std::optional<Device> device;
+};
+QCoro::Task<> runInto(QCoro::Task<std::optional<Device>> probe, std::shared_ptr<Running> into) {
+    into->device = co_await probe;
+    into->done = true;
+}
+QCoro::Task<> runInto(QCoro::Task<> probe, std::shared_ptr<Running> into) {
+    co_await probe;
+    into->done = true;
+}
+
+// Moves the clock on until every probe has ended.
+bool endAll(test::FakeClock& clock, const QList<std::shared_ptr<Running>>& probes) {
+    const auto allDone = [&] {
+        return std::all_of(probes.begin(), probes.end(), [](const auto& p) { return p->done; });
+    };
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(PeerProbeClient::kExchangeDeadlineMs);
+        if (QTest::qWaitFor(allDone, 1000)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 Device knownDevice(const QString& fingerprint, int port) {
     Device d;
@@ -124,6 +170,9 @@ class TestNearbyProbing : public QObject {
     void announcedPeer();
     void probeBackSharesTheHelloWindow();
     void sightingsOfStrangersAreCapped();
+    void slowReplyEndsAtTheExchangeDeadline_data();
+    void slowReplyEndsAtTheExchangeDeadline();
+    void slowHostDoesNotHoldBackAnother();
 
   private:
     StoredSecurityContext self_, peer_, other_;
@@ -386,6 +435,92 @@ void TestNearbyProbing::sightingsOfStrangersAreCapped() {
     QVERIFY(presence.contains(kStranger));
     QVERIFY(presence.contains(QStringLiteral("fp-%1").arg(cap + 499)));
     QVERIFY(!presence.contains(QStringLiteral("fp-0")));  // the oldest went first
+}
+
+void TestNearbyProbing::slowReplyEndsAtTheExchangeDeadline_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("hello of a greeting") << QStringLiteral("hello");
+    QTest::newRow("info of a probe-back") << QStringLiteral("info");
+}
+
+// A peer that keeps its reply going a byte at a time, never pausing long
+// enough for the client's time-outs, is cut off at the exchange's deadline:
+// the connection is aborted and the probe's slot freed.
+void TestNearbyProbing::slowReplyEndsAtTheExchangeDeadline() {
+    QFETCH(QString, route);
+    auto clock = std::make_shared<test::FakeClock>();
+    Rig rig(self_, clock);
+    test::DrippingHttpsServer slow(peer_);
+    auto probe = std::make_shared<Running>();
+    auto running =
+        route == QLatin1String("hello")
+            ? runInto(rig.registry.helloCandidate(kLocal, slow.port(), std::nullopt), probe)
+            : runInto(rig.registry.registerAnnouncedPeer(kLocal, slow.port(), std::nullopt), probe);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.requests(), 1, 5000);
+    QCOMPARE(rig.registry.probeQueue().inFlight(), 1);
+
+    clock->advance(PeerProbeClient::kExchangeDeadlineMs - 1);
+    QVERIFY(!probe->done);
+    QCOMPARE(slow.openConnections(), 1);
+    clock->advance(1);
+    QTRY_VERIFY_WITH_TIMEOUT(probe->done, 5000);
+    QVERIFY(!probe->device);
+    QCOMPARE(rig.registry.probeQueue().inFlight(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.openConnections(), 0, 5000);
+    QVERIFY(rig.registry.state().devices.isEmpty());
+    if (route == QLatin1String("hello")) {
+        QVERIFY2(rig.networkLog().contains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:") +
+                                           QString::number(slow.port()) +
+                                           QStringLiteral(": No whole reply within 5000 ms")),
+                 qPrintable(rig.networkLog().join(QLatin1Char('\n'))));
+    }
+}
+
+// A host whose probes all answer slowly holds its share of the slots only:
+// while it does, an honest peer's greeting goes through at once, and the
+// slow host's other probes follow as its own ones end at their deadline.
+void TestNearbyProbing::slowHostDoesNotHoldBackAnother() {
+    auto clock = std::make_shared<test::FakeClock>();
+    Rig rig(self_, clock);
+    const QString slowHost = QStringLiteral("127.0.0.2");
+    std::vector<std::unique_ptr<test::DrippingHttpsServer>> slow;
+    QList<std::shared_ptr<Running>> probes;
+    std::vector<QCoro::Task<>> running;
+    const auto requests = [&] {
+        int n = 0;
+        for (const auto& s : slow) {
+            n += s->requests();
+        }
+        return n;
+    };
+    for (int i = 0; i < 6; ++i) {
+        slow.push_back(std::make_unique<test::DrippingHttpsServer>(other_, QHostAddress(slowHost)));
+        QVERIFY(slow.back()->isListening());
+        probes << std::make_shared<Running>();
+        running.push_back(
+            runInto(rig.registry.helloCandidate(slowHost, slow.back()->port(), std::nullopt),
+                    probes.last()));
+    }
+    const int share = rig.registry.probeQueue().limits().maxInFlightPerHost;
+    QTRY_COMPARE_WITH_TIMEOUT(requests(), share, 5000);
+    QCOMPARE(rig.registry.probeQueue().inFlightTo(slowHost), share);
+    QCOMPARE(rig.registry.probeQueue().queued(), 6 - share);
+
+    FakePeer honest(peer_, QStringLiteral("Attic"));
+    const std::optional<Device> found =
+        test::runTask(rig.registry.helloCandidate(kLocal, honest.port(), honest.fingerprint), 5000);
+    QVERIFY(found);
+    QCOMPARE(rig.at(kLocal), found);
+    // The slow host still held its slots meanwhile: nothing of it had ended.
+    QCOMPARE(rig.registry.probeQueue().inFlightTo(slowHost), share);
+    QVERIFY(std::none_of(probes.begin(), probes.end(), [](const auto& p) { return p->done; }));
+
+    clock->advance(PeerProbeClient::kExchangeDeadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(requests(), 2 * share, 5000);
+    QCOMPARE(rig.registry.probeQueue().inFlightTo(slowHost), share);
+    QVERIFY(endAll(*clock, probes));
+    QCOMPARE(rig.registry.probeQueue().inFlight(), 0);
+    QCOMPARE(rig.registry.probeQueue().peakInFlight(), share + 1);
 }
 
 QTEST_GUILESS_MAIN(TestNearbyProbing)

@@ -71,6 +71,7 @@ class TestProbeQueue : public QObject {
   private slots:
     void capsHoldAndTheOldestIsDropped();
     void aFloodingHostCannotPushOutAnother();
+    void aSlowHostHoldsItsShareOnly();
     void oneProbePerEndpointInTheWindow_data();
     void oneProbePerEndpointInTheWindow();
     void endpointMemoForgetsAndIsCapped();
@@ -130,6 +131,40 @@ void TestProbeQueue::aFloodingHostCannotPushOutAnother() {
     QCOMPARE(r.started.size(), 5);
     QCOMPARE(r.queue->peakInFlight(), 1);
     QCOMPARE(r.queue->peakQueued(), 4);
+}
+
+// Probes to one host that take long fill its share of the slots and no
+// more: the other hosts' probes start at once beside them, also while the
+// slow host has probes waiting, and its waiting ones start as its own end.
+void TestProbeQueue::aSlowHostHoldsItsShareOnly() {
+    ProbeQueueLimits limits = limitsOf(8, 256);
+    limits.maxInFlightPerHost = 2;
+    Runner r(limits);
+    for (int i = 0; i < 10; ++i) {
+        r.probe(QStringLiteral("10.0.0.66"), QStringLiteral("slow") + QString::number(i), 60'000);
+    }
+    QCOMPARE(r.started, names(QStringLiteral("slow"), 0, 1));
+    QCOMPARE(r.queue->inFlightTo(QStringLiteral("10.0.0.66")), 2);
+    QCOMPARE(r.queue->queued(), 8);
+
+    for (int i = 0; i < 3; ++i) {
+        r.probe(QStringLiteral("10.0.0.") + QString::number(i + 2),
+                QStringLiteral("peer") + QString::number(i), 100);
+    }
+    QCOMPARE(r.started, names(QStringLiteral("slow"), 0, 1) + names(QStringLiteral("peer"), 0, 2));
+    // A second probe of a peer takes the peer's second slot at once.
+    r.probe(QStringLiteral("10.0.0.2"), QStringLiteral("again"), 100);
+    QCOMPARE(r.started.last(), QStringLiteral("again"));
+    QCOMPARE(r.queue->inFlight(), 6);
+
+    r.clock.advance(100);  // the peers' probes end; the slow host gains nothing
+    QCOMPARE(r.queue->inFlight(), 2);
+    QCOMPARE(r.queue->queued(), 8);
+    r.clock.advance(60'000 - 100);  // its own end: the next two of it start
+    QCOMPARE(r.started.mid(6), names(QStringLiteral("slow"), 2, 3));
+    QCOMPARE(r.queue->inFlightTo(QStringLiteral("10.0.0.66")), 2);
+    QCOMPARE(r.queue->peakInFlight(), 6);
+    QCOMPARE(r.queue->dropped(), 0);
 }
 
 void TestProbeQueue::oneProbePerEndpointInTheWindow_data() {

@@ -14,6 +14,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "app/net/peers/peer_certificate_pins.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/gate.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/loopback_https_server.h"
@@ -85,6 +86,16 @@ bool stillConnected(QTcpSocket& socket) {
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
+// CPU time this process has used so far, user and system.
+qint64 cpuTimeMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_usec / 1000;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Holds every free file descriptor of the process below a lowered limit,
 // so that the next descriptors anyone asks for are refused.
 class DescriptorsExhausted {
@@ -146,8 +157,12 @@ class TestHttpServer : public QObject {
     void droppedHandshakesLeaveServerAnswering();
     void handshakeCapDropsOldest();
     void silentHandshakeTimesOut();
+    void acceptingResumesAfterDescriptorsRanOut_data();
     void acceptingResumesAfterDescriptorsRanOut();
     void slowHeaderClosedAtDeadline();
+    void slowBodyClosedAtDeadline_data();
+    void slowBodyClosedAtDeadline();
+    void connectionCapClosesTheLongestIdle();
     void headerDeadlineIsPerRequest();
     void connectionsPerAddressCapped();
 
@@ -697,7 +712,19 @@ void TestHttpServer::silentHandshakeTimesOut() {
     QVERIFY(answersWithinOneSecond());
 }
 
+void TestHttpServer::acceptingResumesAfterDescriptorsRanOut_data() {
+    QTest::addColumn<int>("servedBefore");
+    QTest::newRow("on a fresh server") << 0;
+    // Every accept loop that has run ended in "try again": a lack of
+    // descriptors afterwards must still be seen as one.
+    QTest::newRow("after connections were served") << 3;
+}
+
 void TestHttpServer::acceptingResumesAfterDescriptorsRanOut() {
+    QFETCH(int, servedBefore);
+    for (int i = 0; i < servedBefore; ++i) {
+        QVERIFY(answersWithinOneSecond());
+    }
     test::LogCapture log;
     {
         DescriptorsExhausted descriptors;
@@ -707,7 +734,16 @@ void TestHttpServer::acceptingResumesAfterDescriptorsRanOut() {
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port_);
         QTRY_VERIFY(log.contains(QStringLiteral("Could not accept a connection; trying again")));
-        QTest::qWait(300);
+        // The server waits between tries instead of trying again at once.
+        const qint64 cpuBefore = cpuTimeMs();
+        const qint64 failedBefore = http_->http().failedAccepts();
+        QTest::qWait(1000);
+        const qint64 cpuUsed = cpuTimeMs() - cpuBefore;
+        const qint64 failed = http_->http().failedAccepts() - failedBefore;
+        QVERIFY2(cpuUsed < 500, qPrintable(QString::number(cpuUsed)));
+        QVERIFY2(failed >= 1 && failed <= 10, qPrintable(QString::number(failed)));
+        // One warning, not one per try.
+        QCOMPARE(log.lines().filter(QStringLiteral("Could not accept a connection")).size(), 1);
         descriptors.release();
         QTRY_COMPARE(http_->http().handshakesInProgress(), 1);
     }
@@ -729,6 +765,112 @@ void TestHttpServer::slowHeaderClosedAtDeadline() {
     }
     QVERIFY(closed);
     QVERIFY(!c.readResponse(0));
+}
+
+void TestHttpServer::slowBodyClosedAtDeadline_data() {
+    QTest::addColumn<bool>("chunkedBody");
+    QTest::addColumn<int>("idleBeforeMs");  // between the handshake and the header
+    QTest::addColumn<int>("restAfterMs");   // -1: the rest never comes
+    QTest::addColumn<int>("status");
+    QTest::newRow("declared length, trickled") << false << 0 << -1 << 408;
+    QTest::newRow("chunked, trickled") << true << 0 << -1 << 408;
+    QTest::newRow("declared length, done just in time") << false << 0 << 29999 << 200;
+    QTest::newRow("chunked, done just in time") << true << 0 << 29999 << 200;
+    // The deadline runs from the end of the header, not from the connection.
+    QTest::newRow("after an idle time, done just in time") << false << 25000 << 29999 << 200;
+}
+
+// A body sent slowly enough to keep every pause short still ends at its
+// deadline, 30 s after its header: answered 408, and the connection closed.
+void TestHttpServer::slowBodyClosedAtDeadline() {
+    QFETCH(bool, chunkedBody);
+    QFETCH(int, idleBeforeMs);
+    QFETCH(int, restAfterMs);
+    QFETCH(int, status);
+    auto clock = std::make_shared<test::FakeClock>();
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.headerTimeoutMs = 20000;  // told apart from the body's by its delay
+    options.clock = clock;
+    restart(options);
+    test::RawHttpsClient c;
+    QVERIFY(c.connectTo(port_));
+    clock->advance(idleBeforeMs);
+
+    const QByteArray body(100, 'b');
+    const QByteArray head = chunkedBody ? request("POST", "/body", "Transfer-Encoding: chunked\r\n")
+                                        : request("POST", "/body", "Content-Length: 100\r\n");
+    const QByteArray wire = chunkedBody ? chunked(body, 10) : body;
+    c.send(head + wire.left(15));
+    // The header has been read: the body's deadline runs.
+    QTRY_VERIFY(clock->pendingDelays().contains(options.bodyTimeoutMs));
+    QVERIFY(!clock->pendingDelays().contains(options.headerTimeoutMs));
+
+    if (restAfterMs >= 0) {
+        clock->advance(restAfterMs);
+        c.send(wire.mid(15));
+        const auto r = c.readResponse();
+        QVERIFY(r);
+        QCOMPARE(r->status, status);
+        QCOMPARE(r->body, QByteArray(R"({"size":100})"));
+        QVERIFY(stillConnected(c.socket()));
+        return;
+    }
+    clock->advance(options.bodyTimeoutMs - 1);
+    c.send(wire.mid(15, 1));  // another byte does not move the deadline
+    QVERIFY(stillConnected(c.socket()));
+    QVERIFY(!c.readResponse(0));
+    clock->advance(1);
+    const auto r = c.readResponse();
+    QVERIFY(r);
+    QCOMPARE(r->status, status);
+    QCOMPARE(r->header("connection"), std::optional<QByteArray>("close"));
+    QVERIFY(c.waitClosed());
+    QVERIFY(answersWithinOneSecond());
+}
+
+// Beyond the cap on open sockets a new client closes the connection idle
+// longest, skipping trusted clients and connections with a request
+// running; each new one gets in, and the cap is warned about once.
+void TestHttpServer::connectionCapClosesTheLongestIdle() {
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.maxConnections = 4;
+    const QString trustedFingerprint = client_.certificateHash;
+    options.trustedClient = [trustedFingerprint](const QSslCertificate& certificate) {
+        return fingerprintOfCertificate(certificate) == trustedFingerprint;
+    };
+    restart(options);
+    test::LogCapture log;
+    test::RawHttpsClient trusted(&client_);
+    test::RawHttpsClient first, busy, third;
+    QVERIFY(trusted.connectTo(port_));
+    for (test::RawHttpsClient* c : {&first, &busy, &third}) {
+        QTest::qWait(5);  // each idle from a moment of its own
+        QVERIFY(c->connectTo(port_));
+    }
+    QTRY_COMPARE(http_->http().openConnections(), 4);
+    busy.send(request("GET", "/held"));
+    QTest::qWait(50);
+
+    test::RawHttpsClient newcomer;
+    QVERIFY(newcomer.connectTo(port_, 1000));
+    QVERIFY(first.waitClosed(1000));
+    newcomer.send(request("GET", "/a/b"));
+    QCOMPARE(newcomer.readResponse(1000)->status, 200);
+
+    test::RawHttpsClient another;
+    QVERIFY(another.connectTo(port_, 1000));
+    QVERIFY(third.waitClosed(1000));
+    QVERIFY(stillConnected(trusted.socket()));
+    QVERIFY(stillConnected(busy.socket()));
+    QVERIFY(stillConnected(newcomer.socket()));
+    gate_.open();
+    QCOMPARE(busy.readResponse()->status, 200);
+    trusted.send(request("GET", "/a/b"));
+    QCOMPARE(trusted.readResponse()->status, 200);
+    QCOMPARE(log.lines().filter(QStringLiteral("the most this server holds")).size(), 1);
+    QVERIFY(http_->http().openSockets() <= 4);
 }
 
 void TestHttpServer::headerDeadlineIsPerRequest() {

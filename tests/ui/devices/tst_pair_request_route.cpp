@@ -71,6 +71,9 @@ void TestPairRequestRoute::expiredPageClosesAndAnswersNoLaterRequest() {
     Instance answering(a_, {}, QHostAddress(QHostAddress::LocalHost), 300);
     Instance first(b_);
     Instance second(c_);
+    // Both requesters share 127.0.0.1: the first one's unanswered request
+    // does not hold back the second.
+    answering.container.read(pairRouteTimingProvider).cooldown = std::chrono::milliseconds(0);
     answering.screens->answer = test::ScriptedScreens::Answer::Silent;
     const int port = answering.start(QStringLiteral("Den"));
     auto firstClient = first.client();
