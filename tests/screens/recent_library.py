@@ -7,7 +7,8 @@ Writes photo files into HOME/photos and the library file of the scene into
 SUPPORT_DIR. Scenes: "albums" (shows on two devices and on this device, a
 pinned album, an album with a photo that is gone, mosaics of 0, 1, 2, 3 and
 6 photos, markup in a title and in an alias), "one-device" (shows on one
-device only) and "empty" (no library file).
+device only), "selection" (14 photos in the working selection, no shows)
+and "empty" (no library file).
 """
 import datetime
 import hashlib
@@ -105,7 +106,11 @@ def main():
     bob = lambda hours, uses=1: target("fp-bob", "<i>Bob</i>", 0, hours, uses)
     tv = lambda hours, uses=1: target("fp-tv", "Kitchen TV", 4, hours, uses)
     here = lambda hours, uses=1: target(None, "This Device", 4, hours, uses)
-    if scene == "one-device":
+    working = []
+    if scene == "selection":
+        history = []
+        working = [photo(folder, "IMG_%d.png" % (2040 + i))[0] for i in range(14)]
+    elif scene == "one-device":
         history = [
             album(1, folder, ["lake-%d.png" % i for i in range(3)], [bob(1, 2)], "Lake"),
             album(2, folder, ["city-%d.png" % i for i in range(2)], [bob(30)], "City"),
@@ -124,7 +129,8 @@ def main():
         ]
     document = {
         "version": 1,
-        "workingSelection": {"orderedItems": [], "modifiedAt": None},
+        "workingSelection": {"orderedItems": working,
+                             "modifiedAt": iso(datetime.datetime.now()) if working else None},
         "history": history,
     }
     with open(os.path.join(support, "gallery_library_v1.json"), "w") as f:

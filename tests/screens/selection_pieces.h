@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "app/gallery/library/gallery_library_notifier.h"
-#include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
 #include "app/ui/selection/add_photos_model.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/preview_image_store.h"
+#include "app/ui/selection/preview_pictures.h"
 #include "app/ui/selection/selection_panel_model.h"
 #include "app/ui/selection/selection_preview_model.h"
 #include "app/ui/thumbnails/thumbnail_image_provider.h"
@@ -100,9 +100,8 @@ struct SelectionPieces {
         previewParts.remember = [this](const QList<GalleryItem>& shown) {
             directory->remember(shown);
         };
-        previewParts.previewImage = [this](GalleryItem item, int edge) {
-            return loadGalleryPreview(*rig.renditions, GalleryPreview{std::move(item), edge, 82});
-        };
+        previewParts.previewImage =
+            previewPictures([this]() -> GalleryRenditions& { return *rig.renditions; });
         preview = new SelectionPreviewModel(std::move(previewParts), &fixture.engine);
         fixture.engine.addImageProvider(PreviewImageStore::kProviderId,
                                         new PreviewImageProvider(preview->images()));

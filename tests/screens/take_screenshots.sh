@@ -63,6 +63,14 @@ in_ns() {
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" "$@"
 }
 
+# A window manager (openbox, when installed) frames and places the windows
+# as on a desktop.
+if command -v openbox >/dev/null; then
+    in_ns openbox >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    sleep 0.5
+fi
+
 # ONLY="shell-dark confirm-light" takes only the shots named.
 wanted() {
     [[ -z ${ONLY:-} || " $ONLY " == *" $1 "* ]]
@@ -77,8 +85,8 @@ shot_app() {
 # The application with prepared settings (theme_mode, primary_color as ARGB
 # or none, locale or none, welcome_completed), the window's size, whether
 # another program holds the server port, and the clicks and keys to make
-# before the shot ("click X Y", "key K", "wait S"; ";" apart). Xvfb has no
-# window manager, so the window is focused first.
+# before the shot ("click X Y", "key K", "wait S"; ";" apart). The window
+# is focused first (without a window manager nothing else would).
 shot_screen() {
     local name=$1 mode=$2 accent=$3 locale=$4 welcome=$5 size=$6 busy_port=$7 steps=$8
     wanted "$name" || return 0
@@ -199,6 +207,15 @@ for mode in light dark; do
     PREPARE_HOME="$recent_lib albums" shot_screen "recent-selection-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1; click 678 28; wait 1; click 400 200; click 740 200; wait 1; click 782 636; wait 1"
     PREPARE_HOME="$recent_lib albums" shot_screen "recent-card-menu-$mode" "$mode" none none true 900x680 free "click 90 103; wait 1; click 533 82; wait 1"
     EXTRA_SETTINGS='"recent_zoom": 1' PREPARE_HOME="$recent_lib albums" shot_screen "recent-zoom1-$mode" "$mode" none none true 900x680 free "click 90 103; wait 2"
+    # The show tab's selection panel over a library file with 14 photos,
+    # at the default size and the smallest: the strip, the list (a tap on
+    # the header) and the grid (then the layout button).
+    PREPARE_HOME="$recent_lib selection" shot_screen "selection-app-strip-820-$mode" "$mode" none none true 820x680 free "wait 2"
+    PREPARE_HOME="$recent_lib selection" shot_screen "selection-app-strip-400-$mode" "$mode" none none true 400x500 free "wait 2"
+    PREPARE_HOME="$recent_lib selection" shot_screen "selection-app-list-820-$mode" "$mode" none none true 820x680 free "wait 2; click 516 44; wait 1.5"
+    PREPARE_HOME="$recent_lib selection" shot_screen "selection-app-list-400-$mode" "$mode" none none true 400x500 free "wait 2; click 200 92; wait 1.5"
+    PREPARE_HOME="$recent_lib selection" shot_screen "selection-app-grid-820-$mode" "$mode" none none true 820x680 free "wait 2; click 516 44; wait 1.5; click 740 44; wait 1.5"
+    PREPARE_HOME="$recent_lib selection" shot_screen "selection-app-grid-400-$mode" "$mode" none none true 400x500 free "wait 2; click 200 92; wait 1.5; click 355 92; wait 1.5"
     for piece in devices-empty devices-three devices-drag rename delete add-device \
         add-device-empty address-failed pair-page pair-page-compact edit-device \
         edit-device-editing; do

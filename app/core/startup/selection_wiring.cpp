@@ -6,7 +6,6 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/device_info.h"
 #include "app/gallery/library/gallery_library_notifier.h"
-#include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
 #include "app/gallery/session/outgoing_show.h"
@@ -15,6 +14,7 @@
 #include "app/ui/selection/add_photos_model.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/preview_image_store.h"
+#include "app/ui/selection/preview_pictures.h"
 #include "app/ui/selection/selection_panel_model.h"
 #include "app/ui/selection/selection_preview_model.h"
 #include "app/ui/thumbnails/gallery_item_directory.h"
@@ -60,16 +60,14 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
             notifier->removeWorkingItem(std::move(item));
         }
     };
-    previewParts.photoInfo = [c](GalleryItem item) -> QCoro::Task<QString> {
-        co_return co_await photoInfoText(c->read(galleryRenditionsProvider), std::move(item));
+    previewParts.photoInfo = [c](GalleryItem item) {
+        return photoInfoText(c->read(galleryRenditionsProvider), std::move(item));
     };
     previewParts.remember = [directory](const QList<GalleryItem>& items) {
         directory->remember(items);
     };
-    previewParts.previewImage = [c](GalleryItem item, int edge) -> QCoro::Task<QImage> {
-        co_return co_await loadGalleryPreview(c->read(galleryRenditionsProvider),
-                                              GalleryPreview{std::move(item), edge, 82});
-    };
+    previewParts.previewImage =
+        previewPictures([c]() -> GalleryRenditions& { return c->read(galleryRenditionsProvider); });
     auto* preview = new SelectionPreviewModel(std::move(previewParts), engine);
     engine->addImageProvider(PreviewImageStore::kProviderId,
                              new PreviewImageProvider(preview->images()));

@@ -4,7 +4,9 @@ import Vistafold
 
 // One page of the preview: the photo fitted into the page, zoomable by a
 // pinch, the wheel with Ctrl, or a double tap (2× about the tapped point,
-// again back to rest). The page reports its scale when a gesture ends.
+// again back to rest), and moved by a drag while zoomed. The page reports
+// its scale when a gesture ends, draws nothing outside itself, and is back
+// at rest whenever another page is the current one.
 Item {
     id: page
     objectName: "previewPage" + page.index
@@ -13,8 +15,28 @@ Item {
     property real zoomScale: 1
     property real tx: 0
     property real ty: 0
+    readonly property bool current: Preview.pageIndex === page.index
 
     signal scaleReported(real reported)
+
+    clip: true
+    onCurrentChanged: {
+        if (!page.current)
+            page.rest();
+    }
+
+    function rest() {
+        zoom.stop();
+        page.zoomScale = 1;
+        page.tx = 0;
+        page.ty = 0;
+    }
+
+    function apply(target) {
+        page.zoomScale = target.scale;
+        page.tx = target.x;
+        page.ty = target.y;
+    }
 
     function animateTo(s, x, y) {
         zoom.stop();
@@ -88,6 +110,7 @@ Item {
         Image {
             // The preview picture over the thumbnail once its first frame
             // is there.
+            objectName: "previewPicture"
             anchors.fill: photo
             visible: status === Image.Ready
             source: previewSource.source
@@ -119,6 +142,41 @@ Item {
         }
     }
     property real lastPinch: 1
+
+    // A drag moves the zoomed photo; at rest the pager and the swipe take it.
+    DragHandler {
+        id: pan
+        objectName: "previewPan"
+        target: null
+        enabled: page.zoomScale > 1
+        property point startOffset
+        onActiveChanged: {
+            if (pan.active) {
+                zoom.stop();
+                pan.startOffset = Qt.point(page.tx, page.ty);
+            } else {
+                page.scaleReported(Math.max(1, page.zoomScale));
+            }
+        }
+        onCentroidChanged: {
+            if (!pan.active)
+                return;
+            const moved = Qt.point(pan.centroid.scenePosition.x - pan.centroid.scenePressPosition.x, pan.centroid.scenePosition.y - pan.centroid.scenePressPosition.y);
+            page.apply(Preview.panTransform(page.zoomScale, pan.startOffset.x + moved.x, pan.startOffset.y + moved.y, page.width, page.height));
+        }
+    }
+
+    WheelHandler {
+        id: wheel
+        objectName: "previewWheel"
+        target: null
+        acceptedModifiers: Qt.ControlModifier
+        onWheel: event => {
+            zoom.stop();
+            page.apply(Preview.wheelZoomTransform(page.zoomScale, page.tx, page.ty, wheel.point.position.x, wheel.point.position.y, event.angleDelta.y, page.width, page.height));
+            page.scaleReported(Math.max(1, page.zoomScale));
+        }
+    }
 
     TapHandler {
         acceptedButtons: Qt.LeftButton

@@ -11,16 +11,16 @@ Item {
     id: grid
     objectName: "selectionGrid"
     readonly property real innerWidth: grid.width > 0 ? grid.width - 16 : 500
-    readonly property int columns: Selection.gridColumns(grid.innerWidth)
+    readonly property int columns: Selection.gridColumns
     readonly property real cell: grid.innerWidth / grid.columns
-    readonly property int shown: Selection.gridShown(grid.columns)
+    readonly property int shown: Selection.gridShown
     property int dragFrom: -1
     property int hoverCell: -1
 
     implicitHeight: 8 + Math.ceil(grid.shown / grid.columns) * grid.cell
 
     ThumbnailPrefetcher {
-        itemKeys: Selection.gridPrefetchKeys(grid.shown, grid.columns)
+        itemKeys: Selection.gridPrefetchKeys
         size: Thumbnails.decodeSize(256, grid.Screen.devicePixelRatio)
     }
 
@@ -43,6 +43,7 @@ Item {
             model: grid.shown
             delegate: SelectionGridTile {
                 id: tile
+                objectName: "gridTile"
                 required property int index
                 x: (tile.index % grid.columns) * grid.cell
                 y: Math.floor(tile.index / grid.columns) * grid.cell

@@ -7,14 +7,14 @@ import Vistafold
 // handles (at once on desktop), each row opening the preview.
 Item {
     id: list
-    readonly property int shown: Selection.listShown()
+    readonly property int shown: Selection.listShown
     readonly property real rowHeight: 72
 
     implicitHeight: list.shown * list.rowHeight
     clip: true
 
     ThumbnailPrefetcher {
-        itemKeys: Selection.listPrefetchKeys(list.shown)
+        itemKeys: Selection.listPrefetchKeys
         size: Thumbnails.decodeSize(48, list.Screen.devicePixelRatio)
     }
 
@@ -26,6 +26,7 @@ Item {
         model: Selection.items
         delegate: SelectionListRow {
             id: row
+            objectName: "selectionRow"
             width: rows.width
             height: list.rowHeight
             visible: row.index < list.shown

@@ -13,6 +13,12 @@ Item {
 
     implicitHeight: card.height + 8 + 12
 
+    Binding {
+        target: Selection
+        property: "contentWidth"
+        value: panel.contentWidth
+    }
+
     ThumbnailShadow {
         anchors.fill: card
         visible: !panel.empty
@@ -78,7 +84,7 @@ Item {
                 enabled: !panel.empty
                 expanded: Selection.expanded && !panel.empty
                 importing: Selection.importing
-                hiddenCount: Selection.hiddenCount(panel.contentWidth)
+                hiddenCount: Selection.hiddenCount
                 onAdd: Selection.add()
                 onClear: Selection.clear()
                 onShowMore: Selection.showMore()

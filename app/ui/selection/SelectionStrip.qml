@@ -6,16 +6,22 @@ import Vistafold
 // the width holds; on overflow the last slot is the "+n more" icon.
 Item {
     id: strip
-    readonly property var layout: Selection.strip(strip.width)
 
     implicitHeight: 32
+
+    Binding {
+        target: Selection
+        property: "stripWidth"
+        value: strip.width
+    }
 
     Row {
         spacing: 8
         Repeater {
-            model: strip.layout.shown
+            model: Selection.stripShown
             delegate: GalleryThumbnail {
                 id: thumb
+                objectName: "stripThumbnail"
                 required property int index
                 width: 32
                 height: 32
@@ -32,7 +38,7 @@ Item {
             }
         }
         Item {
-            visible: strip.layout.overflow
+            visible: Selection.stripOverflow
             width: 32
             height: 32
             AppIcon {
@@ -46,7 +52,7 @@ Item {
             }
             ToolTip.visible: moreHover.hovered
             ToolTip.text: Tr.catalog.format("moreCount", {
-                "n": strip.layout.hidden
+                "n": Selection.stripHidden
             })
         }
     }

@@ -78,7 +78,7 @@ std::optional<QString> photoInfoDateText(const GalleryItem& item, const QLocale&
     const QDateTime local =
         QDateTime::fromMSecsSinceEpoch(when->microsSinceEpoch / 1000).toLocalTime();
     return locale.toString(local.date(), mediumDatePattern(locale)) + QStringLiteral(" \u2022 ") +
-           locale.toString(local.time(), QStringLiteral("HH:mm"));
+           locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 }  // namespace vf

@@ -24,8 +24,8 @@ QString photoInfoText(std::optional<int> width, std::optional<int> height,
                       std::optional<qint64> bytes);
 
 // The photo's time for the dialog: `takenAt`, else `modifiedAt`, in local
-// time as the locale's medium date, " • " and "HH:mm"; none
-// when the photo has neither.
+// time as the locale's medium date, " • " and its short time of day (hours
+// and minutes); none when the photo has neither.
 std::optional<QString> photoInfoDateText(const GalleryItem& item, const QLocale& locale);
 
 // The locale's medium date pattern: its long date without the weekday and

@@ -5,7 +5,6 @@
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/sources/library_import.h"
 #include "app/ui/components/engine_singleton.h"
-#include "app/ui/selection/selection_layout.h"
 
 namespace vf {
 
@@ -19,9 +18,11 @@ SelectionPanelModel::SelectionPanelModel(Parts parts, QObject* parent)
         }
         co_return;
     });
+    connect(this, &SelectionPanelModel::changed, this, &SelectionPanelModel::updateLayout);
     if (parts_.library) {
         setLibraryState(parts_.library->state());
     }
+    updateLayout();
 }
 
 SelectionPanelModel* SelectionPanelModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
@@ -48,42 +49,42 @@ void SelectionPanelModel::setLibraryState(const GalleryLibraryState& state) {
     }
 }
 
-QVariantMap SelectionPanelModel::strip(qreal width) const {
-    const sl::Strip s = sl::strip(width, count());
-    return {{QStringLiteral("slots"), s.slotCount},
-            {QStringLiteral("shown"), s.shown},
-            {QStringLiteral("hidden"), s.hidden},
-            {QStringLiteral("overflow"), s.overflow}};
+void SelectionPanelModel::setContentWidth(qreal width) {
+    if (width != contentWidth_) {
+        contentWidth_ = width;
+        updateLayout();
+    }
 }
 
-int SelectionPanelModel::listShown() const {
-    return sl::listShown(count(), rowFactor_);
-}
-
-int SelectionPanelModel::gridColumns(qreal innerWidth) const {
-    return sl::gridColumns(innerWidth);
-}
-
-int SelectionPanelModel::gridShown(int columns) const {
-    return sl::gridShown(count(), rowFactor_, columns);
-}
-
-int SelectionPanelModel::hiddenCount(qreal contentWidth) const {
-    return sl::hiddenCount(expanded_, gridView_, contentWidth, count(), rowFactor_);
+void SelectionPanelModel::setStripWidth(qreal width) {
+    if (width != stripWidth_) {
+        stripWidth_ = width;
+        updateLayout();
+    }
 }
 
 QStringList SelectionPanelModel::keysBetween(int first, int end) const {
     return keys_.mid(first, std::max(0, end - first));
 }
 
-QStringList SelectionPanelModel::listPrefetchKeys(int shown) const {
-    const auto [first, end] = sl::listPrefetchRange(count(), shown);
-    return keysBetween(first, end);
-}
-
-QStringList SelectionPanelModel::gridPrefetchKeys(int shown, int columns) const {
-    const auto [first, end] = sl::gridPrefetchRange(count(), shown, columns);
-    return keysBetween(first, end);
+void SelectionPanelModel::updateLayout() {
+    const int n = count();
+    // An unknown width lays the grid out 500 wide, as the grid does.
+    const qreal gridWidth = contentWidth_ > 0 ? contentWidth_ : 500 + 2 * sl::kGridPadding;
+    Layout next;
+    next.strip = sl::strip(stripWidth_, n);
+    next.listShown = sl::listShown(n, rowFactor_);
+    next.gridColumns = sl::gridColumns(gridWidth - 2 * sl::kGridPadding);
+    next.gridShown = sl::gridShown(n, rowFactor_, next.gridColumns);
+    next.hiddenCount = sl::hiddenCount(expanded_, gridView_, gridWidth, n, rowFactor_);
+    const auto [listFirst, listEnd] = sl::listPrefetchRange(n, next.listShown);
+    next.listPrefetchKeys = keysBetween(listFirst, listEnd);
+    const auto [gridFirst, gridEnd] = sl::gridPrefetchRange(n, next.gridShown, next.gridColumns);
+    next.gridPrefetchKeys = keysBetween(gridFirst, gridEnd);
+    if (next != layout_) {
+        layout_ = std::move(next);
+        emit layoutChanged();
+    }
 }
 
 void SelectionPanelModel::setExpanded(bool expanded) {

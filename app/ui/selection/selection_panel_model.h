@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
-#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -11,6 +10,7 @@
 
 #include "app/gallery/library/gallery_library_state.h"
 #include "app/ui/selection/selection_items_model.h"
+#include "app/ui/selection/selection_layout.h"
 
 namespace vf {
 
@@ -20,7 +20,9 @@ class GalleryLibraryNotifier;
 // selection it shows, the expanded flag, the layout and the row pages, the
 // counts of each layout for a width, and the operations of its buttons, rows
 // and tiles, all of which go through the gallery library. Start-up feeds it
-// the library's state.
+// the library's state. The layout's counts are properties of their own
+// (`layoutChanged`), so that the views follow the selection, the pages and
+// the widths the views report.
 class SelectionPanelModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Selection)
@@ -34,6 +36,19 @@ class SelectionPanelModel : public QObject {
     Q_PROPERTY(bool gridView READ gridView NOTIFY changed)
     Q_PROPERTY(int rowFactor READ rowFactor NOTIFY changed)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
+    // The widths the views are laid out at: the panel's content and the
+    // collapsed panel's strip.
+    Q_PROPERTY(qreal contentWidth READ contentWidth WRITE setContentWidth NOTIFY layoutChanged)
+    Q_PROPERTY(qreal stripWidth READ stripWidth WRITE setStripWidth NOTIFY layoutChanged)
+    Q_PROPERTY(int stripShown READ stripShown NOTIFY layoutChanged)
+    Q_PROPERTY(int stripHidden READ stripHidden NOTIFY layoutChanged)
+    Q_PROPERTY(bool stripOverflow READ stripOverflow NOTIFY layoutChanged)
+    Q_PROPERTY(int listShown READ listShown NOTIFY layoutChanged)
+    Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
+    Q_PROPERTY(int gridShown READ gridShown NOTIFY layoutChanged)
+    Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY layoutChanged)
+    Q_PROPERTY(QStringList listPrefetchKeys READ listPrefetchKeys NOTIFY layoutChanged)
+    Q_PROPERTY(QStringList gridPrefetchKeys READ gridPrefetchKeys NOTIFY layoutChanged)
   public:
     struct Parts {
         std::shared_ptr<GalleryLibraryNotifier> library;
@@ -63,16 +78,26 @@ class SelectionPanelModel : public QObject {
     int rowFactor() const { return rowFactor_; }
     bool desktop() const { return parts_.desktop; }
 
-    // {slots, shown, hidden, overflow} of the strip for its width.
-    Q_INVOKABLE QVariantMap strip(qreal width) const;
-    Q_INVOKABLE int listShown() const;
-    Q_INVOKABLE int gridColumns(qreal innerWidth) const;
-    Q_INVOKABLE int gridShown(int columns) const;
-    // For the panel's content width.
-    Q_INVOKABLE int hiddenCount(qreal contentWidth) const;
+    qreal contentWidth() const { return contentWidth_; }
+    void setContentWidth(qreal width);
+    qreal stripWidth() const { return stripWidth_; }
+    void setStripWidth(qreal width);
+
+    // The strip for its width: the thumbnails shown, the photos the
+    // overflow icon counts, whether it is there.
+    int stripShown() const { return layout_.strip.shown; }
+    int stripHidden() const { return layout_.strip.hidden; }
+    bool stripOverflow() const { return layout_.strip.overflow; }
+    int listShown() const { return layout_.listShown; }
+    // The grid's columns for the content width less its padding (500 wide
+    // before the width is known).
+    int gridColumns() const { return layout_.gridColumns; }
+    int gridShown() const { return layout_.gridShown; }
+    // The photos the expanded panel does not show (the "+n more" link).
+    int hiddenCount() const { return layout_.hiddenCount; }
     // The keys to prefetch below the shown ones.
-    Q_INVOKABLE QStringList listPrefetchKeys(int shown) const;
-    Q_INVOKABLE QStringList gridPrefetchKeys(int shown, int columns) const;
+    QStringList listPrefetchKeys() const { return layout_.listPrefetchKeys; }
+    QStringList gridPrefetchKeys() const { return layout_.gridPrefetchKeys; }
 
     Q_INVOKABLE void toggleExpanded();
     Q_INVOKABLE void toggleLayout();
@@ -88,10 +113,25 @@ class SelectionPanelModel : public QObject {
 
   signals:
     void changed();
+    void layoutChanged();
 
   private:
+    // What the layout shows for the selection, the pages and the widths.
+    struct Layout {
+        selection_layout::Strip strip;
+        int listShown = 0;
+        int gridColumns = 1;
+        int gridShown = 0;
+        int hiddenCount = 0;
+        QStringList listPrefetchKeys;
+        QStringList gridPrefetchKeys;
+
+        friend bool operator==(const Layout&, const Layout&) = default;
+    };
     void setExpanded(bool expanded);
     QStringList keysBetween(int first, int end) const;
+    // Recomputes the layout; `layoutChanged` when it differs.
+    void updateLayout();
 
     Parts parts_;
     SelectionItemsModel items_;
@@ -101,6 +141,9 @@ class SelectionPanelModel : public QObject {
     bool expanded_ = false;
     bool gridView_ = false;
     int rowFactor_ = 1;
+    qreal contentWidth_ = 0;
+    qreal stripWidth_ = 0;
+    Layout layout_;
 };
 
 }  // namespace vf

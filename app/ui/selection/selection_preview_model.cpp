@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/gallery/session/display_edge.h"
+#include "app/i18n/app_locale.h"
+#include "app/i18n/locale_settings.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/preview_image_store.h"
@@ -39,12 +41,16 @@ void SelectionPreviewModel::openAt(QList<GalleryItem> items, int index) {
     }
 }
 
-QStringList SelectionPreviewModel::keys() const {
+void SelectionPreviewModel::updateKeys() {
     QStringList keys;
+    keys.reserve(items_.size());
     for (const GalleryItem& item : items_) {
         keys.append(galleryItemKey(item));
     }
-    return keys;
+    if (keys != keys_) {
+        keys_ = std::move(keys);
+        emit keysChanged();
+    }
 }
 
 QString SelectionPreviewModel::keyAt(int index) const {
@@ -62,7 +68,8 @@ QCoro::Task<QImage> SelectionPreviewModel::loadPreviewImage(QString key, int edg
     if (found == items_.cend() || !parts_.previewImage) {
         co_return QImage();
     }
-    QImage image = co_await parts_.previewImage(*found, edge);
+    auto loading = parts_.previewImage(*found, edge);
+    QImage image = co_await loading;
     if (!image.isNull() && (image.width() > edge || image.height() > edge)) {
         image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -77,6 +84,7 @@ void SelectionPreviewModel::publishChange() {
     // A pager whose pages were replaced reports its first page while it
     // rebuilds: that is no page the user reached.
     publishing_ = true;
+    updateKeys();
     emit changed();
     publishing_ = false;
 }
@@ -135,7 +143,7 @@ void SelectionPreviewModel::close() {
     ++infoGeneration_;
     items_.clear();
     pageIndex_ = 0;
-    emit changed();
+    publishChange();
     emit openChanged();
 }
 
@@ -152,12 +160,14 @@ QCoro::Task<> SelectionPreviewModel::loadInfoTask() {
     infoName_ = item.displayName;
     infoText_.clear();
     infoReady_ = false;
-    infoDate_ = photoInfoDateText(item, QLocale()).value_or(QString());
+    // In the application's language, as the other dates of the screens.
+    infoDate_ = photoInfoDateText(item, toPlatformLocale(currentLocale())).value_or(QString());
     emit infoChanged();
     auto alive = alive_;
     QString text;
     if (parts_.photoInfo) {
-        text = co_await parts_.photoInfo(item);
+        auto reading = parts_.photoInfo(item);
+        text = co_await reading;
     }
     if (!*alive || generation != infoGeneration_) {
         co_return;
@@ -187,6 +197,56 @@ QVariantMap SelectionPreviewModel::doubleTapTransform(qreal scale, qreal tapX, q
     return {{QStringLiteral("scale"), target.m11()},
             {QStringLiteral("x"), target.dx()},
             {QStringLiteral("y"), target.dy()}};
+}
+
+}  // namespace vf
+
+namespace vf {
+
+namespace {
+
+QVariantMap zoomMap(const SelectionPreviewModel::Zoom& zoom) {
+    return {{QStringLiteral("scale"), zoom.scale},
+            {QStringLiteral("x"), zoom.offset.x()},
+            {QStringLiteral("y"), zoom.offset.y()}};
+}
+
+// An offset along one side: the scaled side covers the page's side, or
+// stays inside it when it is the shorter one.
+qreal heldOffset(qreal offset, qreal scale, qreal side) {
+    const qreal spare = side * (1 - scale);
+    return std::clamp(offset, std::min<qreal>(0, spare), std::max<qreal>(0, spare));
+}
+
+}  // namespace
+
+SelectionPreviewModel::Zoom SelectionPreviewModel::panned(Zoom zoom, QPointF offset, QSizeF size) {
+    zoom.offset = QPointF(heldOffset(offset.x(), zoom.scale, size.width()),
+                          heldOffset(offset.y(), zoom.scale, size.height()));
+    return zoom;
+}
+
+SelectionPreviewModel::Zoom SelectionPreviewModel::wheelZoomed(Zoom zoom, QPointF pointer,
+                                                               qreal angleDelta, QSizeF size) {
+    const qreal scale =
+        std::clamp(zoom.scale * std::pow(2.0, angleDelta / 480.0), kMinScale, kMaxScale);
+    // The point of the unscaled page under the pointer stays there.
+    const QPointF under = (pointer - zoom.offset) / zoom.scale;
+    Zoom next;
+    next.scale = scale;
+    return panned(next, pointer - under * scale, size);
+}
+
+QVariantMap SelectionPreviewModel::panTransform(qreal scale, qreal x, qreal y, qreal width,
+                                                qreal height) const {
+    return zoomMap(panned(Zoom{scale, {}}, QPointF(x, y), QSizeF(width, height)));
+}
+
+QVariantMap SelectionPreviewModel::wheelZoomTransform(qreal scale, qreal x, qreal y, qreal pointerX,
+                                                      qreal pointerY, qreal angleDelta, qreal width,
+                                                      qreal height) const {
+    return zoomMap(wheelZoomed(Zoom{scale, QPointF(x, y)}, QPointF(pointerX, pointerY), angleDelta,
+                               QSizeF(width, height)));
 }
 
 }  // namespace vf

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QQmlEngine>
+#include <QSizeF>
 #include <QStringList>
 #include <QTransform>
 #include <QVariantMap>
@@ -30,7 +31,7 @@ class SelectionPreviewModel : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
     Q_PROPERTY(int count READ count NOTIFY changed)
-    Q_PROPERTY(QStringList keys READ keys NOTIFY changed)
+    Q_PROPERTY(QStringList keys READ keys NOTIFY keysChanged)
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY changed)
     Q_PROPERTY(QString counterText READ counterText NOTIFY changed)
     Q_PROPERTY(bool canPrevious READ canPrevious NOTIFY changed)
@@ -67,7 +68,9 @@ class SelectionPreviewModel : public QObject {
 
     bool isOpen() const { return open_; }
     int count() const { return int(items_.size()); }
-    QStringList keys() const;
+    // The pages' item keys; told only when the photos change, so that the
+    // pager keeps its pages while the page index moves.
+    QStringList keys() const { return keys_; }
     int pageIndex() const { return pageIndex_; }
     QString counterText() const;
     bool canPrevious() const { return open_ && pageIndex_ > 0; }
@@ -114,21 +117,48 @@ class SelectionPreviewModel : public QObject {
     // target as a scale about the origin followed by a translation.
     Q_INVOKABLE QVariantMap doubleTapTransform(qreal scale, qreal tapX, qreal tapY) const;
 
+    // A page's zoom: scaled by `scale` about its origin, then moved by
+    // `offset`.
+    struct Zoom {
+        qreal scale = 1;
+        QPointF offset;
+
+        friend bool operator==(const Zoom&, const Zoom&) = default;
+    };
+    // The zoom moved to `offset` and held so that the scaled page covers
+    // the page's `size` (zoomed in) or stays inside it (zoomed out).
+    static Zoom panned(Zoom zoom, QPointF offset, QSizeF size);
+    // The zoom after a wheel turn of `angleDelta` (eighths of a degree;
+    // 120 a notch, each notch about ×1.19) with the pointer at `pointer`,
+    // which stays on the same point of the photo; the scale within
+    // kMinScale..kMaxScale, the offset then held as `panned` holds it.
+    static Zoom wheelZoomed(Zoom zoom, QPointF pointer, qreal angleDelta, QSizeF size);
+    // The same for QML: {scale, x, y}.
+    Q_INVOKABLE QVariantMap panTransform(qreal scale, qreal x, qreal y, qreal width,
+                                         qreal height) const;
+    Q_INVOKABLE QVariantMap wheelZoomTransform(qreal scale, qreal x, qreal y, qreal pointerX,
+                                               qreal pointerY, qreal angleDelta, qreal width,
+                                               qreal height) const;
+
   signals:
     void openChanged();
     void changed();
+    void keysChanged();
     void infoChanged();
     // After a removal the pager jumps to the page without animation.
     void jumpRequested(int index);
 
   private:
     void publishChange();
+    // The keys of the items, told when they differ.
+    void updateKeys();
 
     Parts parts_;
     std::shared_ptr<PreviewImageStore> images_;
     bool publishing_ = false;
     bool open_ = false;
     QList<GalleryItem> items_;
+    QStringList keys_;
     int pageIndex_ = 0;
     bool pagingEnabled_ = true;
     bool swipeDismissEnabled_ = true;

@@ -72,6 +72,8 @@ class TestSelectionPanel : public QObject {
     void strip_data();
     void strip();
     void listPages();
+    void layoutFollowsTheSelection_data();
+    void layoutFollowsTheSelection();
     void hiddenCount_data();
     void hiddenCount();
     void gridDrop_data();
@@ -118,22 +120,68 @@ void TestSelectionPanel::strip() {
 
 void TestSelectionPanel::listPages() {
     PanelRig rig(12);
+    rig.panel->setContentWidth(468);
     rig.panel->toggleExpanded();
-    const qreal width = 468;
     QCOMPARE(rig.panel->listShown(), 5);
-    QCOMPARE(rig.panel->hiddenCount(width), 7);
+    QCOMPARE(rig.panel->hiddenCount(), 7);
     rig.panel->showMore();
     QCOMPARE(rig.panel->listShown(), 10);
-    QCOMPARE(rig.panel->hiddenCount(width), 2);
+    QCOMPARE(rig.panel->hiddenCount(), 2);
     rig.panel->showMore();
     QCOMPARE(rig.panel->listShown(), 12);
-    QCOMPARE(rig.panel->hiddenCount(width), 0);
+    QCOMPARE(rig.panel->hiddenCount(), 0);
     // Collapsing hides nothing; expanding again starts at one page.
     rig.panel->toggleExpanded();
-    QCOMPARE(rig.panel->hiddenCount(width), 0);
+    QCOMPARE(rig.panel->hiddenCount(), 0);
     rig.panel->toggleExpanded();
     QCOMPARE(rig.panel->rowFactor(), 1);
-    QCOMPARE(rig.panel->hiddenCount(width), 7);
+    QCOMPARE(rig.panel->hiddenCount(), 7);
+}
+
+void TestSelectionPanel::layoutFollowsTheSelection_data() {
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<int>("before");  // photos
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("stripShown");  // after the change, strip 192 wide: 5 slots
+    QTest::addColumn<int>("stripHidden");
+    QTest::addColumn<int>("shown");  // of the list or the grid, content 512 wide: 4 columns
+    QTest::addColumn<int>("hidden");
+    QTest::newRow("list: 3 photos become 12") << false << 3 << 12 << 4 << 8 << 5 << 7;
+    QTest::newRow("list: 6 photos become 5") << false << 6 << 5 << 5 << 0 << 5 << 0;
+    QTest::newRow("grid: 3 photos become 12") << true << 3 << 12 << 4 << 8 << 8 << 4;
+    QTest::newRow("grid: 9 photos become 8") << true << 9 << 8 << 4 << 4 << 8 << 0;
+    QTest::newRow("grid: 1 photo, then none") << true << 1 << 0 << 0 << 0 << 0 << 0;
+}
+
+// The views lay out what these properties say: each change of the
+// selection is told through layoutChanged, the widths staying as they are.
+void TestSelectionPanel::layoutFollowsTheSelection() {
+    QFETCH(bool, grid);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, stripShown);
+    QFETCH(int, stripHidden);
+    QFETCH(int, shown);
+    QFETCH(int, hidden);
+    PanelRig rig(before);
+    rig.panel->setStripWidth(192);
+    rig.panel->setContentWidth(512);
+    rig.panel->toggleExpanded();
+    if (grid) {
+        rig.panel->toggleLayout();
+    }
+    QCOMPARE(rig.panel->gridColumns(), 4);
+    QSignalSpy told(rig.panel.get(), &SelectionPanelModel::layoutChanged);
+    rig.notifier->setWorkingSelection(numbered(after));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(rig.panel->stripShown(), stripShown);
+    QCOMPARE(rig.panel->stripHidden(), stripHidden);
+    QCOMPARE(rig.panel->stripOverflow(), stripHidden > 0);
+    QCOMPARE(grid ? rig.panel->gridShown() : rig.panel->listShown(), shown);
+    QCOMPARE(rig.panel->hiddenCount(), hidden);
+    // A width that changes nothing tells nothing.
+    rig.panel->setStripWidth(193);
+    QCOMPARE(told.count(), 1);
 }
 
 void TestSelectionPanel::hiddenCount_data() {
@@ -214,10 +262,13 @@ void TestSelectionPanel::listDrop() {
 
 void TestSelectionPanel::prefetchRanges() {
     PanelRig rig(12);
+    rig.panel->setContentWidth(512);  // 4 columns
     rig.panel->toggleExpanded();
-    QCOMPARE(rig.panel->listPrefetchKeys(5), rig.panel->keys().mid(5, 5));
-    QCOMPARE(rig.panel->listPrefetchKeys(10), rig.panel->keys().mid(10, 2));
-    QCOMPARE(rig.panel->gridPrefetchKeys(8, 4), rig.panel->keys().mid(8, 4));
+    QCOMPARE(rig.panel->listPrefetchKeys(), rig.panel->keys().mid(5, 5));
+    QCOMPARE(rig.panel->gridPrefetchKeys(), rig.panel->keys().mid(8, 4));
+    rig.panel->showMore();
+    QCOMPARE(rig.panel->listPrefetchKeys(), rig.panel->keys().mid(10, 2));
+    QCOMPARE(rig.panel->gridPrefetchKeys(), QStringList());
     QCOMPARE(sl::gridPrefetchRange(20, 8, 4), std::make_pair(8, 16));
     QCOMPARE(sl::gridPrefetchRange(10, 8, 4), std::make_pair(8, 10));
 }

@@ -1,10 +1,13 @@
 #include <QCoroSignal>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "app/gallery/library/gallery_library_notifier.h"
+#include "app/i18n/app_locale.h"
+#include "app/i18n/locale_settings.h"
 #include "app/ui/selection/add_photos_model.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/selection_preview_model.h"
@@ -53,9 +56,15 @@ class TestSelectionPreview : public QObject {
     void zoomSwitchesPagingAndSwipe();
     void doubleTapKeepsTheTappedPoint_data();
     void doubleTapKeepsTheTappedPoint();
+    void panKeepsThePhotoOnThePage_data();
+    void panKeepsThePhotoOnThePage();
+    void wheelZoomKeepsThePointUnderThePointer_data();
+    void wheelZoomKeepsThePointUnderThePointer();
+    void keysAreToldOnlyWhenThePhotosChange();
     void infoText_data();
     void infoText();
     void infoOfARealFile();
+    void infoDialogState_data();
     void infoDialogState();
     void addPhotosFlowEndsItsImport_data();
     void addPhotosFlowEndsItsImport();
@@ -192,6 +201,101 @@ void TestSelectionPreview::doubleTapKeepsTheTappedPoint() {
     QCOMPARE(target.map(tap + QPointF(10, 0)), tap + QPointF(20, 0));
 }
 
+void TestSelectionPreview::panKeepsThePhotoOnThePage_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QPointF>("asked");
+    QTest::addColumn<QPointF>("held");
+    // An 800 x 600 page.
+    QTest::newRow("2x, inside the range") << 2.0 << QPointF(-300, -200) << QPointF(-300, -200);
+    QTest::newRow("2x, past the left and top edges") << 2.0 << QPointF(50, 10) << QPointF(0, 0);
+    QTest::newRow("2x, past the right and bottom edges")
+        << 2.0 << QPointF(-900, -700) << QPointF(-800, -600);
+    QTest::newRow("4x, one side out") << 4.0 << QPointF(-1000, -2000) << QPointF(-1000, -1800);
+    QTest::newRow("at rest: no move") << 1.0 << QPointF(40, -40) << QPointF(0, 0);
+    QTest::newRow("zoomed out: stays inside") << 0.5 << QPointF(500, -10) << QPointF(400, 0);
+}
+
+void TestSelectionPreview::panKeepsThePhotoOnThePage() {
+    QFETCH(qreal, scale);
+    QFETCH(QPointF, asked);
+    QFETCH(QPointF, held);
+    const auto zoom = SelectionPreviewModel::panned({scale, QPointF()}, asked, QSizeF(800, 600));
+    QCOMPARE(zoom.scale, scale);
+    QCOMPARE(zoom.offset, held);
+    PreviewRig rig;
+    const QVariantMap map = rig.preview->panTransform(scale, asked.x(), asked.y(), 800, 600);
+    QCOMPARE(
+        QPointF(map.value(QStringLiteral("x")).toReal(), map.value(QStringLiteral("y")).toReal()),
+        held);
+}
+
+void TestSelectionPreview::wheelZoomKeepsThePointUnderThePointer_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QPointF>("pointer");
+    QTest::addColumn<qreal>("angleDelta");
+    QTest::addColumn<qreal>("expectedScale");
+    QTest::addColumn<QPointF>("expectedOffset");
+    QTest::addColumn<bool>("pointerKept");
+    // An 800 x 600 page.
+    const qreal notch = 2.0 * std::pow(2.0, 0.25);
+    QTest::newRow("four notches in at rest")
+        << 1.0 << QPointF() << QPointF(200, 150) << 480.0 << 2.0 << QPointF(-200, -150) << true;
+    QTest::newRow("four notches out from 4x") << 4.0 << QPointF(-1200, -900) << QPointF(400, 300)
+                                              << -480.0 << 2.0 << QPointF(-400, -300) << true;
+    QTest::newRow("one notch in, zoomed and moved")
+        << 2.0 << QPointF(-300, -100) << QPointF(500, 420) << 120.0 << notch
+        << QPointF(500 - 400 * notch, 420 - 260 * notch) << true;
+    QTest::newRow("never above 10")
+        << 9.0 << QPointF(-4000, -3000) << QPointF(400, 300) << 2400.0 << 10.0
+        << QPointF(400 - 4400.0 / 9 * 10, 300 - 3300.0 / 9 * 10) << true;
+    QTest::newRow("never below 0.2") << 0.3 << QPointF(280, 210) << QPointF(400, 300) << -2400.0
+                                     << 0.2 << QPointF(320, 240) << true;
+    QTest::newRow("back to rest at a corner: held on the page")
+        << 2.0 << QPointF(-800, -600) << QPointF(0, 0) << -480.0 << 1.0 << QPointF(0, 0) << false;
+}
+
+void TestSelectionPreview::wheelZoomKeepsThePointUnderThePointer() {
+    QFETCH(qreal, scale);
+    QFETCH(QPointF, offset);
+    QFETCH(QPointF, pointer);
+    QFETCH(qreal, angleDelta);
+    QFETCH(qreal, expectedScale);
+    QFETCH(QPointF, expectedOffset);
+    QFETCH(bool, pointerKept);
+    const auto after =
+        SelectionPreviewModel::wheelZoomed({scale, offset}, pointer, angleDelta, QSizeF(800, 600));
+    QVERIFY(qFuzzyCompare(after.scale, expectedScale));
+    QCOMPARE(after.offset, expectedOffset);
+    // The point of the photo that was under the pointer.
+    const QPointF under = (pointer - offset) / scale;
+    QCOMPARE(under * after.scale + after.offset == pointer, pointerKept);
+    PreviewRig rig;
+    const QVariantMap map = rig.preview->wheelZoomTransform(
+        scale, offset.x(), offset.y(), pointer.x(), pointer.y(), angleDelta, 800, 600);
+    QVERIFY(qFuzzyCompare(map.value(QStringLiteral("scale")).toReal(), expectedScale));
+}
+
+void TestSelectionPreview::keysAreToldOnlyWhenThePhotosChange() {
+    PreviewRig rig;
+    QSignalSpy keys(rig.preview.get(), &SelectionPreviewModel::keysChanged);
+    rig.preview->openAt(lettered(QStringLiteral("ABC")), 0);
+    QCOMPARE(keys.count(), 1);
+    QCOMPARE(rig.preview->keys().size(), 3);
+    // Paging and zooming keep the pages as they are.
+    rig.preview->setPageIndex(1);
+    rig.preview->reportScale(3);
+    rig.preview->setPageIndex(2);
+    QCOMPARE(keys.count(), 1);
+    rig.preview->removeCurrent();
+    QCOMPARE(keys.count(), 2);
+    QCOMPARE(rig.preview->keys(), (QStringList{galleryItemKey(fileItem(QStringLiteral("/p/A"))),
+                                               galleryItemKey(fileItem(QStringLiteral("/p/B")))}));
+    rig.preview->close();
+    QCOMPARE(keys.count(), 3);
+    QVERIFY(rig.preview->keys().isEmpty());
+}
+
 void TestSelectionPreview::infoText_data() {
     QTest::addColumn<int>("width");  // 0: unknown
     QTest::addColumn<int>("height");
@@ -238,8 +342,22 @@ void TestSelectionPreview::infoOfARealFile() {
     QCOMPARE(test::runTask(photoInfoText(*rig.renditions, asset)), QStringLiteral("1200\u00D7900"));
 }
 
+void TestSelectionPreview::infoDialogState_data() {
+    QTest::addColumn<int>("language");  // AppLocale
+    QTest::addColumn<QString>("date");
+    // 2023-11-14 22:13 UTC, in the application's language whatever the
+    // system's: its medium date and its own time of day.
+    QTest::newRow("English") << int(AppLocale::en)
+                             << QStringLiteral("Nov 14, 2023 \u2022 10:13 PM");
+    QTest::newRow("German") << int(AppLocale::de) << QStringLiteral("14. Nov. 2023 \u2022 22:13");
+}
+
 void TestSelectionPreview::infoDialogState() {
+    QFETCH(int, language);
+    QFETCH(QString, date);
     test::ZoneScope zone("UTC");
+    test::runTask(localeSettings().switchLocale(static_cast<AppLocale>(language)));
+    auto restore = qScopeGuard([] { test::runTask(localeSettings().switchLocale(AppLocale::en)); });
     PreviewRig rig;
     QList<GalleryItem> items = lettered(QStringLiteral("AB"));
     items[0].displayName = QStringLiteral("<b>p</b>.jpg");
@@ -250,8 +368,9 @@ void TestSelectionPreview::infoDialogState() {
     QCOMPARE(rig.preview->infoName(), QStringLiteral("<b>p</b>.jpg"));
     QCOMPARE(rig.preview->infoText(), QStringLiteral("info of <b>p</b>.jpg"));
     QVERIFY(rig.preview->infoReady());
-    QCOMPARE(photoInfoDateText(items[0], QLocale(QLocale::English, QLocale::UnitedStates)),
-             std::optional(QStringLiteral("Nov 14, 2023 \u2022 22:13")));
+    QCOMPARE(rig.preview->infoDate(), date);
+    QCOMPARE(photoInfoDateText(items[0], toPlatformLocale(static_cast<AppLocale>(language))),
+             std::optional(date));
     // Neither time: no date row.
     QCOMPARE(photoInfoDateText(items[1], QLocale(QLocale::English)), std::nullopt);
     rig.preview->setPageIndex(1);
