@@ -14,8 +14,6 @@
 
 namespace vf {
 
-namespace {
-
 std::optional<RegisterDto> describedDevice(const PeerResponse& response) {
     if (!response.json || !response.json->is_object()) {
         return std::nullopt;
@@ -26,8 +24,6 @@ std::optional<RegisterDto> describedDevice(const PeerResponse& response) {
         return std::nullopt;
     }
 }
-
-}  // namespace
 
 PeerProbeClient::PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient,
                                  DeviceInfo deviceInfo, QString certificateHash)
