@@ -189,14 +189,18 @@ Json jsonOf(const std::optional<QString>& text) {
 }
 
 std::optional<Json> parseJson(const QByteArray& utf8) {
-    if (!jsonNestingWithin(utf8.constBegin(), utf8.constEnd())) {
+    if (!jsonTextWithin(utf8.constBegin(), utf8.constEnd(), JsonTextLimits{})) {
         return std::nullopt;
     }
-    Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    // Parsed into sorted maps (n log n): the ordered objects insert every
+    // key by a linear search. The result is then copied into the ordered
+    // value in one linear pass, the keys in sorted order.
+    const nlohmann::json value =
+        nlohmann::json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (value.is_discarded()) {
         return std::nullopt;
     }
-    return value;
+    return Json(value);
 }
 
 std::optional<Json> parseJson(const QString& text) {

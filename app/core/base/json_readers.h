@@ -13,7 +13,9 @@ namespace vf {
 
 // JSON values of the wire and of stored records. Ordered, so that records
 // are written with their keys in field order; integers and decimals stay
-// apart (5 and 5.0 differ in type, not in value).
+// apart (5 and 5.0 differ in type, not in value). Text is never parsed into
+// it directly (an ordered object finds a key by a linear search): parseJson
+// reads into sorted maps and copies the result.
 using Json = nlohmann::ordered_json;
 
 // --- What a reader throws
@@ -84,8 +86,10 @@ std::optional<QString> jsonTextForm(const Json& value);
 // A JSON value written into a record: null for an absent optional.
 Json jsonOf(const std::optional<QString>& text);
 
-// Parses UTF-8 JSON text; none when it is not JSON or nests deeper than
-// kMaxJsonDepth (checked before parsing).
+// Parses UTF-8 JSON text, as every peer body and reply and every small
+// stored record is read; none when it is not JSON or exceeds the limits of
+// JsonTextLimits (depth, keys, string size; checked before parsing). The
+// objects of the result hold their keys in sorted order.
 std::optional<Json> parseJson(const QByteArray& utf8);
 std::optional<Json> parseJson(const QString& text);
 

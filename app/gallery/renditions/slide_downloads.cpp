@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/core/base/logging.h"
+#include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/slide_view_context.h"
 #include "app/gallery/session/display_edge.h"
@@ -143,6 +144,9 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
         sessionPeerUrl(container_.read(peerCertificatePinsProvider), show.source, path, query),
         show.token);
     request.cancel = std::move(cancel);
+    // Raw bytes whatever their content type, no more than a picture of
+    // that edge can take.
+    request.reply = PeerReplyLimits::bytesUpTo(receivedPictureMaxBytes(edge));
     std::optional<QByteArray> bytes;
     try {
         const PeerResponse reply =
@@ -259,7 +263,7 @@ QCoro::Task<> SlideDownloads::preloadRemoteNeighbours(std::shared_ptr<SlideViewC
                 co_await view->decodeIntoPictureCache(
                     slideDownloadKey(sessionId, opaqueId, GalleryAssetVariant::display,
                                      displayEdge),
-                    *bytes);
+                    *bytes, displayEdge);
             } catch (const std::exception&) {
                 // A picture that cannot be decoded now is loaded when shown.
             }

@@ -22,9 +22,10 @@ class SlideViewContext {
     virtual bool mounted() const = 0;
     // Calls `run` once after the current frame.
     virtual void afterFrame(std::function<void()> run) = 0;
-    // Decodes downloaded bytes into the picture cache under `key` at
-    // scale 1. Throws when they cannot be decoded.
-    virtual QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray bytes) = 0;
+    // Decodes downloaded bytes, a picture sent for `edge`, into the picture
+    // cache under `key` (decodeReceivedPicture: at scale 1 when it fits the
+    // edge). Throws when they cannot be decoded or are refused.
+    virtual QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray bytes, int edge) = 0;
     // Decodes the preview into the picture cache, fitted into `limit`
     // without enlarging. Throws when it cannot be had or decoded.
     virtual QCoro::Task<> precachePreview(GalleryPreview preview, QSize limit) = 0;

@@ -14,8 +14,6 @@
 
 namespace vf {
 
-namespace {
-
 std::optional<RegisterDto> describedDevice(const PeerResponse& response) {
     if (!response.json || !response.json->is_object()) {
         return std::nullopt;
@@ -26,6 +24,8 @@ std::optional<RegisterDto> describedDevice(const PeerResponse& response) {
         return std::nullopt;
     }
 }
+
+namespace {
 
 // Cancels one exchange when its deadline has passed.
 struct ExchangeDeadline {

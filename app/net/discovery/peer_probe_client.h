@@ -13,7 +13,12 @@
 namespace vf {
 
 class PeerHttpClient;
+struct PeerResponse;
 struct ServerState;
+
+// The description an info or hello reply carries: none unless its body is a
+// JSON object that reads as a RegisterDto.
+std::optional<RegisterDto> describedDevice(const PeerResponse& response);
 
 // The context of every outgoing probe: this device's description and the
 // discovery client. A failed probe or hello answers none, never throws.

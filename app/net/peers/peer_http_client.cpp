@@ -43,6 +43,13 @@ std::optional<int> PeerHttpError::status() const {
     return std::nullopt;
 }
 
+PeerReplyLimits PeerReplyLimits::bytesUpTo(qint64 maxBytes) {
+    PeerReplyLimits limits;
+    limits.body = PeerReplyBody::bytes;
+    limits.maxBytes = maxBytes;
+    return limits;
+}
+
 PeerRequest PeerRequest::get(const QUrl& url) {
     PeerRequest r;
     r.url = url;
@@ -109,16 +116,22 @@ namespace {
 
 enum class Phase { waiting, connecting, sending, receiving };
 
-// Follows one reply: the phase it is in, its time-outs, the pin checks and
-// cancellation. Owned by the request's coroutine, so it outlives the reply.
+// Follows one reply: the phase it is in, its time-outs, the pin checks, its
+// size and deadline, and cancellation. Owned by the request's coroutine, so
+// it outlives the reply.
 class ReplyWatch : public QObject {
     Q_OBJECT
   public:
     using Verify = std::function<bool(const QSslCertificate&)>;
 
     ReplyWatch(QNetworkReply* reply, const PeerClientOptions& options, Verify verify,
-               const std::shared_ptr<CancelToken>& cancel)
-        : reply_(reply), options_(options), verify_(std::move(verify)) {
+               const std::shared_ptr<CancelToken>& cancel, const PeerReplyLimits& limits)
+        : reply_(reply), options_(options), verify_(std::move(verify)), limits_(limits) {
+        // Qt reads no further ahead than this; the byte that passes the
+        // limit is enough to know the reply is too large.
+        reply->setReadBufferSize(limits_.maxBytes + 1);
+        watchSize();
+        watchDeadline();
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
             abortWith(phase_ == Phase::connecting ? PeerHttpErrorKind::connectionTimeout
@@ -159,7 +172,9 @@ class ReplyWatch : public QObject {
         // checked again before its content is used.
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             checked_ = false;
-            checkPeer();
+            if (checkPeer()) {
+                checkAnnouncedSize();
+            }
         });
         connect(reply, &QNetworkReply::finished, this, [this] { markDone(); });
         connect(reply, &QObject::destroyed, this, [this] {
@@ -190,6 +205,51 @@ class ReplyWatch : public QObject {
 
   private:
     int sendTimeout() const { return options_.sendTimeoutMs.value_or(options_.connectTimeoutMs); }
+
+    void watchSize() {
+        connect(reply_, &QNetworkReply::readyRead, this, [this] {
+            if (reply_ && reply_->bytesAvailable() > limits_.maxBytes) {
+                abortTooLarge();
+            }
+        });
+        connect(reply_, &QNetworkReply::downloadProgress, this,
+                [this](qint64 received, qint64 total) {
+                    if (received > limits_.maxBytes || total > limits_.maxBytes) {
+                        abortTooLarge();
+                    }
+                });
+    }
+
+    // The deadline runs from the end of the request: until then the
+    // connect and send time-outs hold.
+    void watchDeadline() {
+        const std::optional<int> deadline =
+            limits_.deadlineMs ? limits_.deadlineMs : options_.replyDeadlineMs;
+        if (!deadline) {
+            return;
+        }
+        deadline_.setSingleShot(true);
+        deadline_.setInterval(*deadline);
+        connect(&deadline_, &QTimer::timeout, this, [this] {
+            abortWith(PeerHttpErrorKind::connectionError,
+                      QStringLiteral("The reply did not end within ") +
+                          QString::number(deadline_.interval()) + QStringLiteral(" ms"));
+        });
+        connect(reply_, &QNetworkReply::requestSent, &deadline_, qOverload<>(&QTimer::start));
+    }
+
+    void checkAnnouncedSize() {
+        const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limits_.maxBytes) {
+            abortTooLarge();
+        }
+    }
+
+    void abortTooLarge() {
+        abortWith(PeerHttpErrorKind::connectionError, QStringLiteral("The reply is larger than ") +
+                                                          QString::number(limits_.maxBytes) +
+                                                          QStringLiteral(" bytes"));
+    }
 
     enum class AbortOnRefusal { no, yes };
 
@@ -226,6 +286,7 @@ class ReplyWatch : public QObject {
         abortKind_ = kind;
         abortMessage_ = message;
         timer_.stop();
+        deadline_.stop();
         return true;
     }
 
@@ -240,13 +301,16 @@ class ReplyWatch : public QObject {
             return;
         }
         timer_.stop();
+        deadline_.stop();
         done_->finish();
     }
 
     QNetworkReply* reply_;
     PeerClientOptions options_;
     Verify verify_;
+    PeerReplyLimits limits_;
     QTimer timer_;
+    QTimer deadline_;
     Phase phase_ = Phase::waiting;
     bool checked_ = false;
     std::shared_ptr<AsyncCompletion> done_ = AsyncCompletion::create();
@@ -277,21 +341,36 @@ PeerHttpErrorKind timeoutKindOf(Phase phase) {
     return PeerHttpErrorKind::other;
 }
 
-PeerResponse responseOf(QNetworkReply* reply, const QUrl& url) {
+QByteArray contentTypeOf(const PeerResponse& response) {
+    return response.headers.value("content-type").value_or(QByteArray());
+}
+
+// A JSON reply of a request that expects one.
+bool isJsonReply(const QByteArray& contentType, const PeerReplyLimits& limits) {
+    return limits.body == PeerReplyBody::json && isJsonContentType(contentType);
+}
+
+PeerResponse responseOf(QNetworkReply* reply, const QUrl& url, const PeerReplyLimits& limits) {
     PeerResponse r;
     r.url = url;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     for (const auto& pair : reply->rawHeaderPairs()) {
         r.headers.add(pair.first, pair.second);
     }
-    r.body = reply->readAll();
-    if (isJsonContentType(r.headers.value("content-type").value_or(QByteArray()))) {
-        r.json = parseJson(r.body);
-    }
+    r.body = reply->read(limits.maxBytes);
+    r.json = peerReplyJson(contentTypeOf(r), r.body, limits);
     return r;
 }
 
 }  // namespace
+
+std::optional<Json> peerReplyJson(const QByteArray& contentType, const QByteArray& body,
+                                  const PeerReplyLimits& limits) {
+    if (!isJsonReply(contentType, limits) || body.size() > limits.maxBytes) {
+        return std::nullopt;
+    }
+    return parseJson(body);
+}
 
 PeerHttpClient::PeerHttpClient(PeerClientOptions options, const StoredSecurityContext& identity,
                                std::shared_ptr<PeerCertificatePins> pins, QObject* parent)
@@ -384,6 +463,8 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     if (options_.receiveTimeoutMs) {
         nreq.setTransferTimeout(*options_.receiveTimeoutMs);
     }
+    // Qt inflates a compressed reply only when it asked for one itself.
+    nreq.setRawHeader("accept-encoding", "identity");
     for (const HttpHeaders::Field& f : request.headers.fields()) {
         nreq.setRawHeader(f.name, f.value);
     }
@@ -408,7 +489,8 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     } else {
         reply = pool->manager->sendCustomRequest(nreq, request.method);
     }
-    auto watch = std::make_unique<ReplyWatch>(reply, options_, verify, request.cancel);
+    const PeerReplyLimits limits = request.reply;
+    auto watch = std::make_unique<ReplyWatch>(reply, options_, verify, request.cancel, limits);
     co_await watch->ended();
 
     // From here on `this` may be gone: only locals are used. The reply is
@@ -443,14 +525,21 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     if (error != QNetworkReply::NoError && !statusAttribute.isValid()) {
         throw PeerHttpError(PeerHttpErrorKind::other, reply->errorString(), url);
     }
-    PeerResponse response = responseOf(reply, url);
+    if (reply->bytesAvailable() > limits.maxBytes) {
+        // The reply ended before its last bytes were seen arriving.
+        throw PeerHttpError(PeerHttpErrorKind::connectionError,
+                            QStringLiteral("The reply is larger than ") +
+                                QString::number(limits.maxBytes) + QStringLiteral(" bytes"),
+                            url);
+    }
+    PeerResponse response = responseOf(reply, url, limits);
     if (response.status < 200 || response.status > 299) {
         throw PeerHttpError(PeerHttpErrorKind::badStatus,
                             QStringLiteral("Unexpected status ") + QString::number(response.status),
                             url, std::move(response));
     }
-    if (isJsonContentType(response.headers.value("content-type").value_or(QByteArray())) &&
-        !response.json && !response.body.isEmpty()) {
+    if (isJsonReply(contentTypeOf(response), limits) && !response.json &&
+        !response.body.isEmpty()) {
         throw PeerHttpError(PeerHttpErrorKind::other, QStringLiteral("The reply is not valid JSON"),
                             url, std::move(response));
     }

@@ -82,12 +82,42 @@ class CancelToken : public QObject {
     bool cancelled_ = false;
 };
 
+// How a reply's body is taken: decoded when its content type is JSON, or
+// kept as bytes and never parsed, whatever it claims to be.
+enum class PeerReplyBody { json, bytes };
+
+// The most a JSON reply of a peer may hold. The largest legal one, a
+// display state with a shuffle order of 10,000 items, is about 60 KB.
+inline constexpr qint64 kPeerJsonReplyMaxBytes = 256 * 1024;
+
+// The bounds a reply is read within. A reply that announces or brings more
+// than maxBytes, or that has not ended when the deadline passes, is aborted
+// at once and fails with a connection error, as an unreachable peer does.
+struct PeerReplyLimits {
+    PeerReplyBody body = PeerReplyBody::json;
+    qint64 maxBytes = kPeerJsonReplyMaxBytes;
+    // From the end of the request to the reply's last byte; none: the
+    // client's reply deadline.
+    std::optional<int> deadlineMs;
+
+    // A reply kept as bytes, at most maxBytes of them.
+    static PeerReplyLimits bytesUpTo(qint64 maxBytes);
+};
+
+// The JSON value of a reply body as a request with these limits decodes
+// it: none when the request takes bytes, the content type is not JSON, the
+// body is larger than the limit, or it is not JSON within the JSON limits
+// of parseJson.
+std::optional<Json> peerReplyJson(const QByteArray& contentType, const QByteArray& body,
+                                  const PeerReplyLimits& limits);
+
 struct PeerRequest {
     QByteArray method = "GET";
     QUrl url;
     HttpHeaders headers;
     std::optional<QByteArray> body;
     std::shared_ptr<CancelToken> cancel;
+    PeerReplyLimits reply;
 
     static PeerRequest get(const QUrl& url);
     // The body as UTF-8 JSON text with content type application/json.
@@ -100,6 +130,7 @@ struct PeerClientOptions {
     std::optional<int> sendTimeoutMs;     // none: the connect time-out
     std::optional<int> receiveTimeoutMs;  // none: no receive time-out
     int idleTimeoutMs = 15000;            // of pooled connections
+    std::optional<int> replyDeadlineMs;   // none: no bound on the whole reply
 };
 
 // An HTTPS client for peers. Every new connection presents this device's
@@ -107,7 +138,10 @@ struct PeerClientOptions {
 // (no authority is trusted); every reply's certificate is checked again.
 // The connect time-out runs from the start of a new connection to the end
 // of its handshake, the send time-out until the request has been sent, and
-// the receive time-out is the longest pause in the transfer. At most 6
+// the receive time-out is the longest pause in the transfer; the reply
+// deadline bounds the whole reply from the end of the request, and the
+// request's limits its size (PeerReplyLimits). Replies are not compressed
+// (nothing is inflated past the limit). At most 6
 // connections per host (Qt's own limit for HTTP/1.1), no proxy, no HTTP/2,
 // no redirects, no cookies. Replies with status 200..299 succeed; any other
 // status fails with BadStatus, carrying the reply.

@@ -9,14 +9,15 @@
 
 namespace vf {
 
-// Time-outs of the three shared peer clients, in milliseconds.
+// Time-outs of the three shared peer clients, in milliseconds: connect,
+// send, receive, idle, and the deadline of a whole reply.
 namespace peer_timeouts {
 // Probes, hellos, heartbeat and the own-server check.
-inline constexpr PeerClientOptions discovery{2000, 2000, 2000, 15000};
+inline constexpr PeerClientOptions discovery{2000, 2000, 2000, 15000, 5000};
 // The pair request: longer than the 300 s a peer waits for its user.
-inline constexpr PeerClientOptions pairing{5000, 30000, 360000, 15000};
+inline constexpr PeerClientOptions pairing{5000, 30000, 360000, 15000, 360000};
 // Every request of a show session, photo downloads included.
-inline constexpr PeerClientOptions session{5000, 30000, 120000, 30000};
+inline constexpr PeerClientOptions session{5000, 30000, 120000, 30000, 120000};
 }  // namespace peer_timeouts
 
 // The three peer clients, each with its own connection pool, sharing the

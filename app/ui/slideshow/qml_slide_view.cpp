@@ -7,16 +7,13 @@
 
 #include "app/core/base/background_work.h"
 #include "app/gallery/renditions/gallery_preview.h"
+#include "app/gallery/renditions/received_picture.h"
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_services.h"
 
 namespace vf {
 
 namespace {
-
-QImage decodeBytes(const QByteArray& bytes) {
-    return QImage::fromData(bytes);
-}
 
 QImage fitInto(const QImage& image, const QSize& limit) {
     if (image.width() <= limit.width() && image.height() <= limit.height()) {
@@ -27,11 +24,11 @@ QImage fitInto(const QImage& image, const QSize& limit) {
 
 }  // namespace
 
-QCoro::Task<QImage> decodePicture(QByteArray bytes) {
+QCoro::Task<QImage> decodePicture(QByteArray bytes, int edge) {
     // Started outside the co_await: GCC 12 destroys closures made inside
     // a co_await expression twice.
-    auto decoding =
-        startInBackground(*QThreadPool::globalInstance(), [bytes] { return decodeBytes(bytes); });
+    auto decoding = startInBackground(*QThreadPool::globalInstance(),
+                                      [bytes, edge] { return decodeReceivedPicture(bytes, edge); });
     auto outcome = co_await decoding;
     co_return outcome.take();
 }
@@ -47,12 +44,12 @@ void QmlSlideView::afterFrame(std::function<void()> run) {
     }
 }
 
-QCoro::Task<> QmlSlideView::decodeIntoPictureCache(QString key, QByteArray bytes) {
+QCoro::Task<> QmlSlideView::decodeIntoPictureCache(QString key, QByteArray bytes, int edge) {
     if (!pictures_ || pictures_->contains(key)) {
         co_return;
     }
     const std::shared_ptr<SlidePictureStore> pictures = pictures_;
-    const QImage image = co_await decodePicture(std::move(bytes));
+    const QImage image = co_await decodePicture(std::move(bytes), edge);
     if (image.isNull()) {
         throw std::runtime_error("The picture cannot be decoded");
     }

@@ -21,7 +21,7 @@ class QmlSlideView : public SlideViewContext {
     bool mounted() const override { return mounted_ && owner_; }
     void unmount() { mounted_ = false; }
     void afterFrame(std::function<void()> run) override;
-    QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray bytes) override;
+    QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray bytes, int edge) override;
     QCoro::Task<> precachePreview(GalleryPreview preview, QSize limit) override;
 
     // "preview:<edge>:<item key>": a local photo's picture in the store.
@@ -34,7 +34,8 @@ class QmlSlideView : public SlideViewContext {
     bool mounted_ = true;
 };
 
-// Decodes on a worker; a null image when the bytes are no picture.
-QCoro::Task<QImage> decodePicture(QByteArray bytes);
+// Decodes a picture received for `edge` on a worker (decodeReceivedPicture);
+// a null image when the bytes are no picture or it is refused.
+QCoro::Task<QImage> decodePicture(QByteArray bytes, int edge);
 
 }  // namespace vf

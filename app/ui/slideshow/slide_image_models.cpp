@@ -74,7 +74,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
         const QString key =
             slideDownloadKey(sessionId, opaqueId_, GalleryAssetVariant::thumbnail, 256);
         try {
-            co_await view->decodeIntoPictureCache(key, *thumbnail);
+            co_await view->decodeIntoPictureCache(key, *thumbnail, kThumbnailEdge);
             if (!self) {
                 co_return;
             }
@@ -92,7 +92,8 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
         const QString key =
             slideDownloadKey(sessionId, opaqueId_, GalleryAssetVariant::display, displayEdge_);
         try {
-            co_await view->decodeIntoPictureCache(key, *display);
+            co_await view->decodeIntoPictureCache(
+                key, *display, normalisedRenditionEdge(GalleryAssetVariant::display, displayEdge_));
             if (!self) {
                 co_return;
             }
@@ -241,7 +242,7 @@ QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
         if (!self || !bytes || bytes->isEmpty()) {
             co_return;
         }
-        const QImage image = co_await decodePicture(*bytes);
+        const QImage image = co_await decodePicture(*bytes, kThumbnailEdge);
         if (!self || image.isNull()) {
             co_return;
         }

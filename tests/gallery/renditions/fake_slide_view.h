@@ -27,13 +27,15 @@ class FakeSlideView final : public SlideViewContext {
     bool failDecoding = false;
     bool holdPreviews = false;
     QStringList decodedKeys;
+    QList<int> decodedEdges;
     QList<Precached> precached;
     QList<std::shared_ptr<AsyncCompletion>> heldPreviews;
 
     bool mounted() const override { return isMounted; }
     void afterFrame(std::function<void()> run) override { frames_ << std::move(run); }
-    QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray) override {
+    QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray, int edge) override {
         decodedKeys << key;
+        decodedEdges << edge;
         if (failDecoding) {
             throw std::runtime_error("not a picture");
         }

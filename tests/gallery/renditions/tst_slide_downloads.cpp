@@ -1,6 +1,7 @@
 #include <QTest>
 #include <vector>
 
+#include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/renditions/remote_slide_image_state.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/slide_downloads.h"
@@ -392,6 +393,10 @@ void TestSlideDownloads::neighboursPreloaded() {
         QCOMPARE(rig.source->held.size(), answered + 1);
         QCOMPARE(rig.source->held.at(answered)->query("variant"), QStringLiteral("display"));
         QCOMPARE(rig.source->held.at(answered)->query("edge"), QStringLiteral("2560"));
+        // Read as bytes, never as JSON, up to what a picture of that edge takes.
+        const PeerReplyLimits& limits = rig.source->held.at(answered)->request.reply;
+        QCOMPARE(limits.body, PeerReplyBody::bytes);
+        QCOMPARE(limits.maxBytes, receivedPictureMaxBytes(2560));
         rig.source->answer(answered, QByteArrayLiteral("jpeg"));
         rig.settle();
     }
@@ -404,6 +409,8 @@ void TestSlideDownloads::neighboursPreloaded() {
     if (decoded > 0) {
         QCOMPARE(view->decodedKeys.first(), slideDownloadKey(test::kSessionId, ids.first(),
                                                              GalleryAssetVariant::display, 2560));
+        // Decoded for the edge it was asked at.
+        QCOMPARE(view->decodedEdges.first(), 2560);
     }
     QVERIFY(preload.isReady());
 }

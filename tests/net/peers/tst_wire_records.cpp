@@ -42,6 +42,9 @@ class TestWireRecords : public QObject {
     void routeUrls();
     void parseRefusesDeepNesting_data();
     void parseRefusesDeepNesting();
+    void parseRefusesManyKeysAndLongTexts_data();
+    void parseRefusesManyKeysAndLongTexts();
+    void parsedObjectsHoldEveryKey();
 };
 
 void TestWireRecords::registerDtoReader_data() {
@@ -354,6 +357,83 @@ void TestWireRecords::parseRefusesDeepNesting() {
     QFETCH(bool, parses);
     QCOMPARE(parseJson(text).has_value(), parses);
     QCOMPARE(parseJson(QString::fromUtf8(text)).has_value(), parses);
+}
+
+namespace {
+
+// An object of n distinct keys.
+QByteArray objectOfKeys(int n) {
+    QByteArray text = "{";
+    for (int i = 0; i < n; ++i) {
+        text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
+    }
+    return text + "}";
+}
+
+QByteArray textOf(qsizetype bytes) {
+    return R"({"alias":")" + QByteArray(bytes, 'a') + R"("})";
+}
+
+}  // namespace
+
+void TestWireRecords::parseRefusesManyKeysAndLongTexts_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("parses");
+    QTest::newRow("4,096 keys") << objectOfKeys(4096) << true;
+    QTest::newRow("4,097 keys") << objectOfKeys(4097) << false;
+    QTest::newRow("100,000 keys") << objectOfKeys(100000) << false;
+    QTest::newRow("4,097 keys over many objects")
+        << "[" + QByteArray(R"({"a":1},)").repeated(4096) + R"({"a":1}])" << false;
+    QTest::newRow("the same key 4,097 times")
+        << "{" + QByteArray(R"("a":1,)").repeated(4096) + R"("a":2})" << false;
+    QTest::newRow("colons in a text are no keys")
+        << R"({"alias":")" + QByteArray(60000, ':') + R"("})" << true;
+    QTest::newRow("colons after an escaped quote are in the text")
+        << R"({"alias":"\")" + QByteArray(60000, ':') + R"("})" << true;
+    QTest::newRow("colons after an escaped backslash count")
+        << R"({"alias":"\\",)" + QByteArray(R"("a":1,)").repeated(4096) + R"("b":1})" << false;
+    QTest::newRow("a text of 65,536 bytes") << textOf(65536) << true;
+    QTest::newRow("a text of 65,537 bytes") << textOf(65537) << false;
+    QTest::newRow("a key of 65,537 bytes") << R"({")" + QByteArray(65537, 'k') + R"(":1})" << false;
+    QTest::newRow("escapes within the limit")
+        << R"({"alias":")" + QByteArray(R"(\u00e9)").repeated(10922) + R"("})" << true;
+    QTest::newRow("escapes count as written")
+        << R"({"alias":")" + QByteArray(R"(\u00e9)").repeated(10923) + R"("})" << false;
+    QTest::newRow("a long text never closed") << R"({"alias":")" + QByteArray(70000, 'a') << false;
+}
+
+void TestWireRecords::parseRefusesManyKeysAndLongTexts() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, parses);
+    QCOMPARE(parseJson(text).has_value(), parses);
+}
+
+// The parse keeps every key with its value, the last of a repeated key, and
+// integers apart from decimals; the records read from it are the same.
+void TestWireRecords::parsedObjectsHoldEveryKey() {
+    const std::optional<Json> json = parseJson(
+        QByteArray(R"({"z":1,"a":{"y":2.0,"b":[3,{"c":"d"}]},"m":"first","m":"second","n":null})"));
+    QVERIFY(json);
+    QCOMPARE(int(json->size()), 4);
+    QVERIFY(jsonValueOf(*json, "z") == Json(1));
+    QVERIFY(jsonValueOf(*json, "z").is_number_integer());
+    QVERIFY(jsonValueOf(jsonValueOf(*json, "a"), "y").is_number_float());
+    QCOMPARE(jsonValueOf(*json, "a").dump(), std::string(R"({"b":[3,{"c":"d"}],"y":2.0})"));
+    QCOMPARE(jsonText(jsonValueOf(*json, "m")), QStringLiteral("second"));
+    QVERIFY(json->contains("n"));
+
+    RegisterDto dto;
+    dto.alias = QStringLiteral("Kitchen");
+    dto.deviceModel = QStringLiteral("Desk");
+    dto.deviceType = DeviceType::Linux;
+    dto.fingerprint = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    dto.port = 41287;
+    dto.version = kProtocolVersion;
+    const std::optional<Json> read = parseJson(jsonBytes(dto.toJson()));
+    QVERIFY(read);
+    QCOMPARE(RegisterDto::fromJson(*read), dto);
+    // Written again, the record has its keys in field order.
+    QCOMPARE(jsonBytes(RegisterDto::fromJson(*read).toJson()), jsonBytes(dto.toJson()));
 }
 
 QTEST_GUILESS_MAIN(TestWireRecords)
