@@ -104,10 +104,9 @@ class DisplayWindow final : public test::ScriptedScreens {
         lifecycle_.setHooks(hooks);
         window_.resize(820, 680);
         window_.show();
-        QObject::connect(&window_, &QWindow::windowStateChanged, &window_, [this] {
-            child::printLine(QStringLiteral("WINDOW ") + windowStateName(window_.windowStates()));
-        });
-        child::printLine(QStringLiteral("WINDOW ") + windowStateName(window_.windowStates()));
+        QObject::connect(&window_, &QWindow::windowStateChanged, &window_,
+                         [this] { printState(); });
+        printState();
     }
 
     QCoro::Task<> bringWindowForwardOnce() override {
@@ -148,6 +147,14 @@ class DisplayWindow final : public test::ScriptedScreens {
     }
 
   private:
+    // Each change once (the platform repeats what it was told).
+    void printState() {
+        const QString state = windowStateName(window_.windowStates());
+        if (state != printed_) {
+            printed_ = state;
+            child::printLine(QStringLiteral("WINDOW ") + state);
+        }
+    }
     void closeScreen() {
         if (screen_) {
             screen_->screenClosed();
@@ -164,6 +171,7 @@ class DisplayWindow final : public test::ScriptedScreens {
     AppLifecycle lifecycle_;
     std::unique_ptr<SlideshowServices> services_;
     std::unique_ptr<SlideshowScreenModel> screen_;
+    QString printed_;
 };
 
 // Once the show is here: prints the window's state after it ended; with
@@ -570,9 +578,10 @@ void TestNetnsShow::fullScreenSurvivesCommandsAndIsGivenBack() {
              qPrintable(display.output()));
 
     // Full screen from the show's start to its end, and given back.
-    QCOMPARE(linesOf(display, QStringLiteral("WINDOW ")),
-             (QStringList{QStringLiteral("normal"), QStringLiteral("fullscreen"),
-                          QStringLiteral("normal")}));
+    const QStringList states = linesOf(display, QStringLiteral("WINDOW "));
+    QVERIFY2(states == (QStringList{QStringLiteral("normal"), QStringLiteral("fullscreen"),
+                                    QStringLiteral("normal")}),
+             qPrintable(states.join(QLatin1Char(' '))));
     QCOMPARE(linesOf(display, QStringLiteral("AFTER ")),
              QStringList{QStringLiteral("normal 820x680")});
     // Both sides' state says so all along.
