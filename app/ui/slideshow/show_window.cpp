@@ -1,5 +1,6 @@
 #include "app/ui/slideshow/show_window.h"
 
+#include <QQuickWindow>
 #include <QScreen>
 
 namespace vf {
@@ -34,7 +35,7 @@ bool ShowWindow::fullScreenAtScreenSize() const {
 }
 
 bool ShowWindow::fullScreenSettled() const {
-    return fullScreenAtScreenSize() || gaveUpWaiting_;
+    return (fullScreenAtScreenSize() && !settleTimer_) || gaveUpWaiting_;
 }
 
 void ShowWindow::setFullscreen(bool on) {
@@ -53,12 +54,15 @@ void ShowWindow::setFullscreen(bool on) {
         requesting_ = false;
     }
     reported_ = on;
-    if (on && !fullScreenAtScreenSize()) {
+    if (on && (!fullScreenAtScreenSize() || qobject_cast<QQuickWindow*>(window_.data()))) {
         settleTimer_ = clock_->callAfter(kSettleMs, [this] {
             auto done = std::move(settleTimer_);
             gaveUpWaiting_ = true;
             endSettling();
         });
+    }
+    if (settleTimer_ && fullScreenAtScreenSize()) {
+        windowChanged();  // already there: only its next frame is awaited
     }
     if (wasSettled != fullScreenSettled()) {
         emit settledChanged();
@@ -73,8 +77,25 @@ void ShowWindow::windowChanged() {
         if (!fullScreenAtScreenSize()) {
             return;  // on the way
         }
-        settleTimer_.reset();
-        endSettling();
+        auto* quick = qobject_cast<QQuickWindow*>(window_.data());
+        if (!quick) {
+            settleTimer_.reset();
+            endSettling();
+            return;
+        }
+        // The window has its new size; its content follows with the next
+        // frame it draws. Settled once that frame is out.
+        if (!frameWait_) {
+            frameWait_ = connect(quick, &QQuickWindow::frameSwapped, this, [this] {
+                disconnect(frameWait_);
+                frameWait_ = {};
+                if (settleTimer_ && fullScreenAtScreenSize()) {
+                    settleTimer_.reset();
+                    endSettling();
+                }
+            });
+            quick->update();
+        }
         return;
     }
     report();
@@ -112,6 +133,8 @@ void ShowWindow::giveBack() {
 
 void ShowWindow::detach() {
     settleTimer_.reset();
+    disconnect(frameWait_);
+    frameWait_ = {};
     for (const QMetaObject::Connection& c : std::as_const(connections_)) {
         disconnect(c);
     }

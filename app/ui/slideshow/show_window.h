@@ -18,8 +18,9 @@ namespace vf {
 //
 // After a full-screen request the window manager takes a few frames to
 // make the window full screen; until the window is full screen at its
-// screen's size (or the manager had `kSettleMs` to do it) the new geometry
-// is not there yet, and changes of state the window reports meanwhile are
+// screen's size and (a Qt Quick window) has drawn a frame at that size, or
+// the manager had `kSettleMs` to do it, the new geometry is not there yet,
+// and changes of state the window reports meanwhile are
 // not passed on: they are steps on the way, not the user's doing.
 class ShowWindow : public QObject {
     Q_OBJECT
@@ -68,6 +69,7 @@ class ShowWindow : public QObject {
     bool gaveUpWaiting_ = false;
     std::unique_ptr<Timer> settleTimer_;
     QList<QMetaObject::Connection> connections_;
+    QMetaObject::Connection frameWait_;
 };
 
 }  // namespace vf

@@ -56,11 +56,11 @@ bool SlideshowScreenModel::desktop() const {
 }
 
 bool SlideshowScreenModel::presentationReady() const {
-    if (!window_ || !window_->attached() || !desktop() || view_ != QLatin1String("slides") ||
-        !state_.fullscreen) {
+    if (!window_ || !desktop() || view_ != QLatin1String("slides") || !state_.fullscreen) {
         return true;
     }
-    return window_->fullScreenSettled();
+    // Without its window yet, the screen is not where it will be drawn.
+    return window_->attached() && window_->fullScreenSettled();
 }
 
 bool SlideshowScreenModel::controlsVisible() const {

@@ -187,7 +187,7 @@ void TestShowWindow::slidesWaitForTheFullScreenGeometry() {
     std::unique_ptr<QWindow> window = shownWindow(Qt::WindowNoState);
     QVERIFY(window);
     ScreenRig rig(true);
-    QVERIFY(rig.model->presentationReady());  // no window yet: nothing to wait for
+    QVERIFY(!rig.model->presentationReady());  // no window yet
     rig.model->watchWindow(window.get());
     // From the first frame on, until the window is full screen at its
     // screen's size.
