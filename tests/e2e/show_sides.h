@@ -90,14 +90,24 @@ class NoWakeLock final : public WakeLock {
     QCoro::Task<> release() override { co_return; }
 };
 
-// The session client of the instance, printing every request it sends.
+// The session client of the instance, printing every request it sends
+// and, for a command, the display state of the reply ("REPLY").
 class PrintingTransport final : public SessionTransport {
   public:
     explicit PrintingTransport(AppContainer& container) : container_(container) {}
     QCoro::Task<PeerResponse> send(PeerRequest request) override {
         child::printLine(QStringLiteral("REQ ") + QString::fromLatin1(request.method) +
                          QLatin1Char(' ') + request.url.path());
-        return container_.read(peerHttpClientsProvider).session().send(std::move(request));
+        const bool command = request.url.path().endsWith(QStringLiteral("/command"));
+        PeerResponse response =
+            co_await container_.read(peerHttpClientsProvider).session().send(std::move(request));
+        if (command && response.json && response.json->contains("state")) {
+            const Json& state = response.json->at("state");
+            child::printLine(QStringLiteral("REPLY ") +
+                             compact(Json{{"revision", state.value("revision", Json())},
+                                          {"fullscreen", state.value("fullscreen", Json())}}));
+        }
+        co_return response;
     }
 
   private:

@@ -1,12 +1,23 @@
 // A show between two devices that live in network namespaces of the test's
 // own (10.231.9.x, one veth pair, nothing else): the source starts the
 // working selection on the display, steers it and ends it, or the display
-// ends it, refuses it or disappears. Needs root; skips otherwise.
+// ends it, refuses it or disappears. Needs root; skips otherwise. A display
+// with a window of its own (offscreen) shows that the show's full screen
+// survives every command and that the window gets its state back however
+// the show ends.
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/window_manager.h"
+#include "app/core/desktop/window_watcher.h"
 #include "app/core/identity/security_identity.h"
 #include "app/gallery/renditions/slide_downloads.h"
+#include "app/ui/slideshow/slideshow_screen_model.h"
+#include "app/ui/slideshow/slideshow_services.h"
+#include "tests/core/desktop/desktop_fakes.h"
 #include "tests/e2e/show_sides.h"
 #include "tests/support/netns.h"
 
@@ -64,10 +75,142 @@ QCoro::Task<> loadFirstPicture(Side* side) {
     child::printLine(QStringLiteral("PICTURE ") + QString::number(bytes ? bytes->size() : 0));
 }
 
-// "--show-side display <identities> plain|busy|end-here <source ip>"
+QString windowStateName(Qt::WindowStates states) {
+    if (states.testFlag(Qt::WindowFullScreen)) {
+        return QStringLiteral("fullscreen");
+    }
+    if (states.testFlag(Qt::WindowMaximized)) {
+        return QStringLiteral("maximized");
+    }
+    return states.testFlag(Qt::WindowMinimized) ? QStringLiteral("minimized")
+                                                : QStringLiteral("normal");
+}
+
+// The display's own window as the desktop and the slideshow screen drive
+// it: brought forward for the show and for each command that needs it (as
+// if another window covered it every time), presented by the slideshow
+// screen's model, which goes when the show is gone or the navigator goes
+// home. Prints "WINDOW <state>" at each change of its state.
+class DisplayWindow final : public test::ScriptedScreens {
+  public:
+    explicit DisplayWindow(AppContainer& container)
+        : ScriptedScreens(container),
+          container_(container),
+          manager_(&window_),
+          watcher_(manager_, clock_),
+          lifecycle_(manager_, watcher_, tray_, std::make_shared<test::FakeShows>(), clock_) {
+        DesktopHooks hooks;
+        hooks.windowIsOnTop = []() -> QCoro::Task<bool> { co_return false; };
+        lifecycle_.setHooks(hooks);
+        window_.resize(820, 680);
+        window_.show();
+        QObject::connect(&window_, &QWindow::windowStateChanged, &window_,
+                         [this] { printState(); });
+        printState();
+    }
+
+    QCoro::Task<> bringWindowForwardOnce() override {
+        ++windowForwardedOnce;
+        co_await lifecycle_.activateAppWindowOnce();
+    }
+    void openSlideshowScreen(bool isIncoming) override {
+        slideshowsOpened << isIncoming;
+        SlideshowServices::Parts parts;
+        parts.sessions = container_.readShared(gallerySessionProvider);
+        parts.clock = systemClock();
+        parts.desktop = true;
+        AppContainer* c = &container_;
+        parts.endIncoming = [c]() -> QCoro::Task<> {
+            co_await c->read(incomingShowProvider).endIncomingSession();
+        };
+        // Close, then OK.
+        parts.confirm = [](QString, QString) -> QCoro::Task<std::optional<bool>> {
+            co_return true;
+        };
+        services_ = std::make_unique<SlideshowServices>(std::move(parts));
+        screen_ = std::make_unique<SlideshowScreenModel>(services_.get(), isIncoming);
+        screen_->watchWindow(&window_);
+        QObject::connect(screen_.get(), &SlideshowScreenModel::sessionGone, &window_,
+                         [this] { closeScreen(); });
+    }
+    void popToFirstScreen() override {
+        ++poppedToFirst;
+        closeScreen();
+    }
+
+    SlideshowScreenModel* screen() const { return screen_.get(); }
+    // The window after the show, once its size followed its state.
+    void printAfter() {
+        child::printLine(QStringLiteral("AFTER ") + windowStateName(window_.windowStates()) +
+                         QLatin1Char(' ') + QString::number(window_.width()) + QLatin1Char('x') +
+                         QString::number(window_.height()));
+    }
+
+  private:
+    // Each change once (the platform repeats what it was told).
+    void printState() {
+        const QString state = windowStateName(window_.windowStates());
+        if (state != printed_) {
+            printed_ = state;
+            child::printLine(QStringLiteral("WINDOW ") + state);
+        }
+    }
+    void closeScreen() {
+        if (screen_) {
+            screen_->screenClosed();
+            screen_.release()->deleteLater();
+        }
+    }
+
+    AppContainer& container_;
+    std::shared_ptr<Clock> clock_ = systemClock();
+    QQuickWindow window_;
+    QtWindowManager manager_;
+    WindowWatcher watcher_;
+    test::FakeTray tray_;
+    AppLifecycle lifecycle_;
+    std::unique_ptr<SlideshowServices> services_;
+    std::unique_ptr<SlideshowScreenModel> screen_;
+    QString printed_;
+};
+
+// Once the show is here: prints the window's state after it ended; with
+// `endHere`, the screen's Close is answered with OK once the list is in.
+QCoro::Task<> presentShow(Side* side, DisplayWindow* window, bool endHere) {
+    GallerySessionNotifier& sessions = side->sessions();
+    const bool here = co_await waitUntil(
+        [&sessions] { return sessions.state().incoming.has_value(); }, kSideLifetimeMs / 2);
+    if (!here) {
+        co_return;
+    }
+    if (endHere) {
+        const bool loaded = co_await waitUntil(
+            [&sessions] {
+                const auto& in = sessions.state().incoming;
+                return in && in->items.size() == in->itemCount;
+            },
+            kStepTimeoutMs);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+        if (loaded && window->screen()) {
+            window->screen()->close();
+            child::printLine(QStringLiteral("CLOSED HERE"));
+        }
+    }
+    co_await waitUntil([&sessions] { return !sessions.state().incoming.has_value(); },
+                       kSideLifetimeMs / 2);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    window->printAfter();
+}
+
+// "--show-side display <identities> plain|busy|end-here|window|window-end-here <source ip>"
 int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp) {
     Side side(identityFromJson(ids["display"]),
               sourceRecord(identityFromJson(ids["source"]), sourceIp));
+    std::shared_ptr<DisplayWindow> window;
+    if (scenario.startsWith(QLatin1String("window"))) {
+        window = std::make_shared<DisplayWindow>(side.container());
+        side.container().override(appScreensProvider, std::shared_ptr<AppScreens>(window));
+    }
     if (scenario == QLatin1String("busy")) {
         GallerySessionState busy;
         busy.local = localShow(3);
@@ -81,6 +224,9 @@ int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp
         work.emplace(endWhenLoaded(&side));
     } else if (scenario == QLatin1String("plain")) {
         work.emplace(loadFirstPicture(&side));
+    } else if (window) {
+        work.emplace(
+            presentShow(&side, window.get(), scenario == QLatin1String("window-end-here")));
     }
     QTimer::singleShot(kSideLifetimeMs, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
@@ -95,6 +241,7 @@ struct Step {
     bool optimistic = false;
 };
 
+// Every kind of command once.
 QList<Step> steeringSteps() {
     using S = GalleryDisplayState;
     const auto cmd = [](const QString& action, const Json& value = nullptr,
@@ -122,6 +269,8 @@ QList<Step> steeringSteps() {
          [](const S& s) { return s.fullscreen; }, true},
         {QStringLiteral("shuffle"), cmd(galleryAction::shuffle, true),
          [](const S& s) { return s.shuffle && s.shuffleOrder.size() == 7; }},
+        {QStringLiteral("toggleControls"), cmd(galleryAction::toggleControls),
+         [](const S&) { return true; }},
     };
 }
 
@@ -133,7 +282,9 @@ QString errorsLine(const Side& side) {
     return QStringLiteral("ERRORS ") + compact(list);
 }
 
-QCoro::Task<> steer(Side* side, Device target) {
+// With `quit` the source then quits as Ctrl+Q does: the show's end goes to
+// the display, and the process ends right after.
+QCoro::Task<> steer(Side* side, Device target, bool quit) {
     OutgoingShows& shows = side->container().read(outgoingShowsProvider);
     GallerySessionNotifier& sessions = side->sessions();
     const auto held = [&sessions] { return sessions.state().outgoing; };
@@ -176,6 +327,9 @@ QCoro::Task<> steer(Side* side, Device target) {
     child::printLine(QStringLiteral("STOPPED ") +
                      (stopped ? QStringLiteral("true") : QStringLiteral("false")));
     child::printLine(QStringLiteral("DONE"));
+    if (quit) {
+        QCoreApplication::exit(0);
+    }
 }
 
 QCoro::Task<> startAndWaitForEnd(Side* side, Device target) {
@@ -196,12 +350,14 @@ QCoro::Task<> startAndWaitForEnd(Side* side, Device target) {
     child::printLine(QStringLiteral("DONE"));
 }
 
-// "--show-side source <identities> steer|wait-end <display ip>"
+// "--show-side source <identities> steer|wait-end[-full]|steer-full|quit-full <display ip>"
 int runSource(const Json& ids, const QString& scenario, const QString& displayIp) {
     const StoredSecurityContext display = identityFromJson(ids["display"]);
-    // The show starts paused and in a window, so that every step shows.
+    // The show starts paused and in a window, so that every step shows;
+    // "-full": full screen.
+    const bool fullscreen = scenario.endsWith(QLatin1String("-full"));
     Side side(identityFromJson(ids["source"]), displayRecord(display, displayIp),
-              {{keys::slideshowAutoplay, false}, {keys::slideshowFullscreen, false}});
+              {{keys::slideshowAutoplay, false}, {keys::slideshowFullscreen, fullscreen}});
     if (!side.serve()) {
         return 1;
     }
@@ -220,8 +376,8 @@ int runSource(const Json& ids, const QString& scenario, const QString& displayIp
                         std::nullopt,
                         DeviceType::Linux};
     std::optional<QCoro::Task<>> script;
-    if (scenario == QLatin1String("steer")) {
-        script.emplace(steer(&side, target));
+    if (scenario.startsWith(QLatin1String("steer")) || scenario.startsWith(QLatin1String("quit"))) {
+        script.emplace(steer(&side, target, scenario.startsWith(QLatin1String("quit"))));
     } else {
         script.emplace(startAndWaitForEnd(&side, target));
     }
@@ -230,7 +386,9 @@ int runSource(const Json& ids, const QString& scenario, const QString& displayIp
 }
 
 int runSide(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The display's window lives on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(2);
     const Json ids = readJsonFile(args.value(1));
     if (args.value(0) == QLatin1String("display")) {
@@ -274,6 +432,8 @@ class TestNetnsShow : public QObject {
     void cleanup();
     void steeredShowStoppedAtSource();
     void showStoppedAtDisplay();
+    void fullScreenSurvivesCommandsAndIsGivenBack_data();
+    void fullScreenSurvivesCommandsAndIsGivenBack();
     void busyDisplayRefuses();
     void unreachableDisplayIsOffline();
     void killedDisplayEndsShowWithoutDelete();
@@ -334,7 +494,8 @@ void TestNetnsShow::steeredShowStoppedAtSource() {
          {QStringLiteral("ready"), QStringLiteral("next"), QStringLiteral("previous"),
           QStringLiteral("jump"), QStringLiteral("play"), QStringLiteral("interval"),
           QStringLiteral("pause"), QStringLiteral("transition"), QStringLiteral("loop"),
-          QStringLiteral("fullscreen"), QStringLiteral("shuffle"), QStringLiteral("quick")}) {
+          QStringLiteral("fullscreen"), QStringLiteral("shuffle"), QStringLiteral("toggleControls"),
+          QStringLiteral("quick")}) {
         expected << name + QStringLiteral(" ok");
     }
     QCOMPARE(steps, expected);
@@ -385,6 +546,75 @@ void TestNetnsShow::showStoppedAtDisplay() {
     QCOMPARE(display.count(QStringLiteral("REQ DELETE")), 1);
     QCOMPARE(source.count(QStringLiteral("REQ DELETE")), 0);
     QCOMPARE(logCount(source, QStringLiteral("STOP outgoing")), 1);
+}
+
+void TestNetnsShow::fullScreenSurvivesCommandsAndIsGivenBack_data() {
+    QTest::addColumn<QString>("displayScenario");
+    QTest::addColumn<QString>("sourceScenario");
+    QTest::addColumn<bool>("steered");
+    QTest::newRow("stopped at the source") << "window"
+                                           << "steer-full" << true;
+    QTest::newRow("the source quits") << "window"
+                                      << "quit-full" << true;
+    QTest::newRow("Close, OK on the display") << "window-end-here"
+                                              << "wait-end-full" << false;
+}
+
+// The display presents a full-screen show in its own window: every kind of
+// command keeps it full screen and raises the state's revision by exactly
+// one; however the show ends, the window is a normal window of its old
+// size again.
+void TestNetnsShow::fullScreenSurvivesCommandsAndIsGivenBack() {
+    QFETCH(QString, displayScenario);
+    QFETCH(QString, sourceScenario);
+    QFETCH(bool, steered);
+    child::ChildSide display(*b_, side(QStringLiteral("display"), displayScenario, sourceIp_));
+    QVERIFY2(display.waitFor(QStringLiteral("READY"), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+    child::ChildSide source(*a_, side(QStringLiteral("source"), sourceScenario, displayIp_));
+    QVERIFY2(source.waitFor(QStringLiteral("DONE"), 3 * kStepTimeoutMs) >= 0,
+             qPrintable(source.output() + display.output()));
+    QVERIFY2(display.waitFor(QStringLiteral("AFTER "), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+
+    // Full screen from the show's start to its end, and given back.
+    const QStringList states = linesOf(display, QStringLiteral("WINDOW "));
+    QVERIFY2(states == (QStringList{QStringLiteral("normal"), QStringLiteral("fullscreen"),
+                                    QStringLiteral("normal")}),
+             qPrintable(states.join(QLatin1Char(' '))));
+    QCOMPARE(linesOf(display, QStringLiteral("AFTER ")),
+             QStringList{QStringLiteral("normal 820x680")});
+    // Both sides' state says so all along.
+    for (const QString& line : linesOf(display, QStringLiteral("IN "))) {
+        QVERIFY2(Json::parse(line.toStdString())["state"]["fullscreen"].get<bool>(),
+                 qPrintable(line));
+    }
+    const QStringList outgoing = linesOf(source, QStringLiteral("OUT "));
+    QVERIFY(!outgoing.isEmpty());
+    for (const QString& line : outgoing) {
+        QVERIFY2(Json::parse(line.toStdString())["state"]["fullscreen"].get<bool>(),
+                 qPrintable(line));
+    }
+    if (steered) {
+        QCOMPARE(linesOf(source, QStringLiteral("STEP ")).filter(QStringLiteral(" ok")).size(),
+                 steeringSteps().size() + 2);
+        // Ten kinds of command and two quick ones: one revision each.
+        const QStringList replies = linesOf(source, QStringLiteral("REPLY "));
+        QCOMPARE(replies.size(), steeringSteps().size() + 2);
+        qint64 previous = -1;
+        for (const QString& line : replies) {
+            const Json reply = Json::parse(line.toStdString());
+            QVERIFY2(reply["fullscreen"].get<bool>(), qPrintable(line));
+            const qint64 revision = reply["revision"].get<qint64>();
+            if (previous >= 0) {
+                QVERIFY2(revision == previous + 1, qPrintable(replies.join(QLatin1Char('\n'))));
+            }
+            previous = revision;
+        }
+    } else {
+        QVERIFY(display.output().contains(QStringLiteral("CLOSED HERE")));
+        QCOMPARE(display.count(QStringLiteral("REQ DELETE")), 1);
+    }
 }
 
 void TestNetnsShow::busyDisplayRefuses() {

@@ -476,8 +476,12 @@ int main(int argc, char** argv) {
     }
     const QString out = parser.value(outOption);
     // Let the dialogs' opening transitions end (and a show's pictures come).
-    const int settleMs =
+    int settleMs =
         piece.startsWith(QStringLiteral("show-")) || test::isRemotePiece(piece) ? 1600 : 900;
+    // A full-screen show: the window manager's time, and the show's end.
+    if (piece.startsWith(QStringLiteral("show-fullscreen"))) {
+        settleMs = 4000;
+    }
     QTimer::singleShot(settleMs, &app, [&fixture, &app, out] {
         const bool saved = fixture.window.grabWindow().save(out);
         app.exit(saved ? 0 : 1);

@@ -7,6 +7,7 @@
 
 #include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/remote_slide_source.h"
+#include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/i18n/locale_settings.h"
@@ -113,14 +114,9 @@ struct SlideshowData {
 
 std::unique_ptr<SlideshowData> slideshowData;
 
+// As the application opens it.
 void pushScreen(ShellFixture& fixture, bool incoming) {
-    QVariantMap properties;
-    properties.insert(QStringLiteral("incoming"), incoming);
-    QMetaObject::invokeMethod(
-        fixture.root.get(), "pushPage",
-        Q_ARG(QVariant,
-              QUrl(QStringLiteral("qrc:/qt/qml/Vistafold/ui/slideshow/SlideshowScreen.qml"))),
-        Q_ARG(QVariant, properties));
+    fixture.screens->openSlideshowScreen(incoming);
 }
 
 }  // namespace
@@ -176,6 +172,11 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
         state.local->errorText = currentTranslations().text("noSelectedPhotosAvailable");
     } else if (piece == QStringLiteral("show-strip")) {
         state.local = localShow(30, 21, true);
+    } else if (piece.startsWith(QStringLiteral("show-fullscreen"))) {
+        state.local = localShow(5, 2, true);
+        state.local->state.fullscreen = true;
+    } else if (piece == QStringLiteral("show-shuffled")) {
+        state.local = localShow(8, 0, false);
     } else {
         state.local = localShow(5, 2, true);
         state.local->state.shuffle = false;
@@ -208,6 +209,20 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
             if (QObject* button = fixture.find(QStringLiteral("transitionButton"))) {
                 QMetaObject::invokeMethod(button, "clicked");
             }
+        });
+    } else if (piece == QStringLiteral("show-fullscreen-ended")) {
+        // The show ends elsewhere (the source, quitting): the window is
+        // given back, the route closes.
+        QTimer::singleShot(1500, context, [sessions] { sessions->publish(GallerySessionState{}); });
+    } else if (piece == QStringLiteral("show-shuffled")) {
+        // Shuffle on, then a tap on the strip's sixth thumbnail.
+        QTimer::singleShot(300, context, [&fixture, sessions] {
+            sessions->dispatchLocalCommand(galleryAction::shuffle, true);
+            QTimer::singleShot(300, fixture.shell, [&fixture] {
+                if (auto* model = fixture.root->findChild<SlideshowScreenModel*>()) {
+                    model->jump(5);
+                }
+            });
         });
     } else if (piece == QStringLiteral("show-end")) {
         QTimer::singleShot(300, context, [&fixture] {

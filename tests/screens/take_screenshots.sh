@@ -243,10 +243,11 @@ for mode in light dark; do
         shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
     done
     # The slideshow screen over scripted shows: preparing, failed, playing
-    # with the controls and after they hid, the strip, the dialogs.
+    # with the controls and after they hid, the strip (also shuffled), the
+    # dialogs.
     for piece in show-preparing show-manifest-error show-incoming-slide show-local-preparing \
-        show-local-failed show-playing show-hidden show-strip show-interval show-transition \
-        show-end; do
+        show-local-failed show-playing show-hidden show-strip show-shuffled show-interval \
+        show-transition show-end; do
         shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
     done
     # The remote control of a show on another device: preparing before and

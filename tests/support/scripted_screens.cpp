@@ -55,4 +55,9 @@ QCoro::Task<> ScriptedScreens::bringWindowForward() {
     co_return;
 }
 
+QCoro::Task<> ScriptedScreens::bringWindowForwardOnce() {
+    ++windowForwardedOnce;
+    co_return;
+}
+
 }  // namespace vf::test

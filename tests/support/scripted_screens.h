@@ -32,7 +32,8 @@ class ScriptedScreens : public AppScreens {
     QList<bool> slideshowsOpened;               // isIncoming of each
     int remoteControlsOpened = 0;
     int poppedToFirst = 0;
-    int windowForwarded = 0;
+    int windowForwarded = 0;      // bringWindowForward
+    int windowForwardedOnce = 0;  // bringWindowForwardOnce
     int confirmations = 0;
 
     bool screenStackAvailable() const override { return stackAvailable; }
@@ -52,6 +53,7 @@ class ScriptedScreens : public AppScreens {
     void openRemoteControlScreen() override { ++remoteControlsOpened; }
     void popToFirstScreen() override { ++poppedToFirst; }
     QCoro::Task<> bringWindowForward() override;
+    QCoro::Task<> bringWindowForwardOnce() override;
 
   private:
     AppContainer& container_;

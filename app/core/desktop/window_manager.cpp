@@ -38,12 +38,20 @@ bool QtWindowManager::isActive() const {
     return window_ && window_->isActive();
 }
 
+bool QtWindowManager::isFullScreen() const {
+    return window_ && window_->windowStates().testFlag(Qt::WindowFullScreen);
+}
+
 void QtWindowManager::show() {
     QQuickWindow& w = checked();
     if (w.windowStates() & Qt::WindowMinimized) {
         restore();
     }
-    w.show();
+    // QWindow::show() would turn a full-screen or maximised window into a
+    // normal one; making it visible keeps the state it has.
+    if (!w.isVisible()) {
+        w.setVisible(true);
+    }
     w.raise();
     w.requestActivate();
 }

@@ -22,8 +22,12 @@ class WindowManager {
     virtual bool isVisible() const = 0;
     virtual bool isMinimized() const = 0;
     virtual bool isActive() const = 0;
+    // Full screen (a show presents itself so); its geometry is not the
+    // window's own.
+    virtual bool isFullScreen() const = 0;
 
-    // Shown, raised and active; a minimised window is restored first.
+    // Shown, raised and active; a minimised window is restored first. Its
+    // state stays as it is otherwise: a full-screen window stays so.
     virtual void show() = 0;
     virtual void restore() = 0;
     virtual void focus() = 0;
@@ -62,6 +66,7 @@ class QtWindowManager : public WindowManager {
     bool isVisible() const override;
     bool isMinimized() const override;
     bool isActive() const override;
+    bool isFullScreen() const override;
     void show() override;
     void restore() override;
     void focus() override;

@@ -21,6 +21,10 @@ bool WindowWatcher::activeWithin(qint64 ms) const {
 
 void WindowWatcher::windowMoved() {
     try {
+        // A show's full screen is not where the window lives.
+        if (window_.isFullScreen()) {
+            return;
+        }
         if (window_.positionsSupported()) {
             lastPosition_ = window_.position();
         }
@@ -32,6 +36,9 @@ void WindowWatcher::windowMoved() {
 
 void WindowWatcher::windowResized() {
     try {
+        if (window_.isFullScreen()) {
+            return;
+        }
         lastSize_ = window_.size();
     } catch (const std::exception&) {
         return;
@@ -61,6 +68,11 @@ QCoro::Task<> WindowWatcher::runTimedSave() {
 }
 
 QCoro::Task<> WindowWatcher::persistWindowGeometry() {
+    if ((!lastPosition_ || !lastSize_) && window_.isFullScreen()) {
+        // Full screen hides the window's own place and size: nothing known
+        // to keep.
+        co_return;
+    }
     if (!lastPosition_) {
         // Where positions cannot be read, the size alone is worth keeping.
         lastPosition_ = window_.positionsSupported() ? window_.position() : QPoint(0, 0);

@@ -16,7 +16,8 @@ class WindowGeometryStore;
 class WindowManager;
 
 // Watches the main window: a move or resize schedules a geometry save 300 ms
-// after the last one (none while a close is being handled), and a close
+// after the last one (none while a close is being handled; the moves and
+// sizes of full screen are not the window's own and are ignored), and a close
 // request that prevent-close holds back goes to the close handler. It holds
 // the closing flag of that handling.
 class WindowWatcher : public QObject {

@@ -29,6 +29,11 @@ class DesktopHeadlessScreens : public AppScreens {
         }
         co_return;
     }
+    QCoro::Task<> bringWindowForwardOnce() override {
+        if (DesktopIntegration* desktop = desktopIntegration()) {
+            co_await desktop->lifecycle().activateAppWindowOnce();
+        }
+    }
 };
 
 QCoro::Task<> startForcedQuickScan(AppContainer& container) {

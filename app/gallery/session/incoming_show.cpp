@@ -207,7 +207,7 @@ void IncomingShow::renewSessionCancel() {
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
     const bool forwardInTime = co_await awaitAtMost(
-        clock(), kPlatformWaitMs, container_.read(appScreensProvider).bringWindowForward());
+        clock(), kPlatformWaitMs, container_.read(appScreensProvider).bringWindowForwardOnce());
     if (!forwardInTime) {
         loggers::gallerySession().warning(
             QStringLiteral("The window did not come forward in time; the show goes on"));

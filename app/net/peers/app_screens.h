@@ -73,6 +73,10 @@ class AppScreens {
     virtual void popToFirstScreen() {}
     // Brings the application window forward (desktop only); may throw.
     virtual QCoro::Task<> bringWindowForward() { co_return; }
+    // Brings the window forward unless it is on top already; concurrent
+    // callers share one run, and a failure is logged, never thrown. The
+    // window keeps its state (a full-screen show stays full screen).
+    virtual QCoro::Task<> bringWindowForwardOnce() { co_return; }
 };
 
 extern const Provider<AppScreens> appScreensProvider;

@@ -19,6 +19,11 @@ Item {
     function pushPage(url, properties) {
         navigator.push(url, properties);
     }
+    // Without the transition: the page covers the previous one from its
+    // first frame.
+    function pushPageAtOnce(url, properties) {
+        navigator.push(url, properties, StackView.Immediate);
+    }
 
     anchors.fill: parent
     LayoutMirroring.enabled: Theme.rightToLeft
@@ -101,6 +106,12 @@ Item {
                 popExit = slideBackExit;
             }
         }
+    }
+
+    // No tooltip outlives its control's page, or its control.
+    ToolTipGuard {
+        toolTip: root.ToolTip.toolTip
+        navigator: navigator
     }
 
     SnackBarHost {

@@ -185,6 +185,12 @@ QCoro::Task<> QmlAppScreens::bringWindowForward() {
     co_return;
 }
 
+QCoro::Task<> QmlAppScreens::bringWindowForwardOnce() {
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        co_await desktop->lifecycle().activateAppWindowOnce();
+    }
+}
+
 std::optional<ScreenMetrics> QmlAppScreens::screenMetrics() const {
     QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
     QQuickWindow* window = root ? root->window() : nullptr;
@@ -202,7 +208,9 @@ void QmlAppScreens::openSlideshowScreen(bool isIncoming) {
         return;
     }
     const QVariantMap properties{{QStringLiteral("incoming"), isIncoming}};
-    QMetaObject::invokeMethod(root, "pushPage",
+    // A show may open full screen: a fade would show the page below while
+    // the window grows.
+    QMetaObject::invokeMethod(root, "pushPageAtOnce",
                               Q_ARG(QVariant, QUrl(QString::fromLatin1(kSlideshowScreen))),
                               Q_ARG(QVariant, properties));
 }

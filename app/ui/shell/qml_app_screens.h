@@ -26,6 +26,7 @@ class QmlAppScreens : public AppScreens {
     QCoro::Task<std::optional<bool>> showConfirmDialog(QString title, QString message) override;
     void popToFirstScreen() override;
     QCoro::Task<> bringWindowForward() override;
+    QCoro::Task<> bringWindowForwardOnce() override;
     std::optional<ScreenMetrics> screenMetrics() const override;
     // Pushes the slideshow screen of the incoming or the local show.
     void openSlideshowScreen(bool isIncoming) override;

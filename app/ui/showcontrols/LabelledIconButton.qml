@@ -4,12 +4,14 @@ import Vistafold
 
 // An icon button over a photo whose label is its tooltip: white, 38 % white
 // when disabled; selected, in the overlay accent on a faint white circle.
+// It never takes the keyboard focus: the show's keys stay the show's.
 ToolButton {
     id: control
     property string label
     property string iconName
     property bool selected: false
 
+    focusPolicy: Qt.NoFocus
     implicitWidth: 48
     implicitHeight: 48
     ToolTip.visible: control.hovered && control.label.length > 0

@@ -14,6 +14,8 @@ Item {
     property int orderRevision: 0
     property bool overPhoto: true
     property string label
+    // Over a show's photo the button leaves the keyboard to the show.
+    property int focusPolicy: Qt.StrongFocus
     // The base colour of the icon.
     readonly property color baseColor: !root.enabled ? Theme.onSurface : (root.overPhoto && !Theme.dark ? Theme.onPrimaryContainer : Theme.onPrimary)
 
@@ -58,6 +60,7 @@ Item {
         width: 90
         height: 90
         enabled: root.enabled
+        focusPolicy: root.focusPolicy
         Accessible.name: root.label
         ToolTip.visible: button.hovered && root.label.length > 0
         ToolTip.text: root.label

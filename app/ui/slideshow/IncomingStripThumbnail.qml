@@ -2,7 +2,8 @@ import QtQuick
 import Vistafold
 
 // A thumbnail of the incoming show's strip: the source's thumbnail of the
-// item, covering the frame; a dark square while it loads or when none came.
+// photo at its show position (the shuffled order while shuffled), covering
+// the frame; a dark square while it loads or when none came.
 Rectangle {
     id: thumb
     property QtObject thumbnailContext
@@ -13,7 +14,7 @@ Rectangle {
 
     SessionThumbnailModel {
         id: picture
-        opaqueId: thumb.screenModel.opaqueId(thumb.screenModel.itemAtPosition(thumb.position))
+        opaqueId: thumb.screenModel.keyAtPosition(thumb.position, thumb.screenModel.contentRevision)
     }
 
     Image {

@@ -131,6 +131,7 @@ Item {
 
                 ShowStepButton {
                     objectName: "previousButton"
+                    focusPolicy: Qt.NoFocus
                     forward: false
                     label: Tr.catalog.text("previous")
                     enabled: controls.stepEnabled
@@ -143,12 +144,14 @@ Item {
                     intervalSeconds: overlay.model.intervalSeconds
                     orderRevision: overlay.model.orderRevision
                     overPhoto: true
+                    focusPolicy: Qt.NoFocus
                     enabled: controls.stepEnabled
                     label: Tr.catalog.text(controls.playTooltipKey)
                     onActivated: overlay.model.togglePlaying()
                 }
                 ShowStepButton {
                     objectName: "nextButton"
+                    focusPolicy: Qt.NoFocus
                     forward: true
                     label: Tr.catalog.text("nextPhoto")
                     enabled: controls.stepEnabled

@@ -16,6 +16,8 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
+        // The slide stays while a new order moves its photo elsewhere.
+        onLoaded: loader.item.position = Qt.binding(() => view.screenModel.positionOfItem(view.item, view.screenModel.orderRevision))
     }
 
     onScreenModelChanged: {

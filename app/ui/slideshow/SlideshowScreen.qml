@@ -7,12 +7,32 @@ import Vistafold
 // the route closes), the preparation while the photos are prepared, else
 // the photo with its transition under the controls, which hide while the
 // show plays. The screen refuses the back action and asks before it ends
-// the show.
+// the show. The model drives the window (full screen, and its state given
+// back after the show); the slides wait for the full-screen geometry.
 Rectangle {
     id: screen
     property bool incoming: true
     // The back action never pops this route; it asks to end the show.
     readonly property bool canPop: false
+    readonly property QtObject hostWindow: screen.Window.window
+    readonly property Item focusHolder: screen.Window.activeFocusItem
+
+    // The keys belong to the show: when a dialog, a menu or a control took
+    // the keyboard focus and let it go elsewhere, it comes back here.
+    function reclaimFocus() {
+        if (screen.activeFocus || screen.StackView.status !== StackView.Active)
+            return;
+        const holder = screen.Window.activeFocusItem;
+        if (!holder)
+            return;
+        for (let item = holder; item; item = item.parent) {
+            if (item === screen)
+                return;
+            if (item === Overlay.overlay)
+                return;  // an open popup keeps it
+        }
+        screen.forceActiveFocus();
+    }
 
     color: "black"
     focus: true
@@ -25,25 +45,30 @@ Rectangle {
             if (stack && stack.currentItem === screen)
                 stack.pop();
         }
-        onWindowFullscreenRequested: fullscreen => {
-            const window = screen.Window.window;
-            if (window)
-                window.visibility = fullscreen ? Window.FullScreen : Window.Windowed;
-        }
     }
 
+    onHostWindowChanged: screenModel.watchWindow(screen.hostWindow)
+    onFocusHolderChanged: focusReturn.restart()
     Connections {
-        target: screen.Window.window
-        function onVisibilityChanged(visibility) {
-            screenModel.windowFullscreenChanged(visibility === Window.FullScreen);
+        target: screenModel
+        // A dialog of the show closed.
+        function onControlsChanged() {
+            focusReturn.restart();
         }
     }
+    // After the change of focus has ended (a popup's own hand-back).
+    Timer {
+        id: focusReturn
+        interval: 0
+        onTriggered: screen.reclaimFocus()
+    }
+    StackView.onActivated: screen.forceActiveFocus()
 
     onWidthChanged: screenModel.setViewSize(screen.width, screen.height, Screen.devicePixelRatio)
     onHeightChanged: screenModel.setViewSize(screen.width, screen.height, Screen.devicePixelRatio)
     Component.onCompleted: {
         screenModel.setViewSize(screen.width, screen.height, Screen.devicePixelRatio);
-        screenModel.watchWindow(screen.Window.window);
+        screenModel.watchWindow(screen.hostWindow);
         screen.forceActiveFocus();
     }
     Component.onDestruction: screenModel.screenClosed()
@@ -72,7 +97,7 @@ Rectangle {
         id: slides
         objectName: "slideView"
         anchors.fill: parent
-        visible: screenModel.view === "slides"
+        visible: screenModel.view === "slides" && screenModel.presentationReady
 
         SlideTransitionSwitcher {
             objectName: "slideSwitcher"

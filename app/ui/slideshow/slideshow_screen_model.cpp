@@ -9,6 +9,7 @@
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
+#include "app/ui/slideshow/show_window.h"
 #include "app/ui/slideshow/slideshow_input_filter.h"
 #include "app/ui/slideshow/slideshow_services.h"
 
@@ -54,6 +55,14 @@ bool SlideshowScreenModel::desktop() const {
     return services_ ? services_->parts().desktop : true;
 }
 
+bool SlideshowScreenModel::presentationReady() const {
+    if (!window_ || !desktop() || view_ != QLatin1String("slides") || !state_.fullscreen) {
+        return true;
+    }
+    // Without its window yet, the screen is not where it will be drawn.
+    return window_->attached() && window_->fullScreenSettled();
+}
+
 bool SlideshowScreenModel::controlsVisible() const {
     return controller_ ? controller_->controlsVisible() : true;
 }
@@ -83,9 +92,10 @@ void SlideshowScreenModel::start() {
     c.afterFrame = [self](std::function<void()> run) {
         QTimer::singleShot(0, self, std::move(run));
     };
+    window_ = std::make_unique<ShowWindow>(parts.clock);
     c.setWindowFullscreen = [self](bool on) -> QCoro::Task<> {
         if (self) {
-            emit self->windowFullscreenRequested(on);
+            self->window_->setFullscreen(on);
         }
         co_return;
     };
@@ -141,6 +151,9 @@ void SlideshowScreenModel::start() {
     controller_ = std::make_unique<SlideshowController>(std::move(c));
     connect(controller_.get(), &SlideshowController::changed, this,
             &SlideshowScreenModel::controlsChanged);
+    connect(window_.get(), &ShowWindow::settledChanged, this, &SlideshowScreenModel::changed);
+    connect(window_.get(), &ShowWindow::fullscreenReported, controller_.get(),
+            &SlideshowController::onWindowFullscreenChanged);
     if (parts.sessions) {
         connect(parts.sessions.get(), &GallerySessionNotifier::changed, this,
                 &SlideshowScreenModel::refresh);
@@ -169,6 +182,8 @@ void SlideshowScreenModel::refresh() {
     int done = 0;
     int total = 0;
     SlideshowBuild build;
+    const QList<int> order = state_.shuffle ? state_.shuffleOrder : QList<int>();
+    const qsizetype itemsBefore = itemCount_;
     if (incoming_ && sessions.incoming) {
         const IncomingGallerySession& show = *sessions.incoming;
         state_ = show.state;
@@ -197,6 +212,9 @@ void SlideshowScreenModel::refresh() {
         peerReachable_ = true;
     } else {
         view_ = QStringLiteral("black");
+        // The show is over: the window goes back at once, not only when
+        // the route is gone.
+        window_->giveBack();
         emit changed();
         // After this frame, when the screen is still open and no show
         // came back meanwhile.
@@ -207,6 +225,10 @@ void SlideshowScreenModel::refresh() {
             }
         });
         return;
+    }
+    if (itemCount_ != itemsBefore ||
+        (state_.shuffle ? state_.shuffleOrder : QList<int>()) != order) {
+        ++contentRevision_;
     }
     shuffleEnabled_ = notifier.canShuffle();
     fraction_ = preparingFraction(done, total);
@@ -251,6 +273,11 @@ QString SlideshowScreenModel::itemKey(int item) const {
         return QString();
     }
     return galleryItemKey(localItems_.at(item));
+}
+
+QString SlideshowScreenModel::keyAtPosition(int position, int) const {
+    const int item = itemAtPosition(position);
+    return incoming_ ? opaqueId(item) : itemKey(item);
 }
 
 QString SlideshowScreenModel::opaqueId(int item) const {
@@ -376,17 +403,25 @@ void SlideshowScreenModel::windowFullscreenChanged(bool fullscreen) {
 
 void SlideshowScreenModel::screenClosed() {
     inputFilter_.reset();
+    if (window_) {
+        window_->giveBack();
+    }
     if (controller_) {
         controller_->screenClosed();
     }
 }
 
 void SlideshowScreenModel::watchWindow(QObject* window) {
-    if (!controller_ || !window) {
+    auto* shown = qobject_cast<QWindow*>(window);
+    if (!controller_ || !shown || window_->attached() || !controller_->isOpen()) {
         return;
     }
+    window_->attach(shown);
+    if (!window_->attached()) {
+        return;  // the show was over before the screen had a window
+    }
     inputFilter_ = std::make_unique<SlideshowInputFilter>(*controller_);
-    window->installEventFilter(inputFilter_.get());
+    shown->installEventFilter(inputFilter_.get());
 }
 
 }  // namespace vf

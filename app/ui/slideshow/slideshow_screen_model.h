@@ -16,6 +16,7 @@
 namespace vf {
 
 class GallerySessionNotifier;
+class ShowWindow;
 class SlideshowInputFilter;
 class SlideshowServices;
 
@@ -56,6 +57,8 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
     Q_PROPERTY(bool cursorVisible READ cursorVisible NOTIFY controlsChanged)
+    Q_PROPERTY(bool presentationReady READ presentationReady NOTIFY changed)
+    Q_PROPERTY(int contentRevision READ contentRevision NOTIFY changed)
   public:
     explicit SlideshowScreenModel(QObject* parent = nullptr);
     // For tests: the services given.
@@ -96,7 +99,11 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     bool desktop() const;
     bool controlsVisible() const;
     bool cursorVisible() const;
+    // False while the slides wait for the window to become full screen, so
+    // that no frame shows them in the window's old geometry.
+    bool presentationReady() const;
     SlideshowController* controller() const { return controller_.get(); }
+    ShowWindow* showWindow() const { return window_.get(); }
     const QList<GalleryItem>& localItems() const { return localItems_; }
     const GalleryDisplayState& displayState() const { return state_; }
     // The followed show's display state now; none once it is gone.
@@ -110,6 +117,12 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     // A local show's item key, an incoming show's opaque id.
     Q_INVOKABLE QString itemKey(int item) const;
     Q_INVOKABLE QString opaqueId(int item) const;
+    // Raised whenever the items or their show order change.
+    int contentRevision() const { return contentRevision_; }
+    // The key of the photo at a show position in the order of now (the
+    // local item key, or the incoming item's opaque id); `contentRevision`
+    // is given so that a binding follows a new order.
+    Q_INVOKABLE QString keyAtPosition(int position, int contentRevision) const;
 
     // The view's size in logical pixels and its pixel ratio.
     Q_INVOKABLE void setViewSize(double width, double height, double devicePixelRatio);
@@ -136,15 +149,16 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     Q_INVOKABLE void stripScrollEnded();
     Q_INVOKABLE void windowFullscreenChanged(bool fullscreen);
     Q_INVOKABLE void screenClosed();
-    // Observes the pointers, trackpad gestures, wheel and hover of the
-    // screen's window until the screen closes.
+    // The screen's window: full screen follows the show in it, it is given
+    // back in its state from before the show when the show is gone or the
+    // screen closes, and its pointers, trackpad gestures, wheel and hover
+    // are observed until then. Null (a screen not yet in a window) is
+    // ignored.
     Q_INVOKABLE void watchWindow(QObject* window);
 
   signals:
     void changed();
     void controlsChanged();
-    // The window manager is asked to enter or leave full screen.
-    void windowFullscreenRequested(bool fullscreen);
     // The show is gone: the screen closes its route after this frame.
     void sessionGone();
 
@@ -168,12 +182,14 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     bool shuffleEnabled_ = false;
     bool peerReachable_ = true;
     int displayEdge_ = 1920;
+    int contentRevision_ = 0;
     double viewWidth_ = 0;
     double viewHeight_ = 0;
     double pixelRatio_ = 1;
     SlideDirection direction_;
     QList<GalleryItem> localItems_;
     QList<GallerySessionItem> incomingItems_;
+    std::unique_ptr<ShowWindow> window_;
     std::unique_ptr<SlideshowController> controller_;
     std::unique_ptr<SlideshowInputFilter> inputFilter_;
 };

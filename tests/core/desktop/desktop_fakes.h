@@ -21,6 +21,7 @@ class FakeWindowManager : public WindowManager {
     bool visible = false;
     bool minimized = false;
     bool active = false;
+    bool fullScreen = false;
     bool positions = true;
     bool prevent = false;
     bool destroyed = false;
@@ -34,6 +35,7 @@ class FakeWindowManager : public WindowManager {
     bool isVisible() const override { return visible; }
     bool isMinimized() const override { return minimized; }
     bool isActive() const override { return active; }
+    bool isFullScreen() const override { return fullScreen; }
     void show() override {
         step(QStringLiteral("show"));
         minimized = false;

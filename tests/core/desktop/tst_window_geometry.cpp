@@ -54,6 +54,8 @@ class TestWindowGeometry : public QObject {
     void halfOpenDisplayEdges();
     void burstOfMovesWritesOnceAfterTheLast();
     void noSaveWhileClosing();
+    void fullScreenGeometryIsNeverSaved_data();
+    void fullScreenGeometryIsNeverSaved();
     void failedSaveIsLoggedAndTheNextMoveTriesAgain();
     void offScreenPositionIsNotWritten();
     void writesDoubles();
@@ -237,6 +239,61 @@ void TestWindowGeometry::noSaveWhileClosing() {
     QVERIFY(!watcher.geometrySavePending());
     clock->advance(1000);
     QVERIFY(rig.store->writes.isEmpty());
+}
+
+void TestWindowGeometry::fullScreenGeometryIsNeverSaved_data() {
+    QTest::addColumn<bool>("knownBefore");  // a move and a resize before the show
+    QTest::newRow("moved and resized before") << true;
+    QTest::newRow("nothing known before") << false;
+}
+
+// A show makes the window full screen and gives it back; the window's own
+// place and size are what a later start finds, whether the timed save or
+// the save of a close runs.
+void TestWindowGeometry::fullScreenGeometryIsNeverSaved() {
+    QFETCH(bool, knownBefore);
+    Rig rig;
+    auto clock = std::make_shared<test::FakeClock>();
+    WindowWatcher watcher(rig.window, clock);
+    watcher.setGeometryStore(std::make_shared<WindowGeometryStore>(*rig.persistence, rig.displays));
+    rig.window.visible = true;
+    if (knownBefore) {
+        rig.window.windowPosition = QPoint(120, 80);
+        rig.window.windowSize = QSize(820, 680);
+        watcher.windowMoved();
+        watcher.windowResized();
+        clock->advance(300);
+        QCoreApplication::processEvents();
+    }
+    const int writes = rig.store->writes.size();
+
+    rig.window.fullScreen = true;
+    rig.window.windowPosition = QPoint(0, 0);
+    rig.window.windowSize = QSize(1920, 1080);
+    watcher.windowMoved();
+    watcher.windowResized();
+    clock->advance(1000);
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.store->writes.size(), writes);
+    // A close while full screen.
+    test::runTask(watcher.persistWindowGeometry());
+    if (knownBefore) {
+        QCOMPARE(readWindowDimensions(*rig.persistence),
+                 (WindowDimensions{QSize(820, 680), QPoint(120, 80)}));
+    } else {
+        QVERIFY(rig.store->writes.isEmpty());
+    }
+
+    // Given back: its own geometry again.
+    rig.window.fullScreen = false;
+    rig.window.windowPosition = QPoint(130, 90);
+    rig.window.windowSize = QSize(800, 600);
+    watcher.windowMoved();
+    watcher.windowResized();
+    clock->advance(300);
+    QCoreApplication::processEvents();
+    QCOMPARE(readWindowDimensions(*rig.persistence),
+             (WindowDimensions{QSize(800, 600), QPoint(130, 90)}));
 }
 
 void TestWindowGeometry::failedSaveIsLoggedAndTheNextMoveTriesAgain() {

@@ -26,8 +26,8 @@ QList<int> offsetsAsked(const FakeSource& source) {
 class StallingScreens : public test::ScriptedScreens {
   public:
     using ScriptedScreens::ScriptedScreens;
-    QCoro::Task<> bringWindowForward() override {
-        ++windowForwarded;
+    QCoro::Task<> bringWindowForwardOnce() override {
+        ++windowForwardedOnce;
         co_await never_->wait();
     }
 
@@ -267,10 +267,13 @@ void TestIncomingShow::foreground() {
     QFETCH(int, forwarded);
     DisplayRig display;
     display.accept(test::createBody(10, 10, false, playing));
-    const int atAccept = display.screens().windowForwarded;
+    QCOMPARE(display.screens().windowForwardedOnce, 1);
     const GalleryDisplayState state = test::runTask(display.shows->applyRemoteCommand(
         galleryCommand(action, Json::parse(value.toStdString()))));
-    QCOMPARE(display.screens().windowForwarded - atAccept, forwarded);
+    // Through the shared activation that leaves a window on top (and its
+    // full screen) alone; never the plain one.
+    QCOMPARE(display.screens().windowForwardedOnce - 1, forwarded);
+    QCOMPARE(display.screens().windowForwarded, 0);
     QCOMPARE(state.revision, 1);
     QCOMPARE(display.incoming()->navigationCount, action == QStringLiteral("next") ? 1 : 0);
     QCOMPARE(display.incoming()->toggleControlsCount,

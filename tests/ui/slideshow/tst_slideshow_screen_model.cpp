@@ -65,6 +65,8 @@ class TestSlideshowScreenModel : public QObject {
     void goneShowClosesTheScreenAfterTheFrame();
     void slideFollowsTheShuffleOrderAndItsDirection();
     void commandsReachTheShow();
+    void stripShowsThePlayingOrder_data();
+    void stripShowsThePlayingOrder();
     void retryResumesTheItemList();
 };
 
@@ -187,6 +189,67 @@ void TestSlideshowScreenModel::commandsReachTheShow() {
     rig.model->togglePlaying();
     QVERIFY(rig.sessions->state().local->state.playing);
     QVERIFY(rig.model->playing());
+}
+
+void TestSlideshowScreenModel::stripShowsThePlayingOrder_data() {
+    QTest::addColumn<bool>("isIncoming");
+    QTest::newRow("local show") << false;
+    QTest::newRow("incoming show") << true;
+}
+
+// The strip's thumbnail at a position is the photo that plays there, also
+// after shuffle is switched on or off, and a tap on it shows that photo.
+void TestSlideshowScreenModel::stripShowsThePlayingOrder() {
+    QFETCH(bool, isIncoming);
+    ModelRig rig(isIncoming);
+    GallerySessionState state;
+    if (isIncoming) {
+        state.incoming = incoming(10, 10);
+        state.incoming->supportsShuffle = true;
+    } else {
+        state.local = local(10);
+    }
+    rig.sessions->publish(state);
+    const auto keyOfItem = [&](int item) {
+        return isIncoming ? rig.model->opaqueId(item) : rig.model->itemKey(item);
+    };
+    const auto stripKeys = [&] {
+        QStringList keys;
+        for (int p = 0; p < rig.model->itemCount(); ++p) {
+            keys << rig.model->keyAtPosition(p, rig.model->contentRevision());
+        }
+        return keys;
+    };
+    QCOMPARE(stripKeys().first(), keyOfItem(0));
+    QCOMPARE(stripKeys().last(), keyOfItem(9));
+
+    const int before = rig.model->contentRevision();
+    rig.model->jump(3);
+    QCOMPARE(rig.model->contentRevision(), before);  // same order
+    rig.model->toggleShuffle();
+    const GalleryDisplayState& shuffled = rig.model->displayState();
+    QVERIFY(shuffled.shuffle);
+    QVERIFY(rig.model->contentRevision() != before);
+    QStringList expected;
+    for (const int item : shuffled.shuffleOrder) {
+        expected << keyOfItem(item);
+    }
+    QCOMPARE(stripKeys(), expected);
+    // The photo shown stays, at its new position in the strip.
+    QCOMPARE(rig.model->shownItem(), 3);
+    QCOMPARE(stripKeys().at(rig.model->currentIndex()), keyOfItem(3));
+
+    // A tap on a thumbnail shows that photo.
+    for (const int p : {0, 8, 5}) {
+        const QString tapped = stripKeys().at(p);
+        rig.model->jump(p);
+        QCOMPARE(keyOfItem(rig.model->shownItem()), tapped);
+    }
+
+    const int shuffledRevision = rig.model->contentRevision();
+    rig.model->toggleShuffle();
+    QVERIFY(rig.model->contentRevision() != shuffledRevision);
+    QCOMPARE(stripKeys().at(4), keyOfItem(4));
 }
 
 void TestSlideshowScreenModel::retryResumesTheItemList() {

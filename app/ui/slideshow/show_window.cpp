@@ -1,0 +1,145 @@
+#include "app/ui/slideshow/show_window.h"
+
+#include <QQuickWindow>
+#include <QScreen>
+
+namespace vf {
+
+ShowWindow::ShowWindow(std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent), clock_(std::move(clock)) {}
+
+ShowWindow::~ShowWindow() {
+    detach();
+}
+
+void ShowWindow::attach(QWindow* window) {
+    if (!window || window_ || givenBack_) {
+        return;
+    }
+    window_ = window;
+    // A minimised window was brought forward before its show opened.
+    before_ = window->windowStates() & ~Qt::WindowMinimized;
+    reported_ = before_.testFlag(Qt::WindowFullScreen);
+    connections_ << connect(window, &QWindow::windowStateChanged, this, &ShowWindow::windowChanged);
+    connections_ << connect(window, &QWindow::widthChanged, this, &ShowWindow::windowChanged);
+    connections_ << connect(window, &QWindow::heightChanged, this, &ShowWindow::windowChanged);
+    connections_ << connect(window, &QWindow::screenChanged, this, &ShowWindow::windowChanged);
+}
+
+bool ShowWindow::fullScreenAtScreenSize() const {
+    if (!window_ || !window_->windowStates().testFlag(Qt::WindowFullScreen)) {
+        return false;
+    }
+    const QScreen* screen = window_->screen();
+    return screen && window_->size() == screen->geometry().size();
+}
+
+bool ShowWindow::fullScreenSettled() const {
+    return (fullScreenAtScreenSize() && !settleTimer_) || gaveUpWaiting_;
+}
+
+void ShowWindow::setFullscreen(bool on) {
+    if (!window_) {
+        return;
+    }
+    const Qt::WindowStates now = window_->windowStates();
+    const Qt::WindowStates wanted = on ? (now & Qt::WindowMaximized) | Qt::WindowFullScreen
+                                       : before_ & ~(Qt::WindowFullScreen | Qt::WindowMinimized);
+    const bool wasSettled = fullScreenSettled();
+    gaveUpWaiting_ = false;
+    settleTimer_.reset();
+    if (wanted != now) {
+        requesting_ = true;
+        window_->setWindowStates(wanted);
+        requesting_ = false;
+    }
+    reported_ = on;
+    if (on && (!fullScreenAtScreenSize() || qobject_cast<QQuickWindow*>(window_.data()))) {
+        settleTimer_ = clock_->callAfter(kSettleMs, [this] {
+            auto done = std::move(settleTimer_);
+            gaveUpWaiting_ = true;
+            endSettling();
+        });
+    }
+    if (settleTimer_ && fullScreenAtScreenSize()) {
+        windowChanged();  // already there: only its next frame is awaited
+    }
+    if (wasSettled != fullScreenSettled()) {
+        emit settledChanged();
+    }
+}
+
+void ShowWindow::windowChanged() {
+    if (!window_ || requesting_) {
+        return;
+    }
+    if (settleTimer_) {
+        if (!fullScreenAtScreenSize()) {
+            return;  // on the way
+        }
+        auto* quick = qobject_cast<QQuickWindow*>(window_.data());
+        if (!quick) {
+            settleTimer_.reset();
+            endSettling();
+            return;
+        }
+        // The window has its new size; its content follows with the next
+        // frame it draws. Settled once that frame is out.
+        if (!frameWait_) {
+            frameWait_ = connect(quick, &QQuickWindow::frameSwapped, this, [this] {
+                disconnect(frameWait_);
+                frameWait_ = {};
+                if (settleTimer_ && fullScreenAtScreenSize()) {
+                    settleTimer_.reset();
+                    endSettling();
+                }
+            });
+            quick->update();
+        }
+        return;
+    }
+    report();
+}
+
+void ShowWindow::endSettling() {
+    emit settledChanged();
+    report();
+}
+
+void ShowWindow::report() {
+    if (!window_) {
+        return;
+    }
+    const bool fullscreen = window_->windowStates().testFlag(Qt::WindowFullScreen);
+    if (fullscreen != reported_) {
+        reported_ = fullscreen;
+        emit fullscreenReported(fullscreen);
+    }
+}
+
+void ShowWindow::giveBack() {
+    if (!window_) {
+        givenBack_ = true;
+        return;
+    }
+    QPointer<QWindow> window = window_;
+    const Qt::WindowStates before = before_;
+    detach();
+    givenBack_ = true;
+    if (window->windowStates() != before) {
+        window->setWindowStates(before);
+    }
+}
+
+void ShowWindow::detach() {
+    settleTimer_.reset();
+    disconnect(frameWait_);
+    frameWait_ = {};
+    for (const QMetaObject::Connection& c : std::as_const(connections_)) {
+        disconnect(c);
+    }
+    connections_.clear();
+    window_.clear();
+}
+
+}  // namespace vf

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+#include <memory>
+
+#include "app/core/base/clock.h"
+
+namespace vf {
+
+// The window a show is presented in, as the slideshow screen drives it:
+// full screen while the show asks for it, and given back in the state it
+// had before the show (normal, maximised or full screen) once the show is
+// over, however it ended. It holds the window itself, so giving it back
+// does not depend on the screen still being part of it.
+//
+// After a full-screen request the window manager takes a few frames to
+// make the window full screen; until the window is full screen at its
+// screen's size and (a Qt Quick window) has drawn a frame at that size, or
+// the manager had `kSettleMs` to do it, the new geometry is not there yet,
+// and changes of state the window reports meanwhile are
+// not passed on: they are steps on the way, not the user's doing.
+class ShowWindow : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr qint64 kSettleMs = 1000;
+
+    explicit ShowWindow(std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+    ~ShowWindow() override;
+
+    // The first window given is the show's; its state now is the one given
+    // back. Null, or a later window, is ignored.
+    void attach(QWindow* window);
+    bool attached() const { return window_ != nullptr; }
+
+    // Full screen on, or back to the state before the show without full
+    // screen.
+    void setFullscreen(bool on);
+    // Whether the window is full screen at its screen's size, or the window
+    // manager had its time to make it so.
+    bool fullScreenSettled() const;
+    bool settling() const { return settleTimer_ != nullptr; }
+
+    // The window goes back to its state before the show; nothing is done to
+    // it afterwards.
+    void giveBack();
+
+  signals:
+    void settledChanged();
+    // The window entered (true) or left full screen by other means than a
+    // request of ours, reported once such a request has settled.
+    void fullscreenReported(bool fullscreen);
+
+  private:
+    bool fullScreenAtScreenSize() const;
+    void windowChanged();
+    void endSettling();
+    void report();
+    void detach();
+
+    std::shared_ptr<Clock> clock_;
+    QPointer<QWindow> window_;
+    Qt::WindowStates before_ = Qt::WindowNoState;
+    bool givenBack_ = false;
+    bool requesting_ = false;
+    bool reported_ = false;  // full screen as last requested or reported
+    bool gaveUpWaiting_ = false;
+    std::unique_ptr<Timer> settleTimer_;
+    QList<QMetaObject::Connection> connections_;
+    QMetaObject::Connection frameWait_;
+};
+
+}  // namespace vf

@@ -1,0 +1,208 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/ui/slideshow/show_window.h"
+#include "app/ui/slideshow/slideshow_screen_model.h"
+#include "app/ui/slideshow/slideshow_services.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/session_fakes.h"
+
+using namespace vf;
+
+namespace {
+
+constexpr QSize kNormalSize{820, 680};
+
+// A shown window of the normal size, then put into `states`.
+std::unique_ptr<QWindow> shownWindow(Qt::WindowStates states) {
+    auto window = std::make_unique<QWindow>();
+    window->resize(kNormalSize);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        return nullptr;
+    }
+    if (states != Qt::WindowNoState) {
+        window->setWindowStates(states);
+        if (!QTest::qWaitFor([&] { return window->size() != kNormalSize; })) {
+            return nullptr;
+        }
+    }
+    return window;
+}
+
+bool atScreenSize(const QWindow& window) {
+    return window.size() == window.screen()->geometry().size();
+}
+
+LocalGalleryShow localShow(bool fullscreen) {
+    LocalGalleryShow show;
+    show.id = QStringLiteral("6f1c2a4e-0000-4000-8000-000000000001");
+    for (int i = 0; i < 3; ++i) {
+        GalleryItem item;
+        item.path = QStringLiteral("/p/%1.jpg").arg(i);
+        show.items.append(item);
+    }
+    show.preparing = false;
+    show.state.fullscreen = fullscreen;
+    return show;
+}
+
+// The slideshow screen's model over a local show, in a real window.
+struct ScreenRig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<GallerySessionNotifier> sessions =
+        std::make_shared<GallerySessionNotifier>(std::make_shared<test::SeededRandom>(3), clock);
+    std::unique_ptr<SlideshowServices> services;
+    std::unique_ptr<SlideshowScreenModel> model;
+
+    explicit ScreenRig(bool fullscreen) {
+        GallerySessionState state;
+        state.local = localShow(fullscreen);
+        sessions->publish(state);
+        SlideshowServices::Parts parts;
+        parts.sessions = sessions;
+        parts.clock = clock;
+        services = std::make_unique<SlideshowServices>(std::move(parts));
+        model = std::make_unique<SlideshowScreenModel>(services.get(), false);
+    }
+};
+
+}  // namespace
+
+// The window of a show: full screen as the show asks, nothing reported
+// while the window manager is on its way, and the window given back in the
+// state it had before the show, however the show ends.
+class TestShowWindow : public QObject {
+    Q_OBJECT
+  private slots:
+    void givesBackTheStateFromBeforeTheShow_data();
+    void givesBackTheStateFromBeforeTheShow();
+    void stepsOnTheWayAreNotReported();
+    void endOfTheShowGivesTheWindowBack_data();
+    void endOfTheShowGivesTheWindowBack();
+    void slidesWaitForTheFullScreenGeometry();
+};
+
+void TestShowWindow::givesBackTheStateFromBeforeTheShow_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("fullscreen");
+    QTest::newRow("normal, a full-screen show") << int(Qt::WindowNoState) << true;
+    QTest::newRow("normal, a windowed show") << int(Qt::WindowNoState) << false;
+    QTest::newRow("maximised, a full-screen show") << int(Qt::WindowMaximized) << true;
+    QTest::newRow("full screen, a windowed show") << int(Qt::WindowFullScreen) << false;
+    QTest::newRow("full screen, a full-screen show") << int(Qt::WindowFullScreen) << true;
+}
+
+void TestShowWindow::givesBackTheStateFromBeforeTheShow() {
+    QFETCH(int, before);
+    QFETCH(bool, fullscreen);
+    const Qt::WindowStates states(before);
+    std::unique_ptr<QWindow> window = shownWindow(states);
+    QVERIFY(window);
+    const QSize sizeBefore = window->size();
+    ShowWindow shown(std::make_shared<test::FakeClock>());
+    shown.attach(window.get());
+
+    shown.setFullscreen(fullscreen);
+    QCOMPARE(window->windowStates().testFlag(Qt::WindowFullScreen), fullscreen);
+    QTRY_COMPARE(atScreenSize(*window), fullscreen);
+    // Switched back and forth during the show.
+    shown.setFullscreen(!fullscreen);
+    shown.setFullscreen(fullscreen);
+    QTRY_COMPARE(atScreenSize(*window), fullscreen);
+
+    shown.giveBack();
+    QCOMPARE(window->windowStates(), states);
+    QTRY_COMPARE(window->size(), sizeBefore);
+    // Nothing is done to it afterwards.
+    shown.setFullscreen(!states.testFlag(Qt::WindowFullScreen));
+    QCOMPARE(window->windowStates(), states);
+}
+
+void TestShowWindow::stepsOnTheWayAreNotReported() {
+    std::unique_ptr<QWindow> window = shownWindow(Qt::WindowNoState);
+    QVERIFY(window);
+    ShowWindow shown(std::make_shared<test::FakeClock>());
+    shown.attach(window.get());
+    QSignalSpy reports(&shown, &ShowWindow::fullscreenReported);
+
+    // Our own request is no report, however its steps come.
+    shown.setFullscreen(true);
+    QVERIFY(window->windowStates().testFlag(Qt::WindowFullScreen));
+    QTRY_VERIFY(shown.fullScreenSettled());
+    QVERIFY(!shown.settling());
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.count(), 0);
+
+    // Leaving full screen by other means is reported, once.
+    window->setWindowStates(Qt::WindowNoState);
+    QTRY_COMPARE(reports.count(), 1);
+    QCOMPARE(reports.first().first().toBool(), false);
+    QTRY_COMPARE(window->size(), kNormalSize);
+    QCOMPARE(reports.count(), 1);
+    window->setWindowStates(Qt::WindowFullScreen);
+    QTRY_COMPARE(reports.count(), 2);
+    QCOMPARE(reports.last().first().toBool(), true);
+}
+
+void TestShowWindow::endOfTheShowGivesTheWindowBack_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("showGoneFirst");
+    // Gone first: the source or this screen ended it; the route closes later.
+    QTest::newRow("normal, the show ends") << int(Qt::WindowNoState) << true;
+    QTest::newRow("maximised, the show ends") << int(Qt::WindowMaximized) << true;
+    // The route goes first: the navigator went back to the home page.
+    QTest::newRow("normal, the screen closes") << int(Qt::WindowNoState) << false;
+}
+
+void TestShowWindow::endOfTheShowGivesTheWindowBack() {
+    QFETCH(int, before);
+    QFETCH(bool, showGoneFirst);
+    const Qt::WindowStates states(before);
+    std::unique_ptr<QWindow> window = shownWindow(states);
+    QVERIFY(window);
+    ScreenRig rig(true);
+    rig.model->watchWindow(window.get());
+    QTRY_VERIFY(window->windowStates().testFlag(Qt::WindowFullScreen));
+    QTRY_VERIFY(rig.model->presentationReady());
+
+    if (showGoneFirst) {
+        rig.sessions->publish(GallerySessionState{});
+        // At once, while the screen is still there.
+        QCOMPARE(window->windowStates(), states);
+        rig.model->screenClosed();
+    } else {
+        rig.model->screenClosed();
+        QCOMPARE(window->windowStates(), states);
+        rig.sessions->publish(GallerySessionState{});
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(window->windowStates(), states);
+    QTRY_VERIFY(!atScreenSize(*window));
+}
+
+void TestShowWindow::slidesWaitForTheFullScreenGeometry() {
+    std::unique_ptr<QWindow> window = shownWindow(Qt::WindowNoState);
+    QVERIFY(window);
+    ScreenRig rig(true);
+    QVERIFY(!rig.model->presentationReady());  // no window yet
+    rig.model->watchWindow(window.get());
+    // From the first frame on, until the window is full screen at its
+    // screen's size.
+    QVERIFY(!rig.model->presentationReady());
+    QTRY_VERIFY(window->windowStates().testFlag(Qt::WindowFullScreen));
+    QTRY_VERIFY(rig.model->presentationReady());
+    QVERIFY(atScreenSize(*window));
+
+    // A windowed show does not wait.
+    ScreenRig windowed(false);
+    std::unique_ptr<QWindow> other = shownWindow(Qt::WindowNoState);
+    QVERIFY(other);
+    windowed.model->watchWindow(other.get());
+    QVERIFY(windowed.model->presentationReady());
+}
+
+QTEST_MAIN(TestShowWindow)
+#include "tst_show_window.moc"
