@@ -1,8 +1,8 @@
 // A flood of multicast announcements, each under a new fingerprint and
 // port, against the real listener, registry, probe client and heartbeat,
 // between two network namespaces of the test's own (10.231.2.0/24 on a veth
-// pair; nothing reaches the machine's own network). The flooding side drops
-// every TCP segment it would send, so each greeting of the flood hangs
+// pair; nothing reaches the machine's own network). The flooding side (four
+// addresses) drops every TCP segment it would send, so each greeting of the flood hangs
 // until its connect time-out, as towards a host that does not answer.
 // Halfway through, a real peer (an HTTPS server on the listener's own
 // loop-back) announces itself through the same listener socket. Needs root
@@ -35,6 +35,11 @@ namespace {
 
 constexpr int kFloodCount = 4000;
 constexpr int kMulticastPort = 41287;
+constexpr int kFloodHosts = 4;  // of two probe slots each: all eight
+
+QString floodHost(int i) {
+    return QStringLiteral("10.231.2.%1").arg(2 + i);
+}
 const QString kGroup = QStringLiteral("224.0.0.192");
 using child::printLine;
 
@@ -203,20 +208,27 @@ class FloodListener : public QObject {
 };
 
 // The flooding side: `count` announcements, each with a fingerprint and a
-// port of its own, sent to the group in small paced batches (2,000 a second).
+// port of its own, sent to the group in small paced batches (2,000 a
+// second), from kFloodHosts addresses in turn: hosts enough to fill every
+// probe slot, each host holding its own share of them.
 void flood(int count) {
-    auto* socket = new QUdpSocket(QCoreApplication::instance());
-    socket->bind(QHostAddress::AnyIPv4, 0);
-    socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+    QList<QUdpSocket*> sockets;
+    for (int h = 0; h < kFloodHosts; ++h) {
+        auto* socket = new QUdpSocket(QCoreApplication::instance());
+        socket->bind(QHostAddress(floodHost(h)), 0);
+        socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+        sockets << socket;
+    }
     auto* timer = new QTimer(QCoreApplication::instance());
     auto sent = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [socket, timer, sent, count] {
+    QObject::connect(timer, &QTimer::timeout, timer, [sockets, timer, sent, count] {
         for (int i = 0; i < 10 && *sent < count; ++i, ++*sent) {
             const QString fingerprint = QStringLiteral("%1").arg(*sent, 40, 10, QLatin1Char('f'));
             const QByteArray datagram = (kProtocolVersion + QLatin1Char('|') + fingerprint +
                                          QLatin1Char('|') + QString::number(1024 + *sent))
                                             .toUtf8();
-            socket->writeDatagram(datagram, QHostAddress(kGroup), kMulticastPort);
+            sockets.at(*sent % kFloodHosts)
+                ->writeDatagram(datagram, QHostAddress(kGroup), kMulticastPort);
         }
         if (*sent >= count) {
             timer->stop();
@@ -281,7 +293,10 @@ void TestNetnsProbeFlood::floodStaysBoundedAndPeersAreStillServed() {
     NetNamespace flooderNs(QStringLiteral("pff"));
     QVERIFY(listenerNs.ok() && flooderNs.ok());
     QVERIFY(NetNamespace::link(listenerNs, QStringLiteral("10.231.2.1/24"), flooderNs,
-                               QStringLiteral("10.231.2.2/24")));
+                               floodHost(0) + QStringLiteral("/24")));
+    for (int h = 1; h < kFloodHosts; ++h) {
+        QVERIFY(flooderNs.addAddress(QStringLiteral("vf0"), floodHost(h) + QStringLiteral("/24")));
+    }
     // The flooding host answers no connection: its TCP segments go nowhere.
     QVERIFY(
         flooderNs.ipHere({QStringLiteral("rule"), QStringLiteral("add"), QStringLiteral("ipproto"),
