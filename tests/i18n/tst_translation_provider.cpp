@@ -46,6 +46,7 @@ Item {
 )";
 
 struct Fixture {
+    test::QmlWarningGuard qmlWarnings;
     FixedDeviceLocales* device = new FixedDeviceLocales;
     LocaleSettings settings{std::make_unique<GermanTextsLoader>(),
                             std::unique_ptr<DeviceLocaleSource>(device)};
@@ -162,4 +163,5 @@ void TestTranslationProvider::displayNamesAppearAfterPreload() {
 }
 
 QTEST_MAIN(TestTranslationProvider)
+#include "tests/support/qml_warning_guard.h"
 #include "tst_translation_provider.moc"

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -47,8 +48,13 @@ struct RemoteData {
 
 std::unique_ptr<RemoteData> remote;
 
-// Ten photos on disk, each a gradient of its own with its number.
-QList<GalleryItem> writePhotos(const QString& folder) {
+// Bytes that start like a JPEG and then are not one: a photo that cannot be
+// decoded.
+const QByteArray kCorruptJpeg = QByteArrayLiteral("\xFF\xD8\xFF\xE0 not a picture after all");
+
+// Ten photos on disk, each a gradient of its own with its number; with
+// `corruptSecond` the second one (shown first) cannot be decoded.
+QList<GalleryItem> writePhotos(const QString& folder, bool corruptSecond) {
     QList<GalleryItem> items;
     for (int i = 0; i < 10; ++i) {
         QImage image(1600, 1000, QImage::Format_RGB32);
@@ -64,7 +70,14 @@ QList<GalleryItem> writePhotos(const QString& folder) {
         painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
         painter.end();
         const QString path = QDir(folder).filePath(QStringLiteral("photo-%1.jpg").arg(i + 1));
-        image.save(path, "JPEG", 85);
+        if (corruptSecond && i == 1) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(kCorruptJpeg);
+            }
+        } else {
+            image.save(path, "JPEG", 85);
+        }
         GalleryItem item;
         item.path = path;
         item.displayName = i == 1 ? kMarkupPhoto : QStringLiteral("photo-%1.jpg").arg(i + 1);
@@ -135,7 +148,8 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
 }
 
 bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
-    const QList<GalleryItem> items = writePhotos(remote->photos.path());
+    const QList<GalleryItem> items =
+        writePhotos(remote->photos.path(), piece == QStringLiteral("remote-corrupt"));
     OutgoingGallerySession show = readyShow(items);
     if (piece == QStringLiteral("remote-preparing-early") ||
         piece == QStringLiteral("remote-preparing")) {
@@ -153,6 +167,7 @@ bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
     } else if (piece == QStringLiteral("remote-reconnecting")) {
         show.peerReachable = false;
     } else if (piece != QStringLiteral("remote-ready") &&
+               piece != QStringLiteral("remote-corrupt") &&
                piece != QStringLiteral("remote-ready-narrow") &&
                piece != QStringLiteral("remote-end-question") &&
                piece != QStringLiteral("remote-unconfirmed")) {

@@ -3,8 +3,9 @@ import Vistafold
 
 // One photo of the preview, letterboxed on black: its thumbnail at 512 and,
 // over it, its large preview fading in over 180 ms once decoded (at once
-// when it already was); an error icon over the thumbnail when the preview
-// cannot be read.
+// when it already was), both contained so that the bars beside the photo
+// stay plain black; the slide's "cannot be shown" mark with the photo's
+// name when the preview cannot be read.
 Rectangle {
     id: slide
     // The photo's index in show order, as text (the slide's identity).
@@ -15,16 +16,21 @@ Rectangle {
     color: "black"
 
     GalleryThumbnail {
+        objectName: "remoteSlideThumbnail"
         anchors.fill: parent
-        itemKey: RemoteControl.itemKeyOf(slide.itemIndex)
+        itemKey: RemoteControl.itemKeyOf(slide.itemIndex, RemoteControl.itemsRevision)
         thumbnailSize: 512
+        fit: Image.PreserveAspectFit
+        background: "black"
+        placeholderOnError: false
+        fadeIn: false
     }
 
     Image {
         id: preview
         objectName: "remotePreviewImage"
         anchors.fill: parent
-        source: RemoteControl.previewSourceOf(slide.itemIndex)
+        source: RemoteControl.previewSourceOf(slide.itemIndex, RemoteControl.itemsRevision)
         sourceSize.width: 1280
         sourceSize.height: 1280
         fillMode: Image.PreserveAspectFit
@@ -53,11 +59,10 @@ Rectangle {
         }
     }
 
-    AppIcon {
-        anchors.centerIn: parent
+    SlideUnavailable {
+        objectName: "remoteSlideUnavailable"
+        anchors.fill: parent
         visible: preview.status === Image.Error
-        name: Icons.imageError
-        size: 40
-        color: "white"
+        name: RemoteControl.displayNameOf(slide.itemIndex, RemoteControl.itemsRevision)
     }
 }

@@ -35,6 +35,7 @@ void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
     replaceLocaleSettings(
         std::make_unique<LocaleSettings>(std::make_unique<ResourceCatalogLoader>()));
     {
+        test::QmlWarningGuard qmlWarnings;
         QQmlEngine engine;
         engine.addImportPath(QString::fromLatin1(kQmlImportPath));
         QQmlComponent component(&engine);
@@ -57,4 +58,5 @@ void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
 }
 
 QTEST_MAIN(TestTr)
+#include "tests/support/qml_warning_guard.h"
 #include "tst_tr.moc"
