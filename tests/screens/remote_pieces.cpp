@@ -4,13 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_records.h"
 #include "app/ui/remote/remote_control_model.h"
+#include "app/ui/slideshow/slide_picture_store.h"
+#include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/session_fakes.h"
 #include "tests/support/shell_fixture.h"
 
@@ -145,6 +149,24 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
         return screens->openDialog(std::move(file), std::move(properties));
     };
     remote->model = new RemoteControlModel(std::move(parts), &fixture.engine);
+    // The previews' pictures: the photo's file read at the preview's edge,
+    // as the renditions would; a file that is no picture gives none.
+    SlideshowServices::Parts services;
+    services.sessions = remote->sessions;
+    services.clock = fixture.clock;
+    services.loadPreview = [](GalleryPreview preview) -> QCoro::Task<QImage> {
+        QImageReader reader(preview.item.path.value_or(QString()));
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            image = image.scaled(int(preview.edge), int(preview.edge), Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+        }
+        co_return image;
+    };
+    services.pictures = std::make_shared<SlidePictureStore>();
+    fixture.engine.addImageProvider(QString::fromLatin1(SlidePictureProvider::kName),
+                                    new SlidePictureProvider(services.pictures));
+    new SlideshowServices(std::move(services), &fixture.engine);
 }
 
 bool openRemotePiece(const QString& piece, ShellFixture& fixture) {

@@ -59,7 +59,9 @@ void QmlWarningGuard::handle(QtMsgType type, const QMessageLogContext& context,
     if (!guard || !isQmlWarning(type, context, message)) {
         return;
     }
-    guard->warnings_ << message;
+    for (QmlWarningGuard* seen = guard; seen; seen = seen->outer_) {
+        seen->warnings_ << message;
+    }
     if (QTest::currentTestFunction()) {
         QTest::qFail(qPrintable(QStringLiteral("QML warning: ") + message), context.file,
                      context.line);

@@ -10,8 +10,8 @@ namespace vf::test {
 // ReferenceError, an undefined property, a value QML cannot assign, a
 // console.warn) fails the running test function, after the warning was
 // printed as usual. Every fixture that builds QML views holds one, so a
-// screen that warns at run time cannot pass its tests. Guards nest; the
-// innermost one sees the warnings first and hands them on.
+// screen that warns at run time cannot pass its tests. Guards nest: each
+// one alive records the warning, and the test fails once.
 class QmlWarningGuard {
   public:
     QmlWarningGuard();
@@ -19,7 +19,7 @@ class QmlWarningGuard {
     QmlWarningGuard(const QmlWarningGuard&) = delete;
     QmlWarningGuard& operator=(const QmlWarningGuard&) = delete;
 
-    // The QML warnings seen while this guard was the innermost one.
+    // The QML warnings seen while this guard was alive.
     const QStringList& warnings() const { return warnings_; }
 
     // Whether a message is one the QML engine or a QML file printed.

@@ -2,10 +2,10 @@ import QtQuick
 import Vistafold
 
 // One photo of the preview, letterboxed on black: its thumbnail at 512 and,
-// over it, its large preview fading in over 180 ms once decoded (at once
-// when it already was), both contained so that the bars beside the photo
-// stay plain black; the slide's "cannot be shown" mark with the photo's
-// name when the preview cannot be read.
+// over it, its large preview at 1280 fading in over 180 ms once decoded (at
+// once when it already was), both contained so that the bars beside the
+// photo stay plain black; the slide's "cannot be shown" mark with the
+// photo's name over the thumbnail when the preview cannot be had.
 Rectangle {
     id: slide
     // The photo's index in show order, as text (the slide's identity).
@@ -26,17 +26,22 @@ Rectangle {
         fadeIn: false
     }
 
+    RemoteSlideModel {
+        id: picture
+        itemIndex: slide.itemIndex
+        itemsRevision: RemoteControl.itemsRevision
+    }
+
     Image {
         id: preview
         objectName: "remotePreviewImage"
         anchors.fill: parent
-        source: RemoteControl.previewSourceOf(slide.itemIndex, RemoteControl.itemsRevision)
-        sourceSize.width: 1280
-        sourceSize.height: 1280
+        source: picture.source
         fillMode: Image.PreserveAspectFit
-        asynchronous: true
-        autoTransform: true
-        cache: true
+        smooth: true
+        mipmap: true
+        asynchronous: false
+        cache: false
         opacity: 0
         property bool fadeIn: false
 
@@ -62,7 +67,7 @@ Rectangle {
     SlideUnavailable {
         objectName: "remoteSlideUnavailable"
         anchors.fill: parent
-        visible: preview.status === Image.Error
+        visible: picture.failed
         name: RemoteControl.displayNameOf(slide.itemIndex, RemoteControl.itemsRevision)
     }
 }

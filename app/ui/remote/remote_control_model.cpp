@@ -216,13 +216,9 @@ QString RemoteControlModel::displayNameOf(int itemIndex, int itemsRevision) cons
     return item ? item->displayName : QString();
 }
 
-QUrl RemoteControlModel::previewSourceOf(int itemIndex, int itemsRevision) const {
-    Q_UNUSED(itemsRevision)
+std::optional<GalleryItem> RemoteControlModel::photo(int itemIndex) const {
     const GalleryItem* item = itemOf(parts_.seams.sessions.get(), itemIndex);
-    if (!item || item->kind != GalleryItemKind::desktopFile || !item->path) {
-        return {};
-    }
-    return QUrl::fromLocalFile(*item->path);
+    return item ? std::optional<GalleryItem>(*item) : std::nullopt;
 }
 
 QCoro::Task<> RemoteControlModel::send(QString action, Json value) {

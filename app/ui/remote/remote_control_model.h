@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -162,7 +161,8 @@ class RemoteControlModel : public QObject {
     // a library photo); empty for none.
     Q_INVOKABLE QString itemKeyOf(int itemIndex, int itemsRevision = 0) const;
     Q_INVOKABLE QString displayNameOf(int itemIndex, int itemsRevision = 0) const;
-    Q_INVOKABLE QUrl previewSourceOf(int itemIndex, int itemsRevision = 0) const;
+    // The photo itself (for its large preview), or none.
+    std::optional<GalleryItem> photo(int itemIndex) const;
 
     // The controls. Each does nothing while it is disabled; the toggles send
     // the negation of the current value.
