@@ -8,6 +8,7 @@
 #include "app/i18n/catalog_loader.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translation_provider.h"
+#include "tests/support/qml_warning_guard.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -163,5 +164,4 @@ void TestTranslationProvider::displayNamesAppearAfterPreload() {
 }
 
 QTEST_MAIN(TestTranslationProvider)
-#include "tests/support/qml_warning_guard.h"
 #include "tst_translation_provider.moc"

@@ -6,6 +6,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translation_provider.h"
 #include "app/ui/shell/app_root.h"
+#include "tests/support/qml_warning_guard.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -58,5 +59,4 @@ void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
 }
 
 QTEST_MAIN(TestTr)
-#include "tests/support/qml_warning_guard.h"
 #include "tst_tr.moc"
