@@ -62,9 +62,9 @@ FormDialog {
     }
 
     // The slider with its value shown over the handle while pressed (this
-    // slider lacks that label). The label is the slider's sibling: inside
-    // the slider it would take part in the slider's own layout, whose
-    // handle position it follows.
+    // slider lacks that label). The label hangs on the handle, so that it
+    // moves with it and no position of its own is worked out from the
+    // slider's layout.
     Item {
         Layout.fillWidth: true
         Layout.topMargin: 24
@@ -83,11 +83,13 @@ FormDialog {
             onMoved: choice.slideTo(slider.value)
         }
 
+        // Over the handle: the handle's position is the slider's own.
         Rectangle {
             objectName: "intervalValueLabel"
+            parent: slider.handle
             visible: slider.pressed
-            x: slider.x + slider.leftPadding + slider.visualPosition * (slider.availableWidth - slider.handle.width) + slider.handle.width / 2 - width / 2
-            y: slider.y + slider.topPadding - height - 4
+            x: (slider.handle.width - width) / 2
+            y: -height - 8
             width: Math.max(28, valueLabel.implicitWidth + 12)
             height: 28
             radius: 14
