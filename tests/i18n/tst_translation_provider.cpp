@@ -8,6 +8,7 @@
 #include "app/i18n/catalog_loader.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translation_provider.h"
+#include "tests/support/qml_warning_guard.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -46,6 +47,7 @@ Item {
 )";
 
 struct Fixture {
+    test::QmlWarningGuard qmlWarnings;
     FixedDeviceLocales* device = new FixedDeviceLocales;
     LocaleSettings settings{std::make_unique<GermanTextsLoader>(),
                             std::unique_ptr<DeviceLocaleSource>(device)};

@@ -2,14 +2,19 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_records.h"
 #include "app/ui/remote/remote_control_model.h"
+#include "app/ui/slideshow/slide_picture_store.h"
+#include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/session_fakes.h"
 #include "tests/support/shell_fixture.h"
 
@@ -47,8 +52,13 @@ struct RemoteData {
 
 std::unique_ptr<RemoteData> remote;
 
-// Ten photos on disk, each a gradient of its own with its number.
-QList<GalleryItem> writePhotos(const QString& folder) {
+// Bytes that start like a JPEG and then are not one: a photo that cannot be
+// decoded.
+const QByteArray kCorruptJpeg = QByteArrayLiteral("\xFF\xD8\xFF\xE0 not a picture after all");
+
+// Ten photos on disk, each a gradient of its own with its number; with
+// `corruptSecond` the second one (shown first) cannot be decoded.
+QList<GalleryItem> writePhotos(const QString& folder, bool corruptSecond) {
     QList<GalleryItem> items;
     for (int i = 0; i < 10; ++i) {
         QImage image(1600, 1000, QImage::Format_RGB32);
@@ -64,7 +74,14 @@ QList<GalleryItem> writePhotos(const QString& folder) {
         painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
         painter.end();
         const QString path = QDir(folder).filePath(QStringLiteral("photo-%1.jpg").arg(i + 1));
-        image.save(path, "JPEG", 85);
+        if (corruptSecond && i == 1) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(kCorruptJpeg);
+            }
+        } else {
+            image.save(path, "JPEG", 85);
+        }
         GalleryItem item;
         item.path = path;
         item.displayName = i == 1 ? kMarkupPhoto : QStringLiteral("photo-%1.jpg").arg(i + 1);
@@ -132,10 +149,29 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
         return screens->openDialog(std::move(file), std::move(properties));
     };
     remote->model = new RemoteControlModel(std::move(parts), &fixture.engine);
+    // The previews' pictures: the photo's file read at the preview's edge,
+    // as the renditions would; a file that is no picture gives none.
+    SlideshowServices::Parts services;
+    services.sessions = remote->sessions;
+    services.clock = fixture.clock;
+    services.loadPreview = [](GalleryPreview preview) -> QCoro::Task<QImage> {
+        QImageReader reader(preview.item.path.value_or(QString()));
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            image = image.scaled(int(preview.edge), int(preview.edge), Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+        }
+        co_return image;
+    };
+    services.pictures = std::make_shared<SlidePictureStore>();
+    fixture.engine.addImageProvider(QString::fromLatin1(SlidePictureProvider::kName),
+                                    new SlidePictureProvider(services.pictures));
+    new SlideshowServices(std::move(services), &fixture.engine);
 }
 
 bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
-    const QList<GalleryItem> items = writePhotos(remote->photos.path());
+    const QList<GalleryItem> items =
+        writePhotos(remote->photos.path(), piece == QStringLiteral("remote-corrupt"));
     OutgoingGallerySession show = readyShow(items);
     if (piece == QStringLiteral("remote-preparing-early") ||
         piece == QStringLiteral("remote-preparing")) {
@@ -153,6 +189,7 @@ bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
     } else if (piece == QStringLiteral("remote-reconnecting")) {
         show.peerReachable = false;
     } else if (piece != QStringLiteral("remote-ready") &&
+               piece != QStringLiteral("remote-corrupt") &&
                piece != QStringLiteral("remote-ready-narrow") &&
                piece != QStringLiteral("remote-end-question") &&
                piece != QStringLiteral("remote-unconfirmed")) {

@@ -1,10 +1,11 @@
 // The screenshot harness's gallery: the root view in a window with one piece
 // open that no screen shows yet (a dialog or a snack bar), saved as a PNG.
 // With --grab-window it saves an X window of the display instead (the
-// harness uses it for the running application).
+// harness uses it for the running application). A QML warning while the
+// piece is built or shown makes it end with status 3 after the PNG.
 //
 //   vf_screens_gallery --piece confirm [--dark] [--accent 2E7D32]
-//                      [--locale ar] --out confirm.png
+//                      [--locale ar] [--size 820x680] --out confirm.png
 //   vf_screens_gallery --grab-window <X window id> shell.png
 
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 #include <QQuickStyle>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/i18n/locale_settings.h"
 #include "app/ui/devices/devices_view_model.h"
@@ -25,6 +27,7 @@
 #include "tests/screens/selection_pieces.h"
 #include "tests/screens/slideshow_pieces.h"
 #include "tests/support/paired_store.h"
+#include "tests/support/qml_warning_guard.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -222,13 +225,21 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
         });
         return true;
     }
-    if (piece == QStringLiteral("pair-page") || piece == QStringLiteral("pair-page-compact")) {
+    if (piece == QStringLiteral("pair-page") || piece == QStringLiteral("pair-page-compact") ||
+        piece == QStringLiteral("pair-page-long-name")) {
         screens.setPairRequestPageFactory([context](const FavoriteDevice& pending) {
             PairRequestPageModel::Parts parts;
             parts.answer = [](bool) { return true; };
             return new PairRequestPageModel(std::move(parts), pending, context);
         });
-        screens.openPairRequestPage(requesterRecord());
+        FavoriteDevice requester = requesterRecord();
+        if (piece == QStringLiteral("pair-page-long-name")) {
+            // A hostile requester's 30,000-character name, words and one
+            // unbroken run.
+            requester.alias =
+                QStringLiteral("Eve's tablet ").repeated(1500) + QString(10500, QLatin1Char('W'));
+        }
+        screens.openPairRequestPage(requester);
         return true;
     }
     if (piece == QStringLiteral("edit-device") || piece == QStringLiteral("edit-device-editing")) {
@@ -412,6 +423,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     logging::setListener(&logging::printLogRecord);
+    test::QmlWarningGuard qmlWarnings;
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QCommandLineParser parser;
@@ -422,12 +434,16 @@ int main(int argc, char** argv) {
                                           QStringLiteral("hex"));
     const QCommandLineOption localeOption(QStringLiteral("locale"), QStringLiteral("language tag"),
                                           QStringLiteral("tag"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"),
+                                        QStringLiteral("window size instead of the piece's"),
+                                        QStringLiteral("WxH"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG to write"),
                                        QStringLiteral("file"));
     const QCommandLineOption grabOption(QStringLiteral("grab-window"),
                                         QStringLiteral("save this X window (then the PNG path)"),
                                         QStringLiteral("id"));
-    parser.addOptions({pieceOption, darkOption, accentOption, localeOption, outOption, grabOption});
+    parser.addOptions(
+        {pieceOption, darkOption, accentOption, localeOption, sizeOption, outOption, grabOption});
     parser.addHelpOption();
     parser.process(app);
 
@@ -456,6 +472,12 @@ int main(int argc, char** argv) {
         size = QSize(500, 820);
     } else if (test::isRemotePiece(piece)) {
         size = QSize(900, 760);
+    }
+    if (parser.isSet(sizeOption)) {
+        const QStringList sides = parser.value(sizeOption).split(QLatin1Char('x'));
+        if (sides.size() == 2) {
+            size = QSize(sides.at(0).toInt(), sides.at(1).toInt());
+        }
     }
     test::ShellFixture fixture(inputs, size);
     if (test::isRemotePiece(piece)) {
@@ -489,5 +511,10 @@ int main(int argc, char** argv) {
     const int status = app.exec();
     devicesData.reset();
     settingsData.reset();
+    if (status == 0 && !qmlWarnings.warnings().isEmpty()) {
+        fprintf(stderr, "%lld QML warning(s) in %s\n",
+                static_cast<long long>(qmlWarnings.warnings().size()), qPrintable(piece));
+        return 3;
+    }
     return status;
 }

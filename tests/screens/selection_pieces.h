@@ -142,7 +142,9 @@ struct SelectionPieces {
             import Vistafold
             Item {
                 anchors.fill: parent
-                AddPhotosDialog { objectName: "piece"; Component.onCompleted: open() }
+                AddPhotosDialog { id: dialog; objectName: "piece" }
+                // Once the item is in the window: a popup needs one to open in.
+                Timer { running: true; interval: 0; onTriggered: dialog.open() }
             })")
                                   : QByteArrayLiteral(R"(
             import QtQuick

@@ -48,15 +48,23 @@ QByteArray jpeg(const QImage& image) {
     return bytes;
 }
 
+// Bytes that start like a JPEG and then are not one.
+const QByteArray kCorruptJpeg = QByteArrayLiteral("\xFF\xD8\xFF\xE0 not a picture after all");
+
 // The source of the scripted incoming show: thumbnails for every item,
-// display pictures refused for the first item.
+// display pictures refused for the first item; the item `corrupt` (none
+// when -1) comes as bytes that are no picture, thumbnail and all.
 class ScriptedSlides final : public RemoteSlideSource {
   public:
-    explicit ScriptedSlides(GallerySessionNotifier& sessions) : sessions_(sessions) {}
+    ScriptedSlides(GallerySessionNotifier& sessions, int corrupt)
+        : sessions_(sessions), corrupt_(corrupt) {}
     QCoro::Task<std::optional<QByteArray>> fetchSessionAsset(QString opaqueId,
                                                              GalleryAssetVariant variant,
                                                              qint64 edge) override {
         const int number = opaqueId.right(4).toInt();
+        if (number == corrupt_) {
+            co_return kCorruptJpeg;
+        }
         if (variant == GalleryAssetVariant::thumbnail) {
             co_return jpeg(generatedPhoto(number, QSize(256, 144)));
         }
@@ -75,6 +83,7 @@ class ScriptedSlides final : public RemoteSlideSource {
 
   private:
     GallerySessionNotifier& sessions_;
+    int corrupt_;
 };
 
 IncomingGallerySession incomingShow(int itemCount, int received) {
@@ -140,9 +149,17 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     parts.confirm = [screens](QString title, QString message) {
         return screens->showConfirmDialog(std::move(title), std::move(message));
     };
-    parts.remoteSlides = std::make_shared<ScriptedSlides>(*sessions);
-    parts.loadPreview = [](GalleryPreview preview) -> QCoro::Task<QImage> {
+    // The corrupt pieces show their photo 3 (item 2) as one that cannot be
+    // decoded.
+    const bool corrupt =
+        piece == QStringLiteral("show-corrupt") || piece == QStringLiteral("show-incoming-corrupt");
+    const int corruptItem = corrupt ? 2 : -1;
+    parts.remoteSlides = std::make_shared<ScriptedSlides>(*sessions, corruptItem);
+    parts.loadPreview = [corruptItem](GalleryPreview preview) -> QCoro::Task<QImage> {
         const int number = preview.item.displayName.mid(6).split(QLatin1Char('.')).first().toInt();
+        if (number == corruptItem) {
+            co_return QImage::fromData(kCorruptJpeg);
+        }
         co_return generatedPhoto(number, QSize(1920, 1080));
     };
     parts.pictures = std::make_shared<SlidePictureStore>();
@@ -161,6 +178,11 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
         incoming = true;
     } else if (piece == QStringLiteral("show-incoming-slide")) {
         state.incoming = incomingShow(6, 6);
+        incoming = true;
+    } else if (piece == QStringLiteral("show-incoming-corrupt")) {
+        state.incoming = incomingShow(6, 6);
+        state.incoming->state.currentIndex = corruptItem;
+        state.incoming->state.playing = true;
         incoming = true;
     } else if (piece == QStringLiteral("show-local-preparing")) {
         state.local = localShow(8, 0, false);
@@ -191,7 +213,7 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     };
     if (piece == QStringLiteral("show-hidden")) {
         QTimer::singleShot(300, context, [&fixture] { fixture.clock->advance(10000); });
-    } else if (piece == QStringLiteral("show-incoming-slide")) {
+    } else if (piece == QStringLiteral("show-incoming-slide") || corrupt) {
         // The controls hidden as after a tap, so that the slide shows whole.
         QTimer::singleShot(300, context, [&fixture] {
             if (auto* model = fixture.root->findChild<SlideshowScreenModel*>()) {

@@ -10,7 +10,10 @@
 # clients started here reach this X server; the application's discovery
 # cannot leave the namespace. The PNGs land in the output directory
 # (default /tmp/vistafold-screens), with the application's output beside
-# its shots. ONLY="shell-dark confirm-light" takes only those.
+# its shots. ONLY="shell-dark confirm-light" takes only those. openbox, when
+# installed, manages the windows as a desktop's window manager would. A
+# shot whose piece printed a QML warning is named at the end, and the
+# script then fails.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -53,6 +56,14 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 display=":$(tr -d '[:space:]' <"$work/display")"
+
+if command -v openbox >/dev/null; then
+    ip netns exec "$ns" env DISPLAY="$display" openbox --config-file /dev/null \
+        >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    sleep 0.5
+fi
+warned=()
 
 # The environment of every client: this X server, the software renderer,
 # no D-Bus of the machine's own. `ip netns exec` and `env` exec the command,
@@ -157,7 +168,13 @@ shot_piece() {
     local name=$1
     shift
     wanted "$name" || return 0
-    in_ns "$gallery" "$@" --out "$out/$name.png"
+    local status=0
+    in_ns "$gallery" "$@" --out "$out/$name.png" || status=$?
+    if [[ $status -eq 3 ]]; then
+        warned+=("$name")
+    elif [[ $status -ne 0 ]]; then
+        return "$status"
+    fi
     echo "$out/$name.png"
 }
 
@@ -258,4 +275,25 @@ for mode in light dark; do
         remote-ready remote-disabled remote-reconnecting remote-end-question remote-unconfirmed; do
         shot_piece "$piece-$mode" --piece "$piece" "${flag[@]}"
     done
+    # The remote control in the default window (every option in view) and
+    # in the smallest one (scrolling); the pairing page in both, with a
+    # 30,000-character name, and in Arabic.
+    for size in 820x680 400x500; do
+        shot_piece "remote-ready-$size-$mode" --piece remote-ready --size "$size" "${flag[@]}"
+        shot_piece "pair-page-$size-$mode" --piece pair-page --size "$size" "${flag[@]}"
+        shot_piece "pair-page-long-name-$size-$mode" --piece pair-page-long-name --size "$size" \
+            "${flag[@]}"
+        shot_piece "pair-page-arabic-$size-$mode" --piece pair-page --locale ar --size "$size" \
+            "${flag[@]}"
+    done
+    # A photo that cannot be decoded: in a local show, on the display of an
+    # incoming show, and in the remote control's preview.
+    shot_piece "show-corrupt-$mode" --piece show-corrupt --size 820x680 "${flag[@]}"
+    shot_piece "show-incoming-corrupt-$mode" --piece show-incoming-corrupt --size 820x680 "${flag[@]}"
+    shot_piece "remote-corrupt-$mode" --piece remote-corrupt --size 820x680 "${flag[@]}"
 done
+
+if [[ ${#warned[@]} -gt 0 ]]; then
+    echo "QML warnings in: ${warned[*]} (see their output above)" >&2
+    exit 1
+fi

@@ -9,12 +9,13 @@
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/theme/theme.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/qml_warning_guard.h"
 
 namespace vf::test {
 
 // The root view as start-up builds it, in a window of its own: a theme
 // without animation, a shell on a fake clock whose services do nothing, and
-// the QML screens over it.
+// the QML screens over it. A QML warning while it lives fails the test.
 class ShellFixture {
   public:
     explicit ShellFixture(ThemeInputs inputs = {}, QSize size = {900, 640});
@@ -29,6 +30,8 @@ class ShellFixture {
     QObject* find(const QString& objectName) const;
     QQuickItem* item(const QString& objectName) const;
 
+    // First: it outlives the engine and the views, whose teardown it watches.
+    QmlWarningGuard qmlWarnings;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     QQmlEngine engine;
     QQuickWindow window;

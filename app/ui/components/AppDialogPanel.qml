@@ -47,6 +47,9 @@ Rectangle {
             font.weight: Font.Bold
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            // A title naming a peer ("Delete …?") stays within three lines.
+            maximumLineCount: 3
+            elide: Text.ElideRight
         }
         PlainLabel {
             objectName: "dialogMessage"

@@ -62,6 +62,8 @@ Popup {
             color: Theme.onSurface
             font: Theme.headlineSmall
             wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
         }
         ColumnLayout {
             id: contentColumn

@@ -45,16 +45,24 @@ Item {
         infoItems: Flow {
             width: card.textWidth
             spacing: 10
+            // Each line at most the card's text width, elided.
             PlainLabel {
+                objectName: "tileModel"
+                width: Math.min(implicitWidth, card.textWidth)
                 text: tile.deviceModel.length > 0 ? tile.deviceModel : tile.typeName
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyMedium
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
             PlainLabel {
                 objectName: "tileAddress"
+                width: Math.min(implicitWidth, card.textWidth)
                 text: tile.address
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyMedium
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
         }
     }

@@ -9,7 +9,7 @@ import Vistafold
 Page {
     id: page
     property PairRequestPageModel model
-    readonly property bool compact: page.height - 56 < 550
+    readonly property bool compact: page.model ? page.model.isCompact(page.height) : false
 
     background: null
     StackView.onActivated: if (page.model && page.model.closed) page.closePage()
@@ -43,47 +43,89 @@ Page {
     }
 
     Flickable {
+        id: flick
+        objectName: "pairFlickable"
         anchors.fill: parent
-        contentHeight: column.implicitHeight
+        contentWidth: width
+        contentHeight: column.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ScrollBar.vertical: ScrollBar {
+            objectName: "pairScrollBar"
+            policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+
+        // The groups spread over the page with flexible space between them
+        // (at least one gap) and fixed gaps inside them; taller than its
+        // place (a low window, a long name shown whole), the page scrolls.
         ColumnLayout {
             id: column
-            x: (parent.width - width) / 2
-            width: Math.min(500, page.width) - 32
-            height: Math.max(implicitHeight, page.height - 56)
-            spacing: page.compact ? 8 : 16
+            readonly property real gap: page.compact ? 8 : 16
 
-            Item { Layout.fillHeight: true }
+            x: (flick.width - width) / 2
+            width: Math.min(500, flick.width) - 32
+            height: Math.max(implicitHeight, flick.height)
+            spacing: 0
+
+            Item {
+                Layout.fillHeight: true
+                Layout.minimumHeight: column.gap
+            }
             PlainLabel {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 text: Tr.catalog.text("pairWithThisDevice")
                 color: Theme.onSurface
                 font: page.compact ? Theme.titleMedium : Theme.titleLarge
             }
-            Item { Layout.fillHeight: true }
+            Item {
+                Layout.fillHeight: true
+                Layout.minimumHeight: column.gap
+            }
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
                 name: Devices.deviceTypeIcon(page.model ? page.model.deviceType : 5)
                 size: page.compact ? 80 : 140
                 color: Theme.onSurface
             }
+            // The name as the requester gave it: three lines at most, the
+            // whole of it behind "Show more".
             PlainLabel {
+                id: nameLabel
                 objectName: "requesterName"
+                property bool expanded: false
                 Layout.fillWidth: true
+                Layout.topMargin: column.gap
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                maximumLineCount: nameLabel.expanded ? 2147483647 : 3
+                elide: Text.ElideRight
                 text: page.model ? page.model.name : ""
                 color: Theme.onSurface
                 font: page.compact ? Theme.headlineMedium : Theme.headlineLarge
             }
+            AppTextButton {
+                objectName: "nameMoreButton"
+                Layout.alignment: Qt.AlignHCenter
+                visible: nameLabel.truncated || nameLabel.expanded
+                text: Tr.catalog.text(nameLabel.expanded ? "showLess" : "showMore")
+                onClicked: nameLabel.expanded = !nameLabel.expanded
+            }
             PlainLabel {
                 Layout.fillWidth: true
+                Layout.topMargin: column.gap
                 horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 text: page.model ? page.model.ip : ""
                 color: Theme.onSurfaceVariant
                 font: page.compact ? Theme.bodyMedium : Theme.bodyLarge
             }
-            Item { Layout.fillHeight: true }
+            Item {
+                Layout.fillHeight: true
+                Layout.minimumHeight: column.gap
+            }
             AppTextButton {
                 objectName: "advancedButton"
                 Layout.alignment: Qt.AlignHCenter
@@ -103,7 +145,10 @@ Page {
                     }
                 }
             }
-            Item { Layout.fillHeight: true }
+            Item {
+                Layout.fillHeight: true
+                Layout.minimumHeight: column.gap
+            }
             AnswerButton {
                 objectName: "approveButton"
                 Layout.alignment: Qt.AlignHCenter
@@ -116,13 +161,16 @@ Page {
             AnswerButton {
                 objectName: "declineButton"
                 Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: column.gap
                 compact: page.compact
                 fillColor: "#F44336"
                 iconName: "close"
                 text: Tr.catalog.text("decline")
                 onClicked: page.model.decline()
             }
-            Item { Layout.preferredHeight: Theme.systemPadding }
+            Item {
+                Layout.preferredHeight: Math.max(column.gap, Theme.systemPadding)
+            }
         }
     }
 }

@@ -46,6 +46,14 @@ class PairRequestPageModel : public QObject {
         parts_.editDevice = std::move(editDevice);
     }
 
+    // The page's compact sizes: in a page whose height less its 56-high app
+    // bar is below 550.
+    static constexpr double kAppBarHeight = 56;
+    static constexpr double kCompactBelow = 550;
+    Q_INVOKABLE bool isCompact(double pageHeight) const {
+        return pageHeight - kAppBarHeight < kCompactBelow;
+    }
+
     const FavoriteDevice& pending() const { return pending_; }
     QString name() const { return pending_.displayName(); }
     QString ip() const { return pending_.ip; }

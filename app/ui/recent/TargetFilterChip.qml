@@ -34,6 +34,8 @@ AbstractButton {
         PlainLabel {
             objectName: "chipLabel"
             anchors.verticalCenter: parent.verticalCenter
+            // A device's name is cut short rather than widening the chip.
+            width: Math.min(implicitWidth, 200)
             text: chip.label
             color: Theme.onSurface
             font: Theme.labelLarge

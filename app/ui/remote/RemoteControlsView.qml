@@ -1,9 +1,13 @@
 import QtQuick
+import QtQuick.Controls.Material
 import Vistafold
 
 // The controls of a ready show: the preview, the transport, the photo's
 // information with the connection's status, the options, and the
-// thumbnail strip fixed at the bottom.
+// thumbnail strip fixed at the bottom. The column scrolls above the strip;
+// the preview gives up height first, so that every control stays in view
+// as long as the preview keeps its least height, and the scroll bar shows
+// whenever the column is taller than its place.
 Item {
     id: view
     property bool wide: false
@@ -21,35 +25,51 @@ Item {
     Flickable {
         id: flick
         objectName: "remoteControlsFlickable"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: bar.top
         contentWidth: width
-        contentHeight: column.y + column.height + 16 + view.barHeight
+        contentHeight: column.y + column.height + 16
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        ScrollBar.vertical: ScrollBar {
+            objectName: "remoteControlsScrollBar"
+            policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+
         Column {
             id: column
+            // The height the preview has once the rest of the column is in.
+            readonly property real roomForPreview: flick.height - column.y - 16 - gap.height - transport.height - info.height - options.height
+            readonly property size previewSize: RemoteControl.previewSize(column.width, column.roomForPreview)
+
             x: view.insets.left
             y: 8
             width: view.insets.contentWidth
 
             RemoteSlidePreview {
                 objectName: "remotePreview"
-                width: column.width
-                height: column.width / 1.6
+                // Narrow, the preview keeps the full width between its lines.
+                x: (column.width - width) / 2
+                width: view.wide ? column.previewSize.width : column.width
+                height: column.previewSize.height
                 wide: view.wide
                 pageWidth: view.pageWidth
                 pageHeight: view.pageHeight
-                pageX: column.x
+                pageX: column.x + x
                 pageY: view.pageY + column.y - flick.contentY
             }
 
             Item {
+                id: gap
                 width: 1
                 height: 20
             }
 
             Flow {
+                id: transport
                 objectName: "remoteTransport"
                 x: (column.width - width) / 2
                 width: Math.min(column.width, 96 * 3 + 16)
@@ -87,6 +107,7 @@ Item {
             }
 
             Column {
+                id: info
                 objectName: "remotePhotoInfo"
                 width: column.width
                 topPadding: 20
@@ -136,6 +157,7 @@ Item {
             }
 
             Flow {
+                id: options
                 objectName: "remoteOptions"
                 x: (column.width - width) / 2
                 width: Math.min(column.width, 48 * (RemoteControl.nonMobileTarget ? 5 : 4) + 8 * (RemoteControl.nonMobileTarget ? 4 : 3))

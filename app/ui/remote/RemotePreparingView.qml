@@ -35,13 +35,16 @@ Item {
             }
         }
 
-        // The error text can carry a file name: only plain text.
+        // The error text can carry a file name or the display's name: only
+        // plain text, and a few lines at most.
         PlainLabel {
             objectName: "preparingText"
             width: parent.width
             visible: RemoteControl.progressShown || RemoteControl.failed
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            maximumLineCount: 6
+            elide: Text.ElideRight
             text: RemoteControl.failed ? RemoteControl.errorText : Tr.catalog.text("preparingPhotos")
             color: Theme.onSurface
             font: Theme.bodyLarge

@@ -2,9 +2,10 @@ import QtQuick
 import Vistafold
 
 // One photo of the preview, letterboxed on black: its thumbnail at 512 and,
-// over it, its large preview fading in over 180 ms once decoded (at once
-// when it already was); an error icon over the thumbnail when the preview
-// cannot be read.
+// over it, its large preview at 1280 fading in over 180 ms once decoded (at
+// once when it already was), both contained so that the bars beside the
+// photo stay plain black; the slide's "cannot be shown" mark with the
+// photo's name over the thumbnail when the preview cannot be had.
 Rectangle {
     id: slide
     // The photo's index in show order, as text (the slide's identity).
@@ -15,22 +16,32 @@ Rectangle {
     color: "black"
 
     GalleryThumbnail {
+        objectName: "remoteSlideThumbnail"
         anchors.fill: parent
-        itemKey: RemoteControl.itemKeyOf(slide.itemIndex)
+        itemKey: RemoteControl.itemKeyOf(slide.itemIndex, RemoteControl.itemsRevision)
         thumbnailSize: 512
+        fit: Image.PreserveAspectFit
+        background: "black"
+        placeholderOnError: false
+        fadeIn: false
+    }
+
+    RemoteSlideModel {
+        id: picture
+        itemIndex: slide.itemIndex
+        itemsRevision: RemoteControl.itemsRevision
     }
 
     Image {
         id: preview
         objectName: "remotePreviewImage"
         anchors.fill: parent
-        source: RemoteControl.previewSourceOf(slide.itemIndex)
-        sourceSize.width: 1280
-        sourceSize.height: 1280
+        source: picture.source
         fillMode: Image.PreserveAspectFit
-        asynchronous: true
-        autoTransform: true
-        cache: true
+        smooth: true
+        mipmap: true
+        asynchronous: false
+        cache: false
         opacity: 0
         property bool fadeIn: false
 
@@ -53,11 +64,10 @@ Rectangle {
         }
     }
 
-    AppIcon {
-        anchors.centerIn: parent
-        visible: preview.status === Image.Error
-        name: Icons.imageError
-        size: 40
-        color: "white"
+    SlideUnavailable {
+        objectName: "remoteSlideUnavailable"
+        anchors.fill: parent
+        visible: picture.failed
+        name: RemoteControl.displayNameOf(slide.itemIndex, RemoteControl.itemsRevision)
     }
 }

@@ -9,7 +9,7 @@ Item {
 
     GalleryThumbnail {
         anchors.fill: parent
-        itemKey: RemoteControl.itemKeyAt(thumb.position, RemoteControl.orderRevision)
+        itemKey: RemoteControl.itemKeyAt(thumb.position, RemoteControl.orderRevision, RemoteControl.itemsRevision)
         thumbnailSize: 256
     }
 }

@@ -93,6 +93,8 @@ void RemoteControlModel::rebuild() {
         sessions ? sessions->state().outgoing : none;
     view_ = remoteViewOf(show);
     if (!show) {
+        items_.clear();
+        itemsSessionId_.clear();
         resetPreparation();
         emit changed();
         if (pageOpen_) {
@@ -101,6 +103,11 @@ void RemoteControlModel::rebuild() {
         return;
     }
     alias_ = show->target.alias;
+    if (show->sessionId != itemsSessionId_ || show->items != items_) {
+        itemsSessionId_ = show->sessionId;
+        items_ = show->items;
+        ++itemsRevision_;
+    }
     followPreparation(*show);
     fraction_ = preparingFraction(show->progressDone, show->progressTotal);
     errorText_ = show->errorText;
@@ -180,9 +187,9 @@ const GalleryItem* itemOf(const GallerySessionNotifier* sessions, int itemIndex)
 
 }  // namespace
 
-QString RemoteControlModel::itemKeyAt(int position, int orderRevision) const {
+QString RemoteControlModel::itemKeyAt(int position, int orderRevision, int itemsRevision) const {
     Q_UNUSED(orderRevision)
-    return itemKeyOf(itemIndexAt(position));
+    return itemKeyOf(itemIndexAt(position), itemsRevision);
 }
 
 int RemoteControlModel::itemIndexAt(int position) const {
@@ -197,17 +204,21 @@ int RemoteControlModel::itemIndexAt(int position) const {
         .value_or(-1);
 }
 
-QString RemoteControlModel::itemKeyOf(int itemIndex) const {
+QString RemoteControlModel::itemKeyOf(int itemIndex, int itemsRevision) const {
+    Q_UNUSED(itemsRevision)
     const GalleryItem* item = itemOf(parts_.seams.sessions.get(), itemIndex);
     return item ? galleryItemKey(*item) : QString();
 }
 
-QUrl RemoteControlModel::previewSourceOf(int itemIndex) const {
+QString RemoteControlModel::displayNameOf(int itemIndex, int itemsRevision) const {
+    Q_UNUSED(itemsRevision)
     const GalleryItem* item = itemOf(parts_.seams.sessions.get(), itemIndex);
-    if (!item || item->kind != GalleryItemKind::desktopFile || !item->path) {
-        return {};
-    }
-    return QUrl::fromLocalFile(*item->path);
+    return item ? item->displayName : QString();
+}
+
+std::optional<GalleryItem> RemoteControlModel::photo(int itemIndex) const {
+    const GalleryItem* item = itemOf(parts_.seams.sessions.get(), itemIndex);
+    return item ? std::optional<GalleryItem>(*item) : std::nullopt;
 }
 
 QCoro::Task<> RemoteControlModel::send(QString action, Json value) {

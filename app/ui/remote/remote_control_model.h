@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include "app/core/base/date_time.h"
+#include "app/gallery/library/gallery_item.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "app/ui/remote/remote_controls.h"
 
@@ -76,6 +77,9 @@ class RemoteControlModel : public QObject {
     // The transition's name ("slide", "fade", …).
     Q_PROPERTY(QString transitionName READ transitionName NOTIFY changed)
     Q_PROPERTY(int orderRevision READ orderRevision NOTIFY changed)
+    // Raised whenever the show's photos change (another show, another list):
+    // bindings that ask for a photo by its index pass it along.
+    Q_PROPERTY(int itemsRevision READ itemsRevision NOTIFY changed)
   public:
     // The ring shows after this much preparation.
     static constexpr int kProgressDelayMs = 500;
@@ -133,6 +137,7 @@ class RemoteControlModel : public QObject {
     QString transitionName() const { return transitionName_; }
     // The order's revision as QML takes it (it wraps past 2^31 changes).
     int orderRevision() const { return static_cast<int>(orderRevision_); }
+    int itemsRevision() const { return itemsRevision_; }
 
     // The page's life: the ring's wait starts afresh for each page.
     Q_INVOKABLE void pageOpened();
@@ -141,16 +146,23 @@ class RemoteControlModel : public QObject {
 
     // The layout is wide in a window wider than 500.
     Q_INVOKABLE bool isWide(double width) const { return isWideRemoteLayout(width); }
+    // The preview's size in the column (remotePreviewSize).
+    Q_INVOKABLE QSizeF previewSize(double columnWidth, double roomHeight) const {
+        return remotePreviewSize(columnWidth, roomHeight);
+    }
     // The item key of the photo at a display position (for its thumbnail).
-    // A binding passes the order's revision so that it follows the order.
-    Q_INVOKABLE QString itemKeyAt(int position, int orderRevision = 0) const;
+    // A binding passes the order's and the photos' revisions so that it
+    // follows both.
+    Q_INVOKABLE QString itemKeyAt(int position, int orderRevision = 0, int itemsRevision = 0) const;
     // The photo at a display position (its index in show order), or -1.
     Q_INVOKABLE int itemIndexAt(int position) const;
-    // The item key of a photo by its index in show order; empty for none.
-    Q_INVOKABLE QString itemKeyOf(int itemIndex) const;
-    // The file of a photo for its large preview; empty for a library photo
-    // or none.
-    Q_INVOKABLE QUrl previewSourceOf(int itemIndex) const;
+    // A photo by its index in show order (a binding passes itemsRevision):
+    // its item key, its name, and the file for its large preview (empty for
+    // a library photo); empty for none.
+    Q_INVOKABLE QString itemKeyOf(int itemIndex, int itemsRevision = 0) const;
+    Q_INVOKABLE QString displayNameOf(int itemIndex, int itemsRevision = 0) const;
+    // The photo itself (for its large preview), or none.
+    std::optional<GalleryItem> photo(int itemIndex) const;
 
     // The controls. Each does nothing while it is disabled; the toggles send
     // the negation of the current value.
@@ -202,6 +214,11 @@ class RemoteControlModel : public QObject {
     int intervalSeconds_ = 5;
     QString transitionName_;
     qint64 orderRevision_ = 0;
+    int itemsRevision_ = 0;
+    // The photos itemsRevision_ stands for: the show and its list (shared
+    // with the session's, so comparing is quick while it is unchanged).
+    QString itemsSessionId_;
+    QList<GalleryItem> items_;
 
     // The preview's direction and what it was last shown.
     bool forward_ = true;

@@ -52,6 +52,13 @@ RemoteControls remoteControlsOf(const OutgoingGallerySession& show) {
     return controls;
 }
 
+QSizeF remotePreviewSize(double columnWidth, double roomHeight) {
+    const double width = std::max(0.0, columnWidth);
+    const double full = width / kRemotePreviewAspect;
+    const double height = std::min(full, std::max(roomHeight, kRemotePreviewMinHeight));
+    return {height * kRemotePreviewAspect, height};
+}
+
 std::optional<QString> remoteFlingAction(double velocity) {
     if (std::abs(velocity) < kRemoteFlingSpeed) {
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,19 @@ inline bool isWideRemoteLayout(double width) {
 }
 // A fling on the preview counts from this speed, in logical pixels a second.
 inline constexpr double kRemoteFlingSpeed = 150;
+
+// The preview of the controls view keeps this aspect ratio (width : height)
+// and is never drawn lower than kRemotePreviewMinHeight while the column is
+// wide enough for that; the page scrolls below that.
+inline constexpr double kRemotePreviewAspect = 1.6;
+inline constexpr double kRemotePreviewMinHeight = 160;
+
+// The preview's size in a column that wide, given the height left for it
+// once the transport, the photo's information and the options are laid out
+// above the strip: the column's full width while that fits, else lowered
+// (and narrowed, keeping its ratio) until everything fits, but not below
+// the minimum height.
+QSizeF remotePreviewSize(double columnWidth, double roomHeight);
 
 // What the remote control screen shows of an outgoing show.
 enum class RemoteView {

@@ -61,6 +61,9 @@ Item {
                 color: host.foreground
                 font: Theme.bodyMedium
                 wrapMode: Text.Wrap
+                // A peer's name in the text cannot make the bar unbounded.
+                maximumLineCount: 4
+                elide: Text.ElideRight
             }
             AppTextButton {
                 objectName: "snackBarAction"

@@ -61,23 +61,35 @@ FormDialog {
         }
     }
 
-    Slider {
-        id: slider
-        objectName: "intervalSlider"
+    // The slider with its value shown over the handle while pressed (this
+    // slider lacks that label). The label hangs on the handle, so that it
+    // moves with it and no position of its own is worked out from the
+    // slider's layout.
+    Item {
         Layout.fillWidth: true
         Layout.topMargin: 24
-        from: choice.minimum
-        to: choice.maximum
-        stepSize: 1
-        snapMode: Slider.SnapAlways
-        value: choice.selectedSeconds
-        onMoved: choice.slideTo(slider.value)
+        implicitHeight: slider.implicitHeight
 
-        // The value label over the handle, which this slider lacks.
+        Slider {
+            id: slider
+            objectName: "intervalSlider"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            from: choice.minimum
+            to: choice.maximum
+            stepSize: 1
+            snapMode: Slider.SnapAlways
+            value: choice.selectedSeconds
+            onMoved: choice.slideTo(slider.value)
+        }
+
+        // Over the handle: the handle's position is the slider's own.
         Rectangle {
+            objectName: "intervalValueLabel"
+            parent: slider.handle
             visible: slider.pressed
-            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - slider.handle.width) + slider.handle.width / 2 - width / 2
-            y: slider.topPadding - height - 4
+            x: (slider.handle.width - width) / 2
+            y: -height - 8
             width: Math.max(28, valueLabel.implicitWidth + 12)
             height: 28
             radius: 14

@@ -69,13 +69,11 @@ Rectangle {
         visible: picture.spinner
     }
 
-    AppIcon {
+    // The display never learns the photos' names: the mark alone.
+    SlideUnavailable {
         objectName: "slideError"
-        anchors.centerIn: parent
+        anchors.fill: parent
         visible: picture.showError
-        name: Icons.imageError
-        size: 64
-        color: Qt.rgba(1, 1, 1, 0.54)
     }
 
     // A tonal icon button.

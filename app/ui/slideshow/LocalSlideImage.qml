@@ -2,8 +2,9 @@ import QtQuick
 import Vistafold
 
 // A photo of a local show: its 512 thumbnail on black below, the picture at
-// the display edge above, fading in over 180 ms once it is ready, and an
-// error mark over the thumbnail when the picture cannot be had.
+// the display edge above, fading in over 180 ms once it is ready, and the
+// slide's "cannot be shown" mark with the photo's name when the picture
+// cannot be had (over the thumbnail when that could be read).
 Rectangle {
     id: slide
     required property SlideshowScreenModel screenModel
@@ -28,6 +29,10 @@ Rectangle {
         height: width
         itemKey: slide.screenModel.itemKey(slide.item)
         thumbnailSize: 512
+        fit: Image.PreserveAspectFit
+        background: "black"
+        placeholderOnError: false
+        fadeIn: false
     }
 
     Image {
@@ -60,12 +65,10 @@ Rectangle {
         }
     }
 
-    AppIcon {
+    SlideUnavailable {
         objectName: "slideError"
-        anchors.centerIn: parent
+        anchors.fill: parent
         visible: picture.failed
-        name: Icons.imageError
-        size: 64
-        color: Qt.rgba(1, 1, 1, 0.54)
+        name: picture.name
     }
 }

@@ -79,6 +79,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
                 co_return;
             }
             thumbnailSource_ = SlidePictureStore::sourceOf(key);
+            emit thumbnailSourceChanged();
             emit changed();
         } catch (const std::exception&) {
             // A thumbnail that is no picture is not shown.
@@ -98,6 +99,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
                 co_return;
             }
             displaySource_ = SlidePictureStore::sourceOf(key);
+            emit displaySourceChanged();
         } catch (const std::exception&) {
             if (!self) {
                 co_return;
@@ -205,6 +207,13 @@ QCoro::Task<> LocalSlideModel::load() {
         source_ = SlidePictureStore::sourceOf(key);
     }
     emit changed();
+}
+
+QString LocalSlideModel::name() const {
+    if (!screen_ || item_ < 0 || item_ >= screen_->localItems().size()) {
+        return QString();
+    }
+    return screen_->localItems().at(item_).displayName;
 }
 
 void LocalSlideModel::pictureShown() {

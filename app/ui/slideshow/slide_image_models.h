@@ -30,8 +30,11 @@ class IncomingSlideModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int orderRevision MEMBER orderRevision_ NOTIFY inputsChanged)
     Q_PROPERTY(int displayEdge MEMBER displayEdge_ NOTIFY inputsChanged)
     Q_PROPERTY(bool peerReachable MEMBER peerReachable_ NOTIFY inputsChanged)
-    Q_PROPERTY(QString thumbnailSource READ thumbnailSource NOTIFY changed)
-    Q_PROPERTY(QString displaySource READ displaySource NOTIFY changed)
+    // Each picture's source has a signal of its own: an Image whose source
+    // turns ready at once calls back into this model while its source is
+    // being set, and must not see that binding run again.
+    Q_PROPERTY(QString thumbnailSource READ thumbnailSource NOTIFY thumbnailSourceChanged)
+    Q_PROPERTY(QString displaySource READ displaySource NOTIFY displaySourceChanged)
     Q_PROPERTY(bool spinner READ spinner NOTIFY changed)
     Q_PROPERTY(bool showError READ showError NOTIFY changed)
     Q_PROPERTY(bool showRetry READ showRetry NOTIFY changed)
@@ -55,6 +58,8 @@ class IncomingSlideModel : public QObject, public QQmlParserStatus {
   signals:
     void inputsChanged();
     void changed();
+    void thumbnailSourceChanged();
+    void displaySourceChanged();
 
   private:
     void configure();
@@ -87,6 +92,8 @@ class LocalSlideModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int displayEdge MEMBER displayEdge_ NOTIFY inputsChanged)
     Q_PROPERTY(QString source READ source NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // The photo's name, for the slide that cannot show it.
+    Q_PROPERTY(QString name READ name NOTIFY inputsChanged)
   public:
     explicit LocalSlideModel(QObject* parent = nullptr);
     ~LocalSlideModel() override;
@@ -96,6 +103,7 @@ class LocalSlideModel : public QObject, public QQmlParserStatus {
 
     QString source() const { return source_; }
     bool failed() const { return failed_; }
+    QString name() const;
 
     // The picture's first frame was drawn.
     Q_INVOKABLE void pictureShown();

@@ -8,6 +8,7 @@
 
 #include "app/ui/shell/app_root.h"
 #include "app/ui/theme/theme.h"
+#include "tests/support/qml_warning_guard.h"
 
 using namespace vf;
 
@@ -16,6 +17,8 @@ Q_DECLARE_METATYPE(QList<QRect>)
 namespace {
 
 struct Views {
+    test::QmlWarningGuard qmlWarnings;
+
     Views() {
         engine.addImportPath(QString::fromLatin1(kQmlImportPath));
         auto* theme = new Theme(&engine);

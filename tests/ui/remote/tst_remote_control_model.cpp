@@ -49,6 +49,9 @@ class TestRemoteControlModel : public QObject {
     void onePhotoKeepsOnlyTheThumbnails();
     void narrowUpTo500_data();
     void narrowUpTo500();
+    void previewGivesUpHeightFirst_data();
+    void previewGivesUpHeightFirst();
+    void photosByIndexFollowAnotherShow();
     void ringAppearsAfterHalfASecond();
     void quickPreparationNeverShowsTheRing();
     void anotherPreparationWaitsAgain();
@@ -274,6 +277,53 @@ void TestRemoteControlModel::narrowUpTo500() {
     QFETCH(double, width);
     QFETCH(bool, wide);
     QCOMPARE(isWideRemoteLayout(width), wide);
+}
+
+void TestRemoteControlModel::previewGivesUpHeightFirst_data() {
+    QTest::addColumn<double>("columnWidth");
+    QTest::addColumn<double>("room");
+    QTest::addColumn<QSizeF>("size");
+    // A 500-wide column would give a 312.5-high preview.
+    QTest::newRow("room to spare") << 500.0 << 600.0 << QSizeF(500, 312.5);
+    QTest::newRow("exactly enough") << 500.0 << 312.5 << QSizeF(500, 312.5);
+    QTest::newRow("default window: lowered and narrowed") << 500.0 << 196.0 << QSizeF(313.6, 196);
+    QTest::newRow("below the least height: scrolls") << 500.0 << 90.0 << QSizeF(256, 160);
+    QTest::newRow("no room at all") << 500.0 << -40.0 << QSizeF(256, 160);
+    QTest::newRow("narrow column, lower than the least height")
+        << 200.0 << 600.0 << QSizeF(200, 125);
+    QTest::newRow("no column yet") << 0.0 << 300.0 << QSizeF(0, 0);
+}
+
+void TestRemoteControlModel::previewGivesUpHeightFirst() {
+    QFETCH(double, columnWidth);
+    QFETCH(double, room);
+    QFETCH(QSizeF, size);
+    const QSizeF got = remotePreviewSize(columnWidth, room);
+    QVERIFY2(qAbs(got.width() - size.width()) < 0.01 && qAbs(got.height() - size.height()) < 0.01,
+             qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
+}
+
+// Bindings that ask for a photo by its index pass the photos' revision: it
+// moves when another show's photos replace the list, and the answers with it.
+void TestRemoteControlModel::photosByIndexFollowAnotherShow() {
+    ModelRig rig;
+    OutgoingGallerySession first = test::outgoingShow(3);
+    rig.publish(first);
+    RemoteControlModel& m = *rig.model;
+    const int revision = m.itemsRevision();
+    QCOMPARE(m.displayNameOf(1, revision), first.items[1].displayName);
+    // A new state of the same show: the photos did not change.
+    OutgoingGallerySession next = first;
+    next.state.currentIndex = 2;
+    rig.publish(next);
+    QCOMPARE(m.itemsRevision(), revision);
+    OutgoingGallerySession other = test::outgoingShow(3, {}, QStringLiteral("c3d4"));
+    other.items[1].displayName = QStringLiteral("another.jpg");
+    rig.publish(other);
+    QVERIFY(m.itemsRevision() != revision);
+    QCOMPARE(m.displayNameOf(1, m.itemsRevision()), QStringLiteral("another.jpg"));
+    QCOMPARE(m.itemKeyOf(1, m.itemsRevision()), galleryItemKey(other.items[1]));
+    QCOMPARE(m.displayNameOf(3, m.itemsRevision()), QString());
 }
 
 void TestRemoteControlModel::ringAppearsAfterHalfASecond() {

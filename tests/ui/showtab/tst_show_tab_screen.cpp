@@ -52,6 +52,7 @@ class TestShowTabScreen : public QObject {
     void tapStartsTheShowOnTheTappedTile_data();
     void tapStartsTheShowOnTheTappedTile();
     void peerNamesShowAsText();
+    void hostilePeerTextsStayOnTheirCard();
     void ringUntilTheLibraryIsLoaded();
 
   private:
@@ -144,6 +145,27 @@ void TestShowTabScreen::peerNamesShowAsText() {
     QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
     QCOMPARE(itemNamed(tile, QStringLiteral("tileAddress"))->property("text").toString(),
              QStringLiteral("10.0.0.3"));
+}
+
+// A peer whose name, model and address are each far wider than the window:
+// every line stays on its card, elided.
+void TestShowTabScreen::hostilePeerTextsStayOnTheirCard() {
+    Device hostile = peer(QStringLiteral("Tablet ").repeated(4000), QString(300, QLatin1Char('9')));
+    hostile.deviceModel = QString(30000, QLatin1Char('M'));
+    model_->setNearbyDevices({hostile}, false);
+    QQuickItem* card = nullptr;
+    QTRY_VERIFY((card = itemNamed(waitForItem(QStringLiteral("visibleTile0")),
+                                  QStringLiteral("deviceCard"))) &&
+                card->width() > 0);
+    const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    for (const QString& name : {QStringLiteral("tileTitle"), QStringLiteral("tileModel"),
+                                QStringLiteral("tileAddress")}) {
+        QQuickItem* line = itemNamed(card, name);
+        QVERIFY2(line, qPrintable(name));
+        const QRectF rect = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        QVERIFY2(cardRect.contains(rect), qPrintable(name));
+        QVERIFY2(line->property("truncated").toBool(), qPrintable(name));
+    }
 }
 
 void TestShowTabScreen::ringUntilTheLibraryIsLoaded() {

@@ -6,6 +6,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translation_provider.h"
 #include "app/ui/shell/app_root.h"
+#include "tests/support/qml_warning_guard.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -35,6 +36,7 @@ void TestTr::isTheEnginesProviderOverTheLocaleSettings() {
     replaceLocaleSettings(
         std::make_unique<LocaleSettings>(std::make_unique<ResourceCatalogLoader>()));
     {
+        test::QmlWarningGuard qmlWarnings;
         QQmlEngine engine;
         engine.addImportPath(QString::fromLatin1(kQmlImportPath));
         QQmlComponent component(&engine);
