@@ -58,16 +58,28 @@ QString Reply::message() const {
     return {};
 }
 
+namespace {
+
+// The reply's JSON with its keys in the written order.
+std::optional<Json> inWrittenOrder(const PeerResponse& response) {
+    if (!response.json) {
+        return std::nullopt;
+    }
+    return Json::parse(response.body.constBegin(), response.body.constEnd());
+}
+
+}  // namespace
+
 Reply fetchReply(QCoro::Task<PeerResponse> task, int timeoutMs) {
     Reply reply;
     try {
         const PeerResponse r = runTask(std::move(task), timeoutMs);
         reply.status = r.status;
-        reply.json = r.json;
+        reply.json = inWrittenOrder(r);
     } catch (const PeerHttpError& e) {
         if (e.response()) {
             reply.status = e.response()->status;
-            reply.json = e.response()->json;
+            reply.json = inWrittenOrder(*e.response());
         }
     }
     return reply;

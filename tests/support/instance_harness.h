@@ -44,7 +44,9 @@ struct Instance {
 int freeLocalPort();
 
 // The status and JSON body of a request, whatever the status (-1 when no
-// reply arrived).
+// reply arrived). The body's objects keep their keys in the order the peer
+// wrote them (the client's own reading sorts them), so that a test sees
+// the order a route writes.
 struct Reply {
     int status = -1;
     std::optional<Json> json;
