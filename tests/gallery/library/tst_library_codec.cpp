@@ -186,8 +186,8 @@ void TestLibraryCodec::readsItemsLeniently() {
 
 void TestLibraryCodec::storedDocumentsReadBackEqual_data() {
     QTest::addColumn<QByteArray>("document");
-    QTest::newRow("item time a bare date")
-        << QByteArray(R"({"version":1,"workingSelection":{"orderedItems":[{"modifiedAt":"2024-05-01"}]}})");
+    QTest::newRow("item time a bare date") << QByteArray(
+        R"({"version":1,"workingSelection":{"orderedItems":[{"modifiedAt":"2024-05-01"}]}})");
     QTest::newRow("local item times in a recent show") << documentWith(
         R"([{"id":"a","orderedItems":[{"modifiedAt":"2024-05-01T14:03:07.250125",)"
         R"("takenAt":"2024-05-01T14:03"}],"selectionHash":"h","generatedTitle":"T",)"
