@@ -2,15 +2,24 @@
 # Builds the application and the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer into ./build-asan (or $VF_ASAN_BUILD_DIR) and
 # runs the unit tests (CTest label `unit`: no root, network namespaces or
-# display). Any sanitizer report fails its test, and so the run.
+# display), then starts the real program and quits it (as root, inside a
+# network namespace of the script's own, with a temporary HOME). Any
+# sanitizer report fails its test or the start, and so the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VF_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="${VF_JOBS:-$(nproc)}"
 bash "$root/scripts/install-deps.sh"
 
+# Through ccache when it is there, as scripts/build.sh builds.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+  export CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
@@ -26,5 +35,6 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPT
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-cd "$build"
-ctest --output-on-failure --parallel "$jobs" --timeout 900 -L "$label"
+(cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -L "$label")
+
+bash "$root/scripts/sanitizers/start-and-quit.sh" "$build/bin/lumenhost"

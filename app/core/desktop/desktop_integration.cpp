@@ -96,8 +96,13 @@ DesktopIntegration* desktopIntegration() {
 }
 
 DesktopIntegration& installDesktopIntegration(std::unique_ptr<DesktopIntegration> desktop) {
+    Q_ASSERT(desktop);
     installed() = std::move(desktop);
     return *installed();
+}
+
+void removeDesktopIntegration() {
+    installed().reset();
 }
 
 }  // namespace vf

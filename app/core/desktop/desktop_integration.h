@@ -73,9 +73,12 @@ class DesktopIntegration : public QObject {
     std::function<ThemeMode()> themeMode_;
 };
 
-// The process's desktop integration; null before the desktop start made it
-// (and on platforms without one).
+// The process's desktop integration; null before the desktop start made it,
+// after it was removed (and on platforms without one).
 DesktopIntegration* desktopIntegration();
+// Makes `desktop` (not null) the process's one and returns it.
 DesktopIntegration& installDesktopIntegration(std::unique_ptr<DesktopIntegration> desktop);
+// Destroys the installed one, if any.
+void removeDesktopIntegration();
 
 }  // namespace vf

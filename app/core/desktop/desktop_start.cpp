@@ -38,7 +38,7 @@ QCoro::Task<bool> desktopStart(const QStringList& arguments, PersistenceService&
         installDesktopIntegration(std::make_unique<DesktopIntegration>(systemDesktopPlatform()));
     // Gone with the event loop, while the application object still exists.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     [] { installDesktopIntegration(nullptr); });
+                     [] { removeDesktopIntegration(); });
     desktop.sleep().start();
     co_await setUpDesktop(desktop, arguments, persistence);
     co_return false;

@@ -33,7 +33,6 @@ LoadedLibrary readLibraryDocument(LibraryFileSystem& fs, const QString& path,
                                   const QString& genericTitle) {
     LoadedLibrary loaded{decodeGalleryLibrary(fs.readAll(path)), false};
     for (RecentAlbum& album : loaded.library.history) {
-        album.orderedItems = withUtcModifiedAt(std::move(album.orderedItems));
         const bool isExport = std::any_of(album.orderedItems.cbegin(), album.orderedItems.cend(),
                                           &isPhotoLibraryUrlItem);
         if (isExport && album.generatedTitle != genericTitle) {
@@ -41,7 +40,6 @@ LoadedLibrary readLibraryDocument(LibraryFileSystem& fs, const QString& path,
             loaded.titlesChanged = true;
         }
     }
-    loaded.library.workingItems = withUtcModifiedAt(std::move(loaded.library.workingItems));
     return loaded;
 }
 

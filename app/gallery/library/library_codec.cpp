@@ -222,7 +222,10 @@ GalleryItem galleryItemFromJson(const json& object) {
     item.sourceAlbumName = optionalText(object, "sourceAlbumName");
     item.takenAt = lenientDate(object, "takenAt");
     item.size = optionalNumber(object, "size");
-    item.modifiedAt = lenientDate(object, "modifiedAt");
+    // Kept as UTC, as it is written; a text without a zone is this
+    // machine's local time, the same instant.
+    const std::optional<DateTime> modifiedAt = lenientDate(object, "modifiedAt");
+    item.modifiedAt = modifiedAt ? std::optional(modifiedAt->toUtc()) : std::nullopt;
     return item;
 }
 

@@ -39,7 +39,9 @@ QByteArray encodeGalleryLibrary(const QList<GalleryItem>& workingItems,
 
 // The file's objects to records, leniently: unknown keys are ignored, null
 // counts as absent, numbers are cut toward zero. A wrong type, a missing
-// required key or a bad required date-time throws LibraryFormatError.
+// required key or a bad required date-time throws LibraryFormatError. A
+// file's modification time is read as UTC (a text without a zone names the
+// local time of that instant), so a record reads back as it was written.
 GalleryItem galleryItemFromJson(const nlohmann::json& json);
 RecentAlbumTarget recentAlbumTargetFromJson(const nlohmann::json& json);
 RecentAlbum recentAlbumFromJson(const nlohmann::json& json);

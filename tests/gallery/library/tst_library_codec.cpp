@@ -81,6 +81,8 @@ class TestLibraryCodec : public QObject {
     void decodesWhatItEncodes();
     void readsItemsLeniently_data();
     void readsItemsLeniently();
+    void storedDocumentsReadBackEqual_data();
+    void storedDocumentsReadBackEqual();
     void readsTargetsLeniently_data();
     void readsTargetsLeniently();
     void rejectsDocumentsThatBreakTheRules_data();
@@ -168,12 +170,46 @@ void TestLibraryCodec::readsItemsLeniently_data() {
                                         i.modifiedAt = DateTime{kInstant, true};
                                         return i;
                                     }();
+    QTest::newRow("modifiedAt without a zone is that local instant")
+        << QByteArray(R"({"modifiedAt":"2024-05-01T14:03:07.250"})") << [] {
+               GalleryItem i;
+               i.modifiedAt = DateTime{kInstant, true};
+               return i;
+           }();
 }
 
 void TestLibraryCodec::readsItemsLeniently() {
     QFETCH(QByteArray, object);
     QFETCH(GalleryItem, expected);
     QCOMPARE(galleryItemFromJson(json::parse(object.toStdString())), expected);
+}
+
+void TestLibraryCodec::storedDocumentsReadBackEqual_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("item time a bare date") << QByteArray(
+        R"({"version":1,"workingSelection":{"orderedItems":[{"modifiedAt":"2024-05-01"}]}})");
+    QTest::newRow("local item times in a recent show") << documentWith(
+        R"([{"id":"a","orderedItems":[{"modifiedAt":"2024-05-01T14:03:07.250125",)"
+        R"("takenAt":"2024-05-01T14:03"}],"selectionHash":"h","generatedTitle":"T",)"
+        R"("createdAt":"2024-05-01T14:03:07.250","pinned":false,"targets":[)" +
+        kTarget + "]}]");
+    QTest::newRow("item time with an offset, taken time in UTC")
+        << documentWith("[]", R"([{"modifiedAt":"2024-05-01 13:03:07.250+0100",)"
+                              R"("takenAt":"2024-05-01T12:03:07.250Z"}])");
+}
+
+// What a start reads is saved again and read by the next start: the records
+// and their instants stay as they were.
+void TestLibraryCodec::storedDocumentsReadBackEqual() {
+    QFETCH(QByteArray, document);
+    const DecodedLibrary first = decodeGalleryLibrary(document);
+    const QByteArray written =
+        encodeGalleryLibrary(first.workingItems, first.modifiedAt, first.history);
+    const DecodedLibrary again = decodeGalleryLibrary(written);
+    QCOMPARE(again.workingItems, first.workingItems);
+    QCOMPARE(again.modifiedAt, first.modifiedAt);
+    QCOMPARE(again.history, first.history);
+    QCOMPARE(encodeGalleryLibrary(again.workingItems, again.modifiedAt, again.history), written);
 }
 
 void TestLibraryCodec::readsTargetsLeniently_data() {
