@@ -1,7 +1,5 @@
 #include "app/core/startup/screen_wiring.h"
 
-#include "app/core/startup/startup.h"
-
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
@@ -14,6 +12,7 @@
 #include "app/core/settings/settings_notifier.h"
 #include "app/core/startup/selection_wiring.h"
 #include "app/core/startup/settings_wiring.h"
+#include "app/core/startup/ui_startup_options.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/renditions/gallery_preview.h"
