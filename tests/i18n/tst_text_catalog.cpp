@@ -193,6 +193,7 @@ QList<EnglishRow> englishRows() {
     row("filterDevices", kPlain, QStringLiteral("Filter devices"));
     row("showMore", kPlain, QStringLiteral("Show more"));
     row("showLess", kPlain, QStringLiteral("Show less"));
+    row("showTooManyPhotos", kPlain, QStringLiteral("A show can hold at most 10,000 photos"));
     row("filteredDevicesHint", kPlain,
         QStringLiteral(
             "Filtered and hidden devices appear here. If a device is missing, make sure it is on "
@@ -410,7 +411,7 @@ void TestTextCatalog::everyEnglishKeyIsCovered() {
     QSet<QString> keys(englishCatalogData()->texts.keyBegin(),
                        englishCatalogData()->texts.keyEnd());
     keys.insert(QStringLiteral("languageName"));
-    QCOMPARE(keys.size(), 227);
+    QCOMPARE(keys.size(), 228);
     QSet<QString> expected;
     for (const EnglishRow& r : englishRows()) {
         expected.insert(QString::fromLatin1(r.key));
