@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace vf::test {
@@ -110,6 +111,22 @@ bool NetNamespace::bridge(const NetNamespace& hub,
         }
     }
     return true;
+}
+
+QString reportLine(const QString& output, const QString& prefix) {
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+int reportValue(const QString& line, const QString& name) {
+    const QRegularExpression re(QStringLiteral("\\b") + QRegularExpression::escape(name) +
+                                QStringLiteral("=(-?\\d+)"));
+    const QRegularExpressionMatch m = re.match(line);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 }  // namespace vf::test

@@ -60,4 +60,11 @@ class NetNamespace {
     bool ok_ = false;
 };
 
+// The children of the namespace tests report on lines such as
+// "STATS dropped=3 peak=8": the first line of `output` that starts with
+// `prefix`, or an empty string.
+QString reportLine(const QString& output, const QString& prefix);
+// The integer after "name=" on such a line; -1 when it is missing.
+int reportValue(const QString& line, const QString& name);
+
 }  // namespace vf::test

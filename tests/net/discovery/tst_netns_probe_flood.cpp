@@ -257,22 +257,6 @@ bool isChild(int argc, char** argv) {
            (qstrcmp(argv[1], "--flood-listen") == 0 || qstrcmp(argv[1], "--flood") == 0);
 }
 
-int statOf(const QString& stats, const QString& name) {
-    const QRegularExpression re(QStringLiteral("\\b") + name + QStringLiteral("=(\\d+)"));
-    const QRegularExpressionMatch m = re.match(stats);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The line of the output that starts with `prefix`.
-QString lineOf(const QString& output, const QString& prefix) {
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(prefix)) {
-            return line;
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 class TestNetnsProbeFlood : public QObject {
@@ -313,35 +297,35 @@ void TestNetnsProbeFlood::floodStaysBoundedAndPeersAreStillServed() {
     QVERIFY2(listener.waitFor(QStringLiteral("STATS"), 200000) >= 0,
              qPrintable(listener.output().right(4000)));
     const QString output = listener.output();
-    const QString stats = lineOf(output, QStringLiteral("STATS"));
+    const QString stats = reportLine(output, QStringLiteral("STATS"));
     qInfo().noquote() << stats;
 
     // The datagrams reached the real listener (UDP may lose some on a busy
     // machine: the peer's burst comes after half of them); the queue's
     // bounds held.
-    QVERIFY(statOf(stats, QStringLiteral("announcements")) > kFloodCount / 2);
-    QVERIFY(statOf(stats, QStringLiteral("announcements")) <= kFloodCount + 3);
-    QVERIFY(statOf(stats, QStringLiteral("peakinflight")) >= 1);
-    QVERIFY(statOf(stats, QStringLiteral("peakinflight")) <= 8);
-    QVERIFY(statOf(stats, QStringLiteral("peakqueued")) <= 256);
-    QVERIFY(statOf(stats, QStringLiteral("dropped")) > 0);
-    QVERIFY(statOf(stats, QStringLiteral("remembered")) <= 1024);
-    QVERIFY(statOf(stats, QStringLiteral("presence")) <= 1025);
+    QVERIFY(reportValue(stats, QStringLiteral("announcements")) > kFloodCount / 2);
+    QVERIFY(reportValue(stats, QStringLiteral("announcements")) <= kFloodCount + 3);
+    QVERIFY(reportValue(stats, QStringLiteral("peakinflight")) >= 1);
+    QVERIFY(reportValue(stats, QStringLiteral("peakinflight")) <= 8);
+    QVERIFY(reportValue(stats, QStringLiteral("peakqueued")) <= 256);
+    QVERIFY(reportValue(stats, QStringLiteral("dropped")) > 0);
+    QVERIFY(reportValue(stats, QStringLiteral("remembered")) <= 1024);
+    QVERIFY(reportValue(stats, QStringLiteral("presence")) <= 1025);
     // One warning, with the count.
-    QCOMPARE(statOf(stats, QStringLiteral("warnings")), 1);
+    QCOMPARE(reportValue(stats, QStringLiteral("warnings")), 1);
     QVERIFY2(output.contains(QStringLiteral("WARNING Dropped %1 discovery probes")
-                                 .arg(statOf(stats, QStringLiteral("dropped")))),
+                                 .arg(reportValue(stats, QStringLiteral("dropped")))),
              qPrintable(output.right(4000)));
 
     // The real peer was greeted, and the heartbeat's check of it answered,
     // while the flood's probes still waited.
-    const QString greeted = lineOf(output, QStringLiteral("GREETED"));
+    const QString greeted = reportLine(output, QStringLiteral("GREETED"));
     QVERIFY2(!greeted.isEmpty(), qPrintable(output.right(4000)));
-    QVERIFY2(statOf(greeted, QStringLiteral("queued")) > 0, qPrintable(greeted));
-    const QString rechecked = lineOf(output, QStringLiteral("RECHECKED"));
+    QVERIFY2(reportValue(greeted, QStringLiteral("queued")) > 0, qPrintable(greeted));
+    const QString rechecked = reportLine(output, QStringLiteral("RECHECKED"));
     qInfo().noquote() << greeted << "|" << rechecked;
     QVERIFY2(rechecked.startsWith(QStringLiteral("RECHECKED 1 ")), qPrintable(rechecked));
-    QVERIFY2(statOf(rechecked, QStringLiteral("queued")) > 0, qPrintable(rechecked));
+    QVERIFY2(reportValue(rechecked, QStringLiteral("queued")) > 0, qPrintable(rechecked));
 }
 
 int main(int argc, char** argv) {

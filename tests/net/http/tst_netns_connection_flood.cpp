@@ -188,21 +188,6 @@ bool isChild(int argc, char** argv) {
     return argc > 1 && (qstrcmp(argv[1], "--serve") == 0 || qstrcmp(argv[1], "--flood") == 0);
 }
 
-int statOf(const QString& line, const QString& name) {
-    const QRegularExpression re(QStringLiteral("\\b") + name + QStringLiteral("=(-?\\d+)"));
-    const QRegularExpressionMatch m = re.match(line);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QString lineOf(const QString& output, const QString& prefix) {
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(prefix)) {
-            return line;
-        }
-    }
-    return {};
-}
-
 // CPU time (user and system) of a process so far, in milliseconds.
 qint64 cpuTimeMsOf(int pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -262,33 +247,34 @@ void TestNetnsConnectionFlood::freshPeerServedDuringFlood() {
     child::ChildSide server(
         serverNs, {QStringLiteral("--serve"), QString::number(soft), QString::number(hard)});
     QVERIFY2(server.waitFor(QStringLiteral("SERVING"), 20000) >= 0, qPrintable(server.output()));
-    const QString serving = lineOf(server.output(), QStringLiteral("SERVING"));
+    const QString serving = reportLine(server.output(), QStringLiteral("SERVING"));
     qInfo().noquote() << serving;
-    QCOMPARE(statOf(serving, QStringLiteral("files")), filesAfterStart);
-    const int cap = statOf(serving, QStringLiteral("cap"));
+    QCOMPARE(reportValue(serving, QStringLiteral("files")), filesAfterStart);
+    const int cap = reportValue(serving, QStringLiteral("cap"));
     QVERIFY(cap >= 64 && cap <= filesAfterStart - 256);
-    const int pid = statOf(serving, QStringLiteral("pid"));
+    const int pid = reportValue(serving, QStringLiteral("pid"));
 
     child::ChildSide flood(floodNs, {QStringLiteral("--flood")});
     QVERIFY2(flood.waitFor(QStringLiteral("HELD"), 90000) >= 0,
              qPrintable(flood.output() + server.output()));
-    const QString held = lineOf(flood.output(), QStringLiteral("HELD"));
+    const QString held = reportLine(flood.output(), QStringLiteral("HELD"));
     // The server idles while the connections are held: it neither spins on
     // failing accepts nor on anything else.
     const qint64 cpuBefore = cpuTimeMsOf(pid);
     QVERIFY2(flood.waitFor(QStringLiteral("FRESH"), 20000) >= 0, qPrintable(flood.output()));
     const qint64 cpuUsed = cpuTimeMsOf(pid) - cpuBefore;
-    const QString fresh = lineOf(flood.output(), QStringLiteral("FRESH"));
+    const QString fresh = reportLine(flood.output(), QStringLiteral("FRESH"));
     qInfo().noquote() << held << "|" << fresh << "| server CPU ms:" << cpuUsed;
 
     // Every connection of the flood was taken (the kernel's queue did not
     // overflow) and those beyond the cap were closed for newer ones.
-    QCOMPARE(statOf(held, QStringLiteral("encrypted")) + statOf(held, QStringLiteral("closed")),
+    QCOMPARE(reportValue(held, QStringLiteral("encrypted")) +
+                 reportValue(held, QStringLiteral("closed")),
              kAddresses * kPerAddress);
-    QVERIFY2(statOf(held, QStringLiteral("encrypted")) >= cap, qPrintable(held));
+    QVERIFY2(reportValue(held, QStringLiteral("encrypted")) >= cap, qPrintable(held));
     // A fresh peer got its answer within a second.
-    QCOMPARE(statOf(fresh, QStringLiteral("status")), 200);
-    QVERIFY(statOf(fresh, QStringLiteral("ms")) < 1000);
+    QCOMPARE(reportValue(fresh, QStringLiteral("status")), 200);
+    QVERIFY(reportValue(fresh, QStringLiteral("ms")) < 1000);
     QVERIFY2(cpuUsed >= 0 && cpuUsed < 500, qPrintable(QString::number(cpuUsed)));
     // The cap was met: reported once, not for every connection.
     server.waitFor(QStringLiteral("the most this server holds"), 5000);
