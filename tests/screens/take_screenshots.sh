@@ -96,7 +96,7 @@ shot_app() {
 # welcome_completed) in the current variant, the window's size (WxH, or
 # "any" for each of SIZES), whether another program holds the server port,
 # and the clicks and keys to make before the shot ("click X Y", "move X Y",
-# "key K", "wait S"; ";" apart; a right-to-left variant mirrors X, as its
+# "scroll X Y N" (N wheel steps down), "key K", "wait S"; ";" apart; a right-to-left variant mirrors X, as its
 # layout does). LOCALE=tag overrides the variant's language. The window is
 # focused first.
 shot_screen() {
@@ -156,7 +156,7 @@ s.bind(("0.0.0.0", 41287)); s.listen(); time.sleep(120)' &
     IFS=';' read -ra parts <<<"$steps"
     for step in "${parts[@]}"; do
         read -r verb a b <<<"$step"
-        if [[ $verb == click || $verb == move ]]; then
+        if [[ $verb == click || $verb == move || $verb == scroll ]]; then
             a=$(coordinate "$a" "$width")
             b=$(coordinate "$b" "$height")
             [[ $rtl == true ]] && a=$((width - a))
@@ -164,6 +164,7 @@ s.bind(("0.0.0.0", 41287)); s.listen(); time.sleep(120)' &
         case $verb in
             click) in_ns xdotool mousemove --window "$window" "$a" "$b" click 1 ;;
             move) in_ns xdotool mousemove --window "$window" "$a" "$b" ;;
+            scroll) in_ns xdotool mousemove --window "$window" "$a" "$b" click --repeat "${step##* }" 5 ;;
             key) in_ns xdotool key --window "$window" "$a" ;;
             wait) sleep "$a" ;;
         esac
@@ -261,6 +262,7 @@ for variant in $variants; do
     SHOT_ALIAS='<b>Me</b>' shot_screen settings-route none true 600x680 free "click 572 28; wait 1"
     SHOT_ALIAS='<b>Me</b>' shot_screen settings-route none true 400x500 free "click 372 28; wait 1"
     shot_screen about-wide none true 820x680 free "click 90 247; wait 1"
+    [[ -n ${EXTRA_SHOTS:-} ]] && eval "$EXTRA_SHOTS"
     shot_screen about-route none true 600x680 free "click 28 28; wait 1; click 90 300; wait 1"
     shot_screen quick-options none true any free "click -40 -40; wait 1"
     for piece in settings-port settings-port-invalid settings-language settings-accent \
