@@ -164,7 +164,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16
-        anchors.bottomMargin: 16 + (page.compact ? navigationBar.height : 0)
+        // Above the navigation bar, and above a snack bar while one shows.
+        anchors.bottomMargin: 16 + Math.max(page.compact ? navigationBar.height : 0, AppShell.snackBar.coverHeight)
         iconName: ({
                 "quickOptions": Icons.quickOptions,
                 "zoomIn": Icons.zoomIn,

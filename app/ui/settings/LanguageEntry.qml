@@ -16,5 +16,6 @@ RadioDelegate {
     objectName: "language" + entry.index
     checked: entry.index === entry.selectedIndex
     text: entry.modelData
+    font: Theme.bodyLarge
     onClicked: entry.picked(entry.index)
 }

@@ -42,6 +42,21 @@ ToolButton {
         y: dropdown.height
         width: Math.max(dropdown.width, 300)
         height: Math.min(implicitHeight, 480)
+        // The list scrolls inside the menu with its scroll bar shown.
+        contentItem: ListView {
+            objectName: "languageMenuList"
+            implicitHeight: contentHeight
+            model: menu.contentModel
+            interactive: contentHeight > height
+            clip: true
+            currentIndex: menu.currentIndex
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "languageMenuScrollBar"
+                // Shown while part of the list is out of view.
+                policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+        }
         background: Rectangle {
             implicitWidth: 300
             radius: 8

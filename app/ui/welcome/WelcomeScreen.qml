@@ -98,7 +98,8 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             font: Theme.bodyLarge
-            lineHeight: Theme.descriptionLineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Theme.descriptionLinePixels
             text: Tr.catalog.text("welcomeChooseBody")
         }
         Text {
@@ -114,7 +115,8 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             font: Theme.bodyLarge
-            lineHeight: Theme.descriptionLineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Theme.descriptionLinePixels
             text: Tr.catalog.text("welcomeNoUploadsBody")
         }
         Text {
@@ -130,7 +132,8 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             font: Theme.bodyLarge
-            lineHeight: Theme.descriptionLineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Theme.descriptionLinePixels
             text: Tr.catalog.text("welcomeReuseBody")
         }
     }
@@ -204,7 +207,8 @@ Item {
                 text: Tr.catalog.text("welcomeBuildBody")
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyLarge
-                lineHeight: Theme.descriptionLineHeight
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Theme.descriptionLinePixels
             }
 
             Item {
