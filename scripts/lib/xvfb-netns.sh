@@ -11,8 +11,12 @@
 #   trap xns_stop EXIT                      # or call it from a cleanup
 #
 # After xns_start: xns_name is the namespace, xns_display the display
-# (":N"), xns_work the folder for the server's logs, and xns_pids the
-# processes xns_stop ends (add the script's own background clients there).
+# (":N"), xns_work the folder for the server's logs, xns_env the client
+# environment (an `env` command line) and xns_pids the processes xns_stop
+# ends (add the script's own background clients there). A client whose PID
+# is wanted starts as `ip netns exec "$xns_name" "${xns_env[@]}" CMD &`:
+# `ip netns exec` and `env` exec it, so `$!` is its PID (in_ns, a shell
+# function, runs in a subshell of its own when put in the background).
 
 xns_pids=()
 
@@ -39,9 +43,13 @@ xns_in_namespace() {
     done
     [[ -s $xns_work/display ]] || { echo "Xvfb did not start (see $xns_work/xvfb.log)" >&2; return 1; }
     xns_display=":$(tr -d '[:space:]' <"$xns_work/display")"
+    xns_env=(env DISPLAY="$xns_display" QT_QPA_PLATFORM=xcb
+        QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$xns_work/no-bus"
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$xns_work/no-bus" XDG_RUNTIME_DIR="$xns_work")
     if [[ ${4:-} != no-wm ]]; then
         command -v openbox >/dev/null || { echo "missing openbox" >&2; return 1; }
-        in_ns openbox >"$xns_work/openbox.log" 2>&1 &
+        ip netns exec "$xns_name" "${xns_env[@]}" openbox >"$xns_work/openbox.log" 2>&1 &
         xns_pids+=($!)
         # The manager owns the screen before the first window maps.
         for _ in $(seq 50); do
@@ -52,14 +60,10 @@ xns_in_namespace() {
 }
 
 # in_ns COMMAND...: runs a client in the namespace on the display, with the
-# software renderer and no D-Bus of the machine's own. `ip netns exec` and
-# `env` exec the command, so a client started in the background has the
-# PID `$!`.
+# software renderer (unless QT_QUICK_BACKEND says otherwise) and no D-Bus of
+# the machine's own.
 in_ns() {
-    ip netns exec "$xns_name" env DISPLAY="$xns_display" QT_QPA_PLATFORM=xcb \
-        QT_QUICK_BACKEND=${QT_QUICK_BACKEND:-software} \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$xns_work/no-bus" \
-        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$xns_work/no-bus" XDG_RUNTIME_DIR="$xns_work" "$@"
+    ip netns exec "$xns_name" "${xns_env[@]}" "$@"
 }
 
 # Ends the processes in xns_pids and deletes the namespace.

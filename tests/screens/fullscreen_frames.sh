@@ -41,7 +41,7 @@ for mode in light dark; do
         dir="$out/$piece-$mode"
         rm -rf "$dir"
         mkdir -p "$dir"
-        in_ns env HOME="$work" XDG_RUNTIME_DIR="$work" \
+        ip netns exec "$xns_name" "${xns_env[@]}" HOME="$work" \
             "$gallery" --piece "$piece" "${flag[@]}" --out "$dir/final.png" \
             >"$dir/gallery.log" 2>&1 &
         gpid=$!

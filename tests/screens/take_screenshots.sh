@@ -140,9 +140,9 @@ s.bind(("0.0.0.0", 41287)); s.listen(); time.sleep(120)' &
         xns_pids+=("$holder")
         sleep 0.5
     fi
-    in_ns env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
-        "$app" >"$out/$name.log" 2>&1 &
+    ip netns exec "$xns_name" "${xns_env[@]}" HOME="$home" XDG_RUNTIME_DIR="$home" \
+        XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+        XDG_CONFIG_HOME="$home/.config" "$app" >"$out/$name.log" 2>&1 &
     local pid=$!
     xns_pids+=("$pid")
     local window
@@ -213,8 +213,8 @@ for variant in $variants; do
     # action bar's end), the language menu, Japanese. The action bar spans
     # the window's bottom.
     shot_screen welcome-1 none false any free ""
-    shot_screen welcome-2 none false any free "click -60 -30; wait 1"
-    shot_screen welcome-3 none false any free "click -60 -30; wait 1; click -60 -30; wait 1"
+    shot_screen welcome-2 none false any free "click 50% -38; wait 1"
+    shot_screen welcome-3 none false any free "click 50% -38; wait 1; click 50% -38; wait 1"
     shot_screen welcome-language none false any free "click 100 28; wait 1"
     [[ $locale == none ]] && LOCALE=ja shot_screen welcome-ja none false any free ""
     # The home page compact (699 wide) and wide (700), with the drawer, and

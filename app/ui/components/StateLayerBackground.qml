@@ -11,7 +11,7 @@ import Vistafold
 // unclipped at the window's corner, until the whole window repaints.
 Rectangle {
     id: layer
-    required property T.Control control
+    required property T.AbstractButton control
     property color layerColor: Theme.onSurface
     property color baseColor: "transparent"
     property real layerRadius: 0

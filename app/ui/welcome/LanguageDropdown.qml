@@ -34,6 +34,11 @@ ToolButton {
             name: "arrow_drop_down"
             color: Theme.onSurfaceVariant
         }
+        // The rest of the width: the badge, the name and the arrow stay
+        // together at the start, 8 apart.
+        Item {
+            Layout.fillWidth: true
+        }
     }
 
     Menu {
