@@ -74,6 +74,8 @@ run_target() {
 
 names=()
 for binary in "$build"/fuzz/fuzz_*; do
+  # Next to the executables lie the folders of their generated sources.
+  [ -f "$binary" ] && [ -x "$binary" ] || continue
   names+=("$(basename "$binary" | sed 's/^fuzz_//')")
 done
 running=0

@@ -5,6 +5,9 @@ import Vistafold
 // One radio entry of the language dialog.
 RadioDelegate {
     id: entry
+    background: StateLayerBackground {
+        control: entry
+    }
     required property int index
     required property string modelData
     required property int selectedIndex

@@ -74,6 +74,10 @@ Item {
                 color: "transparent"
             }
             TabButton {
+                id: logTab
+                background: StateLayerBackground {
+                    control: logTab
+                }
                 objectName: "logTab"
                 contentItem: AppIcon {
                     name: "notes"
@@ -81,6 +85,10 @@ Item {
                 }
             }
             TabButton {
+                id: infoTab
+                background: StateLayerBackground {
+                    control: infoTab
+                }
                 objectName: "infoTab"
                 contentItem: AppIcon {
                     name: "info_outline"

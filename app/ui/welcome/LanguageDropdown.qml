@@ -69,6 +69,10 @@ ToolButton {
             model: Tr.localeDisplayNames
             delegate: MenuItem {
                 id: entry
+                background: StateLayerBackground {
+                    control: entry
+                    highlighted: entry.highlighted
+                }
                 required property int index
                 required property string modelData
                 highlighted: entry.index === Welcome.selectedLocale
