@@ -48,12 +48,20 @@ FormDialog {
             TabButton {
                 objectName: "paletteTab"
                 text: Tr.catalog.text("colorPalette")
-                font: Theme.labelLarge
+                // The style's tab font is in capitals.
+                font.family: Theme.labelLarge.family
+                font.pixelSize: Theme.labelLarge.pixelSize
+                font.weight: Theme.labelLarge.weight
+                font.capitalization: Font.MixedCase
             }
             TabButton {
                 objectName: "customTab"
                 text: Tr.catalog.text("colorPickerCustom")
-                font: Theme.labelLarge
+                // The style's tab font is in capitals.
+                font.family: Theme.labelLarge.family
+                font.pixelSize: Theme.labelLarge.pixelSize
+                font.weight: Theme.labelLarge.weight
+                font.capitalization: Font.MixedCase
             }
         }
 
