@@ -7,7 +7,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QSGRendererInterface>
+#include <QQuickItem>
 #include <cstdio>
 
 #include "app/core/base/host_api.h"
@@ -15,6 +15,7 @@
 #include "host/command_line.h"
 #include "host/host_channel_impl.h"
 #include "host/host_window.h"
+#include "host/renderer_choice.h"
 
 namespace vf::host {
 
@@ -63,12 +64,11 @@ int runHost(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VF_PRODUCT_VERSION));
     // The menu entry's id: the desktop groups the window with that entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(VF_DESKTOP_ID));
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen")) {
-        // No GPU without a display: draw with Qt Quick's software renderer.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
 
     QApplication app(argc, argv);
+    // What the platform reports decides how the window draws: before the
+    // window exists.
+    applyRendererChoice();
     // Hiding the window (to the tray) must not end the program; only the
     // window's destruction does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -110,7 +110,16 @@ int runHost(int argc, char** argv) {
         return kExitStartFailed;
     }
     const int code = QApplication::exec();
-    delete window.data();  // still there when the application ended the loop itself
+    // Still there when the application ended the loop itself. Hidden and
+    // emptied first: a threaded render loop's thread has then stopped
+    // drawing, and rests, when the window goes.
+    if (window) {
+        window->hide();
+        const QList<QQuickItem*> content = window->contentItem()->childItems();
+        qDeleteAll(content);
+        QCoreApplication::processEvents();
+    }
+    delete window.data();
     return code;
 }
 
