@@ -11,8 +11,9 @@
 #include "host/renderer_choice.h"
 
 int main(int argc, char** argv) {
+    vf::host::GlRendererProbe probe(argc, argv);
     QApplication app(argc, argv);
-    vf::host::applyRendererChoice();
+    vf::host::applyRendererChoice(probe);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     engine.loadData(R"(

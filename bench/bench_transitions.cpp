@@ -142,7 +142,9 @@ void printRow(const QString& name, const Figures& figures, double floorP95) {
     std::printf("%-10s  %6.1f  %6.1f  %6.1f  %18.1f  %18.1f  %5s\n", qPrintable(name),
                 percentile(figures.intervals, 0.5), p95, percentile(figures.intervals, 1.0),
                 percentile(figures.firstFrames, 0.5), percentile(figures.firstFrames, 1.0),
-                floorP95 > 0 ? qPrintable(QString::number(p95 / floorP95, 'f', 2)) : "-");
+                floorP95 > 0 && !figures.intervals.isEmpty()
+                    ? qPrintable(QString::number(p95 / floorP95, 'f', 2))
+                    : "-");
     std::fflush(stdout);
 }
 
@@ -167,8 +169,9 @@ QString rendererName(QQuickWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::GlRendererProbe probe(argc, argv);
     QGuiApplication app(argc, argv);
-    host::applyRendererChoice();
+    host::applyRendererChoice(probe);
     auto store = std::make_shared<SlidePictureStore>();
     for (int i = 0; i < 4; ++i) {
         store->insert(QStringLiteral("bench:%1").arg(i), photo(i));

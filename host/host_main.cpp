@@ -64,11 +64,11 @@ int runHost(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VF_PRODUCT_VERSION));
     // The menu entry's id: the desktop groups the window with that entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(VF_DESKTOP_ID));
+    // What the platform reports decides how the window draws; asked now,
+    // answered while the library loads.
+    GlRendererProbe rendererProbe(argc, argv);
 
     QApplication app(argc, argv);
-    // What the platform reports decides how the window draws: before the
-    // window exists.
-    applyRendererChoice();
     // Hiding the window (to the tray) must not end the program; only the
     // window's destruction does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -88,6 +88,7 @@ int runHost(int argc, char** argv) {
     }
 
     QQmlEngine engine;
+    applyRendererChoice(rendererProbe);
     QPointer<HostWindow> window = new HostWindow();
     window->create();
     if (!window->handle()) {

@@ -1,5 +1,9 @@
 #include "host/renderer_choice.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -7,6 +11,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStringList>
+#include <cerrno>
+#include <csignal>
 
 namespace vf::host {
 
@@ -75,7 +81,13 @@ RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QStr
     return choice;
 }
 
-QString probeGlRenderer() {
+namespace {
+
+constexpr int kProbeAnswerMs = 3000;
+
+// GL_RENDERER of a context made on an offscreen surface, or empty when the
+// platform makes none.
+QString glRendererOfThisProcess() {
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
@@ -88,11 +100,85 @@ QString probeGlRenderer() {
     return renderer;
 }
 
-RendererChoice applyRendererChoice() {
+[[noreturn]] void runProbeChild(int argc, char** argv, int writeEnd) {
+    int childArgc = argc;
+    QGuiApplication app(childArgc, argv);
+    const QByteArray renderer = glRendererOfThisProcess().toUtf8();
+    qsizetype written = 0;
+    while (written < renderer.size()) {
+        const ssize_t n =
+            ::write(writeEnd, renderer.constData() + written, size_t(renderer.size() - written));
+        if (n <= 0) {
+            break;
+        }
+        written += n;
+    }
+    // No destructors or exit handlers of the parent's state.
+    ::_exit(0);
+}
+
+}  // namespace
+
+GlRendererProbe::GlRendererProbe(int argc, char** argv) {
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!needsGlRenderer(environment, environment.value(QStringLiteral("QT_QPA_PLATFORM")))) {
+        return;
+    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        runProbeChild(argc, argv, ends[1]);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return;
+    }
+    child_ = pid;
+    readEnd_ = ends[0];
+}
+
+GlRendererProbe::~GlRendererProbe() {
+    result();
+}
+
+QString GlRendererProbe::result() {
+    QByteArray answer;
+    if (readEnd_ >= 0) {
+        char buffer[256];
+        // A driver that hangs in the child must not hold up the start: after
+        // a while without an answer, no GPU is assumed.
+        pollfd ready{readEnd_, POLLIN, 0};
+        for (;;) {
+            if (::poll(&ready, 1, kProbeAnswerMs) <= 0) {
+                ::kill(pid_t(child_), SIGKILL);
+                break;
+            }
+            const ssize_t n = ::read(readEnd_, buffer, sizeof buffer);
+            if (n > 0) {
+                answer.append(buffer, n);
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        ::close(readEnd_);
+        readEnd_ = -1;
+    }
+    if (child_ > 0) {
+        ::waitpid(pid_t(child_), nullptr, 0);
+        child_ = -1;
+    }
+    return QString::fromUtf8(answer);
+}
+
+RendererChoice applyRendererChoice(GlRendererProbe& probe) {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString platform = QGuiApplication::platformName();
-    const QString glRenderer =
-        needsGlRenderer(environment, platform) ? probeGlRenderer() : QString();
+    const QString glRenderer = probe.result();
     const RendererChoice choice = chooseRenderer(environment, platform, glRenderer);
     if (choice.software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -34,12 +34,30 @@ bool isCpuGlRenderer(const QString& glRenderer);
 RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QString& platformName,
                               const QString& glRenderer);
 
-// GL_RENDERER of a context made on an offscreen surface, or empty when the
-// platform makes none. Needs the application object.
-QString probeGlRenderer();
+// Asks for the GL renderer's name in a child process, so that the driver
+// the question loads (llvmpipe maps LLVM) stays out of this process when the
+// answer is "no GPU". Started before the application object exists, while
+// the process has one thread, and read once before the first Qt Quick
+// window; the program works meanwhile.
+class GlRendererProbe {
+  public:
+    // Starts the child when the environment leaves the choice to us and
+    // the requested platform may have a GPU.
+    GlRendererProbe(int argc, char** argv);
+    ~GlRendererProbe();
+    GlRendererProbe(const GlRendererProbe&) = delete;
+    GlRendererProbe& operator=(const GlRendererProbe&) = delete;
+
+    // The child's answer (empty when it made no context or was not asked).
+    QString result();
+
+  private:
+    qint64 child_ = -1;
+    int readEnd_ = -1;
+};
 
 // Decides and applies the choice for this process: after the application
 // object exists, before the first Qt Quick window.
-RendererChoice applyRendererChoice();
+RendererChoice applyRendererChoice(GlRendererProbe& probe);
 
 }  // namespace vf::host
