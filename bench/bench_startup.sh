@@ -46,12 +46,17 @@ frames=(); infos=(); bares=()
 # measured runs reuse its HOME, as a user's later starts do.
 HOMEDIR="$TMPROOT/home"; mkdir -p "$HOMEDIR"; chmod 700 "$HOMEDIR"
 export HOME="$HOMEDIR" XDG_RUNTIME_DIR="$HOMEDIR" XDG_CONFIG_HOME="$HOMEDIR/.config"
+# spawn <program> <log>: starts it with an empty log; START and SPAWNED
+# are its start time and pid.
+spawn() {
+  rm -f "$2"; : > "$2"
+  START=$(now_ms)
+  "$1" > "$2" 2>&1 &
+  SPAWNED=$!
+}
 run_app() {
   local log="$TMPROOT/run.log" start frame="" info="" t
-  rm -f "$log"; : > "$log"
-  start=$(now_ms)
-  "$APP" > "$log" 2>&1 &
-  PID=$!
+  spawn "$APP" "$log"; start=$START; PID=$SPAWNED
   for _ in $(seq 2000); do
     t=$(now_ms)
     if [ -z "$frame" ] && grep -q "Home page shown" "$log"; then frame=$((t - start)); fi
@@ -63,10 +68,7 @@ run_app() {
 }
 run_bare() {
   local log="$TMPROOT/bare.log" start frame="" t
-  rm -f "$log"; : > "$log"
-  start=$(now_ms)
-  "$BARE" > "$log" 2>&1 &
-  BARE_PID=$!
+  spawn "$BARE" "$log"; start=$START; BARE_PID=$SPAWNED
   for _ in $(seq 2000); do
     t=$(now_ms)
     if grep -q "First frame shown" "$log"; then frame=$((t - start)); break; fi
