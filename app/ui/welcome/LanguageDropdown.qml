@@ -70,8 +70,10 @@ ToolButton {
             border.color: Theme.outlineVariant
         }
 
+        // Made when the menu opens: the names in their own scripts need
+        // the fonts of those scripts, which the start does not.
         Repeater {
-            model: Tr.localeDisplayNames
+            model: menu.visible ? Tr.localeDisplayNames : []
             delegate: MenuItem {
                 id: entry
                 background: StateLayerBackground {
