@@ -7,6 +7,7 @@
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
+#include "app/core/base/show_steps.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/session/bounded_wait.h"
 #include "app/gallery/session/display_edge.h"
@@ -120,6 +121,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
                                                                          QString peerAddress) {
     GallerySessionNotifier& notifier = sessions();
     const qint64 startedMs = clock().monotonicMs();
+    logShowStep(QStringLiteral("display create received"));
     if (notifier.state().hasAnyShow()) {
         throw GallerySessionException::sessionBusy();
     }
@@ -171,8 +173,10 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
+    logShowStep(QStringLiteral("display wake lock"));
     if (isDesktopPlatform()) {
         co_await bringWindowForward();
+        logShowStep(QStringLiteral("display window forward"));
     }
 
     [[maybe_unused]] auto manifest = loadIncomingManifest();
@@ -198,6 +202,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
     reply.canSourceControl = show.canSourceControl;
     reply.state = state;
     reply.displayEdge = displayEdge;
+    logShowStep(QStringLiteral("display accepted display@") + QString::number(displayEdge));
     co_return reply;
 }
 
@@ -223,6 +228,7 @@ void IncomingShow::openSlideshowOrEnd(QString sessionId) {
     AppScreens& screens = container_.read(appScreensProvider);
     if (screens.screenStackAvailable()) {
         screens.openSlideshowScreen(true);
+        logShowStep(QStringLiteral("display slideshow screen opened"));
         return;
     }
     [[maybe_unused]] auto end = endIncomingSession();

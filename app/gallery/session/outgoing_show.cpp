@@ -4,11 +4,13 @@
 
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
+#include "app/core/base/show_steps.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_show_recording.h"
 #include "app/gallery/session/availability_check.h"
 #include "app/gallery/session/bounded_wait.h"
+#include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -175,6 +177,7 @@ void OutgoingShows::clearOutgoing() {
 }
 
 QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
+    logShowStep(QStringLiteral("source start pressed"));
     if (target) {
         const std::optional<FavoriteDevice> paired =
             container_.read(favoriteDevicesProvider).findByFingerprint(target->fingerprint);
@@ -241,6 +244,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
     container_.read(showPhotosProvider).takeCounters();
     publishOutgoing(show);
     const QString sessionId = show.sessionId;
+    logShowStep(QStringLiteral("source show created"));
 
     trustSessionPeer(container_.read(peerCertificatePinsProvider), device);
     shows().log().logSessionStart(
@@ -253,6 +257,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
+    logShowStep(QStringLiteral("source wake lock"));
     if (!isCurrent(sessionId)) {
         co_return;  // stopped while the screen saver answered
     }
@@ -261,6 +266,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         co_return;
     }
     container_.read(appScreensProvider).openRemoteControlScreen();
+    logShowStep(QStringLiteral("source remote control screen opened"));
     [[maybe_unused]] auto prepare =
         prepareRemoteShow(paired, sessionId, presentation, items, device, target);
 }
@@ -291,6 +297,7 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                                                    }
                                                });
         const QList<GalleryItem> available = co_await std::move(checking);
+        logShowStep(QStringLiteral("source availability checked"));
         if (!isCurrent(sessionId)) {
             log.logGallery(QStringLiteral("PREP remote cancelled after availability"));
             co_return;
@@ -341,6 +348,16 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         connecting.progressTotal = k;
         publishOutgoing(connecting);
 
+        // The first photo's display picture is made while the display is
+        // asked, at the edge that display last asked for (1920 before its
+        // first show); its reply starts another only when its edge differs.
+        const QString fingerprint = target.fingerprint;
+        const int earlyEdge = lastDisplayEdges_.value(fingerprint, kDefaultDisplayEdge);
+        if (!available.isEmpty()) {
+            [[maybe_unused]] auto early =
+                warmFirstRendition(available.first(), sessionId, earlyEdge);
+        }
+
         log.logGallery(QStringLiteral("PREP session request start items=") + QString::number(k) +
                        QStringLiteral(" elapsedMs=") + elapsed());
         const qint64 requestStartedMs = clock().monotonicMs();
@@ -365,8 +382,10 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                                                  target, QStringLiteral("/gallery/session")),
                                   createBodyToJson(body));
         request.cancel = shows().sessionCancel();
+        logShowStep(QStringLiteral("source create sent"));
         auto creating = container_.read(sessionTransportProvider).send(std::move(request));
         const PeerResponse reply = co_await std::move(creating);
+        logShowStep(QStringLiteral("source create answered"));
         log.logGallery(QStringLiteral("PREP session request completed status=") +
                        QString::number(reply.status) + QStringLiteral(" elapsedMs=") +
                        QString::number(clock().monotonicMs() - requestStartedMs));
@@ -394,8 +413,9 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                        QStringLiteral(" elapsedMs=") + elapsed());
 
         startRemoteStatePolling();
-        if (!ready.items.isEmpty()) {
-            [[maybe_unused]] auto warm = warmFirstRendition(ready.items.first(), sessionId);
+        lastDisplayEdges_.insert(fingerprint, edge);
+        if (!ready.items.isEmpty() && edge != earlyEdge) {
+            [[maybe_unused]] auto warm = warmFirstRendition(ready.items.first(), sessionId, edge);
         }
         maybeRecordShowInRecent(container_.read(galleryLibraryProvider),
                                 container_.read(settingsProvider), available, paired.displayName(),
@@ -477,19 +497,21 @@ QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sess
     }
 }
 
-QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessionId) {
+QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessionId, int edge) {
     const qint64 startedMs = clock().monotonicMs();
+    logShowStep(QStringLiteral("source first rendition started display@") + QString::number(edge));
     auto source = std::make_shared<QString>(QStringLiteral("unknown"));
     const std::shared_ptr<bool> alive = alive_;
     const SessionLog& log = shows().log();
     try {
-        auto loading = container_.read(showPhotosProvider)
-                           .displayRendition(item, sessions().displayEdge(),
-                                             [source](const QString& word) { *source = word; });
+        auto loading =
+            container_.read(showPhotosProvider)
+                .displayRendition(item, edge, [source](const QString& word) { *source = word; });
         const std::optional<QByteArray> bytes = co_await std::move(loading);
         if (!*alive) {
             co_return;  // the application is going away
         }
+        logShowStep(QStringLiteral("source first rendition done display@") + QString::number(edge));
         log.logGallery(QStringLiteral("PREP first rendition completed session=") + sessionId +
                        QStringLiteral(" bytes=") + QString::number(bytes ? bytes->size() : 0) +
                        QStringLiteral(" source=") + *source + QStringLiteral(" elapsedMs=") +

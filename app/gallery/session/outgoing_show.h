@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -106,7 +107,7 @@ class OutgoingShows : public QObject {
     QCoro::Task<> handleCreateFailure(PeerHttpError error, QString sessionId, qint64 startedMs,
                                       FavoriteDevice paired, Device chosen);
     QCoro::Task<> handleProcessingFailure(QString error, QString sessionId, qint64 startedMs);
-    QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId);
+    QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId, int edge);
     // A request of the running show to its display with its bearer token;
     // when cancellable, with `cancel` or else the show's cancel handle.
     QCoro::Task<PeerResponse> sendToDisplay(QByteArray method, const OutgoingGallerySession& show,
@@ -131,6 +132,9 @@ class OutgoingShows : public QObject {
     std::shared_ptr<SharedResult<bool>> stop_;
     QString stopSessionId_;
     std::unique_ptr<Timer> repairTimer_;
+    // The display edge each display (by fingerprint) accepted its last show
+    // at, during this run.
+    QHash<QString, int> lastDisplayEdges_;
     // Work that outlives this object (a rendition on the thread pool) ends
     // quietly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/core/base/show_steps.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 #include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/local_slide_preloader_state.h"
@@ -99,6 +100,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
                 co_return;
             }
             displaySource_ = SlidePictureStore::sourceOf(key);
+            logShowStep(QStringLiteral("display picture decoded"));
             emit displaySourceChanged();
         } catch (const std::exception&) {
             if (!self) {
