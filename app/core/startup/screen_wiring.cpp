@@ -388,11 +388,12 @@ void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
     RemoteControlModel::Parts parts;
     parts.seams.sessions = container.readShared(gallerySessionProvider);
     parts.seams.screens = container.readShared(appScreensProvider);
-    parts.seams.applyOptimisticRemoteState = [c](const QString& sessionId, const Json& command) {
+    parts.seams.applyOptimisticRemoteState = [c](const QString& sessionId,
+                                                 const GalleryCommand& command) {
         c->read(outgoingShowsProvider).applyOptimisticRemoteState(sessionId, command);
     };
     parts.seams.queueRemoteCommand = [c](const QString& sessionId,
-                                         const Json& command) -> QCoro::Task<> {
+                                         const GalleryCommand& command) -> QCoro::Task<> {
         OutgoingShows& shows = c->read(outgoingShowsProvider);
         shows.queueRemoteCommand(sessionId, command);
         co_await shows.commandsHandled();
