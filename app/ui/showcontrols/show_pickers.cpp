@@ -2,15 +2,30 @@
 
 namespace vf {
 
-QCoro::Task<std::optional<int>> pickIntervalSeconds(DialogOpener open, int initialSeconds) {
+namespace {
+
+// The dialog opened with one property: its valid result, or none.
+QCoro::Task<std::optional<QVariant>> ask(DialogOpener open, QString file, QString key,
+                                         QVariant value) {
     if (!open) {
         co_return std::nullopt;
     }
     QVariantMap properties;
-    properties.insert(QStringLiteral("initialSeconds"), initialSeconds);
+    properties.insert(key, value);
+    const std::optional<QVariant> result = co_await open(std::move(file), properties);
+    if (!result || !result->isValid()) {
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<int>> pickIntervalSeconds(DialogOpener open, int initialSeconds) {
     const std::optional<QVariant> result =
-        co_await open(QStringLiteral("showcontrols/IntervalDialog.qml"), properties);
-    if (!result || !result->isValid() || !result->canConvert<int>()) {
+        co_await ask(std::move(open), QStringLiteral("showcontrols/IntervalDialog.qml"),
+                     QStringLiteral("initialSeconds"), initialSeconds);
+    if (!result || !result->canConvert<int>()) {
         co_return std::nullopt;
     }
     co_return result->toInt();
@@ -18,14 +33,10 @@ QCoro::Task<std::optional<int>> pickIntervalSeconds(DialogOpener open, int initi
 
 QCoro::Task<std::optional<SlideshowTransitionType>> pickTransitionType(DialogOpener open,
                                                                        QString current) {
-    if (!open) {
-        co_return std::nullopt;
-    }
-    QVariantMap properties;
-    properties.insert(QStringLiteral("current"), current);
     const std::optional<QVariant> result =
-        co_await open(QStringLiteral("showcontrols/TransitionPickerDialog.qml"), properties);
-    if (!result || !result->isValid()) {
+        co_await ask(std::move(open), QStringLiteral("showcontrols/TransitionPickerDialog.qml"),
+                     QStringLiteral("current"), current);
+    if (!result) {
         co_return std::nullopt;
     }
     co_return slideshowTransitionTypeFromName(result->toString());
