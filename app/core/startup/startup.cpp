@@ -171,7 +171,6 @@ QCoro::Task<> appMain(QStringList arguments) {
         }
         co_return;
     }
-    AppContainer::setGlobal(container.get());
     runningContainer() = std::move(container);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { runningContainer().reset(); });
