@@ -32,6 +32,13 @@ void writeSettings(const QString& home, const InstanceSettings& settings,
     json["key"] = identity.privateKey.toStdString();
     json["cert"] = identity.certificate.toStdString();
     json["fingerprint"] = identity.certificateHash.toStdString();
+    if (!settings.devices.isEmpty()) {
+        nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+        for (const FavoriteDevice& device : settings.devices) {
+            devices.push_back(device.toJson().dump());
+        }
+        json["devices"] = devices;
+    }
     QFile file(dir + QStringLiteral("/settings.json"));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QByteArray::fromStdString(json.dump(2)));

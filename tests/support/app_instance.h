@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/core/identity/security_context.h"
+#include "app/net/peers/favorite_device.h"
 #include "tests/support/netns.h"
 
 namespace vf::test {
@@ -30,6 +31,8 @@ struct InstanceSettings {
     std::optional<QString> home;
     // More environment (DISPLAY for an X server of the test's own).
     QList<std::pair<QString, QString>> environment;
+    // The paired and known devices it starts with.
+    QList<FavoriteDevice> devices;
 };
 
 // The real program (lumenhost) in a network namespace, with a HOME of its
@@ -55,6 +58,8 @@ class AppInstance {
     void kill();                                           // SIGKILL
     void terminate();                                      // SIGTERM
     bool running() const { return process_.state() != QProcess::NotRunning; }
+    // The program's process id (the namespace's exec keeps it), 0 before the start.
+    qint64 processId() const { return process_.processId(); }
     // Waits at most `timeoutMs` for the program to end; its exit code, or
     // -1 when it still runs or crashed.
     int waitForExit(int timeoutMs);

@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QStyleHints>
+#include <QTimer>
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/detached_task.h"
+#include "app/core/base/heap_release.h"
 #include "app/core/base/logging.h"
 #include "app/core/desktop/show_endings.h"
 #include "app/core/settings/persistence_service.h"
@@ -321,6 +323,9 @@ void installShowTab(AppContainer& container, QQmlEngine* engine) {
     follow(own, tab, [tab, own] { tab->setThisDevice(own->state()); });
 }
 
+// Longer than the navigator's transition, after which a left screen is deleted.
+constexpr int kHeapReturnDelayMs = 1000;
+
 // The slideshow screens reach the shows, their pictures and the dialogs.
 void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     AppContainer* c = &container;
@@ -348,9 +353,14 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     };
     // The decoded-image cache limit of start-up bounds the slides' pictures.
     parts.pictures = std::make_shared<SlidePictureStore>(uiStartupOptions().imageCacheLimitBytes);
-    // The pictures of an ended show go with it.
+    // The pictures of an ended show go with it, and once its screen has
+    // left (after the navigator's transition) the memory the show freed
+    // goes back to the system.
     QObject::connect(&container.read(incomingShowProvider), &IncomingShow::resourcesReleased,
-                     engine, [pictures = parts.pictures] { pictures->clear(); });
+                     engine, [pictures = parts.pictures, engine] {
+                         pictures->clear();
+                         QTimer::singleShot(kHeapReturnDelayMs, engine, &returnFreeHeapToSystem);
+                     });
     engine->addImageProvider(QString::fromLatin1(SlidePictureProvider::kName),
                              new SlidePictureProvider(parts.pictures));
     new SlideshowServices(std::move(parts), engine);

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 
 #include "app/core/base/device_info.h"
+#include "app/core/base/heap_release.h"
 #include "app/core/base/host_environment.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/open_file_limit.h"
@@ -118,6 +119,11 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     // than the usual soft limit; the server's connection cap follows this.
     const qint64 openFiles = raiseOpenFileLimit();
     loggers::init().fine(QStringLiteral("Open files allowed: ") + QString::number(openFiles));
+    // Pictures come and go with every show; their memory goes back to the
+    // system with them.
+    if (!mapLargeAllocationsSeparately()) {
+        loggers::init().fine(QStringLiteral("The allocator keeps large blocks in its heaps"));
+    }
 
     // Open the settings store, fill in the first-start values and load or
     // create the TLS identity.
