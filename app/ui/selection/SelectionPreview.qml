@@ -139,7 +139,7 @@ Popup {
             id: topBar
             anchors.top: parent.top
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width, 720)
+            width: parent.width
             spacing: 4
 
             ToolButton {
