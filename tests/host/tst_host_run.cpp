@@ -16,7 +16,24 @@ class TestHostRun : public QObject {
     void verboseStartPrintsWellFormedLines();
     void helpAndVersionEndBeforeStarting_data();
     void helpAndVersionEndBeforeStarting();
+    void terminationDuringStartUpEndsNormally_data();
+    void terminationDuringStartUpEndsNormally();
 };
+
+namespace {
+
+// The environment of a start with `home` as HOME and the offscreen platform.
+QProcessEnvironment startEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+}  // namespace
 
 void TestHostRun::verboseStartPrintsWellFormedLines() {
     if (!test::NetNamespace::available()) {
@@ -29,13 +46,7 @@ void TestHostRun::verboseStartPrintsWellFormedLines() {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(startEnvironment(home.path()));
     p.start(QStringLiteral("ip"),
             ns.wrap({qEnvironmentVariable("VF_BIN_DIR") + QStringLiteral("/lumenhost"),
                      QStringLiteral("-v")}));
@@ -115,6 +126,65 @@ void TestHostRun::helpAndVersionEndBeforeStarting() {
     QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), firstLine);
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
     QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.local/share/Tarnwell")));
+}
+
+void TestHostRun::terminationDuringStartUpEndsNormally_data() {
+    QTest::addColumn<QByteArray>("step");   // SIGTERM once this line is printed
+    QTest::addColumn<bool>("secondStart");  // the settings and identity exist
+    for (const bool second : {false, true}) {
+        const char* start = second ? "second start: " : "first start: ";
+        for (const char* step : {"Open files allowed", "Root view loaded", "Home page shown",
+                                 "Starting application services", "Application services started"}) {
+            QTest::addRow("%s%s", start, step) << QByteArray(step) << second;
+        }
+    }
+}
+
+// A termination signal at any step of start-up, while the start-up still
+// waits for the host, the network or the server, ends the program with 0,
+// never with a crash.
+void TestHostRun::terminationDuringStartUpEndsNormally() {
+    QFETCH(QByteArray, step);
+    QFETCH(bool, secondStart);
+    if (!test::NetNamespace::available()) {
+        QSKIP("needs root and the ip tool for a network namespace");
+    }
+    test::NetNamespace ns(QStringLiteral("hostterm"));
+    QVERIFY(ns.ok());
+    QTemporaryDir home;
+    QFile::setPermissions(home.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QStringList command = ns.wrap(
+        {qEnvironmentVariable("VF_BIN_DIR") + QStringLiteral("/lumenhost"), QStringLiteral("-v")});
+    for (int run = secondStart ? 0 : 1; run < 2; ++run) {
+        const bool last = run == 1;
+        QProcess p;
+        p.setProcessEnvironment(startEnvironment(home.path()));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray out;
+        connect(&p, &QProcess::readyReadStandardOutput, this, [&] {
+            out += p.readAllStandardOutput();
+            // At once, while the step's continuation may still be pending.
+            if (last && out.contains(step)) {
+                p.terminate();
+            }
+        });
+        p.start(QStringLiteral("ip"), command);
+        QVERIFY(p.waitForStarted());
+        if (!last) {
+            // A full first start, so the second one finds everything made.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                out.contains("Application services started") || p.state() != QProcess::Running,
+                30000);
+            p.terminate();
+        }
+        QVERIFY2(p.waitForFinished(30000), out.constData());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, out.constData());
+        QVERIFY2(p.exitCode() == 0, out.constData());
+        if (last) {
+            QVERIFY2(out.contains(step), out.constData());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHostRun)

@@ -10,6 +10,11 @@ namespace vf {
 
 namespace {
 
+bool& hostCallersResumed() {
+    static bool resumed = true;
+    return resumed;
+}
+
 // Suspends the awaiting coroutine until the channel answers the call, and
 // goes on at once when the answer comes during the call itself.
 class HostCallAwaiter {
@@ -27,7 +32,7 @@ class HostCallAwaiter {
                 return;  // only the first answer counts
             }
             state->reply = reply;
-            if (!state->calling) {
+            if (!state->calling && hostCallersResumed()) {
                 std::exchange(state->waiter, {}).resume();
             }
         });
@@ -50,6 +55,10 @@ class HostCallAwaiter {
 };
 
 }  // namespace
+
+void stopResumingHostCallers() {
+    hostCallersResumed() = false;
+}
 
 HostCallError::HostCallError(Kind kind, QString code, const QString& message)
     : std::runtime_error(message.toStdString()), kind_(kind), code_(std::move(code)) {}

@@ -34,4 +34,11 @@ class HostCallError : public std::runtime_error {
 QCoro::Task<QVariant> invokeHostMethod(HostChannel* channel, QString method,
                                        QVariant arguments = {});
 
+// Called when the application's services are torn down at quit. The host
+// still answers the calls that are waiting (while it closes its window and
+// its channel), but the coroutines that wait for them belong to the services
+// just destroyed: from now on an answer no longer resumes its caller, which
+// stays suspended until the process ends.
+void stopResumingHostCallers();
+
 }  // namespace vf

@@ -52,6 +52,10 @@ SleepNotifier::SleepNotifier(QObject* parent) : QObject(parent) {}
 
 SleepNotifier::~SleepNotifier() = default;
 
+void SleepNotifier::catchSignals() {
+    installSignalPipe();
+}
+
 void SleepNotifier::start() {
     if (installSignalPipe()) {
         signalNotifier_ =

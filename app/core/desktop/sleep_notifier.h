@@ -32,6 +32,9 @@ class SleepNotifier : public QObject {
     explicit SleepNotifier(QObject* parent = nullptr);
     ~SleepNotifier() override;
 
+    // Catches SIGTERM, SIGINT and SIGHUP from now on, before any notifier
+    // exists: a signal caught early waits until start() watches for it.
+    static void catchSignals();
     // Connects to logind, takes the inhibitor and watches the signals.
     void start();
     // Replaces the handler; events before the first one are not handled

@@ -12,12 +12,14 @@
 
 #include "app/core/base/device_info.h"
 #include "app/core/base/heap_release.h"
+#include "app/core/base/host_channel_calls.h"
 #include "app/core/base/host_environment.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/open_file_limit.h"
 #include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/desktop_start.h"
 #include "app/core/desktop/platform_color_scheme.h"
+#include "app/core/desktop/sleep_notifier.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/i18n_startup.h"
@@ -43,6 +45,15 @@ std::unique_ptr<AppContainer>& runningContainer() {
     return container;
 }
 
+// Starts the services of the running container. The shell asks for this
+// from a queued event, which the host can still deliver after the event loop
+// ended and the container was torn down: nothing is started then.
+QCoro::Task<> startRunningServices() {
+    if (AppContainer* container = runningContainer().get()) {
+        co_await startAppServices(*container);
+    }
+}
+
 // Creates the root view inside the main window. Returns false when it
 // cannot be built.
 bool startRootView(AppContainer& container) {
@@ -53,8 +64,7 @@ bool startRootView(AppContainer& container) {
     // The root view answers every new network state with a network restart.
     watchNetworkStateForRestarts(container);
     // The AppShell and Theme singletons of the engine; Tr makes itself.
-    auto* shell =
-        new AppShell([&container] { return startAppServices(container); }, env.window, env.engine);
+    auto* shell = new AppShell(startRunningServices, env.window, env.engine);
     shell->setHorizontalPageSlide(uiStartupOptions().horizontalSlidePageTransition);
     auto* theme = new Theme(env.engine);
     bindTheme(*theme, container.read(settingsProvider), container.read(dynamicColorSchemesProvider),
@@ -115,6 +125,11 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     logging::setRootLevel(logging::rootLevelForArguments(arguments));
     logging::setListener(&logging::printLogRecord);
     logging::installQtMessageHandler();
+    // A termination signal during the steps below ends the program once the
+    // desktop watches for it, instead of killing it half started.
+    if (isDesktopPlatform()) {
+        SleepNotifier::catchSignals();
+    }
     // Peers, files and outgoing requests together can need more descriptors
     // than the usual soft limit; the server's connection cap follows this.
     const qint64 openFiles = raiseOpenFileLimit();
@@ -178,8 +193,10 @@ QCoro::Task<> appMain(QStringList arguments) {
         co_return;
     }
     runningContainer() = std::move(container);
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     [] { runningContainer().reset(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        stopResumingHostCallers();
+        runningContainer().reset();
+    });
     if (!startRootView(*runningContainer())) {
         exitLater(1);
     }
