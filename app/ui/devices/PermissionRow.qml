@@ -19,7 +19,10 @@ RowLayout {
         checked: row.checked
         onToggled: row.toggled(box.checked)
         contentItem: PlainLabel {
-            leftPadding: box.indicator.width + box.spacing
+            // The indicator sits at the leading edge, so the label keeps
+            // clear of it on that side in either reading direction.
+            leftPadding: box.mirrored ? 0 : box.indicator.width + box.spacing
+            rightPadding: box.mirrored ? box.indicator.width + box.spacing : 0
             text: box.text
             color: Theme.onSurface
             font: Theme.bodyLarge
