@@ -7,7 +7,6 @@
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/logging.h"
-#include "app/core/desktop/show_endings.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/core/startup/selection_wiring.h"
@@ -20,6 +19,7 @@
 #include "app/gallery/renditions/slide_downloads.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/sources/gallery_availability_cache.h"
 #include "app/i18n/locale_settings.h"
@@ -349,7 +349,7 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     parts.endIncoming = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).endIncomingSession();
     };
-    parts.endLocal = [c]() -> QCoro::Task<> { co_await endLocalShowForExit(*c); };
+    parts.endLocal = [c]() -> QCoro::Task<> { co_await c->read(localShowProvider).endLocalShow(); };
     parts.resumeManifest = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).resumeIncomingManifest();
     };
