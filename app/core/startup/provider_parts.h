@@ -10,6 +10,8 @@
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
+#include "app/net/api/remote_api_routes.h"
+#include "app/net/server/server_context.h"
 
 namespace vf {
 
@@ -25,5 +27,7 @@ OutgoingShows::Parts outgoingShowsParts(AppContainer& container);
 LocalShow::Parts localShowParts(AppContainer& container);
 SlideDownloads::Parts slideDownloadsParts(AppContainer& container);
 SessionShowEndings::Parts showEndingsParts(AppContainer& container);
+ServerContext::Parts serverParts(AppContainer& container);
+RemoteApiRoutes::Parts remoteApiParts(AppContainer& container);
 
 }  // namespace vf

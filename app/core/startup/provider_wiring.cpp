@@ -5,6 +5,8 @@
 
 #include "app/core/base/device_info.h"
 #include "app/core/base/network_log.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/availability/gallery_availability.h"
@@ -26,6 +28,7 @@
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/discovery/this_device.h"
+#include "app/net/pairing/pair_approval.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_devices_notifier.h"
@@ -105,13 +108,40 @@ SlideDownloads::Parts slideDownloadsParts(AppContainer& c) {
     return parts;
 }
 
+ServerContext::Parts serverParts(AppContainer& c) {
+    ServerContext::Parts parts;
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.deviceInfo = c.readShared(deviceInfoProvider);
+    parts.identity = c.readShared(securityContextProvider);
+    return parts;
+}
+
+RemoteApiRoutes::Parts remoteApiParts(AppContainer& c) {
+    RemoteApiRoutes::Parts parts;
+    parts.registry = lateRead(c, nearbyDevicesProvider);
+    parts.timing = lateRead(c, pairRouteTimingProvider);
+    parts.screens = lateRead(c, appScreensProvider);
+    AppContainer* container = &c;
+    parts.storedAppIdentifier = [container]() -> std::optional<QString> {
+        if (!container->contains(persistenceProvider)) {
+            return std::nullopt;
+        }
+        return container->read(persistenceProvider).readString(keys::appIdentifier);
+    };
+    return parts;
+}
+
 // The server, with the remote API as its first route set, then the show
 // sessions and the photo route of the outgoing show.
 const Provider<ServerNotifier> serverProvider{
     "serverProvider", [](AppContainer& c) {
-        auto server = std::make_shared<ServerNotifier>(c);
-        server->addRouteSet(std::make_unique<RemoteApiRoutes>(server->context()));
-        server->addRouteSet(std::make_unique<GallerySessionRoutes>(server->context()));
+        auto server = std::make_shared<ServerNotifier>(serverParts(c));
+        server->addRouteSet(
+            std::make_unique<RemoteApiRoutes>(server->context(), remoteApiParts(c)));
+        server->addRouteSet(std::make_unique<GallerySessionRoutes>(
+            server->context(), GallerySessionRoutes::Parts{lateRead(c, gallerySessionProvider),
+                                                           lateRead(c, incomingShowProvider)}));
         AppContainer* container = &c;
         server->addRouteSet(std::make_unique<SessionAssetRoutes>(
             [container]() -> GallerySessionNotifier& {
