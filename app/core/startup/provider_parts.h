@@ -11,6 +11,7 @@
 #include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
 #include "app/net/api/remote_api_routes.h"
+#include "app/net/discovery/peer_probe_client.h"
 #include "app/net/server/server_context.h"
 
 namespace vf {
@@ -29,5 +30,6 @@ SlideDownloads::Parts slideDownloadsParts(AppContainer& container);
 SessionShowEndings::Parts showEndingsParts(AppContainer& container);
 ServerContext::Parts serverParts(AppContainer& container);
 RemoteApiRoutes::Parts remoteApiParts(AppContainer& container);
+PeerProbeClient::Parts peerProbeClientParts(AppContainer& container);
 
 }  // namespace vf

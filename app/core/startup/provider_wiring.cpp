@@ -33,6 +33,7 @@
 #include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
+#include "app/net/peers/peer_http_clients.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
@@ -114,6 +115,23 @@ ServerContext::Parts serverParts(AppContainer& c) {
     parts.paired = c.readShared(favoriteDevicesProvider);
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.identity = c.readShared(securityContextProvider);
+    return parts;
+}
+
+PeerProbeClient::Parts peerProbeClientParts(AppContainer& c) {
+    PeerProbeClient::Parts parts;
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.networkLog = c.readShared(networkLogProvider);
+    AppContainer* container = &c;
+    parts.runningServer = [container]() -> const ServerState* {
+        if (!container->contains(serverProvider)) {
+            return nullptr;
+        }
+        const std::optional<ServerState>& state = container->read(serverProvider).state();
+        return state ? &*state : nullptr;
+    };
     return parts;
 }
 
@@ -228,6 +246,15 @@ const Provider<LocalShow> localShowProvider{
 const Provider<SlideDownloads> slideDownloadsProvider{
     "slideDownloadsProvider",
     [](AppContainer& c) { return std::make_shared<SlideDownloads>(slideDownloadsParts(c)); }};
+
+// Built from the discovery client, the identity and the device information,
+// none of which changes while the application runs.
+const Provider<PeerProbeClient> peerProbeClientProvider{
+    "peerProbeClientProvider", [](AppContainer& c) {
+        return std::make_shared<PeerProbeClient>(
+            peerProbeClientParts(c), c.read(peerHttpClientsProvider).discovery(),
+            c.read(deviceInfoProvider), c.read(securityContextProvider).state().certificateHash);
+    }};
 
 // The registry of nearby devices; the peers of the running shows come from
 // the show sessions.
