@@ -1,12 +1,18 @@
 // Milliseconds from the create request of a show to the first display
 // picture received and decoded on the display, across a veth pair between
 // two network namespaces of its own (root): one 24-megapixel JPEG, the
-// display's window 1920 x 1080 at ratio 1 (edge 1920). A cold run (new
-// processes, empty caches and rendition folder), then a warm run (new
-// processes on the same folders: the source's disk cache), each followed by
-// a hot request of the same picture (the source's memory). Prints the parts:
-// the source's availability check, the create round trip, the first
-// thumbnail and the first display picture. Prints numbers only.
+// display's window 1920 x 1080 at ratio 1 (edge 1920). The display asks for
+// the display picture and the thumbnail at once, as its slide view does. A
+// cold run (new processes, empty caches and rendition folder), then a warm
+// run (new processes on the same folders: the source's disk cache), each
+// followed by a hot request of the same picture (the source's memory).
+// Prints the parts (the source's availability check, the create round trip,
+// the first display picture and thumbnail), and the floor measured in the
+// same run: TurboJPEG alone decoding the photo at its reduction, scaling,
+// encoding at quality 85 and decoding the result, with the ratio of the
+// cold time to it. Prints numbers only.
+#include <turbojpeg.h>
+#include <QFile>
 #include <QTest>
 
 #include "app/core/identity/security_identity.h"
@@ -19,21 +25,107 @@ using namespace vf::bench::show;
 
 namespace {
 
-bool runPair(Bench& bench, const QString& sourceHome, const QString& displayHome,
-             const QString& folder, const char* label) {
+constexpr int kFloorRuns = 5;
+constexpr int kEdge = 1920;
+constexpr int kQuality = 85;
+
+// The floor's work, by TurboJPEG alone: the photo decoded at the smallest
+// reduction not below the edge, scaled to it, encoded, and the result
+// decoded as the display decodes it. Milliseconds; -1 when a step fails.
+double turboFloorMs(const QByteArray& file) {
+    QElapsedTimer timer;
+    timer.start();
+    tjhandle decoder = tjInitDecompress();
+    tjhandle encoder = tjInitCompress();
+    const auto* data = reinterpret_cast<const unsigned char*>(file.constData());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourspace = 0;
+    double ms = -1;
+    if (tjDecompressHeader3(decoder, data, file.size(), &width, &height, &subsampling,
+                            &colourspace) == 0) {
+        const double scale = double(kEdge) / std::max(width, height);
+        const QSize target(int(width * scale + 0.5), int(height * scale + 0.5));
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        tjscalingfactor chosen{1, 1};
+        for (int i = 0; i < count; ++i) {
+            const tjscalingfactor f = factors[i];
+            if (f.num <= f.denom && TJSCALED(width, f) >= target.width() &&
+                TJSCALED(height, f) >= target.height() &&
+                TJSCALED(width, f) < TJSCALED(width, chosen)) {
+                chosen = f;
+            }
+        }
+        QImage decoded(TJSCALED(width, chosen), TJSCALED(height, chosen), QImage::Format_RGB32);
+        unsigned char* jpeg = nullptr;
+        unsigned long jpegSize = 0;
+        if (tjDecompress2(decoder, data, file.size(), decoded.bits(), decoded.width(),
+                          int(decoded.bytesPerLine()), decoded.height(), TJPF_BGRX, 0) == 0) {
+            const QImage scaled =
+                decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (tjCompress2(encoder, scaled.constBits(), scaled.width(), int(scaled.bytesPerLine()),
+                            scaled.height(), TJPF_BGRX, &jpeg, &jpegSize, TJSAMP_420, kQuality,
+                            0) == 0) {
+                QImage shown(scaled.size(), QImage::Format_RGB32);
+                if (tjDecompress2(decoder, jpeg, jpegSize, shown.bits(), shown.width(),
+                                  int(shown.bytesPerLine()), shown.height(), TJPF_BGRX, 0) == 0) {
+                    ms = double(timer.nsecsElapsed()) / 1e6;
+                }
+            }
+        }
+        tjFree(jpeg);
+    }
+    tjDestroy(encoder);
+    tjDestroy(decoder);
+    return ms;
+}
+
+struct Floor {
+    double firstMs = -1;  // the first run of this process
+    double medianMs = -1;
+};
+
+Floor turboFloor(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    std::vector<double> runs;
+    for (int i = 0; i < kFloorRuns; ++i) {
+        runs.push_back(turboFloorMs(bytes));
+    }
+    Floor floor;
+    floor.firstMs = runs.front();
+    std::sort(runs.begin(), runs.end());
+    floor.medianMs = runs[runs.size() / 2];
+    return floor;
+}
+
+qint64 runPair(Bench& bench, const QString& sourceHome, const QString& displayHome,
+               const QString& folder, const char* label) {
     test::child::ChildSide display(*bench.display,
                                    bench.displaySide(displayHome, QStringLiteral("first-slide")));
     if (display.waitFor(QStringLiteral("READY"), 20000) < 0) {
         std::printf("%s: the display did not start\n%s\n", label, qPrintable(display.output()));
-        return false;
+        return -1;
     }
     test::child::ChildSide source(*bench.source, bench.sourceSide(sourceHome, folder));
-    if (display.waitFor(QStringLiteral("RUN DONE"), 120000) < 0 ||
-        source.waitFor(QStringLiteral("SOURCE DONE"), 20000) < 0) {
+    // Both sides' output is read while the show runs, so neither blocks on
+    // a full pipe.
+    QElapsedTimer running;
+    running.start();
+    bool done = false;
+    while (!done && running.elapsed() < 120000) {
+        done = display.waitFor(QStringLiteral("RUN DONE"), 100) >= 0;
+        source.waitFor(QStringLiteral("SOURCE DONE"), 1);
+    }
+    if (!done || source.waitFor(QStringLiteral("SOURCE DONE"), 20000) < 0) {
         std::printf("%s: the show did not run\n%s\n%s\n", label, qPrintable(source.output()),
                     qPrintable(display.output()));
-        return false;
+        return -1;
     }
+    const qint64 start = markOf(source, QStringLiteral("start"));
     const qint64 create = markOf(source, QStringLiteral("create"));
     const qint64 ready = markOf(source, QStringLiteral("ready"));
     const qint64 accepted = markOf(display, QStringLiteral("accepted"));
@@ -49,19 +141,30 @@ bool runPair(Bench& bench, const QString& sourceHome, const QString& displayHome
     const QRegularExpression decoded(QStringLiteral("DECODED [^\\n]*"));
     std::printf("%s: create to first display picture %lld ms\n", label,
                 static_cast<long long>(picture - create));
+    std::printf("  start to first display picture %lld ms (no screens)\n",
+                static_cast<long long>(picture - start));
     std::printf("  availability          %lld ms\n",
                 static_cast<long long>(availability.empty() ? -1 : availability.front()));
     std::printf("  create round trip     %lld ms (display accepted after %lld ms)\n",
                 static_cast<long long>(ready - create), static_cast<long long>(accepted - create));
+    std::printf("  first display picture %lld ms after the accept\n",
+                static_cast<long long>(picture - accepted));
     std::printf("  first thumbnail       %lld ms after the accept\n",
                 static_cast<long long>(thumb - accepted));
-    std::printf("  first display picture %lld ms after the thumbnail\n",
-                static_cast<long long>(picture - thumb));
     std::printf("  source's first rendition: %s in %s ms\n", qPrintable(warm.captured(1)),
                 qPrintable(warm.captured(2)));
     std::printf("  hot request (source memory) %lld ms\n", static_cast<long long>(hot - hotStart));
     std::printf("  %s\n", qPrintable(decoded.match(display.output()).captured(0)));
-    return true;
+    // Both sides' steps in the order they happened, from the start.
+    std::vector<std::pair<qint64, QString>> steps = showStepsOf(source);
+    const std::vector<std::pair<qint64, QString>> displaySteps = showStepsOf(display);
+    steps.insert(steps.end(), displaySteps.begin(), displaySteps.end());
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [at, step] : steps) {
+        std::printf("    %+5lld ms  %s\n", static_cast<long long>(at - start), qPrintable(step));
+    }
+    return picture - create;
 }
 
 }  // namespace
@@ -77,15 +180,25 @@ int main(int argc, char** argv) {
     }
     const QString folder = bench.dir.filePath(QStringLiteral("photos"));
     QDir().mkpath(folder);
-    vf::bench::makePhoto(QSize(6000, 4000))
-        .save(QDir(folder).filePath(QStringLiteral("photo-24mp.jpg")), "JPEG", 90);
+    const QString photo = QDir(folder).filePath(QStringLiteral("photo-24mp.jpg"));
+    vf::bench::makePhoto(QSize(6000, 4000)).save(photo, "JPEG", 90);
     const QString sourceHome = bench.dir.filePath(QStringLiteral("source-home"));
     const QString displayHome = bench.dir.filePath(QStringLiteral("display-home"));
-    if (!runPair(bench, sourceHome, displayHome, folder, "cold")) {
+    const qint64 cold = runPair(bench, sourceHome, displayHome, folder, "cold");
+    if (cold < 0) {
         return 1;
     }
-    if (!runPair(bench, sourceHome, displayHome, folder, "warm (disk)")) {
+    const qint64 warm = runPair(bench, sourceHome, displayHome, folder, "warm (disk)");
+    if (warm < 0) {
         return 1;
     }
+    const Floor measured = turboFloor(photo);
+    const double floor = measured.medianMs;
+    std::printf(
+        "floor: TurboJPEG decode, scale to %d, encode at %d, decode: %.1f ms "
+        "(median of %d; the first %.1f ms)\n",
+        kEdge, kQuality, floor, kFloorRuns, measured.firstMs);
+    std::printf("ratio: cold %.2f x the floor, warm %.2f x\n", double(cold) / floor,
+                double(warm) / floor);
     return 0;
 }

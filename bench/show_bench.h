@@ -21,6 +21,7 @@
 
 #include "app/core/base/host_environment.h"
 #include "app/core/base/logging.h"
+#include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/renditions/slide_downloads.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "host/host_channel_impl.h"
@@ -55,24 +56,34 @@ inline bool decodes(const std::optional<QByteArray>& bytes) {
     return bytes && !QImage::fromData(*bytes).isNull();
 }
 
-// The display of the first-slide measurement: the first thumbnail and the
-// first display picture through the slide downloads, decoded; then the same
-// display picture asked of the source again (its memory), decoded; then the
-// show ends from here.
+// One asset of the show through the slide downloads, marked by name when
+// it has arrived and been decoded; true when it decodes.
+inline QCoro::Task<bool> fetchAndMark(SlideDownloads* downloads, QString opaqueId,
+                                      GalleryAssetVariant variant, int edge, QString name) {
+    auto fetching = downloads->fetchSessionAsset(opaqueId, variant, edge);
+    const bool ok = decodes(co_await std::move(fetching));
+    mark(name);
+    co_return ok;
+}
+
+// The display of the first-slide measurement: the first display picture
+// and, at the same time, the first thumbnail through the slide downloads,
+// asked in the order the slide view asks for them, each decoded; then the
+// same display picture asked of the source again (its memory), decoded;
+// then the show ends from here.
 inline QCoro::Task<> fetchFirstSlide(Side* side) {
     GallerySessionNotifier& sessions = side->sessions();
     co_await waitUntil([&sessions] { return sessions.state().incoming.has_value(); }, 60000, 1);
     mark(QStringLiteral("accepted"));
     const IncomingGallerySession show = *sessions.state().incoming;
     const QString first = show.items.first().id;
-    SlideDownloads& downloads = side->container().read(slideDownloadsProvider);
-    auto thumb = downloads.fetchSessionAsset(first, GalleryAssetVariant::thumbnail, 0);
-    const bool thumbOk = decodes(co_await std::move(thumb));
-    mark(QStringLiteral("thumbnail"));
-    auto picture =
-        downloads.fetchSessionAsset(first, GalleryAssetVariant::display, sessions.displayEdge());
-    const bool pictureOk = decodes(co_await std::move(picture));
-    mark(QStringLiteral("display"));
+    SlideDownloads* downloads = &side->container().read(slideDownloadsProvider);
+    auto picture = fetchAndMark(downloads, first, GalleryAssetVariant::display,
+                                sessions.displayEdge(), QStringLiteral("display"));
+    auto thumb = fetchAndMark(downloads, first, GalleryAssetVariant::thumbnail, 0,
+                              QStringLiteral("thumbnail"));
+    const bool pictureOk = co_await std::move(picture);
+    const bool thumbOk = co_await std::move(thumb);
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("variant"), QStringLiteral("display"));
@@ -84,6 +95,8 @@ inline QCoro::Task<> fetchFirstSlide(Side* side) {
                            QStringLiteral("/assets/") + first,
                        query),
         show.token);
+    // Raw picture bytes, as the slide downloads ask for them.
+    again.reply = PeerReplyLimits::bytesUpTo(receivedPictureMaxBytes(sessions.displayEdge()));
     mark(QStringLiteral("hot-start"));
     auto hot = side->container().read(sessionTransportProvider).send(std::move(again));
     const PeerResponse reply = co_await std::move(hot);
@@ -182,8 +195,14 @@ inline bool isSideInvocation(int argc, char** argv) {
 inline int runSide(int argc, char** argv) {
     useHome(QString::fromLocal8Bit(argv[4]));
     QCoreApplication app(argc, argv);
-    // The show's INFO lines carry the timings read by the measuring side.
-    logging::setListener([](const LogRecord& record) { logging::printLogRecord(record); });
+    // The show's INFO lines carry the timings read by the measuring side,
+    // its FINE "ROAD" lines the steps of the way to the first picture.
+    logging::setRootLevel(LogLevel::all);
+    logging::setListener([](const LogRecord& record) {
+        if (record.level >= LogLevel::info || record.message.startsWith(QStringLiteral("ROAD "))) {
+            logging::printLogRecord(record);
+        }
+    });
     const QStringList args = app.arguments().mid(2);
     const Json ids = readJsonFile(args.value(1));
     if (args.value(0) == QLatin1String("display")) {
@@ -260,6 +279,18 @@ inline std::vector<qint64> elapsedOf(const test::child::ChildSide& side, const Q
         values.push_back(it.next().captured(1).toLongLong());
     }
     return values;
+}
+
+// The "ROAD <step> atMs=<ms>" lines of a side, as (ms, step).
+inline std::vector<std::pair<qint64, QString>> showStepsOf(const test::child::ChildSide& side) {
+    std::vector<std::pair<qint64, QString>> steps;
+    const QRegularExpression re(QStringLiteral("ROAD (.*) atMs=(\\d+)"));
+    auto it = re.globalMatch(side.output());
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        steps.emplace_back(m.captured(2).toLongLong(), m.captured(1));
+    }
+    return steps;
 }
 
 inline qint64 percentile(std::vector<qint64> values, double q) {

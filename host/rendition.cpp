@@ -8,6 +8,9 @@
 #include <QTransform>
 #include <algorithm>
 #include <functional>
+#include <memory>
+
+#include <turbojpeg.h>
 
 namespace vf::host {
 
@@ -203,7 +206,7 @@ QImage applyExifOrientation(const QImage& stored, int orientation) {
     }
 }
 
-RenditionOutcome createJpegRendition(const QString& path, int maxEdge, int quality) {
+RenditionOutcome qtJpegRendition(const QString& path, int maxEdge, int quality) {
     auto failed = [](const char* step, quint32 code) {
         return RenditionOutcome{{}, formatStepFailure(QString::fromLatin1(step), code)};
     };
@@ -267,6 +270,125 @@ RenditionOutcome createJpegRendition(const QString& path, int maxEdge, int quali
         return failed("JPEG size lookup", 0);
     }
     return RenditionOutcome{std::move(bytes), {}};
+}
+
+namespace {
+
+using TurboHandle = std::unique_ptr<void, int (*)(tjhandle)>;
+
+TurboHandle turboHandle(tjhandle handle) {
+    return TurboHandle(handle, &tjDestroy);
+}
+
+// The pixel layout of QImage::Format_RGB32 in memory on this machine.
+constexpr int kRgb32PixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+
+// The smallest of the decoder's reductions (never an enlargement) that still
+// gives at least the wanted size; the full size when none does.
+tjscalingfactor reductionFor(QSize stored, QSize wanted) {
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor best{1, 1};
+    qint64 bestArea = qint64(stored.width()) * stored.height();
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom) {
+            continue;
+        }
+        const int w = TJSCALED(stored.width(), f);
+        const int h = TJSCALED(stored.height(), f);
+        const qint64 area = qint64(w) * h;
+        if (w >= wanted.width() && h >= wanted.height() && area < bestArea) {
+            best = f;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::optional<QByteArray> turboJpegRendition(const QByteArray& file, int maxEdge, int quality) {
+    if (!isJpegStart(file)) {
+        return std::nullopt;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(file.constData());
+    const auto size = static_cast<unsigned long>(file.size());
+    const TurboHandle decoder = turboHandle(tjInitDecompress());
+    if (!decoder) {
+        return std::nullopt;
+    }
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourspace = 0;
+    if (tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling,
+                            &colourspace) != 0 ||
+        width <= 0 || height <= 0 || colourspace == TJCS_CMYK || colourspace == TJCS_YCCK) {
+        return std::nullopt;
+    }
+    const QSize stored(width, height);
+    const int orientation = exifOrientationOf(file);
+    const QSize target = renditionSize(orientedSize(stored, orientation), maxEdge);
+    // The decoder works on the stored picture: it is asked for the target
+    // size before the picture is turned.
+    const QSize storedTarget = orientedSize(target, orientation);
+    const tjscalingfactor reduction = reductionFor(stored, storedTarget);
+    // A grey photo stays grey, as Qt's reader and writer keep it.
+    const bool grey = colourspace == TJCS_GRAY;
+    const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    const int pixelFormat = grey ? TJPF_GRAY : kRgb32PixelFormat;
+    QImage image(TJSCALED(width, reduction), TJSCALED(height, reduction), format);
+    if (image.isNull() ||
+        tjDecompress2(decoder.get(), data, size, image.bits(), image.width(),
+                      int(image.bytesPerLine()), image.height(), pixelFormat, 0) != 0) {
+        // Damaged data, or only a warning: Qt's reader decides what to make of it.
+        return std::nullopt;
+    }
+    if (image.size() != storedTarget) {
+        image = image.scaled(storedTarget, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (orientation >= 2 && orientation <= 8) {
+        image = applyExifOrientation(image, orientation);
+    }
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    if (image.format() != format) {
+        image = image.convertToFormat(format);
+    }
+
+    const TurboHandle encoder = turboHandle(tjInitCompress());
+    if (!encoder) {
+        return std::nullopt;
+    }
+    unsigned char* encoded = nullptr;
+    unsigned long encodedSize = 0;
+    const int failed =
+        tjCompress2(encoder.get(), image.constBits(), image.width(), int(image.bytesPerLine()),
+                    image.height(), pixelFormat, &encoded, &encodedSize,
+                    grey ? TJSAMP_GRAY : TJSAMP_420, std::clamp(quality, 1, 100), 0);
+    std::optional<QByteArray> bytes;
+    if (failed == 0 && encoded && encodedSize > 0 && encodedSize <= 0xFFFFFFFFul) {
+        bytes = QByteArray(reinterpret_cast<const char*>(encoded), qsizetype(encodedSize));
+    }
+    tjFree(encoded);
+    return bytes;
+}
+
+RenditionOutcome createJpegRendition(const QString& path, int maxEdge, int quality) {
+    if (path.isEmpty()) {
+        return RenditionOutcome{{}, invalidImagePathText()};
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && isJpegStart(file.peek(2))) {
+        if (std::optional<QByteArray> jpeg = turboJpegRendition(file.readAll(), maxEdge, quality)) {
+            return RenditionOutcome{std::move(*jpeg), {}};
+        }
+    }
+    // Other formats, and what TurboJPEG cannot read: Qt's reader, which also
+    // names the failing step.
+    return qtJpegRendition(path, maxEdge, quality);
 }
 
 }  // namespace vf::host

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class QImage;
 
@@ -57,7 +58,18 @@ QImage applyExifOrientation(const QImage& stored, int orientation);
 
 // Decodes, orients, scales and encodes the file. The decoder is asked for
 // the final size directly, so a large photo is never decoded at full size
-// when a smaller rendition is wanted.
+// when a smaller rendition is wanted. JPEG files go through TurboJPEG;
+// other formats, and JPEG files it cannot read, through Qt's reader.
 RenditionOutcome createJpegRendition(const QString& path, int maxEdge, int quality);
+
+// The rendition of JPEG file bytes through TurboJPEG: decoded at the
+// smallest of its reductions that is not below the target, scaled the rest
+// of the way, turned, encoded. Nothing when the bytes are not a JPEG it
+// decodes cleanly (other formats, damaged data, CMYK).
+std::optional<QByteArray> turboJpegRendition(const QByteArray& file, int maxEdge, int quality);
+
+// The rendition through Qt's image reader and writer, for any format Qt
+// reads; a failure names the step.
+RenditionOutcome qtJpegRendition(const QString& path, int maxEdge, int quality);
 
 }  // namespace vf::host

@@ -7,6 +7,7 @@
 
 #include "host/rendition.h"
 #include "tests/support/exif_jpeg.h"
+#include "tests/support/rendition_photos.h"
 
 using namespace vf::host;
 
@@ -46,6 +47,30 @@ bool isBlue(const QColor& c) {
     return c.blue() > 200 && c.red() < 80 && c.green() < 80;
 }
 
+// White with a red marker in the top-left and a blue one in the top-right
+// corner, each a quarter of the sides.
+QImage markers(QSize size, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const int w = std::max(1, size.width() / 4);
+    const int h = std::max(1, size.height() / 4);
+    painter.fillRect(0, 0, w, h, Qt::red);
+    painter.fillRect(size.width() - w, 0, w, h, Qt::blue);
+    painter.end();
+    return image.convertToFormat(format);
+}
+
+// "red", "blue" or "other" for each corner, in the order of `Corner`.
+QStringList cornerColours(const QImage& image) {
+    QStringList colours;
+    for (const Corner corner : {TopLeft, TopRight, BottomLeft, BottomRight}) {
+        const QColor c = colourNear(image, corner);
+        colours << QString::fromLatin1(isRed(c) ? "red" : isBlue(c) ? "blue" : "other");
+    }
+    return colours;
+}
+
 }  // namespace
 
 class TestRendition : public QObject {
@@ -61,6 +86,10 @@ class TestRendition : public QObject {
     void failures_data();
     void failures();
     void alphaIsDroppedAndQualityApplies();
+    void turboJpegAndQtGiveTheSameRendition_data();
+    void turboJpegAndQtGiveTheSameRendition();
+    void jpegFilesTurboJpegDeclinesGoThroughQt_data();
+    void jpegFilesTurboJpegDeclinesGoThroughQt();
 
   private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -230,6 +259,77 @@ void TestRendition::alphaIsDroppedAndQualityApplies() {
     // The colour of the translucent half is kept, without its alpha.
     QVERIFY(isBlue(colourNear(out, TopRight)));
     QVERIFY(coarse.jpeg.size() < fine.jpeg.size());
+}
+
+void TestRendition::turboJpegAndQtGiveTheSameRendition_data() {
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<int>("orientation");  // 0: no EXIF block
+    QTest::addColumn<int>("maxEdge");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("4000x3000 at 1280") << QSize(4000, 3000) << 0 << 1280 << 85 << false;
+    QTest::newRow("4000x3000 at 256") << QSize(4000, 3000) << 0 << 256 << 75 << false;
+    QTest::newRow("orientation 6 at 1000") << QSize(4000, 3000) << 6 << 1000 << 85 << false;
+    QTest::newRow("3000x4 at 300") << QSize(3000, 4) << 0 << 300 << 85 << false;
+    QTest::newRow("no exact reduction: 400x200 at 130")
+        << QSize(400, 200) << 0 << 130 << 85 << false;
+    QTest::newRow("kept: 200x100 at 256") << QSize(200, 100) << 0 << 256 << 85 << false;
+    QTest::newRow("kept: 1000x1000 at 1000") << QSize(1000, 1000) << 0 << 1000 << 40 << false;
+    QTest::newRow("grey, orientation 3") << QSize(800, 600) << 3 << 256 << 85 << true;
+    QTest::newRow("orientation 9 is not turned") << QSize(400, 200) << 9 << 200 << 85 << false;
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        QTest::addRow("orientation %d at 200", orientation)
+            << QSize(400, 200) << orientation << 200 << 95 << false;
+    }
+}
+
+void TestRendition::turboJpegAndQtGiveTheSameRendition() {
+    QFETCH(QSize, stored);
+    QFETCH(int, orientation);
+    QFETCH(int, maxEdge);
+    QFETCH(int, quality);
+    QFETCH(bool, grey);
+    QByteArray jpeg = encode(
+        markers(stored, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32), "JPEG", 95);
+    if (orientation != 0) {
+        jpeg = vf::test::withExifOrientation(jpeg, quint32(orientation));
+    }
+    const QString path = writeFile(QStringLiteral("compare.jpg"), jpeg);
+
+    const std::optional<QByteArray> turbo = turboJpegRendition(jpeg, maxEdge, quality);
+    const RenditionOutcome qt = qtJpegRendition(path, maxEdge, quality);
+    QVERIFY(turbo);
+    QVERIFY2(qt.ok(), qPrintable(qt.error));
+    const QImage fromTurbo = QImage::fromData(*turbo, "JPEG");
+    const QImage fromQt = QImage::fromData(qt.jpeg, "JPEG");
+    QCOMPARE(fromTurbo.size(), fromQt.size());
+    QCOMPARE(vf::test::jpegQuality(*turbo), std::optional<int>(quality));
+    if (std::min(fromQt.width(), fromQt.height()) >= 100) {
+        QCOMPARE(cornerColours(fromTurbo), cornerColours(fromQt));
+        QVERIFY(cornerColours(fromQt).contains(QStringLiteral("red")) || grey);
+    }
+    // JPEG files take the TurboJPEG road.
+    const RenditionOutcome chosen = createJpegRendition(path, maxEdge, quality);
+    QVERIFY2(chosen.ok(), qPrintable(chosen.error));
+    QCOMPARE(chosen.jpeg, *turbo);
+}
+
+void TestRendition::jpegFilesTurboJpegDeclinesGoThroughQt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("PNG") << encode(gradient({300, 200}), "PNG");
+    QTest::newRow("text") << QByteArrayLiteral("a text file, not a picture\n");
+    QTest::newRow("JPEG start, then nothing") << QByteArrayLiteral("\xFF\xD8\xFF\xD9");
+    QTest::newRow("JPEG header only") << encode(gradient({300, 200}), "JPEG").left(400);
+}
+
+void TestRendition::jpegFilesTurboJpegDeclinesGoThroughQt() {
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(turboJpegRendition(bytes, 100, 85), std::nullopt);
+    const QString path = writeFile(QStringLiteral("declined.bin"), bytes);
+    const RenditionOutcome chosen = createJpegRendition(path, 100, 85);
+    const RenditionOutcome qt = qtJpegRendition(path, 100, 85);
+    QCOMPARE(chosen.error, qt.error);
+    QCOMPARE(chosen.jpeg, qt.jpeg);
 }
 
 QTEST_GUILESS_MAIN(TestRendition)

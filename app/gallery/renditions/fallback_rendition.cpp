@@ -80,6 +80,53 @@ QByteArray renderFallbackRendition(const QByteArray& bytes, int edge, int qualit
     return out;
 }
 
+QByteArray thumbnailFromDisplayPicture(const QString& path, const QByteArray& display, int edge,
+                                       int quality) {
+    const QSize stored = QImageReader(path).size();
+    QBuffer input;
+    input.setData(display);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input, QByteArrayLiteral("jpeg"));
+    reader.setAutoTransform(false);  // the display picture is already turned
+    const QSize picture = reader.size();
+    if (!stored.isValid() || stored.isEmpty() || !picture.isValid() || picture.isEmpty()) {
+        return {};
+    }
+    // The display picture shows which way the photo stands; a square one
+    // leaves no choice that would change the thumbnail's size.
+    const bool turned = (picture.height() > picture.width()) != (stored.height() > stored.width());
+    const QSize target = reducedSize(turned ? stored.transposed() : stored, edge);
+    if (target.width() > picture.width() || target.height() > picture.height()) {
+        return {};
+    }
+    if (target != picture) {
+        reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
+    }
+    if (image.size() != target) {
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QByteArray out;
+    QBuffer output(&out);
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, QByteArrayLiteral("jpeg"));
+    writer.setQuality(std::clamp(quality, 1, 100));
+    return writer.write(image) ? out : QByteArray();
+}
+
+QCoro::Task<QByteArray> createThumbnailFromDisplayPicture(QString path, QByteArray display,
+                                                          int edge, int quality) {
+    auto work = startInBackground(
+        renditionWorkerPool(), [path = std::move(path), bytes = std::move(display), edge, quality] {
+            return thumbnailFromDisplayPicture(path, bytes, edge, quality);
+        });
+    auto outcome = co_await work;
+    co_return outcome.take();
+}
+
 QCoro::Task<QByteArray> createFallbackRendition(QByteArray fileBytes,
                                                 FallbackRenditionRequest request) {
     int edge = 0;

@@ -32,4 +32,16 @@ QCoro::Task<QByteArray> createFallbackRendition(QByteArray fileBytes,
 // encoding throws.
 QByteArray renderFallbackRendition(const QByteArray& bytes, int edge, int quality);
 
+// A thumbnail made from the display picture of the same photo, so that a
+// large photo is decoded once for both: the display JPEG is decoded at a
+// reduction and scaled to the size the file's own thumbnail has (the file's
+// stored size, turned as the display picture is, its longer side reduced to
+// the edge), then encoded at the quality. Empty when the file's size or the
+// picture cannot be read, or the picture is smaller than the thumbnail.
+QByteArray thumbnailFromDisplayPicture(const QString& path, const QByteArray& display, int edge,
+                                       int quality);
+// The same on the rendition pool.
+QCoro::Task<QByteArray> createThumbnailFromDisplayPicture(QString path, QByteArray display,
+                                                          int edge, int quality);
+
 }  // namespace vf

@@ -9,8 +9,10 @@
 #include "app/core/base/host_environment.h"
 #include "app/core/base/network_log.h"
 #include "app/core/base/package_info.h"
+#include "app/core/base/show_steps.h"
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/native_rendition.h"
+#include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_log.h"
 
@@ -83,12 +85,16 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::serveGalleryAsset(
         co_return std::nullopt;
     }
     const GalleryItem item = *found;
+    const QString asked =
+        galleryAssetVariantName(variant) + QLatin1Char('@') + QString::number(edge);
+    logShowStep(QStringLiteral("source asset asked ") + asked);
     auto alive = alive_;
     auto loading = loadRendition(item, variant, edge);
     std::optional<QByteArray> bytes = co_await loading;
     if (!*alive || !bytes) {
         co_return bytes;
     }
+    logShowStep(QStringLiteral("source asset ready ") + asked);
     counters_.sentCount += 1;
     counters_.sentBytes += bytes->size();
     if (sources_.networkLog) {
@@ -166,6 +172,25 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
         counters_.diskMisses += 1;
     }
     auto alive = alive_;
+    if (variant == GalleryAssetVariant::thumbnail &&
+        item.kind != GalleryItemKind::mobileLibraryAsset && item.path) {
+        if (std::shared_ptr<Production> display = displayProductionOf(item)) {
+            auto sharing = thumbnailFromDisplay(display, *item.path, size, quality);
+            std::optional<QByteArray> shared = co_await std::move(sharing);
+            if (!*alive) {
+                co_return shared;
+            }
+            if (shared) {
+                if (sessions_.state().outgoing) {
+                    writeLater(*shared, size, item, quality, variant);
+                }
+                report(source, QStringLiteral("generated"));
+                co_return shared;
+            }
+            // The display picture failed or could not be used: the
+            // thumbnail is made on its own.
+        }
+    }
     auto producing = item.kind == GalleryItemKind::mobileLibraryAsset
                          ? produceFromLibrary(item, size, quality)
                          : produceFromFile(item, variant, size, quality);
@@ -185,6 +210,38 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
         writeLater(*bytes, size, item, quality, variant);
     }
     report(source, bytes ? QStringLiteral("generated") : QStringLiteral("failed"));
+    co_return bytes;
+}
+
+std::shared_ptr<GalleryRenditions::Production> GalleryRenditions::displayProductionOf(
+    const GalleryItem& item) const {
+    const QString prefix = keyPrefix();
+    for (const int edge : kDisplayEdges) {
+        if (auto running =
+                inFlight_.value(renditionKey(prefix, item, GalleryAssetVariant::display, edge))) {
+            return running;
+        }
+    }
+    return nullptr;
+}
+
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::thumbnailFromDisplay(
+    std::shared_ptr<Production> display, QString path, int edge, int quality) {
+    std::optional<QByteArray> picture;
+    try {
+        auto joined = display->value();
+        picture = co_await std::move(joined);
+    } catch (...) {
+        co_return std::nullopt;  // its caller hears of the failure
+    }
+    if (!picture || picture->isEmpty()) {
+        co_return std::nullopt;
+    }
+    auto making = createThumbnailFromDisplayPicture(std::move(path), *picture, edge, quality);
+    QByteArray bytes = co_await std::move(making);
+    if (bytes.isEmpty()) {
+        co_return std::nullopt;
+    }
     co_return bytes;
 }
 

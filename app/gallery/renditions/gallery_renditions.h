@@ -75,7 +75,9 @@ class GalleryRenditions : public QObject {
     QCoro::Task<std::optional<QByteArray>> loadRendition(GalleryItem item,
                                                          GalleryAssetVariant variant, qint64 edge,
                                                          RenditionSourceCallback source = {});
-    // One production, without the memory cache or sharing.
+    // One production, without the memory cache or sharing. A thumbnail of
+    // a file whose display picture is under way is made from that picture
+    // when it is done, so the file is decoded once for both.
     QCoro::Task<std::optional<QByteArray>> produceRendition(GalleryItem item,
                                                             GalleryAssetVariant variant, int edge,
                                                             RenditionSourceCallback source = {});
@@ -116,6 +118,12 @@ class GalleryRenditions : public QObject {
         bool unavailable = false;
     };
     QCoro::Task<Made> produceFromLibrary(GalleryItem item, int edge, int quality);
+    // The display picture of the item under way, at any edge; none when
+    // there is none.
+    std::shared_ptr<Production> displayProductionOf(const GalleryItem& item) const;
+    QCoro::Task<std::optional<QByteArray>> thumbnailFromDisplay(std::shared_ptr<Production> display,
+                                                                QString path, int edge,
+                                                                int quality);
     QCoro::Task<Made> produceFromFile(GalleryItem item, GalleryAssetVariant variant, int edge,
                                       int quality);
     void writeLater(QByteArray bytes, int edge, GalleryItem item, int quality,

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "app/core/base/show_steps.h"
 #include "app/gallery/renditions/remote_slide_source.h"
 #include "app/gallery/renditions/slide_view_context.h"
 
@@ -51,6 +52,7 @@ QCoro::Task<> RemoteSlideImageState::loadRemoteSlide() {
         emit changed();
     }
     const RemoteSlideConfig config = config_;
+    logShowStep(QStringLiteral("display picture fetch started"));
     QCoro::Task<std::optional<QByteArray>> display =
         source_.fetchSessionAsset(config.opaqueId, GalleryAssetVariant::display, config.decodeEdge);
     if (!thumbnailBytes_) {
@@ -73,6 +75,8 @@ QCoro::Task<> RemoteSlideImageState::loadRemoteSlide() {
         co_return;
     }
     indicatorTimer_.reset();
+    logShowStep(QStringLiteral("display picture fetched bytes=") +
+                QString::number(bytes ? bytes->size() : 0));
     displayBytes_ = std::move(bytes);
     fetchFinished_ = true;
     loadingIndicator_ = false;

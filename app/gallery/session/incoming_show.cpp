@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/base/bounded_wait.h"
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
+#include "app/core/base/show_steps.h"
 #include "app/core/settings/settings_notifier.h"
-#include "app/gallery/session/bounded_wait.h"
 #include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -89,17 +90,14 @@ bool IncomingShow::anyPeerUnreachable() const {
 }
 
 GalleryPresentation IncomingShow::presentationFor(const FavoriteDevice& paired,
-                                                  const Json& body) const {
-    std::optional<GalleryPresentation> sent;
-    try {
-        sent = readInitialPresentation(body);
-    } catch (const WireReadError&) {
+                                                  const CreateSessionRequest& request) const {
+    if (request.presentationUnreadable) {
         throw GallerySessionException::initialPresentationInvalid();
     }
-    if (!sent || !paired.allowControlShow) {
+    if (!request.presentation || !paired.allowControlShow) {
         return presentationFromSettings(parts_.settings->state());
     }
-    return *sent;
+    return *request.presentation;
 }
 
 Device IncomingShow::sourceDevice(const FavoriteDevice& paired, const CheckedCreateFields& fields,
@@ -115,28 +113,29 @@ Device IncomingShow::sourceDevice(const FavoriteDevice& paired, const CheckedCre
     return source;
 }
 
-QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(FavoriteDevice paired,
-                                                                         Json body,
-                                                                         QString peerAddress) {
+QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
+    FavoriteDevice paired, CreateSessionRequest request, QString peerAddress) {
     GallerySessionNotifier& notifier = sessions();
     const qint64 startedMs = clock().monotonicMs();
+    logShowStep(QStringLiteral("display create received"));
     if (notifier.state().hasAnyShow()) {
         throw GallerySessionException::sessionBusy();
     }
     if (!paired.allowStartShow) {
         throw GallerySessionException::startShowNotAllowed();
     }
-    const CheckedCreateFields fields = checkCreateBodyFields(body);
+    if (!request.fields) {
+        throw WireFormatError(QStringLiteral("Invalid create body"));
+    }
+    const CheckedCreateFields& fields = *request.fields;
     const Device source = sourceDevice(paired, fields, peerAddress);
     trustSessionPeer(*parts_.pins, source);
     const int itemCount = fields.itemCount;
-    const GalleryPresentation presentation = presentationFor(paired, body);
-    QList<GallerySessionItem> initialItems;
-    try {
-        initialItems = readInitialItems(body, itemCount);
-    } catch (const WireReadError&) {
+    const GalleryPresentation presentation = presentationFor(paired, request);
+    if (request.initialItemsUnreadable) {
         throw GallerySessionException::initialItemsInvalid();
     }
+    const QList<GallerySessionItem>& initialItems = request.initialItems;
 
     const bool supported = fields.supportsShuffle;
     const bool wanted = presentation.shuffle && supported;
@@ -166,13 +165,15 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
     // Neither a stalled screen saver nor a stalled window manager holds the
     // reply back for longer than the platform wait.
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
-    const bool lockedInTime = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
-    if (!lockedInTime) {
+    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
+    if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
+    logShowStep(QStringLiteral("display wake lock"));
     if (isDesktopPlatform()) {
         co_await bringWindowForward();
+        logShowStep(QStringLiteral("display window forward"));
     }
 
     [[maybe_unused]] auto manifest = loadIncomingManifest();
@@ -197,6 +198,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
     reply.canSourceControl = show.canSourceControl;
     reply.state = state;
     reply.displayEdge = displayEdge;
+    logShowStep(QStringLiteral("display accepted display@") + QString::number(displayEdge));
     co_return reply;
 }
 
@@ -206,9 +208,9 @@ void IncomingShow::renewSessionCancel() {
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
     const std::shared_ptr<AppScreens> screens = parts_.screens();
-    const bool forwardInTime =
+    const BoundedWait forward =
         co_await awaitAtMost(clock(), kPlatformWaitMs, screens->bringWindowForwardOnce());
-    if (!forwardInTime) {
+    if (forward == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The window did not come forward in time; the show goes on"));
     }
@@ -223,6 +225,7 @@ void IncomingShow::openSlideshowOrEnd(QString sessionId) {
     AppScreens& screens = *parts_.screens();
     if (screens.screenStackAvailable()) {
         screens.openSlideshowScreen(true);
+        logShowStep(QStringLiteral("display slideshow screen opened"));
         return;
     }
     [[maybe_unused]] auto end = endIncomingSession();
@@ -417,7 +420,7 @@ QCoro::Task<> IncomingShow::pushReceiverState() {
     }
 }
 
-QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(Json command) {
+QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(GalleryCommand command) {
     GallerySessionNotifier& notifier = sessions();
     if (!notifier.state().incoming) {
         throw GallerySessionException::sessionNotFound();
@@ -431,7 +434,7 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(Json command) 
     if (!isValidGalleryCommand(command)) {
         throw GallerySessionException::invalidCommand();
     }
-    const QString action = commandAction(command).value_or(QString());
+    const QString& action = command.action;
     loggers::gallerySession().fine(QStringLiteral("Command received: ") + action);
     if (action == galleryAction::shuffle && !notifier.canShuffle()) {
         throw GallerySessionException::shuffleUnavailable();
@@ -442,9 +445,8 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(Json command) 
             throw GallerySessionException::sessionNotFound();
         }
     }
-    const bool navigation = action == galleryAction::next || action == galleryAction::previous ||
-                            action == galleryAction::jump;
-    notifier.reduceGalleryCommand(command, navigation, action == galleryAction::toggleControls);
+    notifier.reduceGalleryCommand(command, command.isNavigation(),
+                                  action == galleryAction::toggleControls);
     if (!notifier.state().incoming) {
         throw GallerySessionException::sessionNotFound();
     }
@@ -571,8 +573,9 @@ QCoro::Task<> IncomingShow::releaseSessionResources() {
     // Last: a show started while the screen saver answers finds everything
     // of this one gone already.
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
-    const bool releasedInTime = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->release());
-    if (!releasedInTime) {
+    const BoundedWait released =
+        co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->release());
+    if (released == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time"));
     }

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "app/core/base/bounded_wait.h"
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
+#include "app/core/base/show_steps.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_show_recording.h"
 #include "app/gallery/session/availability_check.h"
-#include "app/gallery/session/bounded_wait.h"
+#include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -64,23 +66,6 @@ QString replyCode(const PeerHttpError& e) {
     return {};
 }
 
-// The command body of the display: action and value, and the item index
-// when the command names one.
-Json commandBody(const Json& command) {
-    const QString action = commandAction(command).value_or(QString());
-    Json value = nullptr;
-    std::optional<int> itemIndex;
-    if (command.is_object()) {
-        if (const auto v = command.find("value"); v != command.end()) {
-            value = *v;
-        }
-        if (const auto i = command.find("itemIndex"); i != command.end() && i->is_number()) {
-            itemIndex = i->get<int>();
-        }
-    }
-    return galleryCommand(action, value, itemIndex);
-}
-
 // What one state poll got: the reply object, or the error text.
 struct PollOutcome {
     std::optional<Json> reply;
@@ -98,27 +83,19 @@ QCoro::Task<> awaitPoll(QCoro::Task<PeerResponse> polling, std::shared_ptr<PollO
 
 // The held display state with a non-navigation command applied as it is
 // asked, without clamping; a value of the wrong kind changes nothing.
-GalleryDisplayState optimisticState(GalleryDisplayState state, const Json& command) {
-    const QString action = commandAction(command).value_or(QString());
-    Json value = nullptr;
-    if (command.is_object()) {
-        if (const auto v = command.find("value"); v != command.end()) {
-            value = *v;
-        }
-    }
-    if (action == galleryAction::playing && value.is_boolean()) {
-        state.playing = value.get<bool>();
-    } else if (action == galleryAction::interval && value.is_number()) {
-        state.intervalSeconds = int(value.get<double>());
-    } else if (action == galleryAction::transition && value.is_string()) {
-        if (const auto type =
-                slideshowTransitionTypeFromName(QString::fromStdString(value.get<std::string>()))) {
-            state.transitionType = *type;
-        }
-    } else if (action == galleryAction::loop && value.is_boolean()) {
-        state.loop = value.get<bool>();
-    } else if (action == galleryAction::fullscreen && value.is_boolean()) {
-        state.fullscreen = value.get<bool>();
+GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryCommand& command) {
+    const QString& action = command.action;
+    const std::optional<bool> flag = command.flag();
+    if (action == galleryAction::playing && flag) {
+        state.playing = *flag;
+    } else if (action == galleryAction::interval && command.number()) {
+        state.intervalSeconds = static_cast<int>(*command.number());
+    } else if (action == galleryAction::transition && command.transition()) {
+        state.transitionType = *command.transition();
+    } else if (action == galleryAction::loop && flag) {
+        state.loop = *flag;
+    } else if (action == galleryAction::fullscreen && flag) {
+        state.fullscreen = *flag;
     }
     return state;
 }
@@ -175,6 +152,7 @@ void OutgoingShows::clearOutgoing() {
 }
 
 QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
+    logShowStep(QStringLiteral("source start pressed"));
     if (target) {
         const std::optional<FavoriteDevice> paired =
             parts_.paired->findByFingerprint(target->fingerprint);
@@ -243,6 +221,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
     parts_.photos->takeCounters();
     publishOutgoing(show);
     const QString sessionId = show.sessionId;
+    logShowStep(QStringLiteral("source show created"));
 
     trustSessionPeer(*parts_.pins, device);
     shows().log().logSessionStart(
@@ -250,11 +229,12 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
                        QStringLiteral(" items=") + QString::number(items.size()));
 
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
-    const bool lockedInTime = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
-    if (!lockedInTime) {
+    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
+    if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
+    logShowStep(QStringLiteral("source wake lock"));
     if (!isCurrent(sessionId)) {
         co_return;  // stopped while the screen saver answered
     }
@@ -263,6 +243,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         co_return;
     }
     parts_.screens()->openRemoteControlScreen();
+    logShowStep(QStringLiteral("source remote control screen opened"));
     [[maybe_unused]] auto prepare =
         prepareRemoteShow(paired, sessionId, presentation, items, device, target);
 }
@@ -292,6 +273,7 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                 }
             });
         const QList<GalleryItem> available = co_await std::move(checking);
+        logShowStep(QStringLiteral("source availability checked"));
         if (!isCurrent(sessionId)) {
             log.logGallery(QStringLiteral("PREP remote cancelled after availability"));
             co_return;
@@ -342,6 +324,16 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         connecting.progressTotal = k;
         publishOutgoing(connecting);
 
+        // The first photo's display picture is made while the display is
+        // asked, at the edge that display last asked for (1920 before its
+        // first show); its reply starts another only when its edge differs.
+        const QString fingerprint = target.fingerprint;
+        const int earlyEdge = lastDisplayEdges_.value(fingerprint, kDefaultDisplayEdge);
+        if (!available.isEmpty()) {
+            [[maybe_unused]] auto early =
+                warmFirstRendition(available.first(), sessionId, earlyEdge);
+        }
+
         log.logGallery(QStringLiteral("PREP session request start items=") + QString::number(k) +
                        QStringLiteral(" elapsedMs=") + elapsed());
         const qint64 requestStartedMs = clock().monotonicMs();
@@ -365,8 +357,10 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
             sessionPeerUrl(*parts_.pins, target, QStringLiteral("/gallery/session")),
             createBodyToJson(body));
         request.cancel = shows().sessionCancel();
+        logShowStep(QStringLiteral("source create sent"));
         auto creating = parts_.transport()->send(std::move(request));
         const PeerResponse reply = co_await std::move(creating);
+        logShowStep(QStringLiteral("source create answered"));
         log.logGallery(QStringLiteral("PREP session request completed status=") +
                        QString::number(reply.status) + QStringLiteral(" elapsedMs=") +
                        QString::number(clock().monotonicMs() - requestStartedMs));
@@ -394,8 +388,9 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                        QStringLiteral(" elapsedMs=") + elapsed());
 
         startRemoteStatePolling();
-        if (!ready.items.isEmpty()) {
-            [[maybe_unused]] auto warm = warmFirstRendition(ready.items.first(), sessionId);
+        lastDisplayEdges_.insert(fingerprint, edge);
+        if (!ready.items.isEmpty() && edge != earlyEdge) {
+            [[maybe_unused]] auto warm = warmFirstRendition(ready.items.first(), sessionId, edge);
         }
         maybeRecordShowInRecent(*parts_.library(), *parts_.settings, available,
                                 paired.displayName(), paired.deviceType, chosen.fingerprint);
@@ -475,18 +470,20 @@ QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sess
     }
 }
 
-QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessionId) {
+QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessionId, int edge) {
     const qint64 startedMs = clock().monotonicMs();
+    logShowStep(QStringLiteral("source first rendition started display@") + QString::number(edge));
     auto source = std::make_shared<QString>(QStringLiteral("unknown"));
     const std::shared_ptr<bool> alive = alive_;
     const SessionLog& log = shows().log();
     try {
         auto loading = parts_.photos->displayRendition(
-            item, sessions().displayEdge(), [source](const QString& word) { *source = word; });
+            item, edge, [source](const QString& word) { *source = word; });
         const std::optional<QByteArray> bytes = co_await std::move(loading);
         if (!*alive) {
             co_return;  // the application is going away
         }
+        logShowStep(QStringLiteral("source first rendition done display@") + QString::number(edge));
         log.logGallery(QStringLiteral("PREP first rendition completed session=") + sessionId +
                        QStringLiteral(" bytes=") + QString::number(bytes ? bytes->size() : 0) +
                        QStringLiteral(" source=") + *source + QStringLiteral(" elapsedMs=") +
@@ -553,7 +550,8 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
         sendToDisplay("GET", show, QStringLiteral("/state"), std::nullopt, true, cancel), outcome);
     // A display that has not answered by the next tick counts as silent.
     const std::shared_ptr<bool> alive = alive_;
-    const bool answered = co_await awaitAtMost(clock(), kRemoteStatePollMs, std::move(polling));
+    const bool answered = co_await awaitAtMost(clock(), kRemoteStatePollMs, std::move(polling)) !=
+                          BoundedWait::timedOut;
     if (!*alive) {
         co_return;  // the application is going away
     }
@@ -600,7 +598,8 @@ void OutgoingShows::markOutgoingPeerUnreachable() {
 
 // --- Commands
 
-void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId, const Json& command) {
+void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId,
+                                               const GalleryCommand& command) {
     if (!isCurrent(sessionId)) {
         return;
     }
@@ -614,7 +613,7 @@ void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId, const J
     publishOutgoing(changed);
 }
 
-void OutgoingShows::queueRemoteCommand(const QString& sessionId, const Json& command) {
+void OutgoingShows::queueRemoteCommand(const QString& sessionId, const GalleryCommand& command) {
     QueuedCommand queued;
     if (isCurrent(sessionId)) {
         queued.sessionId = sessionId;
@@ -651,19 +650,18 @@ QCoro::Task<> OutgoingShows::runCommandChain() {
     done->finish();
 }
 
-QCoro::Task<> OutgoingShows::sendGalleryCommand(Json command) {
+QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
     const auto& held = sessions().state().outgoing;
     if (!held || !held->canSourceControl) {
         co_return;
     }
     const OutgoingGallerySession show = *held;
-    loggers::gallerySession().fine(QStringLiteral("Command sent: ") +
-                                   commandAction(command).value_or(QString()));
+    loggers::gallerySession().fine(QStringLiteral("Command sent: ") + command.action);
     std::optional<PeerHttpError> failure;
     std::optional<Json> reply;
     try {
         auto posting =
-            sendToDisplay("POST", show, QStringLiteral("/command"), commandBody(command));
+            sendToDisplay("POST", show, QStringLiteral("/command"), galleryCommandToJson(command));
         const PeerResponse response = co_await std::move(posting);
         reply = replyObject(response);
     } catch (const PeerHttpError& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,7 @@
 #include "app/core/base/late.h"
 #include "app/core/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
+#include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_presentation.h"
 #include "app/gallery/session/session_records.h"
 #include "app/net/peers/favorite_device.h"
@@ -99,10 +101,10 @@ class OutgoingShows : public QObject {
     //
     // A playing, interval, transition, loop or fullscreen command applied
     // to the held state before it is sent; nothing is clamped here.
-    void applyOptimisticRemoteState(const QString& sessionId, const Json& command);
+    void applyOptimisticRemoteState(const QString& sessionId, const GalleryCommand& command);
     // Sent after every command queued before it has been handled; dropped
     // when the show has ended by its turn, and never sent without control.
-    void queueRemoteCommand(const QString& sessionId, const Json& command);
+    void queueRemoteCommand(const QString& sessionId, const GalleryCommand& command);
     // Completes when every command queued so far has been handled.
     QCoro::Task<> commandsHandled();
     // True when the display confirmed the stop or the show is gone; false
@@ -122,7 +124,7 @@ class OutgoingShows : public QObject {
   private:
     struct QueuedCommand {
         std::optional<QString> sessionId;
-        Json command;
+        GalleryCommand command;
     };
 
     GallerySessionNotifier& sessions() const;
@@ -139,7 +141,7 @@ class OutgoingShows : public QObject {
     QCoro::Task<> handleCreateFailure(PeerHttpError error, QString sessionId, qint64 startedMs,
                                       FavoriteDevice paired, Device chosen);
     QCoro::Task<> handleProcessingFailure(QString error, QString sessionId, qint64 startedMs);
-    QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId);
+    QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId, int edge);
     // A request of the running show to its display with its bearer token;
     // when cancellable, with `cancel` or else the show's cancel handle.
     QCoro::Task<PeerResponse> sendToDisplay(QByteArray method, const OutgoingGallerySession& show,
@@ -148,7 +150,7 @@ class OutgoingShows : public QObject {
                                             bool cancellable = true,
                                             std::shared_ptr<CancelToken> cancel = nullptr);
     QCoro::Task<> runCommandChain();
-    QCoro::Task<> sendGalleryCommand(Json command);
+    QCoro::Task<> sendGalleryCommand(GalleryCommand command);
     QCoro::Task<bool> stopOnce(QString sessionId);
     QCoro::Task<bool> stopOutgoingShow(QString sessionId);
     void stopPolling();
@@ -164,6 +166,9 @@ class OutgoingShows : public QObject {
     std::shared_ptr<SharedResult<bool>> stop_;
     QString stopSessionId_;
     std::unique_ptr<Timer> repairTimer_;
+    // The display edge each display (by fingerprint) accepted its last show
+    // at, during this run.
+    QHash<QString, int> lastDisplayEdges_;
     // Work that outlives this object (a rendition on the thread pool) ends
     // quietly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

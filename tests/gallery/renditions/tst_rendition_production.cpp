@@ -37,6 +37,20 @@ QCoro::Task<> runLoad(test::RenditionRig& rig, GalleryItem item, GalleryAssetVar
     load->done = true;
 }
 
+// A photo in an outgoing show, on a rig whose host channel holds every
+// rendition until the test releases it.
+struct HeldShow {
+    test::RenditionRig rig;
+    GalleryItem item;
+
+    explicit HeldShow(const QByteArray& photo) {
+        item = rig.writePhoto(QStringLiteral("a.jpg"), photo);
+        rig.startOutgoingShow({{kId, item}});
+        rig.withHost = true;
+        rig.host.answer = test::ScriptedHostChannel::Answer::hold;
+    }
+};
+
 }  // namespace
 
 class TestRenditionProduction : public QObject {
@@ -45,6 +59,9 @@ class TestRenditionProduction : public QObject {
     void initTestCase();
     void twoSimultaneousRequestsShareOneProduction();
     void aJoinerReceivesTheFailureTheStarterNothing();
+    void thumbnailIsMadeFromTheDisplayPictureUnderWay_data();
+    void thumbnailIsMadeFromTheDisplayPictureUnderWay();
+    void thumbnailIsMadeAloneWhenTheDisplayPictureFails();
     void memoryHitMovesToTheNewestEnd();
     void nothingIsCachedWithoutAShow();
     void deletedFileGivesNothingAndCachesNothing();
@@ -67,11 +84,9 @@ void TestRenditionProduction::initTestCase() {
 }
 
 void TestRenditionProduction::twoSimultaneousRequestsShareOneProduction() {
-    test::RenditionRig rig;
-    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
-    rig.startOutgoingShow({{kId, item}});
-    rig.withHost = true;
-    rig.host.answer = test::ScriptedHostChannel::Answer::hold;
+    HeldShow held(photo_);
+    test::RenditionRig& rig = held.rig;
+    const GalleryItem item = held.item;
 
     auto first = std::make_shared<Load>();
     auto second = std::make_shared<Load>();
@@ -93,11 +108,9 @@ void TestRenditionProduction::twoSimultaneousRequestsShareOneProduction() {
 }
 
 void TestRenditionProduction::aJoinerReceivesTheFailureTheStarterNothing() {
-    test::RenditionRig rig;
-    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
-    rig.startOutgoingShow({{kId, item}});
-    rig.withHost = true;
-    rig.host.answer = test::ScriptedHostChannel::Answer::hold;
+    HeldShow held(photo_);
+    test::RenditionRig& rig = held.rig;
+    const GalleryItem item = held.item;
     rig.files->unopenable.insert(*item.path);  // the fallback cannot read it either
     test::LogCapture log(LogLevel::warning);
 
@@ -123,6 +136,85 @@ void TestRenditionProduction::aJoinerReceivesTheFailureTheStarterNothing() {
     QTRY_VERIFY(again->done);
     QVERIFY(again->bytes);
     QCOMPARE(rig.host.calls, 2);
+}
+
+void TestRenditionProduction::thumbnailIsMadeFromTheDisplayPictureUnderWay_data() {
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<int>("orientation");  // 0: no EXIF block
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::addColumn<QPoint>("marker");  // the stored top-left corner: 0 or 1 for each side
+    QTest::newRow("landscape") << QSize(2000, 1500) << 0 << QSize(256, 192) << QPoint(0, 0);
+    QTest::newRow("portrait") << QSize(1500, 2000) << 0 << QSize(192, 256) << QPoint(0, 0);
+    QTest::newRow("turned by EXIF 6") << QSize(2000, 1500) << 6 << QSize(192, 256) << QPoint(1, 0);
+    QTest::newRow("turned by EXIF 8, odd sides")
+        << QSize(2001, 1333) << 8 << QSize(171, 256) << QPoint(0, 1);
+    QTest::newRow("below the display edge")
+        << QSize(1000, 600) << 0 << QSize(256, 154) << QPoint(0, 0);
+    QTest::newRow("square, turned") << QSize(1600, 1600) << 6 << QSize(256, 256) << QPoint(1, 0);
+}
+
+void TestRenditionProduction::thumbnailIsMadeFromTheDisplayPictureUnderWay() {
+    QFETCH(QSize, stored);
+    QFETCH(int, orientation);
+    QFETCH(QSize, thumbnail);
+    QFETCH(QPoint, marker);
+    QByteArray photo = test::encodeJpeg(test::markedPicture(stored));
+    if (orientation != 0) {
+        photo = test::withExifOrientation(photo, quint32(orientation));
+    }
+    HeldShow held(photo);
+    test::RenditionRig& rig = held.rig;
+    const GalleryItem item = held.item;
+
+    auto display = std::make_shared<Load>();
+    auto thumb = std::make_shared<Load>();
+    auto a = runLoad(rig, item, GalleryAssetVariant::display, 1920, display);
+    auto b = runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, thumb);
+    rig.host.releaseHeld();
+    QTRY_VERIFY(display->done && thumb->done);
+
+    // The host was asked for the display picture only.
+    QCOMPARE(rig.host.calls, 1);
+    QCOMPARE(rig.host.arguments.first().value(QStringLiteral("maxEdge")).toInt(), 1920);
+    QVERIFY(thumb->bytes);
+    const QImage image = QImage::fromData(*thumb->bytes);
+    QCOMPARE(image.size(), thumbnail);
+    QCOMPARE(test::jpegQuality(*thumb->bytes), std::optional<int>(75));
+    const int inset = 3;
+    const QPoint at(marker.x() ? image.width() - 1 - inset : inset,
+                    marker.y() ? image.height() - 1 - inset : inset);
+    QVERIFY2(test::isRed(image.pixel(at)), qPrintable(QColor(image.pixel(at)).name()));
+    QCOMPARE(thumb->sources, QStringList{QStringLiteral("generated")});
+    QCOMPARE(rig.memory->size(), 2);
+
+    // The same size as the thumbnail the file gives on its own.
+    test::RenditionRig alone;
+    const GalleryItem same = alone.writePhoto(QStringLiteral("a.jpg"), photo);
+    const auto own =
+        test::runTask(alone.renditions->produceRendition(same, GalleryAssetVariant::thumbnail, 0));
+    QVERIFY(own);
+    QCOMPARE(QImage::fromData(*own).size(), thumbnail);
+}
+
+void TestRenditionProduction::thumbnailIsMadeAloneWhenTheDisplayPictureFails() {
+    HeldShow held(photo_);
+    test::RenditionRig& rig = held.rig;
+    const GalleryItem item = held.item;
+    rig.files->unopenable.insert(*item.path);  // the display picture's fallback cannot read it
+    test::LogCapture log(LogLevel::warning);
+
+    auto display = std::make_shared<Load>();
+    auto thumb = std::make_shared<Load>();
+    auto a = runLoad(rig, item, GalleryAssetVariant::display, 1920, display);
+    auto b = runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, thumb);
+    rig.host.answer = test::ScriptedHostChannel::Answer::render;
+    rig.host.releaseHeld(true);
+    QTRY_VERIFY(display->done && thumb->done);
+
+    QCOMPARE(display->bytes, std::nullopt);
+    QCOMPARE(rig.host.calls, 2);
+    QVERIFY(thumb->bytes);
+    QCOMPARE(QImage::fromData(*thumb->bytes).size(), QSize(256, 192));
 }
 
 void TestRenditionProduction::memoryHitMovesToTheNewestEnd() {

@@ -1,6 +1,8 @@
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
+#include "app/gallery/renditions/gallery_renditions.h"
 #include "tests/gallery/session/source_fixture.h"
 
 using namespace vf;
@@ -17,6 +19,20 @@ QList<QString> opaqueIds(const OpaqueItemMap& map) {
         ids << e.opaqueId;
     }
     return ids;
+}
+
+// The edges of the display pictures of the show's photos in the memory
+// cache, ascending, once no production is under way.
+QList<int> displayPicturesMade(SourceRig& rig, const QString& sessionId) {
+    QList<int> edges;
+    GalleryRenditions& renditions = rig.app->container.read(galleryRenditionsProvider);
+    for (const QString& key : renditions.memoryCache().keys()) {
+        if (key.startsWith(sessionId) && key.contains(QStringLiteral(":display:"))) {
+            edges << key.section(QLatin1Char(':'), -1).toInt();
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
 }
 
 QList<QString> idsOf(const Json& initialItems) {
@@ -41,6 +57,8 @@ class TestOutgoingShow : public QObject {
     void refusals();
     void displayEdgeFromReply_data();
     void displayEdgeFromReply();
+    void firstDisplayPictureIsMadeWhileTheDisplayIsAsked_data();
+    void firstDisplayPictureIsMadeWhileTheDisplayIsAsked();
     void startWhileAnyShowExistsDoesNothing_data();
     void startWhileAnyShowExistsDoesNothing();
     void emptySelectionAsksForPhotos();
@@ -252,6 +270,47 @@ void TestOutgoingShow::displayEdgeFromReply() {
     rig.startReadyShow(2);
     QCOMPARE(rig.show()->stage, sessionStage::ready);
     QCOMPARE(rig.sessions().displayEdge(), edge);
+}
+
+void TestOutgoingShow::firstDisplayPictureIsMadeWhileTheDisplayIsAsked_data() {
+    QTest::addColumn<std::optional<int>>("earlier");  // an earlier show's edge on that display
+    QTest::addColumn<int>("replied");
+    QTest::addColumn<QList<int>>("made");
+    QTest::newRow("first show, 1920 asked") << std::optional<int>() << 1920 << QList<int>{1920};
+    QTest::newRow("first show, 2560 asked")
+        << std::optional<int>() << 2560 << QList<int>{1920, 2560};
+    QTest::newRow("2560 again") << std::optional(2560) << 2560 << QList<int>{2560};
+    QTest::newRow("3840 before, 1280 now") << std::optional(3840) << 1280 << QList<int>{1280, 3840};
+}
+
+void TestOutgoingShow::firstDisplayPictureIsMadeWhileTheDisplayIsAsked() {
+    QFETCH(std::optional<int>, earlier);
+    QFETCH(int, replied);
+    QFETCH(QList<int>, made);
+    SourceRig rig;
+    GalleryRenditions& renditions = rig.app->container.read(galleryRenditionsProvider);
+    if (earlier) {
+        rig.createReply = test::acceptReply(true, *earlier);
+        rig.startReadyShow(2);
+        QVERIFY(runTask(rig.outgoing->endOutgoingShow(rig.show()->sessionId)));
+    }
+    rig.createReply = test::acceptReply(true, replied);
+    rig.transport->heldTails = {QStringLiteral("/gallery/session")};
+    rig.selectPhotos(2);
+    runTask(rig.outgoing->startShowAction(rig.chosen()));
+    QVERIFY(rig.waitFor([&] { return rig.transport->waiting == 1; }));
+    const QString sessionId = rig.show()->sessionId;
+
+    // Before the display answers, the first photo's picture is made at the
+    // edge that display last asked for.
+    QVERIFY(rig.waitFor([&] { return renditions.inFlightCount() == 0; }));
+    QCOMPARE(displayPicturesMade(rig, sessionId), QList<int>{earlier.value_or(1920)});
+
+    rig.transport->release();
+    QVERIFY(rig.waitFor([&] { return rig.show() && rig.show()->stage == sessionStage::ready; }));
+    QVERIFY(rig.waitFor([&] { return renditions.inFlightCount() == 0; }));
+    QCOMPARE(displayPicturesMade(rig, sessionId), made);
+    QCOMPARE(rig.sessions().displayEdge(), replied);
 }
 
 void TestOutgoingShow::startWhileAnyShowExistsDoesNothing_data() {
