@@ -2,6 +2,7 @@
 
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/server/server_notifier.h"
 
 namespace vf::test {
 
@@ -9,7 +10,7 @@ namespace {
 
 QCoro::Task<> approveAfterStoring(AppContainer& container, FavoriteDevice pending) {
     co_await container.read(favoriteDevicesProvider).addFavoriteDevice(pending);
-    completePairRequest(container, true);
+    completePairRequest(container.read(serverProvider).context(), true);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void ScriptedScreens::openPairRequestPage(const FavoriteDevice& pending) {
     if (answer == Answer::Approve) {
         approveAfterStoring(container_, pending);
     } else if (answer == Answer::Decline) {
-        completePairRequest(container_, false);
+        completePairRequest(container_.read(serverProvider).context(), false);
     }
 }
 

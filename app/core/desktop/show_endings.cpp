@@ -4,7 +4,6 @@
 #include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
 
-#include "app/core/base/app_container.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_records.h"
 
@@ -22,46 +21,35 @@ RunningShows runningShowsOf(const GallerySessionState& state) {
 }
 
 RunningShows SessionShowEndings::running() const {
-    return runningShowsOf(container_.read(gallerySessionProvider).state());
+    return runningShowsOf(parts_.sessions()->state());
 }
 
 QCoro::Task<bool> SessionShowEndings::endOutgoingShow() {
-    co_return co_await endOutgoingShowForQuit(container_);
-}
-
-QCoro::Task<> SessionShowEndings::endOutgoingSession(EndSessionOptions options) {
-    co_await endOutgoingSessionForExit(container_, options);
-}
-
-QCoro::Task<> SessionShowEndings::endIncomingSession(EndSessionOptions options) {
-    co_await endIncomingSessionForExit(container_, options);
-}
-
-QCoro::Task<> SessionShowEndings::endLocalShow() {
-    co_await endLocalShowForExit(container_);
-}
-
-QCoro::Task<bool> endOutgoingShowForQuit(AppContainer& container) {
-    const auto& outgoing = container.read(gallerySessionProvider).state().outgoing;
+    const std::shared_ptr<GallerySessionNotifier> sessions = parts_.sessions();
+    const auto& outgoing = sessions->state().outgoing;
     if (!outgoing) {
         co_return true;
     }
     const QString sessionId = outgoing->sessionId;
-    co_return co_await container.read(outgoingShowsProvider).endOutgoingShow(sessionId);
+    const std::shared_ptr<OutgoingShows> shows = parts_.outgoing();
+    co_return co_await shows->endOutgoingShow(sessionId);
 }
 
-QCoro::Task<> endOutgoingSessionForExit(AppContainer& container, EndSessionOptions options) {
+QCoro::Task<> SessionShowEndings::endOutgoingSession(EndSessionOptions options) {
     // The display is told.
-    co_await container.read(outgoingShowsProvider).endOutgoingSession(true, options.scan);
+    const std::shared_ptr<OutgoingShows> shows = parts_.outgoing();
+    co_await shows->endOutgoingSession(true, options.scan);
 }
 
-QCoro::Task<> endIncomingSessionForExit(AppContainer& container, EndSessionOptions options) {
+QCoro::Task<> SessionShowEndings::endIncomingSession(EndSessionOptions options) {
     // The source is told; the screens stay where they are.
-    co_await container.read(incomingShowProvider).endIncomingSession(true, false, options.scan);
+    const std::shared_ptr<IncomingShow> shows = parts_.incoming();
+    co_await shows->endIncomingSession(true, false, options.scan);
 }
 
-QCoro::Task<> endLocalShowForExit(AppContainer& container) {
-    co_await container.read(localShowProvider).endLocalShow();
+QCoro::Task<> SessionShowEndings::endLocalShow() {
+    const std::shared_ptr<LocalShow> shows = parts_.local();
+    co_await shows->endLocalShow();
 }
 
 }  // namespace vf

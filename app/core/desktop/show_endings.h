@@ -3,9 +3,14 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "app/core/base/late.h"
+
 namespace vf {
 
-class AppContainer;
+class GallerySessionNotifier;
+class IncomingShow;
+class LocalShow;
+class OutgoingShows;
 struct GallerySessionState;
 
 // The shows this device takes part in, as quitting and closing see them.
@@ -40,9 +45,18 @@ class ShowEndings {
 };
 
 // The shows of the session notifier; each end goes to the show code below.
+// The desktop has them from its start, before any show exists, so each is
+// read when an end runs.
 class SessionShowEndings : public ShowEndings {
   public:
-    explicit SessionShowEndings(AppContainer& container) : container_(container) {}
+    struct Parts {
+        Late<GallerySessionNotifier> sessions;
+        Late<OutgoingShows> outgoing;
+        Late<IncomingShow> incoming;
+        Late<LocalShow> local;
+    };
+
+    explicit SessionShowEndings(Parts parts) : parts_(std::move(parts)) {}
     RunningShows running() const override;
     QCoro::Task<bool> endOutgoingShow() override;
     QCoro::Task<> endOutgoingSession(EndSessionOptions options) override;
@@ -50,13 +64,7 @@ class SessionShowEndings : public ShowEndings {
     QCoro::Task<> endLocalShow() override;
 
   private:
-    AppContainer& container_;
+    Parts parts_;
 };
-
-// The show operations themselves, on the shows of the container.
-QCoro::Task<bool> endOutgoingShowForQuit(AppContainer& container);
-QCoro::Task<> endOutgoingSessionForExit(AppContainer& container, EndSessionOptions options);
-QCoro::Task<> endIncomingSessionForExit(AppContainer& container, EndSessionOptions options);
-QCoro::Task<> endLocalShowForExit(AppContainer& container);
 
 }  // namespace vf

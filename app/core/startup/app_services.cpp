@@ -11,9 +11,11 @@
 #include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/sleep_notifier.h"
 #include "app/core/settings/settings_notifier.h"
+#include "app/core/startup/provider_parts.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/outgoing_show.h"
 #include "app/net/discovery/discovery_providers.h"
+#include "app/net/discovery/mdns/mdns_discovery.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/scan_controller.h"
 #include "app/net/netstate/network_info_notifier.h"
@@ -79,7 +81,7 @@ QCoro::Task<> startNetworkServices(AppContainer& container) {
     co_await container.read(networkStateProvider).initNetworkState();
     // Then the server, advertising and browsing over DNS-SD once it runs; a
     // failure is reported and start-up goes on.
-    connectServerToDiscovery(container);
+    connectServerToDiscovery(container.read(serverProvider), lateRead(container, mdnsProvider));
     connectServerToShows(container);
     try {
         co_await container.read(serverProvider).startServer();

@@ -10,6 +10,7 @@
 #include "app/core/desktop/show_endings.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/core/startup/app_services.h"
+#include "app/core/startup/provider_parts.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/scan_controller.h"
@@ -65,7 +66,8 @@ void connectDesktopToContainer(AppContainer& container) {
     hooks.screens = [services] { return services->readShared(appScreensProvider); };
     hooks.windowIsOnTop = [] { return appWindowIsOnTop(); };
     desktop->lifecycle().setHooks(std::move(hooks));
-    desktop->lifecycle().setShowEndings(std::make_shared<SessionShowEndings>(container));
+    desktop->lifecycle().setShowEndings(
+        std::make_shared<SessionShowEndings>(showEndingsParts(container)));
     desktop->setThemeModeSource(
         [services] { return services->read(settingsProvider).state().themeMode; });
 }

@@ -1,33 +1,165 @@
 // The providers whose values join several layers: each is made here, at
 // the top, from the parts below it.
 
+#include "app/core/startup/provider_parts.h"
+
+#include "app/core/base/device_info.h"
 #include "app/core/base/network_log.h"
+#include "app/core/settings/persistence_service.h"
+#include "app/core/settings/security_context_notifier.h"
+#include "app/core/settings/settings_notifier.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/availability/gallery_availability.h"
+#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/renditions/gallery_renditions.h"
+#include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/session_asset_routes.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/gallery_session_routes.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
+#include "app/gallery/session/session_peer.h"
 #include "app/gallery/session/session_records.h"
 #include "app/gallery/session/show_photos.h"
+#include "app/gallery/session/wake_lock.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
+#include "app/net/discovery/this_device.h"
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/pairing/pairing.h"
+#include "app/net/peers/app_screens.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
+#include "app/net/peers/peer_http_clients.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
+
+// The transport, the wake lock and the screens are read on every use: the
+// screens of the window replace the headless ones once it exists, and a
+// test replaces the others while a show lives.
+IncomingShow::Parts incomingShowParts(AppContainer& c) {
+    IncomingShow::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.networkLog = c.readShared(networkLogProvider);
+    parts.transport = lateRead(c, sessionTransportProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.screens = lateRead(c, appScreensProvider);
+    return parts;
+}
+
+// The screens, the pairing, the library, the other shows, this device and
+// the registry are read on use: each is made later than the shows or makes
+// the server and discovery on its first read.
+OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
+    OutgoingShows::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.incoming = c.readShared(incomingShowProvider);
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.deviceInfo = c.readShared(deviceInfoProvider);
+    parts.photos = c.readShared(showPhotosProvider);
+    parts.transport = lateRead(c, sessionTransportProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.screens = lateRead(c, appScreensProvider);
+    parts.pairing = lateRead(c, pairingProvider);
+    parts.library = lateRead(c, galleryLibraryProvider);
+    parts.local = lateRead(c, localShowProvider);
+    parts.thisDevice = lateRead(c, thisDeviceProvider);
+    parts.registry = lateRead(c, nearbyDevicesProvider);
+    return parts;
+}
+
+LocalShow::Parts localShowParts(AppContainer& c) {
+    LocalShow::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.incoming = c.readShared(incomingShowProvider);
+    parts.settings = c.readShared(settingsProvider);
+    parts.deviceInfo = c.readShared(deviceInfoProvider);
+    parts.photos = c.readShared(showPhotosProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.screens = lateRead(c, appScreensProvider);
+    parts.library = lateRead(c, galleryLibraryProvider);
+    return parts;
+}
+
+SessionShowEndings::Parts showEndingsParts(AppContainer& c) {
+    SessionShowEndings::Parts parts;
+    parts.sessions = lateRead(c, gallerySessionProvider);
+    parts.outgoing = lateRead(c, outgoingShowsProvider);
+    parts.incoming = lateRead(c, incomingShowProvider);
+    parts.local = lateRead(c, localShowProvider);
+    return parts;
+}
+
+SlideDownloads::Parts slideDownloadsParts(AppContainer& c) {
+    SlideDownloads::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.incoming = c.readShared(incomingShowProvider);
+    parts.memory = c.readShared(renditionMemoryCacheProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.transport = lateRead(c, sessionTransportProvider);
+    return parts;
+}
+
+ServerContext::Parts serverParts(AppContainer& c) {
+    ServerContext::Parts parts;
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.deviceInfo = c.readShared(deviceInfoProvider);
+    parts.identity = c.readShared(securityContextProvider);
+    return parts;
+}
+
+PeerProbeClient::Parts peerProbeClientParts(AppContainer& c) {
+    PeerProbeClient::Parts parts;
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.networkLog = c.readShared(networkLogProvider);
+    AppContainer* container = &c;
+    parts.runningServer = [container]() -> const ServerState* {
+        if (!container->contains(serverProvider)) {
+            return nullptr;
+        }
+        const std::optional<ServerState>& state = container->read(serverProvider).state();
+        return state ? &*state : nullptr;
+    };
+    return parts;
+}
+
+RemoteApiRoutes::Parts remoteApiParts(AppContainer& c) {
+    RemoteApiRoutes::Parts parts;
+    parts.registry = lateRead(c, nearbyDevicesProvider);
+    parts.timing = lateRead(c, pairRouteTimingProvider);
+    parts.screens = lateRead(c, appScreensProvider);
+    AppContainer* container = &c;
+    parts.storedAppIdentifier = [container]() -> std::optional<QString> {
+        if (!container->contains(persistenceProvider)) {
+            return std::nullopt;
+        }
+        return container->read(persistenceProvider).readString(keys::appIdentifier);
+    };
+    return parts;
+}
 
 // The server, with the remote API as its first route set, then the show
 // sessions and the photo route of the outgoing show.
 const Provider<ServerNotifier> serverProvider{
     "serverProvider", [](AppContainer& c) {
-        auto server = std::make_shared<ServerNotifier>(c);
-        server->addRouteSet(std::make_unique<RemoteApiRoutes>(server->context()));
-        server->addRouteSet(std::make_unique<GallerySessionRoutes>(server->context()));
+        auto server = std::make_shared<ServerNotifier>(serverParts(c));
+        server->addRouteSet(
+            std::make_unique<RemoteApiRoutes>(server->context(), remoteApiParts(c)));
+        server->addRouteSet(std::make_unique<GallerySessionRoutes>(
+            server->context(), GallerySessionRoutes::Parts{lateRead(c, gallerySessionProvider),
+                                                           lateRead(c, incomingShowProvider)}));
         AppContainer* container = &c;
         server->addRouteSet(std::make_unique<SessionAssetRoutes>(
             [container]() -> GallerySessionNotifier& {
@@ -43,7 +175,7 @@ const Provider<ServerNotifier> serverProvider{
 // device scan.
 const Provider<IncomingShow> incomingShowProvider{
     "incomingShowProvider", [](AppContainer& c) {
-        auto shows = std::make_shared<IncomingShow>(c);
+        auto shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         AppContainer* container = &c;
         shows->setQuickScan([container] {
             [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
@@ -56,7 +188,7 @@ const Provider<IncomingShow> incomingShowProvider{
 // display; a show that ends is followed by a quick device scan.
 const Provider<OutgoingShows> outgoingShowsProvider{
     "outgoingShowsProvider", [](AppContainer& c) {
-        auto shows = std::make_shared<OutgoingShows>(c);
+        auto shows = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
         AppContainer* container = &c;
         shows->setQuickScan([container] {
             [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
@@ -107,7 +239,22 @@ const Provider<ShowPhotos> showPhotosProvider{
 
 // The show on this device's own screen.
 const Provider<LocalShow> localShowProvider{
-    "localShowProvider", [](AppContainer& c) { return std::make_shared<LocalShow>(c); }};
+    "localShowProvider",
+    [](AppContainer& c) { return std::make_shared<LocalShow>(localShowParts(c)); }};
+
+// The pictures of the incoming show, downloaded from its source.
+const Provider<SlideDownloads> slideDownloadsProvider{
+    "slideDownloadsProvider",
+    [](AppContainer& c) { return std::make_shared<SlideDownloads>(slideDownloadsParts(c)); }};
+
+// Built from the discovery client, the identity and the device information,
+// none of which changes while the application runs.
+const Provider<PeerProbeClient> peerProbeClientProvider{
+    "peerProbeClientProvider", [](AppContainer& c) {
+        return std::make_shared<PeerProbeClient>(
+            peerProbeClientParts(c), c.read(peerHttpClientsProvider).discovery(),
+            c.read(deviceInfoProvider), c.read(securityContextProvider).state().certificateHash);
+    }};
 
 // The registry of nearby devices; the peers of the running shows come from
 // the show sessions.

@@ -10,7 +10,6 @@
 #include "app/core/base/detached_task.h"
 #include "app/core/base/heap_release.h"
 #include "app/core/base/logging.h"
-#include "app/core/desktop/show_endings.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/core/startup/selection_wiring.h"
@@ -23,6 +22,7 @@
 #include "app/gallery/renditions/slide_downloads.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/sources/gallery_availability_cache.h"
 #include "app/i18n/locale_settings.h"
@@ -338,7 +338,7 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     parts.endIncoming = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).endIncomingSession();
     };
-    parts.endLocal = [c]() -> QCoro::Task<> { co_await endLocalShowForExit(*c); };
+    parts.endLocal = [c]() -> QCoro::Task<> { co_await c->read(localShowProvider).endLocalShow(); };
     parts.resumeManifest = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).resumeIncomingManifest();
     };

@@ -43,35 +43,34 @@ QColor photoPreviewBarrierColor(bool darkTheme) {
     return QColor(0, 0, 0, darkTheme ? kDarkBarrierAlpha : kLightBarrierAlpha);
 }
 
-SlideDownloads::SlideDownloads(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {
-    IncomingShow& shows = container.read(incomingShowProvider);
+SlideDownloads::SlideDownloads(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {
+    IncomingShow& shows = *parts_.incoming;
     connect(&shows, &IncomingShow::resourcesReleased, this, [this] { cancelAll(); });
     // After a command or a new order, only the slides next to the shown one
     // keep their downloads.
     const auto nearShown = [this] {
-        if (const auto& show = container_.read(gallerySessionProvider).state().incoming) {
+        if (const auto& show = parts_.sessions->state().incoming) {
             cancelDistantSlideDownloads(show->state.currentIndex);
         }
     };
     connect(&shows, &IncomingShow::incomingOrderReplaced, this, nearShown);
-    connect(&container.read(gallerySessionProvider), &GallerySessionNotifier::incomingStateReduced,
-            this, nearShown);
+    connect(parts_.sessions.get(), &GallerySessionNotifier::incomingStateReduced, this, nearShown);
 }
 
 SlideDownloads::~SlideDownloads() = default;
 
 QCoro::Task<std::optional<QByteArray>> SlideDownloads::fetchSessionAsset(
     QString opaqueId, GalleryAssetVariant variant, qint64 displayEdge) {
-    const auto& held = container_.read(gallerySessionProvider).state().incoming;
+    const auto& held = parts_.sessions->state().incoming;
     if (!held) {
         co_return std::nullopt;
     }
     const IncomingGallerySession show = *held;
     const int edge = normalisedRenditionEdge(variant, displayEdge);
     const QString key = slideDownloadKey(show.sessionId, opaqueId, variant, edge);
-    SessionCounters& counters = container_.read(incomingShowProvider).log().counters();
-    const std::optional<QByteArray> cached = container_.read(renditionMemoryCacheProvider).get(key);
+    SessionCounters& counters = parts_.incoming->log().counters();
+    const std::optional<QByteArray> cached = parts_.memory->get(key);
     if (cached) {
         ++counters.displayMemoryHits;
         co_return cached;
@@ -118,10 +117,10 @@ QCoro::Task<> SlideDownloads::runDownload(QString key, IncomingGallerySession sh
     } else {
         bytes = co_await downloadSessionAsset(show, opaqueId, variant, edge, cancel);
     }
-    const auto& now = container_.read(gallerySessionProvider).state().incoming;
+    const auto& now = parts_.sessions->state().incoming;
     if (bytes && !bytes->isEmpty() && now && now->sessionId == show.sessionId &&
         !cancel->isCancelled()) {
-        container_.read(renditionMemoryCacheProvider).put(key, *bytes);
+        parts_.memory->put(key, *bytes);
     }
     if (inFlight_.value(key) == pending) {
         inFlight_.remove(key);
@@ -139,25 +138,23 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
     query.addQueryItem(QStringLiteral("edge"), QString::number(edge));
     const QString path = QStringLiteral("/gallery/session/") + show.sessionId +
                          QStringLiteral("/assets/") + opaqueId;
-    PeerRequest request = sessionRequest(
-        "GET",
-        sessionPeerUrl(container_.read(peerCertificatePinsProvider), show.source, path, query),
-        show.token);
+    PeerRequest request =
+        sessionRequest("GET", sessionPeerUrl(*parts_.pins, show.source, path, query), show.token);
     request.cancel = std::move(cancel);
     // Raw bytes whatever their content type, no more than a picture of
     // that edge can take.
     request.reply = PeerReplyLimits::bytesUpTo(receivedPictureMaxBytes(edge));
     std::optional<QByteArray> bytes;
     try {
-        const PeerResponse reply =
-            co_await container_.read(sessionTransportProvider).send(std::move(request));
+        const std::shared_ptr<SessionTransport> transport = parts_.transport();
+        const PeerResponse reply = co_await transport->send(std::move(request));
         bytes = reply.body;
     } catch (const std::exception& e) {
         loggers::gallerySession().fine(QStringLiteral("Photo download failed: ") +
                                        QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
-    IncomingShow& shows = container_.read(incomingShowProvider);
+    IncomingShow& shows = *parts_.incoming;
     ++shows.log().counters().photosReceived;
     shows.log().counters().bytesReceived += bytes->size();
     shows.log().logGalleryNetworkLine(
@@ -186,7 +183,7 @@ void SlideDownloads::releaseThumbnailSlot() {
 }
 
 void SlideDownloads::cancelDistantSlideDownloads(int position) {
-    const auto& show = container_.read(gallerySessionProvider).state().incoming;
+    const auto& show = parts_.sessions->state().incoming;
     if (!show || show->items.isEmpty()) {
         return;
     }
@@ -213,7 +210,7 @@ void SlideDownloads::cancelDistantSlideDownloads(int position) {
 }
 
 std::optional<GalleryDisplayState> SlideDownloads::incomingDisplayState() const {
-    if (const auto& show = container_.read(gallerySessionProvider).state().incoming) {
+    if (const auto& show = parts_.sessions->state().incoming) {
         return show->state;
     }
     return std::nullopt;
@@ -221,7 +218,7 @@ std::optional<GalleryDisplayState> SlideDownloads::incomingDisplayState() const 
 
 QCoro::Task<> SlideDownloads::preloadRemoteNeighbours(std::shared_ptr<SlideViewContext> view,
                                                       int position, qint64 edge) {
-    GallerySessionNotifier& sessions = container_.read(gallerySessionProvider);
+    GallerySessionNotifier& sessions = *parts_.sessions;
     if (!sessions.state().incoming || sessions.state().incoming->items.isEmpty()) {
         co_return;
     }
@@ -278,8 +275,5 @@ void SlideDownloads::cancelAll() {
         d.cancel->cancel();
     }
 }
-
-const Provider<SlideDownloads> slideDownloadsProvider{
-    "slideDownloadsProvider", [](AppContainer& c) { return std::make_shared<SlideDownloads>(c); }};
 
 }  // namespace vf

@@ -13,12 +13,18 @@
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/async_completion.h"
+#include "app/core/base/late.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 #include "app/gallery/renditions/remote_slide_source.h"
 
 namespace vf {
 
 class CancelToken;
+class GallerySessionNotifier;
+class IncomingShow;
+class PeerCertificatePins;
+class RenditionMemoryCache;
+class SessionTransport;
 struct IncomingGallerySession;
 
 // At most this many thumbnail downloads run at once.
@@ -46,7 +52,15 @@ QColor photoPreviewBarrierColor(bool darkTheme);
 class SlideDownloads : public QObject, public RemoteSlideSource {
     Q_OBJECT
   public:
-    explicit SlideDownloads(AppContainer& container, QObject* parent = nullptr);
+    struct Parts {
+        std::shared_ptr<GallerySessionNotifier> sessions;
+        std::shared_ptr<IncomingShow> incoming;
+        std::shared_ptr<RenditionMemoryCache> memory;
+        std::shared_ptr<PeerCertificatePins> pins;
+        Late<SessionTransport> transport;
+    };
+
+    explicit SlideDownloads(Parts parts, QObject* parent = nullptr);
     ~SlideDownloads() override;
 
     // None without an incoming show or when the download fails.
@@ -92,7 +106,7 @@ class SlideDownloads : public QObject, public RemoteSlideSource {
         IncomingGallerySession show, QString opaqueId, GalleryAssetVariant variant, int edge,
         std::shared_ptr<CancelToken> cancel);
 
-    AppContainer& container_;
+    Parts parts_;
     QHash<QString, std::shared_ptr<Pending>> inFlight_;
     QHash<QString, Descriptor> descriptors_;
     int runningThumbnails_ = 0;

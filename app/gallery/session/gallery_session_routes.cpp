@@ -86,11 +86,11 @@ void GallerySessionRoutes::registerRoutes(Router& router, const RouteSetup& /*se
 }
 
 GallerySessionNotifier& GallerySessionRoutes::sessions() const {
-    return context_.container().read(gallerySessionProvider);
+    return *parts_.sessions();
 }
 
 IncomingShow& GallerySessionRoutes::incoming() const {
-    return context_.container().read(incomingShowProvider);
+    return *parts_.incoming();
 }
 
 bool GallerySessionRoutes::isIncomingSessionAuthorized(const HttpRequest& request) const {

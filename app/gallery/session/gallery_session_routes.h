@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/core/base/json_readers.h"
+#include "app/core/base/late.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/net/http/http_types.h"
 #include "app/net/http/route_set.h"
@@ -31,7 +32,15 @@ inline constexpr qint64 kDefaultItemsLimit = 100;
 // keep nothing of their own.
 class GallerySessionRoutes : public RouteSet {
   public:
-    explicit GallerySessionRoutes(ServerContext& context) : context_(context) {}
+    // Read on every request: the routes never make the shows before one
+    // needs them.
+    struct Parts {
+        Late<GallerySessionNotifier> sessions;
+        Late<IncomingShow> incoming;
+    };
+
+    GallerySessionRoutes(ServerContext& context, Parts parts)
+        : context_(context), parts_(std::move(parts)) {}
 
     void registerRoutes(Router& router, const RouteSetup& setup) override;
 
@@ -56,6 +65,7 @@ class GallerySessionRoutes : public RouteSet {
     std::optional<Json> incomingStateObject() const;
 
     ServerContext& context_;
+    Parts parts_;
 };
 
 // Takes a display's state into the outgoing show (the receiver-state push,

@@ -41,10 +41,10 @@ int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics) {
     return selectDisplayEdge(std::max(w, h));
 }
 
-IncomingShow::IncomingShow(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container), log_([&container](const QString& line) {
-          container.read(networkLogProvider).appendNetworkLog(line);
-      }) {
+IncomingShow::IncomingShow(Parts parts, QObject* parent)
+    : QObject(parent),
+      parts_(std::move(parts)),
+      log_([log = parts_.networkLog](const QString& line) { log->appendNetworkLog(line); }) {
     // Every reduction of an incoming show reaches the source.
     connect(&sessions(), &GallerySessionNotifier::incomingStateReduced, this,
             [this] { [[maybe_unused]] auto push = pushReceiverState(); });
@@ -72,7 +72,7 @@ void IncomingShow::removeShow(bool incoming) {
 }
 
 GallerySessionNotifier& IncomingShow::sessions() const {
-    return container_.read(gallerySessionProvider);
+    return *parts_.sessions;
 }
 
 Clock& IncomingShow::clock() const {
@@ -95,7 +95,7 @@ GalleryPresentation IncomingShow::presentationFor(const FavoriteDevice& paired,
         throw GallerySessionException::initialPresentationInvalid();
     }
     if (!request.presentation || !paired.allowControlShow) {
-        return presentationFromSettings(container_.read(settingsProvider).state());
+        return presentationFromSettings(parts_.settings->state());
     }
     return *request.presentation;
 }
@@ -129,7 +129,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     }
     const CheckedCreateFields& fields = *request.fields;
     const Device source = sourceDevice(paired, fields, peerAddress);
-    trustSessionPeer(container_.read(peerCertificatePinsProvider), source);
+    trustSessionPeer(*parts_.pins, source);
     const int itemCount = fields.itemCount;
     const GalleryPresentation presentation = presentationFor(paired, request);
     if (request.initialItemsUnreadable) {
@@ -164,8 +164,8 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
 
     // Neither a stalled screen saver nor a stalled window manager holds the
     // reply back for longer than the platform wait.
-    const BoundedWait locked =
-        co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).acquire());
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
+    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
     if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
@@ -179,8 +179,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     [[maybe_unused]] auto manifest = loadIncomingManifest();
     openScreenTimer_ = clock().callAfter(0, [this, sessionId] { openSlideshowOrEnd(sessionId); });
 
-    const int displayEdge =
-        displayEdgeForScreen(container_.read(appScreensProvider).screenMetrics());
+    const int displayEdge = displayEdgeForScreen(parts_.screens()->screenMetrics());
     notifier.setDisplayEdge(displayEdge);
 
     log_.logSessionStart(sessionId, QStringLiteral("incoming device=") +
@@ -208,8 +207,9 @@ void IncomingShow::renewSessionCancel() {
 }
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
-    const BoundedWait forward = co_await awaitAtMost(
-        clock(), kPlatformWaitMs, container_.read(appScreensProvider).bringWindowForwardOnce());
+    const std::shared_ptr<AppScreens> screens = parts_.screens();
+    const BoundedWait forward =
+        co_await awaitAtMost(clock(), kPlatformWaitMs, screens->bringWindowForwardOnce());
     if (forward == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The window did not come forward in time; the show goes on"));
@@ -222,7 +222,7 @@ void IncomingShow::openSlideshowOrEnd(QString sessionId) {
     if (!isCurrent(sessionId)) {
         return;  // ended before its screen opened
     }
-    AppScreens& screens = container_.read(appScreensProvider);
+    AppScreens& screens = *parts_.screens();
     if (screens.screenStackAvailable()) {
         screens.openSlideshowScreen(true);
         logShowStep(QStringLiteral("display slideshow screen opened"));
@@ -348,14 +348,13 @@ QCoro::Task<PeerResponse> IncomingShow::sendToPeer(QByteArray method,
                                                    const IncomingGallerySession& show, QString path,
                                                    QUrlQuery query, std::optional<Json> body,
                                                    bool cancellable) {
-    PeerRequest request = sessionRequest(
-        std::move(method),
-        sessionPeerUrl(container_.read(peerCertificatePinsProvider), show.source, path, query),
-        show.token, body);
+    PeerRequest request =
+        sessionRequest(std::move(method), sessionPeerUrl(*parts_.pins, show.source, path, query),
+                       show.token, body);
     if (cancellable) {
         request.cancel = sessionCancel_;
     }
-    return container_.read(sessionTransportProvider).send(std::move(request));
+    return parts_.transport()->send(std::move(request));
 }
 
 void IncomingShow::startHealthPolling() {
@@ -427,8 +426,7 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(GalleryCommand
         throw GallerySessionException::sessionNotFound();
     }
     const IncomingGallerySession show = *notifier.state().incoming;
-    const std::optional<FavoriteDevice> paired =
-        container_.read(favoriteDevicesProvider).findById(show.pairedDeviceId);
+    const std::optional<FavoriteDevice> paired = parts_.paired->findById(show.pairedDeviceId);
     if (!paired || !paired->allowControlShow) {
         co_await setIncomingSourceControl(false);
         throw GallerySessionException::controlShowNotAllowed();
@@ -528,7 +526,7 @@ QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHom
                         QStringLiteral("incoming device=") + quotedAliasForLog(show.source.alias));
     removeShow(true);
     if (returnHome) {
-        container_.read(appScreensProvider).popToFirstScreen();
+        parts_.screens()->popToFirstScreen();
     }
     co_await releaseSessionResources();
     if (notifySource) {
@@ -574,8 +572,9 @@ QCoro::Task<> IncomingShow::releaseSessionResources() {
     emit resourcesReleased();
     // Last: a show started while the screen saver answers finds everything
     // of this one gone already.
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
     const BoundedWait released =
-        co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).release());
+        co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->release());
     if (released == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time"));

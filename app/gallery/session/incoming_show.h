@@ -12,6 +12,7 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/clock.h"
 #include "app/core/base/json_readers.h"
+#include "app/core/base/late.h"
 #include "app/gallery/session/session_log.h"
 #include "app/gallery/session/session_wire.h"
 #include "app/net/peers/app_screens.h"
@@ -21,7 +22,13 @@
 namespace vf {
 
 class CancelToken;
+class FavoriteDevicesNotifier;
 class GallerySessionNotifier;
+class NetworkLogNotifier;
+class PeerCertificatePins;
+class SessionTransport;
+class SettingsNotifier;
+class WakeLock;
 
 // The item list is asked for in pages of this many items.
 inline constexpr int kManifestPageSize = 200;
@@ -55,7 +62,18 @@ class IncomingShow : public QObject {
     // A quick device scan after a show ended.
     using QuickScan = std::function<void()>;
 
-    explicit IncomingShow(AppContainer& container, QObject* parent = nullptr);
+    struct Parts {
+        std::shared_ptr<GallerySessionNotifier> sessions;
+        std::shared_ptr<SettingsNotifier> settings;
+        std::shared_ptr<FavoriteDevicesNotifier> paired;
+        std::shared_ptr<PeerCertificatePins> pins;
+        std::shared_ptr<NetworkLogNotifier> networkLog;
+        Late<SessionTransport> transport;
+        Late<WakeLock> wakeLock;
+        Late<AppScreens> screens;
+    };
+
+    explicit IncomingShow(Parts parts, QObject* parent = nullptr);
     ~IncomingShow() override;
 
     void setOutgoingEnd(OutgoingEnd end) { outgoingEnd_ = std::move(end); }
@@ -146,7 +164,7 @@ class IncomingShow : public QObject {
     QCoro::Task<> endUnreachableShows();
     void quickScanAfterEnd();
 
-    AppContainer& container_;
+    Parts parts_;
     SessionLog log_;
     OutgoingEnd outgoingEnd_;
     QuickScan quickScan_;

@@ -34,15 +34,14 @@ void clearLocal(GallerySessionNotifier& sessions) {
 
 }  // namespace
 
-LocalShow::LocalShow(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {}
+LocalShow::LocalShow(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
 
 GallerySessionNotifier& LocalShow::sessions() const {
-    return container_.read(gallerySessionProvider);
+    return *parts_.sessions;
 }
 
 IncomingShow& LocalShow::shows() const {
-    return container_.read(incomingShowProvider);
+    return *parts_.incoming;
 }
 
 bool LocalShow::isCurrent(const QString& id) const {
@@ -55,8 +54,7 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     if (items.isEmpty() || notifier.state().hasAnyShow()) {
         co_return;
     }
-    const GalleryPresentation presentation =
-        presentationFromSettings(container_.read(settingsProvider).state());
+    const GalleryPresentation presentation = presentationFromSettings(parts_.settings->state());
     LocalGalleryShow show;
     show.id = newLocalShowId();
     show.items = items;
@@ -64,19 +62,20 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     show.progressTotal = int(items.size());
     shows().renewSessionCancel();
     // The summary of this show counts from here.
-    container_.read(showPhotosProvider).takeCounters();
+    parts_.photos->takeCounters();
     publishLocal(notifier, show);
     const QString id = show.id;
 
-    AppScreens& screens = container_.read(appScreensProvider);
+    AppScreens& screens = *parts_.screens();
     const int edge = displayEdgeForScreen(screens.screenMetrics());
     notifier.setDisplayEdge(edge);
     shows().log().logSessionStart(id, QStringLiteral("local preparing items=") +
                                           QString::number(items.size()) +
                                           QStringLiteral(" display@") + QString::number(edge));
 
-    const BoundedWait locked = co_await awaitAtMost(notifier.clock(), kPlatformWaitMs,
-                                                    container_.read(wakeLockProvider).acquire());
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
+    const BoundedWait locked =
+        co_await awaitAtMost(notifier.clock(), kPlatformWaitMs, wakeLock->acquire());
     if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
@@ -100,22 +99,21 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
     std::optional<QString> failure;
     try {
         // Made first, then awaited by name (see the outgoing show).
-        auto checking =
-            checkItemsAvailability(container_.read(showPhotosProvider).checks, notifier.clock(),
-                                   log, items, [this, id](int done, int total) {
-                                       if (isCurrent(id)) {
-                                           LocalGalleryShow next = *sessions().state().local;
-                                           next.progressDone = done;
-                                           next.progressTotal = total;
-                                           publishLocal(sessions(), next);
-                                       }
-                                   });
+        auto checking = checkItemsAvailability(
+            parts_.photos->checks, notifier.clock(), log, items, [this, id](int done, int total) {
+                if (isCurrent(id)) {
+                    LocalGalleryShow next = *sessions().state().local;
+                    next.progressDone = done;
+                    next.progressTotal = total;
+                    publishLocal(sessions(), next);
+                }
+            });
         const QList<GalleryItem> available = co_await std::move(checking);
         if (!isCurrent(id)) {
             log.logGallery(QStringLiteral("PREP local cancelled after availability"));
             co_return;
         }
-        AppScreens& screens = container_.read(appScreensProvider);
+        AppScreens& screens = *parts_.screens();
         if (!screens.screenStackAvailable()) {
             co_return;  // the show stays as it is until it is ended
         }
@@ -141,10 +139,9 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
         log.logGallery(QStringLiteral("PREP local ready items=") + QString::number(k) +
                        QStringLiteral(" elapsedMs=") +
                        QString::number(notifier.clock().monotonicMs() - startedMs));
-        maybeRecordShowInRecent(container_.read(galleryLibraryProvider),
-                                container_.read(settingsProvider), available,
+        maybeRecordShowInRecent(*parts_.library(), *parts_.settings, available,
                                 currentTranslations().text("thisDevice"),
-                                container_.read(deviceInfoProvider).deviceType, std::nullopt);
+                                parts_.deviceInfo->deviceType, std::nullopt);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -174,8 +171,7 @@ QCoro::Task<> LocalShow::endLocalShow() {
     shows().log().logSessionStop(notifier.state().local->id, QStringLiteral("local"));
     clearLocal(notifier);
     if (!notifier.state().hasAnyShow()) {
-        addSourceCounters(shows().log().counters(),
-                          container_.read(showPhotosProvider).takeCounters());
+        addSourceCounters(shows().log().counters(), parts_.photos->takeCounters());
     }
     co_await shows().releaseSessionResources();
 }

@@ -7,13 +7,20 @@
 #include <QCoroTask>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/late.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/session/gallery_presentation.h"
 
 namespace vf {
 
+class AppScreens;
+class GalleryLibraryNotifier;
 class GallerySessionNotifier;
 class IncomingShow;
+class SettingsNotifier;
+class WakeLock;
+struct DeviceInfo;
+struct ShowPhotos;
 
 // A show of the working selection on this device's own screen: the photos
 // checked, the display edge taken from the window, the slideshow page
@@ -21,7 +28,19 @@ class IncomingShow;
 class LocalShow : public QObject {
     Q_OBJECT
   public:
-    explicit LocalShow(AppContainer& container, QObject* parent = nullptr);
+    struct Parts {
+        std::shared_ptr<GallerySessionNotifier> sessions;
+        // The shows' cancel handle, log and resources.
+        std::shared_ptr<IncomingShow> incoming;
+        std::shared_ptr<SettingsNotifier> settings;
+        std::shared_ptr<DeviceInfo> deviceInfo;
+        std::shared_ptr<ShowPhotos> photos;
+        Late<WakeLock> wakeLock;
+        Late<AppScreens> screens;
+        Late<GalleryLibraryNotifier> library;
+    };
+
+    explicit LocalShow(Parts parts, QObject* parent = nullptr);
 
     // Nothing when there are no items or a show of any kind exists.
     QCoro::Task<> startLocalShow(QList<GalleryItem> items);
@@ -36,7 +55,7 @@ class LocalShow : public QObject {
                                    GalleryPresentation presentation);
     void failPreparation(const QString& id, const QString& error);
 
-    AppContainer& container_;
+    Parts parts_;
 };
 
 extern const Provider<LocalShow> localShowProvider;

@@ -102,8 +102,8 @@ GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryComm
 
 }  // namespace
 
-OutgoingShows::OutgoingShows(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {
+OutgoingShows::OutgoingShows(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {
     // However the show ends, its poll ends with it.
     connect(&sessions(), &GallerySessionNotifier::changed, this, [this] {
         if (!sessions().state().outgoing) {
@@ -117,11 +117,11 @@ OutgoingShows::~OutgoingShows() {
 }
 
 GallerySessionNotifier& OutgoingShows::sessions() const {
-    return container_.read(gallerySessionProvider);
+    return *parts_.sessions;
 }
 
 IncomingShow& OutgoingShows::shows() const {
-    return container_.read(incomingShowProvider);
+    return *parts_.incoming;
 }
 
 Clock& OutgoingShows::clock() const {
@@ -136,7 +136,7 @@ bool OutgoingShows::isCurrent(const QString& sessionId) const {
 // The screens stand for the view context of the show tab: without them no
 // page, dialog or snack bar can show.
 bool OutgoingShows::viewContextAvailable() const {
-    return container_.read(appScreensProvider).screenStackAvailable();
+    return parts_.screens()->screenStackAvailable();
 }
 
 void OutgoingShows::publishOutgoing(OutgoingGallerySession next) {
@@ -155,15 +155,16 @@ QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
     logShowStep(QStringLiteral("source start pressed"));
     if (target) {
         const std::optional<FavoriteDevice> paired =
-            container_.read(favoriteDevicesProvider).findByFingerprint(target->fingerprint);
+            parts_.paired->findByFingerprint(target->fingerprint);
         if (!paired || !paired->pairId) {
-            co_await container_.read(pairingProvider).requestPairing(*target, true);
+            const std::shared_ptr<PairingNotifier> pairing = parts_.pairing();
+            co_await pairing->requestPairing(*target, true);
             co_return;
         }
     }
-    const QList<GalleryItem> items = container_.read(galleryLibraryProvider).state().workingItems;
+    const QList<GalleryItem> items = parts_.library()->state().workingItems;
     if (items.isEmpty()) {
-        AppScreens& screens = container_.read(appScreensProvider);
+        AppScreens& screens = *parts_.screens();
         const TextCatalog& t = currentTranslations();
         AddPhotos add = addPhotos_;
         screens.showInfoSnackBar(t.text("addPhotosFirst"), SnackBarAction{t.text("add"), [add] {
@@ -174,7 +175,8 @@ QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
         co_return;
     }
     if (!target) {
-        co_await container_.read(localShowProvider).startLocalShow(items);
+        const std::shared_ptr<LocalShow> local = parts_.local();
+        co_await local->startLocalShow(items);
         co_return;
     }
     co_await startOutgoingShow(items, *target);
@@ -186,9 +188,10 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         co_return;
     }
     const std::optional<FavoriteDevice> found =
-        container_.read(favoriteDevicesProvider).findByFingerprint(target.fingerprint);
+        parts_.paired->findByFingerprint(target.fingerprint);
     if (!found || !found->pairId) {
-        co_await container_.read(pairingProvider).requestPairing(target, true);
+        const std::shared_ptr<PairingNotifier> pairing = parts_.pairing();
+        co_await pairing->requestPairing(target, true);
         co_return;
     }
     if (!viewContextAvailable()) {
@@ -196,8 +199,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
     }
     const FavoriteDevice paired = *found;
     const Device device = deviceFromPairedRecord(paired, target.ip);
-    const GalleryPresentation presentation =
-        presentationFromSettings(container_.read(settingsProvider).state());
+    const GalleryPresentation presentation = presentationFromSettings(parts_.settings->state());
     const bool fullscreenPossible =
         device.deviceType != DeviceType::Android && device.deviceType != DeviceType::Ios;
 
@@ -216,18 +218,18 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
     show.progressTotal = int(items.size());
     shows().renewSessionCancel();
     // The summary of this show counts from here.
-    container_.read(showPhotosProvider).takeCounters();
+    parts_.photos->takeCounters();
     publishOutgoing(show);
     const QString sessionId = show.sessionId;
     logShowStep(QStringLiteral("source show created"));
 
-    trustSessionPeer(container_.read(peerCertificatePinsProvider), device);
+    trustSessionPeer(*parts_.pins, device);
     shows().log().logSessionStart(
         sessionId, QStringLiteral("outgoing preparing device=") + quotedAliasForLog(device.alias) +
                        QStringLiteral(" items=") + QString::number(items.size()));
 
-    const BoundedWait locked =
-        co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).acquire());
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
+    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
     if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
@@ -240,7 +242,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         co_await endOutgoingSession(false);
         co_return;
     }
-    container_.read(appScreensProvider).openRemoteControlScreen();
+    parts_.screens()->openRemoteControlScreen();
     logShowStep(QStringLiteral("source remote control screen opened"));
     [[maybe_unused]] auto prepare =
         prepareRemoteShow(paired, sessionId, presentation, items, device, target);
@@ -261,16 +263,15 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         // Each awaited task is made first and awaited by name: an argument
         // copied straight into an awaited call inside a try block is
         // destroyed twice by the compiler this code is built with.
-        auto checking = checkItemsAvailability(container_.read(showPhotosProvider).checks, clock(),
-                                               log, items, [this, sessionId](int done, int total) {
-                                                   if (isCurrent(sessionId)) {
-                                                       OutgoingGallerySession next =
-                                                           *sessions().state().outgoing;
-                                                       next.progressDone = done;
-                                                       next.progressTotal = total;
-                                                       publishOutgoing(next);
-                                                   }
-                                               });
+        auto checking = checkItemsAvailability(
+            parts_.photos->checks, clock(), log, items, [this, sessionId](int done, int total) {
+                if (isCurrent(sessionId)) {
+                    OutgoingGallerySession next = *sessions().state().outgoing;
+                    next.progressDone = done;
+                    next.progressTotal = total;
+                    publishOutgoing(next);
+                }
+            });
         const QList<GalleryItem> available = co_await std::move(checking);
         logShowStep(QStringLiteral("source availability checked"));
         if (!isCurrent(sessionId)) {
@@ -281,7 +282,7 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
             co_return;  // the show stays as it is until it is stopped
         }
         const int k = int(available.size());
-        AppScreens& screens = container_.read(appScreensProvider);
+        AppScreens& screens = *parts_.screens();
         if (k > kMaxSessionItemCount) {
             // No display takes a show this large: refuse it here, before
             // anything is sent.
@@ -291,8 +292,8 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
             auto ending = endOutgoingSession(false, false);
             co_await std::move(ending);
             if (viewContextAvailable()) {
-                container_.read(appScreensProvider)
-                    .showErrorSnackBar(currentTranslations().text("showTooManyPhotos"));
+                parts_.screens()->showErrorSnackBar(
+                    currentTranslations().text("showTooManyPhotos"));
             }
             co_return;
         }
@@ -337,28 +338,27 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                        QStringLiteral(" elapsedMs=") + elapsed());
         const qint64 requestStartedMs = clock().monotonicMs();
 
-        const Device& self = container_.read(thisDeviceProvider).state();
+        const Device& self = parts_.thisDevice()->state();
         GallerySessionCreateDto body;
         body.sessionId = sessionId;
         body.pairId = paired.pairId.value_or(QString());
         body.token = connecting.token;
-        body.sourcePort = container_.read(settingsProvider).state().port;
+        body.sourcePort = parts_.settings->state().port;
         body.sourceFingerprint = self.fingerprint;
         body.sourceAlias = self.alias;
-        body.sourceDeviceType = deviceTypeLabel(container_.read(deviceInfoProvider).deviceType,
+        body.sourceDeviceType = deviceTypeLabel(parts_.deviceInfo->deviceType,
                                                 currentTranslations().list("deviceTypeNames"));
         body.itemCount = k;
         body.supportsShuffle = true;
         body.initialPresentation = presentation;
         body.initialItems = initialSessionItems(connecting.itemsById);
 
-        PeerRequest request =
-            PeerRequest::postJson(sessionPeerUrl(container_.read(peerCertificatePinsProvider),
-                                                 target, QStringLiteral("/gallery/session")),
-                                  createBodyToJson(body));
+        PeerRequest request = PeerRequest::postJson(
+            sessionPeerUrl(*parts_.pins, target, QStringLiteral("/gallery/session")),
+            createBodyToJson(body));
         request.cancel = shows().sessionCancel();
         logShowStep(QStringLiteral("source create sent"));
-        auto creating = container_.read(sessionTransportProvider).send(std::move(request));
+        auto creating = parts_.transport()->send(std::move(request));
         const PeerResponse reply = co_await std::move(creating);
         logShowStep(QStringLiteral("source create answered"));
         log.logGallery(QStringLiteral("PREP session request completed status=") +
@@ -392,9 +392,8 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         if (!ready.items.isEmpty() && edge != earlyEdge) {
             [[maybe_unused]] auto warm = warmFirstRendition(ready.items.first(), sessionId, edge);
         }
-        maybeRecordShowInRecent(container_.read(galleryLibraryProvider),
-                                container_.read(settingsProvider), available, paired.displayName(),
-                                paired.deviceType, chosen.fingerprint);
+        maybeRecordShowInRecent(*parts_.library(), *parts_.settings, available,
+                                paired.displayName(), paired.deviceType, chosen.fingerprint);
     } catch (const PeerHttpError& e) {
         httpError = e;
     } catch (const std::exception& e) {
@@ -433,17 +432,16 @@ QCoro::Task<> OutgoingShows::handleCreateFailure(PeerHttpError error, QString se
     QString text;
     if (status == 401) {
         text = t.format("showNotPaired", nameArg);
-        AppContainer* c = &container_;
-        repairTimer_ = clock().callAfter(kRepairDelayMs, [c, chosen] {
-            [[maybe_unused]] auto pair = c->read(pairingProvider).requestPairing(chosen, true);
+        repairTimer_ = clock().callAfter(kRepairDelayMs, [pairing = parts_.pairing, chosen] {
+            [[maybe_unused]] auto pair = pairing()->requestPairing(chosen, true);
         });
     } else if (status == 409 || code == QStringLiteral("session-busy")) {
         text = t.format("showBusy", nameArg);
     } else if (status == 403 || code == QStringLiteral("start-show-not-allowed")) {
         text = t.format("showNoPermission", nameArg);
     } else if (error.isUnreachable()) {
-        const bool foundAgain =
-            co_await container_.read(nearbyDevicesProvider).recheckDevice(chosen);
+        const std::shared_ptr<NearbyDevicesNotifier> registry = parts_.registry();
+        const bool foundAgain = co_await registry->recheckDevice(chosen);
         if (!viewContextAvailable()) {
             co_return;
         }
@@ -452,7 +450,7 @@ QCoro::Task<> OutgoingShows::handleCreateFailure(PeerHttpError error, QString se
     } else {
         text = t.format("showStartFailed", nameArg);
     }
-    container_.read(appScreensProvider).showErrorSnackBar(text);
+    parts_.screens()->showErrorSnackBar(text);
 }
 
 QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sessionId,
@@ -467,8 +465,8 @@ QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sess
     const QString name = sessions().state().outgoing->target.alias;
     co_await endOutgoingSession(false, true);
     if (viewContextAvailable()) {
-        container_.read(appScreensProvider)
-            .showErrorSnackBar(currentTranslations().format("showStartFailed", {{"name", name}}));
+        parts_.screens()->showErrorSnackBar(
+            currentTranslations().format("showStartFailed", {{"name", name}}));
     }
 }
 
@@ -479,9 +477,8 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
     const std::shared_ptr<bool> alive = alive_;
     const SessionLog& log = shows().log();
     try {
-        auto loading =
-            container_.read(showPhotosProvider)
-                .displayRendition(item, edge, [source](const QString& word) { *source = word; });
+        auto loading = parts_.photos->displayRendition(
+            item, edge, [source](const QString& word) { *source = word; });
         const std::optional<QByteArray> bytes = co_await std::move(loading);
         if (!*alive) {
             co_return;  // the application is going away
@@ -508,13 +505,12 @@ QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
                                                        std::shared_ptr<CancelToken> cancel) {
     PeerRequest request =
         sessionRequest(std::move(method),
-                       sessionPeerUrl(container_.read(peerCertificatePinsProvider), show.target,
-                                      sessionPath(show.sessionId, tail)),
+                       sessionPeerUrl(*parts_.pins, show.target, sessionPath(show.sessionId, tail)),
                        show.token, body);
     if (cancellable) {
         request.cancel = cancel ? std::move(cancel) : shows().sessionCancel();
     }
-    return container_.read(sessionTransportProvider).send(std::move(request));
+    return parts_.transport()->send(std::move(request));
 }
 
 // --- The state poll
@@ -766,8 +762,7 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
     clearOutgoing();
     stopPolling();
     if (!sessions().state().hasAnyShow()) {
-        addSourceCounters(shows().log().counters(),
-                          container_.read(showPhotosProvider).takeCounters());
+        addSourceCounters(shows().log().counters(), parts_.photos->takeCounters());
     }
     co_await shows().releaseSessionResources();
     if (notifyPeer) {

@@ -14,6 +14,7 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/clock.h"
 #include "app/core/base/json_readers.h"
+#include "app/core/base/late.h"
 #include "app/core/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/session/gallery_commands.h"
@@ -25,8 +26,21 @@
 
 namespace vf {
 
+class AppScreens;
+class FavoriteDevicesNotifier;
+class GalleryLibraryNotifier;
 class GallerySessionNotifier;
 class IncomingShow;
+class LocalShow;
+class NearbyDevicesNotifier;
+class PairingNotifier;
+class PeerCertificatePins;
+class SessionTransport;
+class SettingsNotifier;
+class ThisDeviceNotifier;
+class WakeLock;
+struct DeviceInfo;
+struct ShowPhotos;
 
 // The display's state is asked for this often while a show runs there.
 inline constexpr qint64 kRemoteStatePollMs = 3000;
@@ -50,7 +64,26 @@ class OutgoingShows : public QObject {
     // A quick device scan after a show ended.
     using QuickScan = std::function<void()>;
 
-    explicit OutgoingShows(AppContainer& container, QObject* parent = nullptr);
+    struct Parts {
+        std::shared_ptr<GallerySessionNotifier> sessions;
+        // The display side: the shows' cancel handle, log and resources.
+        std::shared_ptr<IncomingShow> incoming;
+        std::shared_ptr<SettingsNotifier> settings;
+        std::shared_ptr<FavoriteDevicesNotifier> paired;
+        std::shared_ptr<PeerCertificatePins> pins;
+        std::shared_ptr<DeviceInfo> deviceInfo;
+        std::shared_ptr<ShowPhotos> photos;
+        Late<SessionTransport> transport;
+        Late<WakeLock> wakeLock;
+        Late<AppScreens> screens;
+        Late<PairingNotifier> pairing;
+        Late<GalleryLibraryNotifier> library;
+        Late<LocalShow> local;
+        Late<ThisDeviceNotifier> thisDevice;
+        Late<NearbyDevicesNotifier> registry;
+    };
+
+    explicit OutgoingShows(Parts parts, QObject* parent = nullptr);
     ~OutgoingShows() override;
 
     void setAddPhotos(AddPhotos add) { addPhotos_ = std::move(add); }
@@ -122,7 +155,7 @@ class OutgoingShows : public QObject {
     QCoro::Task<bool> stopOutgoingShow(QString sessionId);
     void stopPolling();
 
-    AppContainer& container_;
+    Parts parts_;
     AddPhotos addPhotos_;
     QuickScan quickScan_;
     std::unique_ptr<Timer> pollTimer_;

@@ -8,7 +8,6 @@
 #include "app/core/base/logging.h"
 #include "app/core/base/port_range.h"
 #include "app/core/base/signal_wait.h"
-#include "app/core/settings/persistence_service.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/http/http_connection.h"
@@ -99,7 +98,7 @@ void RemoteApiRoutes::announce(const QString& ip, int port,
         announce_(ip, port, fingerprint);
         return;
     }
-    auto registry = context_.container().readShared(nearbyDevicesProvider);
+    auto registry = parts_.registry();
     // Runs beside the reply; the registry outlives it (it checks itself
     // after every wait).
     registry->registerAnnouncedPeer(ip, port, fingerprint);
@@ -160,7 +159,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleHello(const HttpRequest& reques
         co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
     }
     const Device device = deviceFromRegisterDto(*sender, remoteAddressOf(request), *senderPort);
-    context_.container().read(nearbyDevicesProvider).upsertDevice(device);
+    parts_.registry()->upsertDevice(device);
     co_await context_.pairedDevices().updateFavoriteAddress(device.fingerprint, device.alias,
                                                             device.ip, device.port);
     co_return jsonResponse(200, ownDescription(setup).toJson());
@@ -186,7 +185,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
     if (!context_.isDiscoverable()) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
     }
-    const PairRouteTiming timing = context_.container().read(pairRouteTimingProvider);
+    const PairRouteTiming timing = *parts_.timing();
     const std::shared_ptr<Clock> clock = timing.clock ? timing.clock : systemClock();
     pairCooldown_.setCooldownMs(timing.cooldown.count());
     if (pairCooldown_.remainingMs(remoteAddressOf(request), clock->monotonicMs()) > 0) {
@@ -242,8 +241,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
         return next;
     });
 
-    AppContainer& container = context_.container();
-    std::shared_ptr<AppScreens> screens = container.readShared(appScreensProvider);
+    std::shared_ptr<AppScreens> screens = parts_.screens();
     const std::chrono::milliseconds wait = timing.answerWait;
     if (isDesktopPlatform()) {
         co_await bringWindowForwardLogged(screens);
@@ -293,9 +291,8 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
 }
 
 QString RemoteApiRoutes::appIdentifier() const {
-    AppContainer& container = context_.container();
-    if (container.contains(persistenceProvider)) {
-        if (auto stored = container.read(persistenceProvider).readString(keys::appIdentifier)) {
+    if (parts_.storedAppIdentifier) {
+        if (auto stored = parts_.storedAppIdentifier()) {
             return *stored;
         }
     }
@@ -309,7 +306,7 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request
     if (!loopback || token != appIdentifier() || !isDesktopPlatform()) {
         co_return jsonResponse(403, QStringLiteral("Not allowed"));
     }
-    std::shared_ptr<AppScreens> screens = context_.container().readShared(appScreensProvider);
+    std::shared_ptr<AppScreens> screens = parts_.screens();
     QTimer::singleShot(0, [screens] { bringWindowForwardLogged(screens); });
     co_return jsonResponse(200, QStringLiteral("OK"));
 }

@@ -6,12 +6,17 @@
 
 #include <QCoroTask>
 
+#include "app/core/base/late.h"
 #include "app/net/api/pair_request_cooldown.h"
 #include "app/net/http/http_types.h"
 #include "app/net/peers/wire_records.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
+
+class AppScreens;
+class NearbyDevicesNotifier;
+struct PairRouteTiming;
 
 // The identifier a second start sends to the show route when the setting
 // `app_identifier` is not stored (25 characters).
@@ -28,7 +33,18 @@ class RemoteApiRoutes : public RouteSet {
     using AnnounceHandler =
         std::function<void(QString ip, int port, std::optional<QString> announcedFingerprint)>;
 
-    explicit RemoteApiRoutes(ServerContext& context) : context_(context) {}
+    // Each is read when a request needs it: a route set never makes the
+    // registry or the screens before then.
+    struct Parts {
+        Late<NearbyDevicesNotifier> registry;
+        Late<PairRouteTiming> timing;
+        Late<AppScreens> screens;
+        // The stored `app_identifier` setting, if any.
+        std::function<std::optional<QString>()> storedAppIdentifier;
+    };
+
+    RemoteApiRoutes(ServerContext& context, Parts parts)
+        : context_(context), parts_(std::move(parts)) {}
 
     void registerRoutes(Router& router, const RouteSetup& setup) override;
 
@@ -52,6 +68,7 @@ class RemoteApiRoutes : public RouteSet {
     HttpResponse refusePairing(const HttpRequest& request, PairRefusal why, qint64 nowMs);
 
     ServerContext& context_;
+    Parts parts_;
     AnnounceHandler announce_;
     PairRequestCooldown pairCooldown_{0};
 };

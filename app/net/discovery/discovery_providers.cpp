@@ -62,6 +62,17 @@ MdnsRegistryHooks mdnsRegistryHooks(AppContainer& container) {
     return hooks;
 }
 
+// This device's hooks read from the settings, identity and network state,
+// each at the moment the discovery asks.
+MdnsLocalHooks mdnsLocalHooks(AppContainer& container) {
+    auto settings = container.readShared(settingsProvider);
+    auto identity = container.readShared(securityContextProvider);
+    auto networkState = container.readShared(networkStateProvider);
+    return MdnsLocalHooks{[settings] { return settings->state().deviceName; },
+                          [identity] { return identity->state().certificateHash; },
+                          [networkState] { return networkState->state().localIps; }};
+}
+
 QCoro::Task<> startServerDiscovery(std::shared_ptr<MdnsDiscovery> mdns, int port) {
     co_await mdns->startMdnsAdvertising(port);
     co_await mdns->startMdnsBrowse();
@@ -74,20 +85,17 @@ QCoro::Task<> stopServerDiscovery(std::shared_ptr<MdnsDiscovery> mdns) {
 
 }  // namespace
 
-const Provider<MdnsDiscovery> mdnsProvider{"mdnsProvider", [](AppContainer& container) {
-                                               return createMdnsDiscovery(
-                                                   container, container.read(networkLogProvider),
-                                                   mdnsRegistryHooks(container));
-                                           }};
+const Provider<MdnsDiscovery> mdnsProvider{
+    "mdnsProvider", [](AppContainer& container) {
+        return createMdnsDiscovery(mdnsLocalHooks(container), container.read(networkLogProvider),
+                                   mdnsRegistryHooks(container));
+    }};
 
-void connectServerToDiscovery(AppContainer& container) {
-    AppContainer* c = &container;
+void connectServerToDiscovery(ServerNotifier& server, Late<MdnsDiscovery> mdns) {
     ServerNotifier::Hooks hooks;
-    hooks.startDiscovery = [c](int port) {
-        return startServerDiscovery(c->readShared(mdnsProvider), port);
-    };
-    hooks.stopDiscovery = [c] { return stopServerDiscovery(c->readShared(mdnsProvider)); };
-    container.read(serverProvider).setHooks(std::move(hooks));
+    hooks.startDiscovery = [mdns](int port) { return startServerDiscovery(mdns(), port); };
+    hooks.stopDiscovery = [mdns] { return stopServerDiscovery(mdns()); };
+    server.setHooks(std::move(hooks));
 }
 
 const Provider<DiscoveryContext> discoveryContextProvider{
@@ -113,7 +121,9 @@ const Provider<DiscoveryContext> discoveryContextProvider{
         context->showPeers = std::make_shared<RegistryShowPeers>(registry);
         context->pairedDevices =
             std::make_shared<FavoritePairedDevices>(container.readShared(favoriteDevicesProvider));
-        context->mdns = std::make_shared<ContainerMdnsControl>(container);
+        AppContainer* c = &container;
+        context->mdns =
+            std::make_shared<LateMdnsControl>([c] { return c->readShared(mdnsProvider); });
         return context;
     }};
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/late.h"
 #include "app/net/discovery/discovery_seams.h"
 #include "app/net/discovery/heartbeat.h"
 #include "app/net/discovery/multicast_discovery.h"
@@ -8,6 +9,9 @@
 #include "app/net/discovery/scan_controller.h"
 
 namespace vf {
+
+class MdnsDiscovery;
+class ServerNotifier;
 
 // What discovery reads and calls outside itself: the settings, this
 // device's fingerprint, the legacy-scan addresses, the system clock with
@@ -18,7 +22,7 @@ extern const Provider<DiscoveryContext> discoveryContextProvider;
 
 // Sets the server's hooks: after a start (with DNS-SD discovery on)
 // advertise on its port, then browse; before a stop end both.
-void connectServerToDiscovery(AppContainer& container);
+void connectServerToDiscovery(ServerNotifier& server, Late<MdnsDiscovery> mdns);
 
 // The application's multicast discovery (system UDP sockets and interface listing).
 extern const Provider<MulticastDiscovery> multicastProvider;

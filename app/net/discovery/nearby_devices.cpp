@@ -408,7 +408,7 @@ QCoro::Task<> NearbyDevicesNotifier::updatePairedAddress(const Device& device) {
         co_return;
     }
     try {
-        FavoriteDevicesNotifier& paired = probeClient_->ref().read(favoriteDevicesProvider);
+        FavoriteDevicesNotifier& paired = probeClient_->pairedDevices();
         co_await paired.updateFavoriteAddress(device.fingerprint, device.alias, device.ip,
                                               device.port);
     } catch (const std::exception& e) {

@@ -44,25 +44,20 @@ struct ExchangeDeadline {
 
 }  // namespace
 
-PeerProbeClient::PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient,
-                                 DeviceInfo deviceInfo, QString certificateHash,
-                                 std::shared_ptr<Clock> clock)
-    : ref_(ref),
+PeerProbeClient::PeerProbeClient(Parts parts, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
+                                 QString certificateHash, std::shared_ptr<Clock> clock)
+    : parts_(std::move(parts)),
       httpClient_(httpClient),
       deviceInfo_(std::move(deviceInfo)),
       certificateHash_(std::move(certificateHash)),
       clock_(std::move(clock)) {}
 
 const ServerState* PeerProbeClient::runningServer() const {
-    if (!ref_.contains(serverProvider)) {
-        return nullptr;
-    }
-    const std::optional<ServerState>& state = ref_.read(serverProvider).state();
-    return state ? &*state : nullptr;
+    return parts_.runningServer ? parts_.runningServer() : nullptr;
 }
 
 RegisterDto PeerProbeClient::ownRegisterDto() const {
-    const SettingsState& settings = ref_.read(settingsProvider).state();
+    const SettingsState& settings = parts_.settings->state();
     const ServerState* server = runningServer();
     const QString alias = server ? server->alias : settings.deviceName;
     const int port = server ? server->port : settings.port;
@@ -70,7 +65,7 @@ RegisterDto PeerProbeClient::ownRegisterDto() const {
 }
 
 void PeerProbeClient::log(const QString& text) const {
-    ref_.read(networkLogProvider).appendNetworkLog(text);
+    parts_.networkLog->appendNetworkLog(text);
 }
 
 std::optional<Device> PeerProbeClient::acceptReply(const RegisterDto& reply, const QString& ip,
@@ -82,8 +77,7 @@ std::optional<Device> PeerProbeClient::acceptReply(const RegisterDto& reply, con
             sanitizeLogText(reply.fingerprint));
         return std::nullopt;
     }
-    if (!ref_.read(peerCertificatePinsProvider)
-             .checkObservedFingerprint(ip, port, reply.fingerprint)) {
+    if (!parts_.pins->checkObservedFingerprint(ip, port, reply.fingerprint)) {
         return std::nullopt;
     }
     return deviceFromRegisterDto(reply, ip, port);
@@ -93,8 +87,7 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::fetchPeerInfo(
     bool announce, QString ip, int port, std::optional<QString> expectedFingerprint) {
     const QString url = apiRouteUrl(ApiRoute::info, ip, port);
     if (expectedFingerprint) {
-        ref_.read(peerCertificatePinsProvider)
-            .expectPeerFingerprint(*expectedFingerprint, ip, port);
+        parts_.pins->expectPeerFingerprint(*expectedFingerprint, ip, port);
     }
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("deviceId"), certificateHash_);
@@ -126,8 +119,7 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
     std::optional<QString> expectedFingerprint, QString ip, int port) {
     const QUrl url(apiRouteUrl(ApiRoute::hello, ip, port));
     if (expectedFingerprint) {
-        ref_.read(peerCertificatePinsProvider)
-            .expectPeerFingerprint(*expectedFingerprint, ip, port);
+        parts_.pins->expectPeerFingerprint(*expectedFingerprint, ip, port);
     }
     const QString endpoint = ip + QStringLiteral(":") + QString::number(port);
     log(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint);
@@ -150,12 +142,5 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
     }
     co_return acceptReply(*reply, ip, port, expectedFingerprint);
 }
-
-const Provider<PeerProbeClient> peerProbeClientProvider{
-    "peerProbeClientProvider", [](AppContainer& c) {
-        return std::make_shared<PeerProbeClient>(
-            c, c.read(peerHttpClientsProvider).discovery(), c.read(deviceInfoProvider),
-            c.read(securityContextProvider).state().certificateHash);
-    }};
 
 }  // namespace vf

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QCoroTask>
@@ -12,7 +14,11 @@
 
 namespace vf {
 
+class FavoriteDevicesNotifier;
+class NetworkLogNotifier;
+class PeerCertificatePins;
 class PeerHttpClient;
+class SettingsNotifier;
 struct PeerResponse;
 struct ServerState;
 
@@ -31,10 +37,20 @@ class PeerProbeClient {
     // client's connect and send time-outs (2 s each).
     static constexpr qint64 kExchangeDeadlineMs = 5000;
 
-    PeerProbeClient(AppContainer& ref, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
+    struct Parts {
+        std::shared_ptr<SettingsNotifier> settings;
+        std::shared_ptr<FavoriteDevicesNotifier> paired;
+        std::shared_ptr<PeerCertificatePins> pins;
+        std::shared_ptr<NetworkLogNotifier> networkLog;
+        // The running server's state; null when none runs. Probing never
+        // makes the server.
+        std::function<const ServerState*()> runningServer;
+    };
+
+    PeerProbeClient(Parts parts, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
                     QString certificateHash, std::shared_ptr<Clock> clock = systemClock());
 
-    AppContainer& ref() const { return ref_; }
+    FavoriteDevicesNotifier& pairedDevices() const { return *parts_.paired; }
     PeerHttpClient& httpClient() const { return httpClient_; }
     const DeviceInfo& deviceInfo() const { return deviceInfo_; }
     const QString& certificateHash() const { return certificateHash_; }
@@ -60,7 +76,7 @@ class PeerProbeClient {
                                       const std::optional<QString>& expected) const;
     void log(const QString& text) const;
 
-    AppContainer& ref_;
+    Parts parts_;
     PeerHttpClient& httpClient_;
     DeviceInfo deviceInfo_;
     QString certificateHash_;

@@ -67,23 +67,23 @@ QList<PairedEndpoint> FavoritePairedDevices::pairedDevices() const {
     return endpoints;
 }
 
-QCoro::Task<> ContainerMdnsControl::startMdnsAdvertising(int port) {
-    const std::shared_ptr<MdnsDiscovery> mdns = container_.readShared(mdnsProvider);
+QCoro::Task<> LateMdnsControl::startMdnsAdvertising(int port) {
+    const std::shared_ptr<MdnsDiscovery> mdns = mdns_();
     co_await mdns->startMdnsAdvertising(port);
 }
 
-QCoro::Task<> ContainerMdnsControl::stopMdnsAdvertising() {
-    const std::shared_ptr<MdnsDiscovery> mdns = container_.readShared(mdnsProvider);
+QCoro::Task<> LateMdnsControl::stopMdnsAdvertising() {
+    const std::shared_ptr<MdnsDiscovery> mdns = mdns_();
     co_await mdns->stopMdnsAdvertising();
 }
 
-QCoro::Task<> ContainerMdnsControl::startMdnsBrowse() {
-    const std::shared_ptr<MdnsDiscovery> mdns = container_.readShared(mdnsProvider);
+QCoro::Task<> LateMdnsControl::startMdnsBrowse() {
+    const std::shared_ptr<MdnsDiscovery> mdns = mdns_();
     co_await mdns->startMdnsBrowse();
 }
 
-QCoro::Task<> ContainerMdnsControl::stopMdnsBrowse() {
-    const std::shared_ptr<MdnsDiscovery> mdns = container_.readShared(mdnsProvider);
+QCoro::Task<> LateMdnsControl::stopMdnsBrowse() {
+    const std::shared_ptr<MdnsDiscovery> mdns = mdns_();
     co_await mdns->stopMdnsBrowse();
 }
 

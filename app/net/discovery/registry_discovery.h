@@ -2,11 +2,12 @@
 
 #include <memory>
 
+#include "app/core/base/late.h"
 #include "app/net/discovery/discovery_seams.h"
 
 namespace vf {
 
-class AppContainer;
+class MdnsDiscovery;
 class FavoriteDevicesNotifier;
 class ServerNotifier;
 class NearbyDevicesNotifier;
@@ -66,18 +67,18 @@ class FavoritePairedDevices : public PairedDevicesSource {
     std::shared_ptr<FavoriteDevicesNotifier> paired_;
 };
 
-// The container's mdnsProvider, read when first used (it reads discovery
-// itself, so it cannot be built before the discovery context).
-class ContainerMdnsControl : public MdnsControl {
+// DNS-SD, read when first used (it reads discovery itself, so it cannot be
+// built before the discovery context).
+class LateMdnsControl : public MdnsControl {
   public:
-    explicit ContainerMdnsControl(AppContainer& container) : container_(container) {}
+    explicit LateMdnsControl(Late<MdnsDiscovery> mdns) : mdns_(std::move(mdns)) {}
     QCoro::Task<> startMdnsAdvertising(int port) override;
     QCoro::Task<> stopMdnsAdvertising() override;
     QCoro::Task<> startMdnsBrowse() override;
     QCoro::Task<> stopMdnsBrowse() override;
 
   private:
-    AppContainer& container_;
+    Late<MdnsDiscovery> mdns_;
 };
 
 }  // namespace vf

@@ -19,10 +19,6 @@ bool completePairRequest(ServerContext& context, bool approved) {
     return state->pairResponseHandler->deliver(approved);
 }
 
-bool completePairRequest(AppContainer& container, bool approved) {
-    return completePairRequest(container.read(serverProvider).context(), approved);
-}
-
 QString newPairedDeviceId() {
     uuid_t id;
     uuid_generate_time(id);

@@ -29,7 +29,6 @@ extern const Provider<PairRouteTiming> pairRouteTimingProvider;
 // running server: nothing happens when none waits or it was answered.
 // Returns whether the answer was delivered.
 bool completePairRequest(ServerContext& context, bool approved);
-bool completePairRequest(AppContainer& container, bool approved);
 
 // A new time-based (version 1) UUID as 32 lower-case hex digits.
 QString newPairedDeviceId();

@@ -3,7 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/base/app_container.h"
+#include <memory>
+
 #include "app/core/base/device_info.h"
 #include "app/core/identity/security_context.h"
 #include "app/net/server/server_state.h"
@@ -11,6 +12,7 @@
 namespace vf {
 
 class FavoriteDevicesNotifier;
+class SecurityContextNotifier;
 class ServerNotifier;
 class SettingsNotifier;
 
@@ -18,10 +20,16 @@ class SettingsNotifier;
 // defined with ServerNotifier, whose state it reads and replaces.
 class ServerContext {
   public:
-    ServerContext(AppContainer& container, ServerNotifier& notifier)
-        : container_(container), notifier_(notifier) {}
+    struct Parts {
+        std::shared_ptr<SettingsNotifier> settings;
+        std::shared_ptr<FavoriteDevicesNotifier> paired;
+        std::shared_ptr<DeviceInfo> deviceInfo;
+        std::shared_ptr<SecurityContextNotifier> identity;
+    };
 
-    AppContainer& container() const { return container_; }
+    ServerContext(Parts parts, ServerNotifier& notifier)
+        : parts_(std::move(parts)), notifier_(notifier) {}
+
     SettingsNotifier& settings() const;
     FavoriteDevicesNotifier& pairedDevices() const;
     const DeviceInfo& deviceInfo() const;
@@ -39,7 +47,7 @@ class ServerContext {
     void updateServerState(const std::function<ServerState(const ServerState&)>& update);
 
   private:
-    AppContainer& container_;
+    Parts parts_;
     ServerNotifier& notifier_;
     std::function<bool()> discoverable_;
 };

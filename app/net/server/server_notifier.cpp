@@ -12,19 +12,19 @@
 namespace vf {
 
 SettingsNotifier& ServerContext::settings() const {
-    return container_.read(settingsProvider);
+    return *parts_.settings;
 }
 
 FavoriteDevicesNotifier& ServerContext::pairedDevices() const {
-    return container_.read(favoriteDevicesProvider);
+    return *parts_.paired;
 }
 
 const DeviceInfo& ServerContext::deviceInfo() const {
-    return container_.read(deviceInfoProvider);
+    return *parts_.deviceInfo;
 }
 
 const StoredSecurityContext& ServerContext::identity() const {
-    return container_.read(securityContextProvider).state();
+    return parts_.identity->state();
 }
 
 const std::optional<ServerState>& ServerContext::currentServerState() const {
@@ -38,8 +38,8 @@ void ServerContext::updateServerState(
     }
 }
 
-ServerNotifier::ServerNotifier(AppContainer& container, QObject* parent)
-    : QObject(parent), container_(container), context_(container, *this) {}
+ServerNotifier::ServerNotifier(ServerContext::Parts parts, QObject* parent)
+    : QObject(parent), context_(std::move(parts), *this) {}
 
 ServerNotifier::~ServerNotifier() {
     if (state_ && state_->httpServer) {
@@ -53,7 +53,7 @@ void ServerNotifier::publish(std::optional<ServerState> next) {
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer() {
-    const SettingsState& settings = container_.read(settingsProvider).state();
+    const SettingsState& settings = context_.settings().state();
     return startServerOnPort(settings.deviceName, settings.port);
 }
 
@@ -68,7 +68,7 @@ QCoro::Task<> ServerNotifier::stopServer() {
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::restartServer() {
-    const SettingsState& settings = container_.read(settingsProvider).state();
+    const SettingsState& settings = context_.settings().state();
     return restartServerOnPort(settings.deviceName, settings.port);
 }
 
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::start(QString alias, int
     log.info(QStringLiteral("Server started. (Port: ") + QString::number(port) +
              QStringLiteral(", HTTPS only)"));
 
-    if (hooks_.startDiscovery && container_.read(settingsProvider).state().mdnsScan) {
+    if (hooks_.startDiscovery && context_.settings().state().mdnsScan) {
         try {
             co_await hooks_.startDiscovery(port);
         } catch (const std::exception& e) {

@@ -36,7 +36,7 @@ class ServerNotifier : public QObject {
         std::function<QCoro::Task<>()> stopDiscovery;
     };
 
-    explicit ServerNotifier(AppContainer& container, QObject* parent = nullptr);
+    explicit ServerNotifier(ServerContext::Parts parts, QObject* parent = nullptr);
     ~ServerNotifier() override;
 
     const std::optional<ServerState>& state() const { return state_; }
@@ -71,7 +71,6 @@ class ServerNotifier : public QObject {
     QCoro::Task<std::optional<ServerState>> start(QString alias, int port);
     QCoro::Task<> stop();
 
-    AppContainer& container_;
     ServerContext context_;
     std::optional<ServerState> state_;
     std::vector<std::unique_ptr<RouteSet>> routeSets_;

@@ -10,6 +10,7 @@
 #include "app/core/base/async_completion.h"
 #include "app/core/base/network_log.h"
 #include "app/core/identity/security_identity.h"
+#include "app/core/startup/provider_parts.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/session_peer.h"
@@ -221,7 +222,7 @@ struct DisplayRig {
                                                std::make_shared<SeededRandom>(7), clock));
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(source));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
-        shows = std::make_shared<IncomingShow>(c);
+        shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         shows->setQuickScan([this] { ++quickScans; });
         c.override(incomingShowProvider, shows);
         runTask(c.read(favoriteDevicesProvider).addFavoriteDevice(paired));

@@ -107,14 +107,14 @@ struct SourceRig {
                                                std::make_shared<SeededRandom>(11), clock));
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(transport));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
-        shows = std::make_shared<IncomingShow>(c);
+        shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         c.override(incomingShowProvider, shows);
-        outgoing = std::make_shared<OutgoingShows>(c);
+        outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
         outgoing->setQuickScan([this] { ++quickScans; });
         shows->setOutgoingEnd(
             [this]() -> QCoro::Task<> { co_await outgoing->endOutgoingSession(false, true); });
         c.override(outgoingShowsProvider, outgoing);
-        local = std::make_shared<LocalShow>(c);
+        local = std::make_shared<LocalShow>(localShowParts(c));
         c.override(localShowProvider, local);
         paired = pairedDisplay(displayPort ? displayPort : freeLocalPort());
         runTask(c.read(favoriteDevicesProvider).addFavoriteDevice(paired));

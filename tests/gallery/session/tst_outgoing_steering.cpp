@@ -2,6 +2,7 @@
 
 #include "app/core/desktop/show_endings.h"
 #include "app/core/startup/app_services.h"
+#include "app/core/startup/provider_parts.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "tests/gallery/session/source_fixture.h"
 
@@ -425,7 +426,7 @@ void TestOutgoingSteering::optimisticState() {
 void TestOutgoingSteering::showEndingsEndTheShows() {
     SourceRig rig;
     rig.startReadyShow(3);
-    SessionShowEndings endings(rig.app->container);
+    SessionShowEndings endings(showEndingsParts(rig.app->container));
     QVERIFY(endings.running().outgoing);
     QCOMPARE(endings.running().outgoingDisplayAlias, test::kDisplayAlias);
     QVERIFY(runTask(endings.endOutgoingShow()));

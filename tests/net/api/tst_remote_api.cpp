@@ -512,8 +512,9 @@ void TestRemoteApi::secondPairingWaitsForTheFirst() {
     QCOMPARE(busy.status, 409);
     QCOMPARE(busy.message(), QStringLiteral("Another pairing is active"));
 
-    QVERIFY(completePairRequest(answering.container, false));
-    QVERIFY(!completePairRequest(answering.container, true));  // a second answer is ignored
+    QVERIFY(completePairRequest(answering.server().context(), false));
+    QVERIFY(
+        !completePairRequest(answering.server().context(), true));  // a second answer is ignored
     const test::Reply declined = test::fetchReply(std::move(pending));
     QCOMPARE(declined.status, 403);
     QCOMPARE(declined.message(), QStringLiteral("Pairing request declined"));
@@ -542,7 +543,7 @@ void TestRemoteApi::unansweredPairingTimesOut() {
     QCOMPARE(reply.status, 403);
     QVERIFY(!answering.server().state()->pairFingerprint);
     QVERIFY(!answering.server().state()->pairResponseHandler);
-    QVERIFY(!completePairRequest(answering.container, true));  // too late: changes nothing
+    QVERIFY(!completePairRequest(answering.server().context(), true));  // too late: changes nothing
     QVERIFY(answering.container.read(favoriteDevicesProvider).state().isEmpty());
 }
 
@@ -565,7 +566,7 @@ void TestRemoteApi::waitAfterRestartLeavesNewerPairing() {
     test::fetchReply(std::move(oldWait));
     QCOMPARE(answering.server().state()->pairFingerprint,
              std::optional<QString>(c_.certificateHash));
-    QVERIFY(completePairRequest(answering.container, false));
+    QVERIFY(completePairRequest(answering.server().context(), false));
     QCOMPARE(test::fetchReply(std::move(newWait)).status, 403);
 }
 
@@ -731,7 +732,7 @@ void TestRemoteApi::refusedPairingsLoggedOncePerAddress() {
     QCOMPARE(refusals().size(), 2);
     QVERIFY2(refusals().last().contains(QStringLiteral("(2 more refused since the last report)")),
              qPrintable(refusals().last()));
-    QVERIFY(completePairRequest(answering.container, false));
+    QVERIFY(completePairRequest(answering.server().context(), false));
     QCOMPARE(first.readResponse()->status, 403);
 }
 

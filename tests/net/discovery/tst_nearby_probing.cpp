@@ -5,6 +5,7 @@
 #include "app/core/base/network_log.h"
 #include "app/core/base/signal_wait.h"
 #include "app/core/identity/security_identity.h"
+#include "app/core/startup/provider_parts.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
@@ -98,7 +99,8 @@ struct Rig {
             return self.container.readShared(peerProbeClientProvider);
         }
         return std::make_shared<PeerProbeClient>(
-            self.container, self.container.read(peerHttpClientsProvider).discovery(),
+            peerProbeClientParts(self.container),
+            self.container.read(peerHttpClientsProvider).discovery(),
             self.container.read(deviceInfoProvider), self.identity().certificateHash, probeClock_);
     }
 

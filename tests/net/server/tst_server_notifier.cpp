@@ -7,6 +7,7 @@
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/core/startup/app_services.h"
+#include "app/core/startup/provider_parts.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/this_device.h"
 #include "app/net/peers/favorite_devices_notifier.h"
@@ -190,7 +191,8 @@ void TestServerNotifier::infoAnnounce() {
     QFETCH(QString, announced);
     App app(identity_);
     QStringList calls;
-    auto routes = std::make_unique<RemoteApiRoutes>(app.server().context());
+    auto routes =
+        std::make_unique<RemoteApiRoutes>(app.server().context(), remoteApiParts(app.container));
     routes->setAnnounceHandler([&calls](QString ip, int port, std::optional<QString> fp) {
         calls << ip + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') +
                      fp.value_or(QStringLiteral("-"));

@@ -1,6 +1,5 @@
 #include "app/net/discovery/mdns/mdns_discovery.h"
 
-#include "app/core/base/app_container.h"
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
@@ -93,18 +92,11 @@ QCoro::Task<> MdnsDiscovery::browseOperationsDone() {
 
 // --- Wiring -----------------------------------------------------------------
 
-MdnsLocalHooks mdnsLocalHooks(AppContainer& container) {
-    AppContainer* c = &container;
-    return MdnsLocalHooks{[c] { return c->read(settingsProvider).state().deviceName; },
-                          [c] { return c->read(securityContextProvider).state().certificateHash; },
-                          [c] { return c->read(networkStateProvider).state().localIps; }};
-}
-
-std::shared_ptr<MdnsDiscovery> createMdnsDiscovery(AppContainer& container,
+std::shared_ptr<MdnsDiscovery> createMdnsDiscovery(MdnsLocalHooks local,
                                                    NetworkLogNotifier& networkLog,
                                                    MdnsRegistryHooks registry) {
     return std::make_shared<MdnsDiscovery>(std::make_shared<AvahiMdnsBackend>(), networkLog,
-                                           mdnsLocalHooks(container), std::move(registry));
+                                           std::move(local), std::move(registry));
 }
 
 }  // namespace vf

@@ -21,7 +21,6 @@
 
 namespace vf {
 
-class AppContainer;
 class NetworkLogNotifier;
 
 // What the discovery reads of this device at the moment it needs it.
@@ -158,12 +157,8 @@ class MdnsDiscovery : public QObject {
     std::map<QString, std::shared_ptr<AsyncCompletion>> pendingVerifications_;
 };
 
-// This device's hooks read from the container's settings, identity and
-// network state, each at the moment the discovery asks.
-MdnsLocalHooks mdnsLocalHooks(AppContainer& container);
-
 // The discovery on the system's DNS-SD component (the Avahi daemon).
-std::shared_ptr<MdnsDiscovery> createMdnsDiscovery(AppContainer& container,
+std::shared_ptr<MdnsDiscovery> createMdnsDiscovery(MdnsLocalHooks local,
                                                    NetworkLogNotifier& networkLog,
                                                    MdnsRegistryHooks registry);
 

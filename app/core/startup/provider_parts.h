@@ -1,0 +1,35 @@
+#pragma once
+
+// The parts of the objects that join several layers, each filled here from
+// the container, and the late reads of the container that they hold.
+
+#include "app/core/base/app_container.h"
+#include "app/core/base/late.h"
+#include "app/core/desktop/show_endings.h"
+#include "app/gallery/renditions/slide_downloads.h"
+#include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/local_show.h"
+#include "app/gallery/session/outgoing_show.h"
+#include "app/net/api/remote_api_routes.h"
+#include "app/net/discovery/peer_probe_client.h"
+#include "app/net/server/server_context.h"
+
+namespace vf {
+
+// A part read from the container each time it is used.
+template <class T>
+Late<T> lateRead(AppContainer& container, const Provider<T>& provider) {
+    return [c = &container, p = &provider] { return c->readShared(*p); };
+}
+
+IncomingShow::Parts incomingShowParts(AppContainer& container);
+// The display side comes from incomingShowProvider.
+OutgoingShows::Parts outgoingShowsParts(AppContainer& container);
+LocalShow::Parts localShowParts(AppContainer& container);
+SlideDownloads::Parts slideDownloadsParts(AppContainer& container);
+SessionShowEndings::Parts showEndingsParts(AppContainer& container);
+ServerContext::Parts serverParts(AppContainer& container);
+RemoteApiRoutes::Parts remoteApiParts(AppContainer& container);
+PeerProbeClient::Parts peerProbeClientParts(AppContainer& container);
+
+}  // namespace vf
