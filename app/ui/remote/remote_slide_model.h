@@ -16,7 +16,7 @@ namespace vf {
 // it cannot be had (a file gone, bytes that are no picture). The image of
 // the slide only ever gets a source that is there, so a broken photo shows
 // the slide's "cannot be shown" mark and no image error.
-class RemoteSlideModel : public SlideElement {
+class RemoteSlideModel : public vf::SlideElement {
     Q_OBJECT
     QML_ELEMENT
     // The photo by its index in show order, and the photos' revision

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
 #include <QSize>
 #include <memory>
 
@@ -20,6 +21,8 @@ class QmlSlideView;
 class SlideElement : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
+    // Known to QML as the base of its elements, never made from QML.
+    QML_ANONYMOUS
   public:
     ~SlideElement() override;
 

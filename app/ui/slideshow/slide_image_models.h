@@ -83,7 +83,7 @@ class IncomingSlideModel : public QObject, public QQmlParserStatus {
 // picture at the display edge (quality 85), kept while the next one loads,
 // an error mark when it cannot be had, and the neighbours decoded once it
 // is drawn.
-class LocalSlideModel : public SlideElement {
+class LocalSlideModel : public vf::SlideElement {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vf::SlideshowScreenModel* screen MEMBER screen_ NOTIFY inputsChanged)
