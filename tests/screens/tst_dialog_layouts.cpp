@@ -18,6 +18,7 @@
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
+using vf::test::sceneRect;
 
 Q_DECLARE_METATYPE(std::function<bool(const std::optional<QVariant>&)>)
 
@@ -30,28 +31,6 @@ const QSize kSmallest(400, 500);
 // A peer's long name or message: many lines in any dialog.
 QString longText() {
     return QStringLiteral("Eve's tablet in the living room ").repeated(40);
-}
-
-// The visible item of that name in the window's visual tree (dialogs and
-// repeated delegates included); null when none.
-QQuickItem* visibleNamed(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = visibleNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-QRectF sceneRect(QQuickItem* item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 bool inside(const QRectF& rect, const QRectF& bounds) {
@@ -246,16 +225,15 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
                        ended = true;
                        result = std::move(value);
                    });
-    QQuickItem* root = rig.fixture.window.contentItem();
     QQuickItem* scroll = nullptr;
-    QTRY_VERIFY((scroll = visibleNamed(root, u"dialogScroll"_qs)) && settled(scroll));
+    QTRY_VERIFY((scroll = rig.fixture.shown(u"dialogScroll"_qs)) && settled(scroll));
     QQuickItem* flickable = flickableOf(scroll);
     QVERIFY(flickable);
     const QRectF window(QPointF(0, 0), QSizeF(kSmallest));
     QVERIFY2(inside(sceneRect(scroll), window), qPrintable(dialog));
 
     const double contentHeight = flickable->property("contentHeight").toDouble();
-    QQuickItem* scrollBar = visibleNamed(root, u"dialogScrollBar"_qs);
+    QQuickItem* scrollBar = rig.fixture.shown(u"dialogScrollBar"_qs);
     if (contentHeight > flickable->height() + 0.5) {
         // Too high for the window: a shown scroll bar takes the content to
         // its end.
@@ -269,7 +247,7 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
         QVERIFY2(!scrollBar, qPrintable(dialog));
     }
     // The content's end is in view.
-    QQuickItem* lastItem = visibleNamed(root, last);
+    QQuickItem* lastItem = rig.fixture.shown(last);
     QVERIFY2(lastItem, qPrintable(last));
     const QRectF lastRect = sceneRect(lastItem);
     const QRectF scrollRect = sceneRect(scroll);
@@ -277,7 +255,7 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
                  lastRect.bottom() >= scrollRect.top() + std::min(lastRect.height(), 24.0),
              qPrintable(last));
 
-    QQuickItem* answering = visibleNamed(root, button);
+    QQuickItem* answering = rig.fixture.shown(button);
     QVERIFY2(answering, qPrintable(button));
     const QRectF buttonRect = sceneRect(answering);
     QVERIFY2(inside(buttonRect, window), qPrintable(button));
@@ -306,9 +284,8 @@ void TestDialogLayouts::infoTipSitsByItsIcon() {
     const QString dialog = u"settings/PortDiscoveryDialog.qml"_qs;
     QCoro::connect(rig.fixture.screens->openDialog(dialog, rig.properties(dialog)),
                    rig.fixture.shell, [](std::optional<QVariant>) {});
-    QQuickItem* root = rig.fixture.window.contentItem();
     QQuickItem* fieldItem = nullptr;
-    QTRY_VERIFY((fieldItem = visibleNamed(root, field)) && settled(fieldItem));
+    QTRY_VERIFY((fieldItem = rig.fixture.shown(field)) && settled(fieldItem));
     // The field's info icon: the other item of its row.
     QQuickItem* icon = nullptr;
     for (QQuickItem* sibling : fieldItem->parentItem()->childItems()) {

@@ -14,30 +14,7 @@
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
-
-namespace {
-
-QQuickItem* visibleNamed(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = visibleNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-QRectF sceneRect(QQuickItem* item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-}  // namespace
+using vf::test::sceneRect;
 
 class TestSnackBarClearance : public QObject {
     Q_OBJECT
@@ -97,27 +74,26 @@ void TestSnackBarClearance::logButtonsRiseAboveTheBar() {
         fixture.root.get(), "pushPage",
         Q_ARG(QVariant, QUrl(u"qrc:/qt/qml/Vistafold/ui/settings/NetworkLogPage.qml"_qs)),
         Q_ARG(QVariant, QVariantMap()));
-    QQuickItem* root = fixture.window.contentItem();
     QQuickItem* tabs = nullptr;
-    QTRY_VERIFY((tabs = visibleNamed(root, u"logTabs"_qs)));
+    QTRY_VERIFY((tabs = fixture.shown(u"logTabs"_qs)));
     tabs->setProperty("currentIndex", tab);
     QQuickItem* flickable = nullptr;
     QQuickItem* navigator = fixture.item(u"navigator"_qs);
     QVERIFY(navigator);
-    QTRY_VERIFY((flickable = visibleNamed(root, view)) && !navigator->property("busy").toBool());
+    QTRY_VERIFY((flickable = fixture.shown(view)) && !navigator->property("busy").toBool());
     // At the end of the tab, the buttons just above the window's bottom.
     const double contentHeight = flickable->property("contentHeight").toDouble();
     QVERIFY2(contentHeight > flickable->height(), "the tab is long enough to scroll");
     flickable->setProperty("contentY", contentHeight - flickable->height());
-    QQuickItem* copyButton = visibleNamed(root, copy);
-    QQuickItem* otherButton = visibleNamed(root, other);
+    QQuickItem* copyButton = fixture.shown(copy);
+    QQuickItem* otherButton = fixture.shown(other);
     QVERIFY(copyButton && otherButton);
     QTest::mouseClick(&fixture.window, Qt::LeftButton, {},
                       sceneRect(copyButton).center().toPoint());
     QTRY_COMPARE(copied.size(), 1);
     SnackBarModel* bar = fixture.shell->snackBar();
     QTRY_VERIFY(bar->shown());
-    QQuickItem* barItem = visibleNamed(root, u"snackBar"_qs);
+    QQuickItem* barItem = fixture.shown(u"snackBar"_qs);
     QVERIFY(barItem);
     QTRY_COMPARE(bar->coverHeight(), barItem->height());
     const double barTop = sceneRect(barItem).top();

@@ -66,4 +66,8 @@ QQuickItem* ShellFixture::shown(const QString& objectName, QQuickItem* below) co
     return nullptr;
 }
 
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 }  // namespace vf::test

@@ -45,4 +45,7 @@ class ShellFixture {
     std::unique_ptr<QQuickItem> root;
 };
 
+// The item's box in the window's coordinates.
+QRectF sceneRect(const QQuickItem* item);
+
 }  // namespace vf::test
