@@ -8,18 +8,13 @@
 
 #include "app/core/base/json_readers.h"
 #include "app/gallery/session/session_wire.h"
+#include "tests/support/json_texts.h"
 
 using namespace vf;
 
 namespace {
 
-QByteArray objectOfKeys(int n) {
-    QByteArray text = "{";
-    for (int i = 0; i < n; ++i) {
-        text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
-    }
-    return text + "}";
-}
+using test::objectOfKeys;
 
 // The best of a few runs, in milliseconds.
 double bestMs(const std::function<void()>& run, int rounds = 5) {

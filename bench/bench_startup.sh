@@ -1,45 +1,62 @@
 #!/usr/bin/env bash
 # Start-up benchmark: warm starts of the real program under Xvfb inside a
 # network namespace of its own, in a temporary HOME that one unmeasured
-# start filled first. For each of 5 runs it measures, from exec:
+# start filled first, and in the same run the floor: a bare Material window
+# (build/bin/bare_window) on the same renderer. For each of 5 rounds it
+# measures, from exec:
 #   - the first frame of the home page (the log line "Home page shown"),
 #   - the server answering its info route on 127.0.0.1,
-# and prints the medians, then the resident memory after 10 s idle.
-# Needs root, Xvfb and curl. Prints numbers only; it asserts nothing.
+#   - the bare window's first frame ("First frame shown"),
+# and prints the medians and the ratio of the first frames, then, after
+# 10 s idle, both programs' resident and private dirty memory (and the
+# heap's share) and their ratios. The namespace and the X display are new
+# for every run of the script. Needs root, Xvfb and curl. Prints numbers
+# only; it asserts nothing.
 set -u
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${VF_BUILD_DIR:-$HERE/../build}"
+APP="${VF_APP_BIN:-$BUILD/bin/lumenhost}"
+BARE="${VF_BARE_BIN:-$BUILD/bin/bare_window}"
 RUNS="${VF_BENCH_RUNS:-5}"
-NS=vf-bench-startup
 if [ -z "${VF_IN_NETNS:-}" ]; then
-  ip netns delete "$NS" 2>/dev/null
+  NS="vf-bench-startup-$$-$(date +%s%N | tail -c 7)"
   ip netns add "$NS" || { echo "needs root and ip netns"; exit 1; }
   ip netns exec "$NS" ip link set lo up
-  VF_IN_NETNS=1 ip netns exec "$NS" bash "$0"; rc=$?
+  VF_IN_NETNS=1 APP="$APP" BARE="$BARE" ip netns exec "$NS" bash "$0"; rc=$?
   ip netns delete "$NS"
   exit $rc
 fi
 
 now_ms() { date +%s%3N; }
 TMPROOT=$(mktemp -d)
-trap 'kill $XPID 2>/dev/null; rm -rf "$TMPROOT"' EXIT
-Xvfb :78 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+PID="" BARE_PID=""
+trap 'kill $PID $BARE_PID $XPID 2>/dev/null; rm -rf "$TMPROOT"' EXIT
+# Xvfb picks a free display itself and writes its number.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$TMPROOT/display" >/dev/null 2>&1 &
 XPID=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X78 ] && break; sleep 0.05; done
-export DISPLAY=:78
+for _ in $(seq 200); do [ -s "$TMPROOT/display" ] && break; sleep 0.05; done
+[ -s "$TMPROOT/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$TMPROOT/display")"
 PORT=41287
 INFO="https://127.0.0.1:$PORT/tarnwell/lumora/info"
+echo "load average: $(cat /proc/loadavg)"
 
-frames=(); infos=()
+frames=(); infos=(); bares=()
 # One cold start first (fills the page cache and writes the identity); the
 # measured runs reuse its HOME, as a user's later starts do.
 HOMEDIR="$TMPROOT/home"; mkdir -p "$HOMEDIR"; chmod 700 "$HOMEDIR"
 export HOME="$HOMEDIR" XDG_RUNTIME_DIR="$HOMEDIR" XDG_CONFIG_HOME="$HOMEDIR/.config"
-run_once() {
+# spawn <program> <log>: starts it with an empty log; START and SPAWNED
+# are its start time and pid.
+spawn() {
+  rm -f "$2"; : > "$2"
+  START=$(now_ms)
+  "$1" > "$2" 2>&1 &
+  SPAWNED=$!
+}
+run_app() {
   local log="$TMPROOT/run.log" start frame="" info="" t
-  start=$(now_ms)
-  "$BUILD/bin/lumenhost" > "$log" 2>&1 &
-  PID=$!
+  spawn "$APP" "$log"; start=$START; PID=$SPAWNED
   for _ in $(seq 2000); do
     t=$(now_ms)
     if [ -z "$frame" ] && grep -q "Home page shown" "$log"; then frame=$((t - start)); fi
@@ -49,20 +66,51 @@ run_once() {
   done
   FRAME=${frame:-NA}; INFOT=${info:-NA}
 }
-stop_app() { kill -TERM "$PID" 2>/dev/null; wait "$PID" 2>/dev/null; }
+run_bare() {
+  local log="$TMPROOT/bare.log" start frame="" t
+  spawn "$BARE" "$log"; start=$START; BARE_PID=$SPAWNED
+  for _ in $(seq 2000); do
+    t=$(now_ms)
+    if grep -q "First frame shown" "$log"; then frame=$((t - start)); break; fi
+    sleep 0.005
+  done
+  BAREFRAME=${frame:-NA}
+}
+stop() { kill -TERM "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
 
-run_once; sleep 1; stop_app
+run_app; sleep 1; stop "$PID"
+run_bare; sleep 1; stop "$BARE_PID"
 for i in $(seq "$RUNS"); do
-  run_once
+  run_app
   frames+=("$FRAME"); infos+=("$INFOT")
-  if [ "$i" -lt "$RUNS" ]; then stop_app; fi
+  run_bare
+  bares+=("$BAREFRAME")
+  if [ "$i" -lt "$RUNS" ]; then stop "$PID"; stop "$BARE_PID"; fi
 done
 sleep 10
-RSS_KB=$(awk '/VmRSS/ {print $2}' /proc/$PID/status 2>/dev/null)
-stop_app
+# kB of a /proc/<pid> file's field: memory <pid> <file> <field>
+memory() { awk -v f="$3:" '$1 == f {s += $2} END {print s + 0}' "/proc/$1/$2" 2>/dev/null; }
+heap_dirty() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {heap = ($6 == "[heap]")} heap && $1 == "Private_Dirty:" {s += $2}
+       END {print s + 0}' "/proc/$1/smaps" 2>/dev/null
+}
+APP_RSS=$(memory "$PID" status VmRSS); APP_DIRTY=$(memory "$PID" smaps_rollup Private_Dirty)
+APP_HEAP=$(heap_dirty "$PID")
+BARE_RSS=$(memory "$BARE_PID" status VmRSS); BARE_DIRTY=$(memory "$BARE_PID" smaps_rollup Private_Dirty)
+BARE_HEAP=$(heap_dirty "$BARE_PID")
+stop "$PID"; stop "$BARE_PID"
 
 median() { printf '%s\n' "$@" | grep -v NA | sort -n | awk '{a[NR]=$1} END {if (NR==0) print "NA"; else print a[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "NA" || b == "NA" || b == 0) print "NA"; else printf "%.2f", a / b}'; }
+mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+APP_MEDIAN=$(median "${frames[@]}"); BARE_MEDIAN=$(median "${bares[@]}")
 echo "runs: $RUNS"
-echo "first frame ms: ${frames[*]}  median $(median "${frames[@]}")"
-echo "info route ms:  ${infos[*]}  median $(median "${infos[@]}")"
-echo "resident MB after 10 s idle: $(awk -v k="${RSS_KB:-0}" 'BEGIN {printf "%.1f", k/1024}')"
+echo "first frame ms:              ${frames[*]}  median $APP_MEDIAN"
+echo "info route ms:               ${infos[*]}  median $(median "${infos[@]}")"
+echo "bare window first frame ms:  ${bares[*]}  median $BARE_MEDIAN"
+echo "first frame / bare window:   $(ratio "$APP_MEDIAN" "$BARE_MEDIAN")"
+echo "after 10 s idle, MB:         program / bare window (ratio)"
+echo "  resident:                  $(mb "$APP_RSS") / $(mb "$BARE_RSS") ($(ratio "$APP_RSS" "$BARE_RSS"))"
+echo "  private dirty:             $(mb "$APP_DIRTY") / $(mb "$BARE_DIRTY") ($(ratio "$APP_DIRTY" "$BARE_DIRTY"))"
+echo "  of it heap:                $(mb "$APP_HEAP") / $(mb "$BARE_HEAP") ($(ratio "$APP_HEAP" "$BARE_HEAP"))"
+echo "load average: $(cat /proc/loadavg)"

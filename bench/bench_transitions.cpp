@@ -1,21 +1,28 @@
 // Frame pacing of the slide transitions: a 1920 × 1080 window showing
-// 1920 × 1080 photos, each transition type played ten times. Prints, per
-// type, the intervals between frames while a change runs (p50, p95, the
-// longest) and the time from the advance to the first frame drawn after it.
-// Run it under Xvfb with QT_QUICK_BACKEND=software to measure the software
-// renderer, as on a machine without a GPU:
+// 1920 × 1080 photos, each transition type played ten times, then, in the
+// same run, the floor: a bare scene of two Images where the new one slides
+// over the old one for as long as a change takes. Prints, per type, the
+// intervals between frames while a change runs (p50, p95, the longest), the
+// time from the advance to the first frame drawn after it, and the p95's
+// ratio to the floor's. The renderer is the one the program picks for this
+// machine (printed first); Qt's own variables force another:
 //
-//   QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software build/bench/bench_transitions
+//   QT_QPA_PLATFORM=xcb build/bin/bench_transitions
+//   QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software build/bin/bench_transitions   # basic loop
+//   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl build/bin/bench_transitions     # OpenGL
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -23,12 +30,15 @@
 
 #include "app/ui/shell/app_root.h"
 #include "app/ui/slideshow/slide_picture_store.h"
+#include "host/renderer_choice.h"
 
 using namespace vf;
 
 namespace {
 
 constexpr int kRounds = 10;
+// A change takes 800 ms; the rest of a round lets the last frames land.
+constexpr int kRoundMs = 1000;
 
 QImage photo(int number) {
     QImage image(1920, 1080, QImage::Format_RGB32);
@@ -49,10 +59,119 @@ double percentile(QList<double> values, double p) {
     return values.at(std::min(index, values.size() - 1));
 }
 
+// Waits on the event loop, sleeping while nothing is queued.
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The times of the frames a window presents, taken where they are
+// presented (the render thread of a threaded loop).
+class FrameClock {
+  public:
+    explicit FrameClock(QQuickWindow& window) {
+        clock_.start();
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [this] {
+                const QMutexLocker lock(&mutex_);
+                swaps_.append(clock_.nsecsElapsed());
+            },
+            Qt::DirectConnection);
+    }
+    qint64 now() const { return clock_.nsecsElapsed(); }
+    QList<qint64> swapsSince(qint64 from) {
+        const QMutexLocker lock(&mutex_);
+        QList<qint64> out;
+        for (qint64 t : swaps_) {
+            if (t >= from) {
+                out.append(t);
+            }
+        }
+        return out;
+    }
+
+  private:
+    QElapsedTimer clock_;
+    QMutex mutex_;
+    QList<qint64> swaps_;
+};
+
+struct Figures {
+    QList<double> intervals;
+    QList<double> firstFrames;
+};
+
+// One change: from the advance, the first frame after it and the intervals
+// between the frames until the change ends.
+void recordChange(FrameClock& frames, qint64 advancedAt, qint64 endedAt, Figures& figures) {
+    const QList<qint64> swaps = frames.swapsSince(advancedAt);
+    if (swaps.isEmpty()) {
+        return;
+    }
+    figures.firstFrames.append(double(swaps.first() - advancedAt) / 1e6);
+    for (qsizetype i = 1; i < swaps.size() && swaps.at(i - 1) < endedAt; ++i) {
+        figures.intervals.append(double(swaps.at(i) - swaps.at(i - 1)) / 1e6);
+    }
+}
+
+// Plays kRounds changes: `advance` starts one, `changing` says whether it runs.
+template <typename Advance, typename Changing>
+Figures play(FrameClock& frames, Advance advance, Changing changing) {
+    Figures figures;
+    for (int round = 0; round < kRounds; ++round) {
+        const qint64 advancedAt = frames.now();
+        advance(round);
+        qint64 endedAt = -1;
+        QElapsedTimer sinceAdvance;
+        sinceAdvance.start();
+        while (sinceAdvance.elapsed() < kRoundMs) {
+            wait(5);
+            if (endedAt < 0 && !changing()) {
+                endedAt = frames.now();
+            }
+        }
+        recordChange(frames, advancedAt, endedAt < 0 ? frames.now() : endedAt, figures);
+    }
+    return figures;
+}
+
+void printRow(const QString& name, const Figures& figures, double floorP95) {
+    const double p95 = percentile(figures.intervals, 0.95);
+    std::printf("%-10s  %6.1f  %6.1f  %6.1f  %18.1f  %18.1f  %5s\n", qPrintable(name),
+                percentile(figures.intervals, 0.5), p95, percentile(figures.intervals, 1.0),
+                percentile(figures.firstFrames, 0.5), percentile(figures.firstFrames, 1.0),
+                floorP95 > 0 && !figures.intervals.isEmpty()
+                    ? qPrintable(QString::number(p95 / floorP95, 'f', 2))
+                    : "-");
+    std::fflush(stdout);
+}
+
+std::unique_ptr<QQuickItem> createScene(QQmlEngine& engine, const QByteArray& qml) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
+    if (!item) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    }
+    return item;
+}
+
+QString rendererName(QQuickWindow& window) {
+    const QSGRendererInterface* renderer = window.rendererInterface();
+    const bool software = renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
+    const QString loop = qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"));
+    return (software ? QStringLiteral("software") : QStringLiteral("hardware (RHI)")) +
+           QStringLiteral(", render loop ") + loop;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::GlRendererProbe probe(argc, argv);
     QGuiApplication app(argc, argv);
+    host::applyRendererChoice(probe);
     auto store = std::make_shared<SlidePictureStore>();
     for (int i = 0; i < 4; ++i) {
         store->insert(QStringLiteral("bench:%1").arg(i), photo(i));
@@ -61,8 +180,7 @@ int main(int argc, char** argv) {
     engine.addImportPath(QString::fromLatin1(kQmlImportPath));
     engine.addImageProvider(QString::fromLatin1(SlidePictureProvider::kName),
                             new SlidePictureProvider(store));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    std::unique_ptr<QQuickItem> switcher = createScene(engine, R"(
         import QtQuick
         import Vistafold
         SlideTransitionSwitcher {
@@ -78,12 +196,48 @@ int main(int argc, char** argv) {
                     source: modelData
                 }
             }
-        })",
-                      QUrl());
-    std::unique_ptr<QObject> object(component.create());
-    auto* switcher = qobject_cast<QQuickItem*>(object.get());
-    if (!switcher) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        })");
+    // The floor: two Images, the new one sliding in over the old one.
+    std::unique_ptr<QQuickItem> floor = createScene(engine, R"(
+        import QtQuick
+        Item {
+            id: scene
+            property string oldSource
+            property string newSource
+            readonly property bool changing: slideIn.running
+            function advance(from, to) {
+                oldSource = from;
+                newSource = to;
+                slideIn.restart();
+            }
+            width: 1920
+            height: 1080
+            clip: true
+            Image {
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                source: scene.oldSource
+            }
+            Image {
+                id: incoming
+                width: parent.width
+                height: parent.height
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                source: scene.newSource
+            }
+            NumberAnimation {
+                id: slideIn
+                target: incoming
+                property: "x"
+                from: scene.width
+                to: 0
+                duration: 800
+                easing.type: Easing.OutCubic
+            }
+        })");
+    if (!switcher || !floor) {
         return 1;
     }
     QQuickWindow window;
@@ -91,58 +245,43 @@ int main(int argc, char** argv) {
     window.setColor(Qt::black);
     switcher->setParentItem(window.contentItem());
     window.show();
+    FrameClock frames(window);
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastFrame = -1;
-    qint64 advancedAt = -1;
-    QList<double> intervals;
-    QList<double> firstFrames;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (advancedAt >= 0) {
-            firstFrames.append(double(now - advancedAt) / 1e6);
-            advancedAt = -1;
-        } else if (lastFrame >= 0 && switcher->property("changing").toBool()) {
-            intervals.append(double(now - lastFrame) / 1e6);
-        }
-        lastFrame = now;
-    });
+    auto source = [](int k) {
+        return SlidePictureStore::sourceOf(QStringLiteral("bench:%1").arg(k % 4));
+    };
+    switcher->setProperty("slideKey", source(0));
+    wait(1000);
+    std::printf("renderer: %s\n", qPrintable(rendererName(window)));
+    std::printf(
+        "transition  p50_ms  p95_ms  max_ms  first_frame_p50_ms  first_frame_max_ms  "
+        "p95/floor\n");
 
+    // The floor first, so every type's ratio can be printed with it.
+    switcher->setVisible(false);
+    floor->setParentItem(window.contentItem());
+    const Figures floorFigures = play(
+        frames,
+        [&](int round) {
+            QMetaObject::invokeMethod(floor.get(), "advance", Q_ARG(QVariant, source(round)),
+                                      Q_ARG(QVariant, source(round + 1)));
+        },
+        [&] { return floor->property("changing").toBool(); });
+    const double floorP95 = percentile(floorFigures.intervals, 0.95);
+    printRow(QStringLiteral("floor"), floorFigures, 0);
+    floor->setParentItem(nullptr);
+    switcher->setVisible(true);
+    wait(500);
+
+    int key = 0;
     const QStringList types{QStringLiteral("slide"), QStringLiteral("fade"), QStringLiteral("zoom"),
                             QStringLiteral("wipe"), QStringLiteral("none")};
-    int key = 0;
-    auto wait = [&app](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            app.processEvents(QEventLoop::AllEvents, 5);
-        }
-    };
-    // The slides' keys are their picture sources.
-    auto source = [](int k) {
-        return SlidePictureStore::sourceOf(QStringLiteral("bench:%1").arg(k));
-    };
-    switcher->setProperty("slideKey", source(key));
-    wait(1000);
-    std::printf("transition  p50_ms  p95_ms  max_ms  first_frame_p50_ms  first_frame_max_ms\n");
     for (const QString& type : types) {
         switcher->setProperty("transitionType", type);
-        intervals.clear();
-        firstFrames.clear();
-        for (int round = 0; round < kRounds; ++round) {
-            key = (key + 1) % 4;
-            lastFrame = -1;
-            advancedAt = clock.nsecsElapsed();
-            switcher->setProperty("slideKey", source(key));
-            // Paused: a change takes 800 ms.
-            wait(1000);
-        }
-        std::printf("%-10s  %6.1f  %6.1f  %6.1f  %18.1f  %18.1f\n", qPrintable(type),
-                    percentile(intervals, 0.5), percentile(intervals, 0.95),
-                    percentile(intervals, 1.0), percentile(firstFrames, 0.5),
-                    percentile(firstFrames, 1.0));
-        std::fflush(stdout);
+        const Figures figures = play(
+            frames, [&](int) { switcher->setProperty("slideKey", source(++key)); },
+            [&] { return switcher->property("changing").toBool(); });
+        printRow(type, figures, floorP95);
     }
     return 0;
 }

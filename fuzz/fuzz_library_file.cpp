@@ -7,11 +7,6 @@
 
 using namespace vf;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodedLibrary decoded;
     try {
@@ -25,12 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         again = decodeGalleryLibrary(written);
     } catch (const LibraryFormatError& e) {
-        fprintf(stderr, "a decoded library does not read back: %s\n", e.what());
-        abort();
+        fuzz::broken("a decoded library does not read back", e.what());
     }
     if (again.workingItems != decoded.workingItems || again.history != decoded.history) {
-        fprintf(stderr, "a decoded library reads back to other records\n");
-        abort();
+        fuzz::broken("a decoded library reads back to other records");
     }
     return 0;
 }

@@ -10,11 +10,6 @@
 #include "app/net/discovery/mdns/mdns_records.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vf::fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AvahiStringList* list = nullptr;
     if (avahi_string_list_parse(data, size, &list) != 0) {
@@ -35,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vf::rankMdnsEndpoints(service, localIps, QStringLiteral("192.168.1.20"));
     for (const QString& address : ranked) {
         if (!vf::isIpv4Address(address)) {
-            fprintf(stderr, "a ranked endpoint that is no IPv4 address\n");
-            abort();
+            vf::fuzz::broken("a ranked endpoint that is no IPv4 address");
         }
     }
     return 0;

@@ -11,11 +11,6 @@
 
 using namespace vf;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::setUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     test::DiscoveryFixture fx;
     test::FakeMulticastNet net;

@@ -6,28 +6,23 @@
 
 #include "app/core/base/json_readers.h"
 #include "app/net/peers/wire_records.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/peer_input_checks.h"
 
 using namespace vf;
+using fuzz::attempt;
 
 namespace {
 
 template <class Record>
 void readRecord(const Json& json) {
-    try {
+    attempt([&] {
         const Record record = Record::fromJson(json);
         (void)record.toString();
         (void)record.toJson();
-    } catch (const RecordReadError&) {
-    }
+    });
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::setUp();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
@@ -44,17 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readRecord<PairDto>(*json);
     readRecord<NotifyDto>(*json);
     readRecord<Device>(*json);
-    try {
-        const RegisterDto description = RegisterDto::fromJson(*json);
-        (void)isCompatibleVersion(description.version);
-        const Device device =
-            deviceFromRegisterDto(description, QStringLiteral("10.231.0.7"), 41287);
-        if (device.port < 1 || device.port > 65535) {
-            fprintf(stderr, "a device with a port outside 1..65535\n");
-            abort();
-        }
-        (void)device.toString();
-    } catch (const RecordReadError&) {
-    }
+    attempt([&] { fuzz::checkDescribedDevice(RegisterDto::fromJson(*json)); });
     return 0;
 }

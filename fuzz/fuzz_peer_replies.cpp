@@ -1,28 +1,32 @@
 // The replies a peer sends to this device's requests, read as the peer
 // client and its callers read them: the content type (chosen by the first
-// byte) and the body go through the client's reply decoding, then through
-// what the prober makes of an info or hello reply and what a display and a
-// source make of an item page and a state reply.
+// byte) and the body go through the client's reply decoding within its byte
+// cap, then through what the prober makes of an info or hello reply, what a
+// display makes of an item page and of a picture, and what a source makes of
+// an accept reply and a state reply.
 
 #include <array>
 
 #include "app/core/base/json_depth.h"
 #include "app/core/base/json_readers.h"
-#include "app/gallery/session/display_state.h"
+#include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/session/session_wire.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/peers/peer_http_client.h"
-#include "app/net/peers/wire_records.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/peer_input_checks.h"
 
 using namespace vf;
+using fuzz::attempt;
+using fuzz::broken;
+using fuzz::checkShownSlide;
 
 namespace {
 
-[[noreturn]] void broken(const char* what) {
-    fprintf(stderr, "reply reader invariant broken: %s\n", what);
-    abort();
-}
+// The edge a display asks its pictures at, small so that a picture beyond
+// twice of it stays small too.
+constexpr int kPictureEdge = 32;
+// A cap below the fuzzer's input size, so that replies beyond it come up.
+constexpr qint64 kSmallCap = 512;
 
 constexpr std::array<const char*, 5> kContentTypes{"application/json",
                                                    "application/json; charset=utf-8", "text/plain",
@@ -73,29 +77,7 @@ void checkDecoded(const Json& value, const QByteArray& body) {
     }
 }
 
-void checkState(const GalleryDisplayState& state, qsizetype n) {
-    const std::optional<ShownSlide> slide = shownSlide(state, n);
-    if (n > 0 && (!slide || slide->itemIndex < 0 || slide->itemIndex >= n)) {
-        broken("a shown slide outside the show");
-    }
-}
-
-template <class Read>
-void attempt(Read read) {
-    try {
-        read();
-    } catch (const WireReadError&) {
-    } catch (const GallerySessionException&) {
-    } catch (const RecordReadError&) {
-    }
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::setUp();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
@@ -107,9 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.body = fuzz::bytesOf(data + 1, size - 1);
     const QByteArray contentType = *reply.headers.value("content-type");
 
-    // An asset is never parsed, whatever it claims to be.
+    // An asset is never parsed, whatever it claims to be; its bytes are
+    // decoded as the slide view decodes them, into the edge asked for.
     if (peerReplyJson(contentType, reply.body, PeerReplyLimits::bytesUpTo(1 << 20))) {
         broken("a byte reply decoded as JSON");
+    }
+    if (contentType == "image/jpeg") {
+        const QImage picture = decodeReceivedPicture(reply.body, kPictureEdge);
+        if (picture.width() > kPictureEdge || picture.height() > kPictureEdge) {
+            broken("a picture decoded beyond the edge asked for");
+        }
+        return 0;
+    }
+    // Nothing beyond the byte cap is decoded.
+    PeerReplyLimits small;
+    small.maxBytes = kSmallCap;
+    if (reply.body.size() > kSmallCap && peerReplyJson(contentType, reply.body, small)) {
+        broken("a reply beyond its byte cap decoded");
     }
     reply.json = peerReplyJson(contentType, reply.body, PeerReplyLimits{});
     if (!reply.json) {
@@ -119,12 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The prober: an info or hello reply.
     if (const std::optional<RegisterDto> described = describedDevice(reply)) {
-        const Device device =
-            deviceFromRegisterDto(*described, QStringLiteral("10.231.0.7"), 41287);
-        if (device.port < 1 || device.port > 65535) {
-            broken("a device with a port outside 1..65535");
-        }
-        (void)device.toString();
+        fuzz::checkDescribedDevice(*described);
     }
     // The display: an item page.
     attempt([&] {
@@ -136,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     // The source: the accept reply and the state replies.
     for (const qsizetype n : {qsizetype(1), qsizetype(3), qsizetype(kMaxSessionItemCount)}) {
-        attempt([&] { checkState(readAcceptReply(*reply.json, n).state, n); });
-        attempt([&] { checkState(readReceiverState(*reply.json, n).state, n); });
+        attempt([&] { checkShownSlide(readAcceptReply(*reply.json, n).state, n); });
+        attempt([&] { checkShownSlide(readReceiverState(*reply.json, n).state, n); });
     }
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include <QUrl>
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/net/http/request_parser.h"
 #include "app/net/http/router.h"
@@ -20,10 +19,7 @@ namespace {
 constexpr qsizetype kPieceSizes[] = {1, 2, 7, 64, 1024, 16 * 1024, 1 << 30};
 constexpr qsizetype kBodyLimits[] = {0, 1, 100, 4096, 65536};
 
-[[noreturn]] void broken(const char* what) {
-    fprintf(stderr, "request parser invariant broken: %s\n", what);
-    std::abort();
-}
+using vf::fuzz::broken;
 
 // One connection: the pieces of `stream` handed over one after another.
 class Connection {
@@ -124,11 +120,6 @@ bool serveRequest(Connection& connection, qsizetype bodyLimit, bool readsBody) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vf::fuzz::setUp();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {

@@ -16,22 +16,24 @@ using namespace vf;
 
 namespace {
 
-QTemporaryDir* folder = nullptr;
+// The folder of the settings file, made at the first input and removed at
+// the end of the run.
+const QTemporaryDir& folder() {
+    static const QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vf-fuzz-settings-XXXXXX"));
+    if (!dir.isValid()) {
+        fuzz::broken("no temporary folder for the settings file");
+    }
+    return dir;
+}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::setUp();
-    folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vf-fuzz-settings-XXXXXX"));
-    return folder->isValid() ? 0 : 1;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = folder->filePath(QStringLiteral("settings.json"));
+    const QString path = folder().filePath(QStringLiteral("settings.json"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            abort();
+            fuzz::broken("the settings file cannot be written");
         }
         file.write(fuzz::bytesOf(data, size));
     }

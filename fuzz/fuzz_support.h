@@ -1,29 +1,20 @@
 #pragma once
 
-// What every fuzz target shares: a core application object for the Qt
-// classes that want one, and logging that formats every record (so that a
+// What every fuzz target shares. fuzz_support.cpp defines libFuzzer's
+// LLVMFuzzerInitialize for all of them: a core application object for the
+// Qt classes that want one, and logging that formats every record (so that a
 // text from the input reaches the log formatting) without printing it.
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
 
-#include "app/core/base/logging.h"
-
 namespace vf::fuzz {
 
-inline void setUp() {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    logging::setRootLevel(LogLevel::all);
-    logging::setListener([](const LogRecord& record) { (void)logging::formatLogRecord(record); });
-}
+QByteArray bytesOf(const uint8_t* data, size_t size);
 
-inline QByteArray bytesOf(const uint8_t* data, size_t size) {
-    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-}
+// Stops the run at an input that broke what a reader promises; libFuzzer
+// keeps the input. `detail` (e.g. an exception's text) follows the words.
+[[noreturn]] void broken(const char* what, const char* detail = nullptr);
 
 }  // namespace vf::fuzz

@@ -7,7 +7,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QSGRendererInterface>
+#include <QQuickItem>
 #include <cstdio>
 
 #include "app/core/base/host_api.h"
@@ -15,6 +15,7 @@
 #include "host/command_line.h"
 #include "host/host_channel_impl.h"
 #include "host/host_window.h"
+#include "host/renderer_choice.h"
 
 namespace vf::host {
 
@@ -63,10 +64,9 @@ int runHost(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VF_PRODUCT_VERSION));
     // The menu entry's id: the desktop groups the window with that entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(VF_DESKTOP_ID));
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen")) {
-        // No GPU without a display: draw with Qt Quick's software renderer.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+    // What the platform reports decides how the window draws; asked now,
+    // answered while the library loads.
+    GlRendererProbe rendererProbe(argc, argv);
 
     QApplication app(argc, argv);
     // Hiding the window (to the tray) must not end the program; only the
@@ -88,6 +88,7 @@ int runHost(int argc, char** argv) {
     }
 
     QQmlEngine engine;
+    applyRendererChoice(rendererProbe);
     QPointer<HostWindow> window = new HostWindow();
     window->create();
     if (!window->handle()) {
@@ -110,7 +111,16 @@ int runHost(int argc, char** argv) {
         return kExitStartFailed;
     }
     const int code = QApplication::exec();
-    delete window.data();  // still there when the application ended the loop itself
+    // Still there when the application ended the loop itself. Hidden and
+    // emptied first: a threaded render loop's thread has then stopped
+    // drawing, and rests, when the window goes.
+    if (window) {
+        window->hide();
+        const QList<QQuickItem*> content = window->contentItem()->childItems();
+        qDeleteAll(content);
+        QCoreApplication::processEvents();
+    }
+    delete window.data();
     return code;
 }
 

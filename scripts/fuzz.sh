@@ -74,22 +74,35 @@ run_target() {
 
 names=()
 for binary in "$build"/fuzz/fuzz_*; do
+  # Next to the executables lie the folders of their generated sources.
+  [ -f "$binary" ] && [ -x "$binary" ] || continue
   names+=("$(basename "$binary" | sed 's/^fuzz_//')")
 done
 running=0
+pids=()
 for name in "${names[@]}"; do
   run_target "$name" &
+  pids+=("$!")
   running=$((running + 1))
   if [ "$running" -ge "$parallel" ]; then
     wait -n || true
     running=$((running - 1))
   fi
 done
-wait || true
+# Each run by its own id: a bare `wait` after `wait -n` was seen to return
+# while runs were still going.
+for pid in "${pids[@]}"; do
+  wait "$pid" || true
+done
 
 failed=0
 for name in "${names[@]}"; do
-  cat "$work/$name.report"
+  if [ -f "$work/$name.report" ]; then
+    cat "$work/$name.report"
+  else
+    echo "== $name: no report (the run ended without one)"
+    failed=1
+  fi
   [ -f "$work/$name.failed" ] && failed=1
 done
 if [ "$failed" -ne 0 ]; then

@@ -32,14 +32,10 @@ done
 mkdir -p "$out"
 work=$(mktemp -d /tmp/vf-pkgcheck.XXXXXX)
 root="$work/root"
-ns="vf-pkgcheck-$$"
-pids=()
+# shellcheck source=../lib/xvfb-netns.sh
+source "$here/../lib/xvfb-netns.sh"
 cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    ip netns delete "$ns" 2>/dev/null || true
+    xns_stop
     if [[ -z ${VF_PKG_KEEP_ROOT:-} ]]; then
         rm -rf "$work"
     else
@@ -108,17 +104,10 @@ step "the program from another folder, as a user, in a network namespace of its 
 in_root useradd --create-home --shell /bin/sh viewer
 in_root mkdir -p /srv/elsewhere
 in_root runuser -u viewer -- sh -c 'cd /srv && vistafold --version && vistafold --help | head -n 3'
-ip netns add "$ns"
-ip -n "$ns" link set lo up
+xns_start "vf-pkgcheck-$$" 1024x720 "$work" no-wm
+ns=$xns_name
+display=$xns_display
 echo "namespace $ns: $(ip -n "$ns" -brief link | tr -s ' ' | tr '\n' ' ')"
-ip netns exec "$ns" Xvfb -displayfd 3 -screen 0 1024x720x24 -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-display=":$(tr -d '[:space:]' <"$work/display")"
 # X11's abstract socket belongs to the namespace, so the program in the root
 # reaches this server, and nothing outside the namespace does.
 ip netns exec "$ns" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DISPLAY="$display" \
@@ -128,7 +117,7 @@ ip netns exec "$ns" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DISPLAY="$display"
     "cd /srv/elsewhere && export HOME=/home/viewer XDG_RUNTIME_DIR=/tmp && exec vistafold -v" \
     >"$out/vistafold.log" 2>&1 &
 app=$!
-pids+=("$app")
+xns_pids+=("$app")
 x() { ip netns exec "$ns" env DISPLAY="$display" "$@"; }
 window=$(x timeout 30 xdotool search --sync --onlyvisible --name '^Vistafold$' | head -n1)
 echo "window $window: $(x xprop -id "$window" WM_CLASS)"
@@ -158,7 +147,7 @@ echo "autostart entry: $(grep '^Exec=' "$root/home/viewer/.config/autostart/Vist
 x xdotool windowfocus --sync "$window" key ctrl+q
 status=0
 wait "$app" || status=$?
-pids=("${pids[@]/$app/}")
+xns_pids=("${xns_pids[@]/$app/}")
 echo "vistafold ended with $status"
 if grep -E "qrc:.*(Error|Warning|TypeError)|QML.*(warning|error)|Unable to assign|is not a type" \
     "$out/vistafold.log"; then

@@ -70,11 +70,11 @@ run_in() {  # run_in <namespace index> <home> <log> [env…]: starts lumenhost, 
     "$@" "$APP" -v >"$log" 2>&1 &
 }
 
-ip netns exec "${NS[0]}" Xvfb -displayfd 3 -screen 0 1024x720x24 -nolisten tcp 3>"$WORK/display" \
-  >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-DISPLAY_NO=":$(tr -d '[:space:]' <"$WORK/display")"
+# shellcheck source=../lib/xvfb-netns.sh
+source "$(dirname "$(realpath "$0")")/../lib/xvfb-netns.sh"
+xns_in_namespace "${NS[0]}" 1024x720 "$WORK" no-wm
+PIDS+=("${xns_pids[@]}")
+DISPLAY_NO=$xns_display
 in_display() {
   ip netns exec "${NS[0]}" env DISPLAY="$DISPLAY_NO" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software "$@"
 }

@@ -236,7 +236,7 @@ int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp
 
 struct Step {
     QString name;
-    Json command;
+    GalleryCommand command;
     std::function<bool(const GalleryDisplayState&)> reached;
     bool optimistic = false;
 };

@@ -24,38 +24,15 @@ for tool in ip Xvfb openbox xwd xdotool python3; do
 done
 mkdir -p "$out"
 
-ns="vffull-$$"
+# shellcheck source=../../scripts/lib/xvfb-netns.sh
+source "$(dirname "$(realpath "$0")")/../../scripts/lib/xvfb-netns.sh"
 work=$(mktemp -d /tmp/vffull.XXXXXX)
-pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    ip netns delete "$ns" 2>/dev/null || true
+    xns_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-ip netns add "$ns"
-ip -n "$ns" link set lo up
-ip netns exec "$ns" Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-display=":$(tr -d '[:space:]' <"$work/display")"
-in_ns() {
-    ip netns exec "$ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
-        HOME="$work" XDG_RUNTIME_DIR="$work" \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" "$@"
-}
-in_ns openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+xns_start "vffull-$$" 1280x800 "$work"
 
 for mode in light dark; do
     flag=()
@@ -64,7 +41,8 @@ for mode in light dark; do
         dir="$out/$piece-$mode"
         rm -rf "$dir"
         mkdir -p "$dir"
-        in_ns "$gallery" --piece "$piece" "${flag[@]}" --out "$dir/final.png" \
+        ip netns exec "$xns_name" "${xns_env[@]}" HOME="$work" \
+            "$gallery" --piece "$piece" "${flag[@]}" --out "$dir/final.png" \
             >"$dir/gallery.log" 2>&1 &
         gpid=$!
         # The window as the X server shows it, as often as xwd manages, from

@@ -137,8 +137,8 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
     parts.seams.sessions = remote->sessions;
     parts.seams.screens = std::make_shared<PieceScreens>(
         *fixture.screens, piece == QStringLiteral("remote-unconfirmed"));
-    parts.seams.applyOptimisticRemoteState = [](const QString&, const Json&) {};
-    parts.seams.queueRemoteCommand = [](const QString&, const Json&) -> QCoro::Task<> {
+    parts.seams.applyOptimisticRemoteState = [](const QString&, const GalleryCommand&) {};
+    parts.seams.queueRemoteCommand = [](const QString&, const GalleryCommand&) -> QCoro::Task<> {
         co_return;
     };
     // The display cannot be reached: the end is never confirmed.

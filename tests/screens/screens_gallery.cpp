@@ -187,10 +187,22 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
         push(devicesPage);
         if (piece == QStringLiteral("devices-drag")) {
             QTimer::singleShot(400, context, [&fixture] {
-                if (QQuickItem* tile =
-                        itemNamed(fixture.root.get(), QStringLiteral("pairedTile0"))) {
+                // The first tile dragged past the middle of the second,
+                // which has moved up into its place.
+                QQuickItem* tile = fixture.shown(QStringLiteral("pairedTile0"));
+                QQuickItem* next = fixture.shown(QStringLiteral("pairedTile1"));
+                QQuickItem* page = tile ? tile->parentItem() : nullptr;
+                while (page &&
+                       !QByteArray(page->metaObject()->className()).startsWith("DevicesPage")) {
+                    page = page->parentItem();
+                }
+                if (tile && next && page) {
                     tile->setProperty("dragged", true);
-                    tile->setProperty("dragOffset", 60);
+                    tile->setProperty("dragOffset", next->y() - tile->y() + 20);
+                    page->setProperty("dragStep", next->y() - tile->y());
+                    page->setProperty("dragFrom", 0);
+                    page->setProperty("dragTarget", 1);
+                    page->setProperty("dragging", true);
                 }
             });
         }

@@ -34,6 +34,11 @@ bool reachable(QQuickItem* item, QQuickItem* flickable, QQuickItem* scrollBar) {
            contentHeight > flickable->height() && rect.bottom() + contentY <= contentHeight + 0.5;
 }
 
+// In view where the page fits; else in view or reachable by scrolling.
+bool atHand(QQuickItem* item, QQuickItem* flickable, QQuickItem* scrollBar, bool fits) {
+    return inView(item, flickable) || (!fits && reachable(item, flickable, scrollBar));
+}
+
 QSize sizeOf(const QString& text) {
     const QStringList sides = text.split(QLatin1Char('x'));
     return {sides.at(0).toInt(), sides.at(1).toInt()};
@@ -82,12 +87,7 @@ void TestScreenLayouts::remoteControlsInViewOrScrolling() {
           u"remoteLoop"_qs, u"remoteShuffle"_qs, u"remoteFullscreen"_qs}) {
         QQuickItem* control = fixture.item(name);
         QVERIFY2(control, qPrintable(name));
-        if (fits) {
-            QVERIFY2(inView(control, flickable), qPrintable(name + u" at "_qs + size));
-        } else {
-            QVERIFY2(inView(control, flickable) || reachable(control, flickable, scrollBar),
-                     qPrintable(name + u" at "_qs + size));
-        }
+        QVERIFY2(atHand(control, flickable, scrollBar, fits), qPrintable(name + u" at "_qs + size));
     }
     if (fits) {
         // The preview gave up height for the rest, but kept its ratio.
@@ -140,12 +140,8 @@ void TestScreenLayouts::pairPageAnswersInViewOrScrolling() {
     for (const QString& answer : {u"approveButton"_qs, u"declineButton"_qs}) {
         QQuickItem* button = fixture.item(answer);
         QVERIFY2(button, qPrintable(answer));
-        if (fits) {
-            QVERIFY2(inView(button, flickable), qPrintable(answer + u" at "_qs + size));
-        } else {
-            QVERIFY2(inView(button, flickable) || reachable(button, flickable, scrollBar),
-                     qPrintable(answer + u" at "_qs + size));
-        }
+        QVERIFY2(atHand(button, flickable, scrollBar, fits),
+                 qPrintable(answer + u" at "_qs + size));
     }
     if (longName) {
         // "Show more" shows the whole name; the answers stay reachable.

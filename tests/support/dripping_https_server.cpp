@@ -36,9 +36,10 @@ void DrippingHttpsServer::incomingConnection(qintptr descriptor) {
             return;
         }
         ++requests_;
-        socket->write(
-            "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: "
-            "1000000\r\n\r\n{");
+        // A length any reply may have, so that the client keeps reading
+        // until a deadline of its own ends the reply.
+        socket->write("HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: " +
+                      QByteArray::number(kAnnouncedBodyBytes) + "\r\n\r\n{");
         drip->start(dripMs_);
     });
     connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {

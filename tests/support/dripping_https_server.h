@@ -8,10 +8,14 @@
 namespace vf::test {
 
 // An HTTPS server that takes every request and answers it as slowly as a
-// client's pause time-outs allow: the reply's header at once, then one
-// byte of its JSON body every `dripMs`, never reaching the end.
+// client's pause time-outs allow: the reply's header at once, announcing a
+// small JSON body that is well within every reply's size cap, then one
+// byte of it every `dripMs`. At 300 ms a byte the body would take 20
+// minutes, so the reply ends only when the client's deadline ends it.
 class DrippingHttpsServer : public QTcpServer {
   public:
+    static constexpr int kAnnouncedBodyBytes = 4096;
+
     DrippingHttpsServer(const StoredSecurityContext& identity,
                         const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
                         int dripMs = 300);

@@ -50,4 +50,20 @@ QQuickItem* ShellFixture::item(const QString& objectName) const {
     return qobject_cast<QQuickItem*>(find(objectName));
 }
 
+QQuickItem* ShellFixture::shown(const QString& objectName, QQuickItem* below) const {
+    QQuickItem* item = below ? below : window.contentItem();
+    if (!item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == objectName) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = shown(objectName, child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace vf::test

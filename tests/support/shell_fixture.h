@@ -29,6 +29,10 @@ class ShellFixture {
     // and overlay; null when none.
     QObject* find(const QString& objectName) const;
     QQuickItem* item(const QString& objectName) const;
+    // The shown item of that name, through the item tree (a Repeater's
+    // delegates are not QObject children); hidden subtrees, such as a page
+    // below the one pushed over it, are passed over. Null when none.
+    QQuickItem* shown(const QString& objectName, QQuickItem* below = nullptr) const;
 
     // First: it outlives the engine and the views, whose teardown it watches.
     QmlWarningGuard qmlWarnings;

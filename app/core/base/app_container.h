@@ -82,11 +82,6 @@ class AppContainer {
         return it != entries_.end() && it->second.value != nullptr;
     }
 
-    // The container the running application uses (set by start-up), for the
-    // few places that have no reference of their own, such as QML singletons.
-    static AppContainer* global();
-    static void setGlobal(AppContainer* container);
-
   private:
     struct Entry {
         std::shared_ptr<void> value;

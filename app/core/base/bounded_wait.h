@@ -1,39 +1,24 @@
 #pragma once
 
 #include <QCoroTask>
-#include <memory>
+#include <QtGlobal>
 
 #include "app/core/base/async_completion.h"
 #include "app/core/base/clock.h"
 
 namespace vf {
 
-namespace detail {
-// Runs the task to its end and then finishes `done` with its outcome.
-inline QCoro::Task<> finishAfter(QCoro::Task<> task, std::shared_ptr<AsyncCompletion> done) {
-    try {
-        co_await task;
-        done->finish();
-    } catch (...) {
-        done->finish(std::current_exception());
-    }
-}
-}  // namespace detail
+// How a bounded wait ended: the work completed or failed in time, or the
+// time ran out first.
+enum class BoundedWait { completed, failed, timedOut };
 
-// Waits for the task for at most `ms` of the clock: true when it ended in
-// time without failing, false on a failure or when the time ran out. A task
-// still running then goes on by itself; its outcome is dropped. The clock
-// must outlive the wait.
-inline QCoro::Task<bool> completesWithin(Clock& clock, qint64 ms, QCoro::Task<> task) {
-    const std::shared_ptr<AsyncCompletion> done = AsyncCompletion::create();
-    auto timedOut = std::make_shared<bool>(false);
-    const std::unique_ptr<Timer> bound = clock.callAfter(ms, [done, timedOut] {
-        *timedOut = true;
-        done->finish();
-    });
-    detail::finishAfter(std::move(task), done);
-    co_await done->waitIgnoringFailure();
-    co_return !*timedOut && !done->failure();
-}
+// Waits for `work`, but at most `ms` of the clock. Work that runs out goes
+// on by itself and its end is dropped; a failure is not rethrown. The
+// waiter goes on where the work or the time ended (Resume::InFinish) or
+// later from the event loop (Resume::FromEventLoop). The clock must outlive
+// the wait.
+QCoro::Task<BoundedWait> awaitAtMost(
+    Clock& clock, qint64 ms, QCoro::Task<> work,
+    AsyncCompletion::Resume resume = AsyncCompletion::Resume::FromEventLoop);
 
 }  // namespace vf

@@ -258,7 +258,8 @@ QCoro::Task<> AppLifecycle::quitApp(bool windowAlreadyHidden) {
         }
     };
     const bool cleanedUp =
-        co_await completesWithin(*clock, kExitCleanupBoundMs, cleanup(&tray_, hooks_.announceExit));
+        co_await awaitAtMost(*clock, kExitCleanupBoundMs, cleanup(&tray_, hooks_.announceExit),
+                             AsyncCompletion::Resume::InFinish) == BoundedWait::completed;
     if (!self) {
         co_return;
     }
@@ -335,7 +336,8 @@ QCoro::Task<> AppLifecycle::onWindowClose() {
 
         const std::shared_ptr<Clock> clock = clock_;
         const bool saved =
-            co_await completesWithin(*clock, kCloseSaveBoundMs, watcher_.persistWindowGeometry());
+            co_await awaitAtMost(*clock, kCloseSaveBoundMs, watcher_.persistWindowGeometry(),
+                                 AsyncCompletion::Resume::InFinish) == BoundedWait::completed;
         if (!self) {
             co_return;
         }

@@ -129,7 +129,8 @@ QCoro::Task<> SleepNotifier::handleSleep() {
     QPointer<SleepNotifier> self(this);
     if (handler_) {
         std::shared_ptr<Clock> clock = systemClock();
-        co_await completesWithin(*clock, kSleepHandlingBoundMs, handler_(kSleepEvent));
+        co_await awaitAtMost(*clock, kSleepHandlingBoundMs, handler_(kSleepEvent),
+                             AsyncCompletion::Resume::InFinish);
     }
     if (self) {
         releaseInhibitor();

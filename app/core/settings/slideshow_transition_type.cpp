@@ -26,4 +26,20 @@ QString slideshowTransitionTypeToString(SlideshowTransitionType type) {
     return QStringLiteral("SlideshowTransitionType.") + slideshowTransitionTypeName(type);
 }
 
+QString slideshowTransitionLabelKey(SlideshowTransitionType type) {
+    switch (type) {
+        case SlideshowTransitionType::slide:
+            return QStringLiteral("transitionSlide");
+        case SlideshowTransitionType::fade:
+            return QStringLiteral("transitionFade");
+        case SlideshowTransitionType::zoom:
+            return QStringLiteral("transitionZoom");
+        case SlideshowTransitionType::wipe:
+            return QStringLiteral("transitionWipe");
+        case SlideshowTransitionType::none:
+            break;
+    }
+    return QStringLiteral("transitionNone");
+}
+
 }  // namespace vf

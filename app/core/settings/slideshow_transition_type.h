@@ -18,5 +18,7 @@ QString slideshowTransitionTypeName(SlideshowTransitionType type);
 std::optional<SlideshowTransitionType> slideshowTransitionTypeFromName(const QString& name);
 // "SlideshowTransitionType." followed by the name.
 QString slideshowTransitionTypeToString(SlideshowTransitionType type);
+// The catalog key of the type's label: "transitionSlide" and so on.
+QString slideshowTransitionLabelKey(SlideshowTransitionType type);
 
 }  // namespace vf

@@ -6,6 +6,7 @@
 #include <QStyleHints>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/detached_task.h"
 #include "app/core/base/logging.h"
 #include "app/core/desktop/show_endings.h"
 #include "app/core/settings/persistence_service.h"
@@ -145,15 +146,6 @@ void installWelcome(AppContainer& container, QQmlEngine* engine) {
                      &WelcomeViewModel::notifyLocaleChanged);
 }
 
-// Work that the screens start and leave running; its failures are logged.
-QCoro::Task<> runLogged(QCoro::Task<> work, QString what) {
-    try {
-        co_await std::move(work);
-    } catch (const std::exception& e) {
-        loggers::screens().warning(what + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
-    }
-}
-
 // The edit-device dialog on the QML screens: the edited copy, or none.
 QCoro::Task<std::optional<FavoriteDevice>> editDeviceDialog(std::shared_ptr<QmlAppScreens> screens,
                                                             FavoriteDevice device) {
@@ -184,13 +176,7 @@ void installDevices(AppContainer& container, QQmlEngine* engine) {
         co_return co_await qmlScreens->showTextInputDialog(std::move(title), std::move(initial),
                                                            QString(), false);
     };
-    parts.openDialog =
-        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
-        if (!qmlScreens) {
-            co_return std::nullopt;
-        }
-        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
-    };
+    parts.openDialog = dialogOpenerOf(container.readShared(appScreensProvider));
     parts.editDevice = [qmlScreens](FavoriteDevice device) {
         return editDeviceDialog(qmlScreens, std::move(device));
     };
@@ -202,29 +188,29 @@ void installDevices(AppContainer& container, QQmlEngine* engine) {
     };
     parts.rescanAfterRename = [c] {
         c->read(nearbyDevicesProvider).clearNearbyDevices();
-        runLogged(c->read(scanControllerProvider).smartScan(true), QStringLiteral("Quick scan"));
+        runDetached(c->read(scanControllerProvider).smartScan(true), QStringLiteral("Quick scan"));
     };
     parts.incoming.runningPairId = [c]() -> std::optional<QString> {
         const auto& incoming = c->read(gallerySessionProvider).state().incoming;
         return incoming ? std::optional<QString>(incoming->pairedDeviceId) : std::nullopt;
     };
     parts.incoming.setSourceControl = [c](bool allowControl) {
-        runLogged(c->read(incomingShowProvider).setIncomingSourceControl(allowControl),
-                  QStringLiteral("Source control"));
+        runDetached(c->read(incomingShowProvider).setIncomingSourceControl(allowControl),
+                    QStringLiteral("Source control"));
     };
     parts.incoming.endSession = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).endIncomingSession(true, true, true);
     };
     parts.smartScan = [c] {
-        runLogged(c->read(scanControllerProvider).smartScan(), QStringLiteral("Smart scan"));
+        runDetached(c->read(scanControllerProvider).smartScan(), QStringLiteral("Smart scan"));
     };
     parts.refreshNearby = [c] {
-        runLogged(c->read(scanControllerProvider).refreshNearbyDevices(),
-                  QStringLiteral("Refresh"));
+        runDetached(c->read(scanControllerProvider).refreshNearbyDevices(),
+                    QStringLiteral("Refresh"));
     };
     parts.requestPairing = [c](Device device, bool confirm) {
-        runLogged(c->read(pairingProvider).requestPairing(std::move(device), confirm),
-                  QStringLiteral("Pairing request"));
+        runDetached(c->read(pairingProvider).requestPairing(std::move(device), confirm),
+                    QStringLiteral("Pairing request"));
     };
     parts.fetchPeerInfo = [c](QString ip, int port) -> QCoro::Task<std::optional<Device>> {
         co_return co_await c->read(peerProbeClientProvider)
@@ -339,8 +325,6 @@ void installShowTab(AppContainer& container, QQmlEngine* engine) {
 void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     AppContainer* c = &container;
     const std::shared_ptr<AppScreens> screens = container.readShared(appScreensProvider);
-    const std::shared_ptr<QmlAppScreens> qmlScreens =
-        std::dynamic_pointer_cast<QmlAppScreens>(screens);
     SlideshowServices::Parts parts;
     parts.sessions = container.readShared(gallerySessionProvider);
     parts.clock = systemClock();
@@ -353,13 +337,7 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     parts.resumeManifest = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).resumeIncomingManifest();
     };
-    parts.openDialog =
-        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
-        if (!qmlScreens) {
-            co_return std::nullopt;
-        }
-        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
-    };
+    parts.openDialog = dialogOpenerOf(screens);
     parts.confirm = [screens](QString title, QString message) {
         return screens->showConfirmDialog(std::move(title), std::move(message));
     };
@@ -383,16 +361,15 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
 // queued command has been handled before it settles the pending position.
 void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
     AppContainer* c = &container;
-    const std::shared_ptr<QmlAppScreens> qmlScreens =
-        std::dynamic_pointer_cast<QmlAppScreens>(container.readShared(appScreensProvider));
     RemoteControlModel::Parts parts;
     parts.seams.sessions = container.readShared(gallerySessionProvider);
     parts.seams.screens = container.readShared(appScreensProvider);
-    parts.seams.applyOptimisticRemoteState = [c](const QString& sessionId, const Json& command) {
+    parts.seams.applyOptimisticRemoteState = [c](const QString& sessionId,
+                                                 const GalleryCommand& command) {
         c->read(outgoingShowsProvider).applyOptimisticRemoteState(sessionId, command);
     };
     parts.seams.queueRemoteCommand = [c](const QString& sessionId,
-                                         const Json& command) -> QCoro::Task<> {
+                                         const GalleryCommand& command) -> QCoro::Task<> {
         OutgoingShows& shows = c->read(outgoingShowsProvider);
         shows.queueRemoteCommand(sessionId, command);
         co_await shows.commandsHandled();
@@ -401,13 +378,7 @@ void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
         co_return co_await c->read(outgoingShowsProvider).endOutgoingShow(sessionId);
     };
     parts.clock = systemClock();
-    parts.openDialog =
-        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
-        if (!qmlScreens) {
-            co_return std::nullopt;
-        }
-        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
-    };
+    parts.openDialog = dialogOpenerOf(container.readShared(appScreensProvider));
     new RemoteControlModel(std::move(parts), engine);
 }
 

@@ -15,6 +15,7 @@
 #include <QSysInfo>
 
 #include "app/core/base/app_container.h"
+#include "app/core/base/detached_task.h"
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
@@ -34,10 +35,10 @@
 #include "app/net/server/server_notifier.h"
 #include "app/net/server/server_restart.h"
 #include "app/ui/settings/about_view_model.h"
-#include "app/ui/settings/detached_task.h"
 #include "app/ui/settings/network_log_view_model.h"
 #include "app/ui/settings/settings_view_model.h"
 #include "app/ui/shell/qml_app_screens.h"
+#include "app/ui/showcontrols/show_pickers.h"
 #include "build_constants.h"
 
 namespace vf {
@@ -118,36 +119,13 @@ void installSettings(AppContainer& container, QQmlEngine* engine) {
         co_return co_await qmlScreens->showTextInputDialog(std::move(title), std::move(initial),
                                                            QString(), digits);
     };
-    parts.openDialog =
-        [qmlScreens](QString file, QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
-        if (!qmlScreens) {
-            co_return std::nullopt;
-        }
-        co_return co_await qmlScreens->openDialog(std::move(file), std::move(properties));
-    };
+    parts.openDialog = dialogOpenerOf(container.readShared(appScreensProvider));
     // The show controls' pickers (showcontrols/): the chosen value, or none.
-    parts.pickInterval = [qmlScreens](int seconds) -> QCoro::Task<std::optional<int>> {
-        if (!qmlScreens) {
-            co_return std::nullopt;
-        }
-        QVariantMap properties;
-        properties.insert(QStringLiteral("initialSeconds"), seconds);
-        const std::optional<QVariant> result = co_await qmlScreens->openDialog(
-            QStringLiteral("showcontrols/IntervalDialog.qml"), properties);
-        co_return result && result->canConvert<int>() ? std::optional<int>(result->toInt())
-                                                      : std::nullopt;
+    parts.pickInterval = [open = parts.openDialog](int seconds) {
+        return pickIntervalSeconds(open, seconds);
     };
-    parts.pickTransition =
-        [qmlScreens](
-            SlideshowTransitionType type) -> QCoro::Task<std::optional<SlideshowTransitionType>> {
-        if (!qmlScreens) {
-            co_return std::nullopt;
-        }
-        QVariantMap properties;
-        properties.insert(QStringLiteral("current"), slideshowTransitionTypeName(type));
-        const std::optional<QVariant> result = co_await qmlScreens->openDialog(
-            QStringLiteral("showcontrols/TransitionPickerDialog.qml"), properties);
-        co_return result ? slideshowTransitionTypeFromName(result->toString()) : std::nullopt;
+    parts.pickTransition = [open = parts.openDialog](SlideshowTransitionType type) {
+        return pickTransitionType(open, slideshowTransitionTypeName(type));
     };
     parts.restartServer = [c](QString alias, int port) -> QCoro::Task<> {
         co_await restartServerWritingBack(c->read(serverProvider), c->read(settingsProvider),

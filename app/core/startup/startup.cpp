@@ -4,6 +4,7 @@
 #include "app/core/startup/screen_wiring.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -70,8 +71,14 @@ bool startRootView(AppContainer& container) {
     installScreenModels(container, env.engine, shell);
 
     env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    QElapsedTimer clock;
+    clock.start();
     QQmlComponent component(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)));
+    const qint64 loadedMs = clock.elapsed();
     QObject* root = component.create();
+    loggers::init().fine(QStringLiteral("Root view loaded in %1 ms, made in %2 ms")
+                             .arg(loadedMs)
+                             .arg(clock.elapsed() - loadedMs));
     if (!root) {
         loggers::init().warning(QStringLiteral("Could not create the root view"),
                                 component.errorString());
@@ -164,7 +171,6 @@ QCoro::Task<> appMain(QStringList arguments) {
         }
         co_return;
     }
-    AppContainer::setGlobal(container.get());
     runningContainer() = std::move(container);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { runningContainer().reset(); });

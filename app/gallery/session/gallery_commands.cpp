@@ -2,73 +2,83 @@
 
 #include <algorithm>
 
-#include "app/core/settings/slideshow_transition_type.h"
-
 namespace vf {
 
-std::optional<QString> commandAction(const Json& command) {
-    const Json& action = jsonValueOf(command, "action");
-    return action.is_string() ? std::optional<QString>(jsonText(action)) : std::nullopt;
+std::optional<bool> GalleryCommand::flag() const {
+    return value.is_boolean() ? std::optional<bool>(value.get<bool>()) : std::nullopt;
 }
 
-bool isValidGalleryCommand(const Json& command) {
-    const auto action = commandAction(command);
-    if (!action) {
-        return false;
+std::optional<qint64> GalleryCommand::number() const {
+    return value.is_number() ? std::optional<qint64>(jsonTruncatedInt64(value)) : std::nullopt;
+}
+
+std::optional<qint64> GalleryCommand::item() const {
+    return itemIndex.is_number_integer() ? std::optional<qint64>(jsonTruncatedInt64(itemIndex))
+                                         : std::nullopt;
+}
+
+std::optional<SlideshowTransitionType> GalleryCommand::transition() const {
+    return value.is_string() ? slideshowTransitionTypeFromName(jsonText(value)) : std::nullopt;
+}
+
+bool GalleryCommand::isNavigation() const {
+    return action == galleryAction::next || action == galleryAction::previous ||
+           action == galleryAction::jump;
+}
+
+GalleryCommand galleryCommandFromJson(const Json& command) {
+    GalleryCommand out;
+    if (const Json& action = jsonValueOf(command, "action"); action.is_string()) {
+        out.action = jsonText(action);
     }
-    const Json& value = jsonValueOf(command, "value");
-    if (*action == galleryAction::next || *action == galleryAction::previous) {
+    out.value = jsonValueOf(command, "value");
+    out.itemIndex = jsonValueOf(command, "itemIndex");
+    return out;
+}
+
+bool isValidGalleryCommand(const GalleryCommand& command) {
+    const QString& action = command.action;
+    if (action == galleryAction::next || action == galleryAction::previous) {
         return true;
     }
-    if (*action == galleryAction::jump) {
-        const Json& itemIndex = jsonValueOf(command, "itemIndex");
-        return value.is_number() && (itemIndex.is_null() || itemIndex.is_number_integer());
+    if (action == galleryAction::jump) {
+        return command.number() && (command.itemIndex.is_null() || command.item());
     }
-    if (*action == galleryAction::toggleControls) {
-        return value.is_null();
+    if (action == galleryAction::toggleControls) {
+        return command.value.is_null();
     }
-    if (*action == galleryAction::interval) {
-        if (!jsonIsIntegral(value)) {
+    if (action == galleryAction::interval) {
+        if (!jsonIsIntegral(command.value)) {
             return false;
         }
-        const qint64 seconds = jsonTruncatedInt64(value);
+        const qint64 seconds = *command.number();
         return seconds >= kMinIntervalSeconds && seconds <= kMaxIntervalSeconds;
     }
-    if (*action == galleryAction::transition) {
-        return value.is_string() && slideshowTransitionTypeFromName(jsonText(value)).has_value();
+    if (action == galleryAction::transition) {
+        return command.transition().has_value();
     }
-    if (*action == galleryAction::playing || *action == galleryAction::loop ||
-        *action == galleryAction::fullscreen || *action == galleryAction::shuffle) {
-        return value.is_boolean();
+    if (action == galleryAction::playing || action == galleryAction::loop ||
+        action == galleryAction::fullscreen || action == galleryAction::shuffle) {
+        return command.flag().has_value();
     }
     return false;
 }
 
-bool commandNeedsForeground(const Json& command, const GalleryDisplayState& state) {
-    const auto action = commandAction(command);
-    if (!action) {
-        return false;
-    }
-    const Json& value = jsonValueOf(command, "value");
-    if (*action == galleryAction::next || *action == galleryAction::previous ||
-        *action == galleryAction::jump || *action == galleryAction::toggleControls) {
+bool commandNeedsForeground(const GalleryCommand& command, const GalleryDisplayState& state) {
+    const QString& action = command.action;
+    if (command.isNavigation() || action == galleryAction::toggleControls) {
         return true;
     }
-    if (*action == galleryAction::fullscreen) {
-        return !(value.is_boolean() && value.get<bool>() == state.fullscreen);
+    if (action == galleryAction::fullscreen) {
+        return command.flag() != state.fullscreen;
     }
-    if (*action == galleryAction::playing) {
-        return value.is_boolean() && value.get<bool>() && !state.playing;
+    if (action == galleryAction::playing) {
+        return command.flag() == true && !state.playing;
     }
     return false;
 }
 
 namespace {
-
-// The bool value, or the opposite of the current one when there is none.
-bool boolOrToggle(const Json& value, bool current) {
-    return value.is_boolean() ? value.get<bool>() : !current;
-}
 
 int clampToItems(qint64 index, int n) {
     return static_cast<int>(std::clamp<qint64>(index, 0, n - 1));
@@ -88,7 +98,7 @@ int steppedPosition(int position, int step, int n, bool loop) {
 }
 
 std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState& state,
-                                                      const Json& command, int n,
+                                                      const GalleryCommand& command, int n,
                                                       bool shuffleAllowed,
                                                       const ShuffleOrderMaker& newOrder) {
     const auto shown = shownSlide(state, n);
@@ -96,32 +106,29 @@ std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState&
         return std::nullopt;
     }
     GalleryDisplayState next = state;
-    const QString action = commandAction(command).value_or(QString());
-    const Json& value = jsonValueOf(command, "value");
+    const QString& action = command.action;
 
     if (action == galleryAction::next || action == galleryAction::previous) {
         const int step = action == galleryAction::next ? 1 : -1;
         next.currentIndex = steppedPosition(shown->position, step, n, state.loop);
     } else if (action == galleryAction::jump) {
-        const Json& itemIndex = jsonValueOf(command, "itemIndex");
-        if (itemIndex.is_number_integer()) {
-            const int item = clampToItems(jsonTruncatedInt64(itemIndex), n);
+        if (const std::optional<qint64> itemIndex = command.item()) {
+            const int item = clampToItems(*itemIndex, n);
             const int position = positionOfItem(state, item);
             next.currentIndex = position >= 0 ? position : item;
         } else {
-            next.currentIndex = clampToItems(value.is_number() ? jsonTruncatedInt64(value) : 0, n);
+            next.currentIndex = clampToItems(command.number().value_or(0), n);
         }
     } else if (action == galleryAction::playing) {
-        next.playing = boolOrToggle(value, state.playing);
+        next.playing = command.flag().value_or(!state.playing);
     } else if (action == galleryAction::interval) {
-        const qint64 seconds =
-            value.is_number() ? jsonTruncatedInt64(value) : kDefaultIntervalSeconds;
+        const qint64 seconds = command.number().value_or(kDefaultIntervalSeconds);
         next.intervalSeconds =
             static_cast<int>(std::clamp<qint64>(seconds, kMinIntervalSeconds, kMaxIntervalSeconds));
     } else if (action == galleryAction::loop) {
-        next.loop = boolOrToggle(value, state.loop);
+        next.loop = command.flag().value_or(!state.loop);
     } else if (action == galleryAction::shuffle) {
-        const bool wanted = boolOrToggle(value, state.shuffle);
+        const bool wanted = command.flag().value_or(!state.shuffle);
         if (!shuffleAllowed || wanted == state.shuffle) {
             return std::nullopt;
         }
@@ -138,12 +145,9 @@ std::optional<GalleryDisplayState> reduceDisplayState(const GalleryDisplayState&
         }
         next.orderRevision = state.orderRevision + 1;
     } else if (action == galleryAction::transition) {
-        if (value.is_string()) {
-            next.transitionType =
-                slideshowTransitionTypeFromName(jsonText(value)).value_or(state.transitionType);
-        }
+        next.transitionType = command.transition().value_or(state.transitionType);
     } else if (action == galleryAction::fullscreen) {
-        next.fullscreen = boolOrToggle(value, state.fullscreen);
+        next.fullscreen = command.flag().value_or(!state.fullscreen);
     }
     // toggleControls and unknown actions change no field.
     next.revision = state.revision + 1;

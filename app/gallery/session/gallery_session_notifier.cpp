@@ -64,7 +64,8 @@ GalleryDisplayState GallerySessionNotifier::applyInitialShuffle(const GalleryDis
     return vf::applyInitialShuffle(state, n, enabled, [this](int k) { return newShuffleOrder(k); });
 }
 
-void GallerySessionNotifier::reduceGalleryCommand(const Json& command, bool fromSourceNavigation,
+void GallerySessionNotifier::reduceGalleryCommand(const GalleryCommand& command,
+                                                  bool fromSourceNavigation,
                                                   bool fromSourceToggle) {
     const auto [current, n] = presentedShow(state_);
     if (!current || n == 0) {

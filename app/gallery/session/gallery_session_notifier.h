@@ -15,6 +15,8 @@
 
 namespace vf {
 
+struct GalleryCommand;
+
 // The source's account of its own navigation commands to the display of
 // the outgoing show: the position most recently asked for and not yet
 // settled, and how many of those commands are still being sent. It belongs
@@ -63,7 +65,7 @@ class GallerySessionNotifier : public QObject {
     // The flags are set only for commands from the source: navigation
     // (next, previous, jump) and toggleControls are counted on the incoming
     // show, and toggleControls leaves the advance timer running as it is.
-    void reduceGalleryCommand(const Json& command, bool fromSourceNavigation = false,
+    void reduceGalleryCommand(const GalleryCommand& command, bool fromSourceNavigation = false,
                               bool fromSourceToggle = false);
     // The slideshow screen's and the advance timer's way in.
     void dispatchLocalCommand(const QString& action, const Json& value = nullptr);

@@ -117,29 +117,25 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleCreateSession(const HttpRe
     if (read.refusal) {
         co_return *read.refusal;
     }
-    const Json* body = &read.object;
-    const std::optional<QString> pairId = createBodyPairId(*body);
+    CreateSessionRequest create = readCreateSessionRequest(read.object);
     const std::optional<FavoriteDevice> paired =
-        pairId ? context_.pairedDevices().findById(*pairId) : std::nullopt;
+        create.pairId ? context_.pairedDevices().findById(*create.pairId) : std::nullopt;
     if (!paired || !paired->pairId) {
         co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
     }
-    CheckedCreateFields fields;
-    try {
-        fields = checkCreateBodyFields(*body);
-    } catch (const std::exception&) {
+    if (!create.fields) {
         co_return malformed();
     }
     // The body names the paired source, and the client proved in its
     // handshake that it is that source: a body copied to another device
     // cannot start a show.
-    if (fields.sourceFingerprint != paired->fingerprint ||
+    if (create.fields->sourceFingerprint != paired->fingerprint ||
         !presentsCertificateOf(request, paired->fingerprint)) {
         co_return jsonResponse(401, QStringLiteral("Device identity mismatch"));
     }
     try {
-        const GallerySessionAcceptDto reply =
-            co_await incoming().acceptIncomingSession(*paired, *body, remoteAddressOf(request));
+        const GallerySessionAcceptDto reply = co_await incoming().acceptIncomingSession(
+            *paired, std::move(create), remoteAddressOf(request));
         co_return jsonResponse(200, acceptReplyToJson(reply));
     } catch (const GallerySessionException& e) {
         co_return jsonResponse(e.status(), createRefusalBody(e));
@@ -150,8 +146,8 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleCreateSession(const HttpRe
     co_return malformed();
 }
 
-QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionCommand(const HttpRequest& request,
-                                                                     std::optional<Json> command) {
+QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionCommand(
+    const HttpRequest& request, std::optional<GalleryCommand> command) {
     if (!isIncomingSessionAuthorized(request)) {
         co_return invalidToken();
     }
@@ -161,12 +157,9 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionCommand(const HttpR
             if (read.refusal) {
                 co_return *read.refusal;
             }
-            command = std::move(read.object);
+            command = galleryCommandFromJson(read.object);
         }
-        if (!command->is_object()) {
-            co_return malformed();
-        }
-        co_await incoming().applyRemoteCommand(*command);
+        co_await incoming().applyRemoteCommand(std::move(*command));
         if (const std::optional<Json> reply = incomingStateObject()) {
             co_return jsonResponse(200, *reply);
         }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/core/base/json_readers.h"
+#include "app/gallery/session/gallery_commands.h"
 #include "app/net/http/http_types.h"
 #include "app/net/http/route_set.h"
 
@@ -30,18 +31,14 @@ inline constexpr qint64 kDefaultItemsLimit = 100;
 // keep nothing of their own.
 class GallerySessionRoutes : public RouteSet {
   public:
-    // Ends the outgoing show without telling the display (the DELETE of a
-    // display that ends the show).
-    using OutgoingEnd = std::function<QCoro::Task<>()>;
-
     explicit GallerySessionRoutes(ServerContext& context) : context_(context) {}
 
     void registerRoutes(Router& router, const RouteSetup& setup) override;
 
     QCoro::Task<HttpResponse> handleCreateSession(const HttpRequest& request);
     // `command` is the command of the full-screen route, already read.
-    QCoro::Task<HttpResponse> handleSessionCommand(const HttpRequest& request,
-                                                   std::optional<Json> command = std::nullopt);
+    QCoro::Task<HttpResponse> handleSessionCommand(
+        const HttpRequest& request, std::optional<GalleryCommand> command = std::nullopt);
     QCoro::Task<HttpResponse> handleSessionDisplay(const HttpRequest& request);
     QCoro::Task<HttpResponse> handleSessionState(const HttpRequest& request);
     QCoro::Task<HttpResponse> handleEndSession(const HttpRequest& request);

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/base/bounded_wait.h"
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/network_log.h"
 #include "app/core/base/show_steps.h"
 #include "app/core/settings/settings_notifier.h"
-#include "app/gallery/session/bounded_wait.h"
 #include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -90,17 +90,14 @@ bool IncomingShow::anyPeerUnreachable() const {
 }
 
 GalleryPresentation IncomingShow::presentationFor(const FavoriteDevice& paired,
-                                                  const Json& body) const {
-    std::optional<GalleryPresentation> sent;
-    try {
-        sent = readInitialPresentation(body);
-    } catch (const WireReadError&) {
+                                                  const CreateSessionRequest& request) const {
+    if (request.presentationUnreadable) {
         throw GallerySessionException::initialPresentationInvalid();
     }
-    if (!sent || !paired.allowControlShow) {
+    if (!request.presentation || !paired.allowControlShow) {
         return presentationFromSettings(container_.read(settingsProvider).state());
     }
-    return *sent;
+    return *request.presentation;
 }
 
 Device IncomingShow::sourceDevice(const FavoriteDevice& paired, const CheckedCreateFields& fields,
@@ -116,9 +113,8 @@ Device IncomingShow::sourceDevice(const FavoriteDevice& paired, const CheckedCre
     return source;
 }
 
-QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(FavoriteDevice paired,
-                                                                         Json body,
-                                                                         QString peerAddress) {
+QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
+    FavoriteDevice paired, CreateSessionRequest request, QString peerAddress) {
     GallerySessionNotifier& notifier = sessions();
     const qint64 startedMs = clock().monotonicMs();
     logShowStep(QStringLiteral("display create received"));
@@ -128,17 +124,18 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
     if (!paired.allowStartShow) {
         throw GallerySessionException::startShowNotAllowed();
     }
-    const CheckedCreateFields fields = checkCreateBodyFields(body);
+    if (!request.fields) {
+        throw WireFormatError(QStringLiteral("Invalid create body"));
+    }
+    const CheckedCreateFields& fields = *request.fields;
     const Device source = sourceDevice(paired, fields, peerAddress);
     trustSessionPeer(container_.read(peerCertificatePinsProvider), source);
     const int itemCount = fields.itemCount;
-    const GalleryPresentation presentation = presentationFor(paired, body);
-    QList<GallerySessionItem> initialItems;
-    try {
-        initialItems = readInitialItems(body, itemCount);
-    } catch (const WireReadError&) {
+    const GalleryPresentation presentation = presentationFor(paired, request);
+    if (request.initialItemsUnreadable) {
         throw GallerySessionException::initialItemsInvalid();
     }
+    const QList<GallerySessionItem>& initialItems = request.initialItems;
 
     const bool supported = fields.supportsShuffle;
     const bool wanted = presentation.shuffle && supported;
@@ -167,9 +164,9 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(Favorit
 
     // Neither a stalled screen saver nor a stalled window manager holds the
     // reply back for longer than the platform wait.
-    const bool lockedInTime =
+    const BoundedWait locked =
         co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).acquire());
-    if (!lockedInTime) {
+    if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
@@ -211,9 +208,9 @@ void IncomingShow::renewSessionCancel() {
 }
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
-    const bool forwardInTime = co_await awaitAtMost(
+    const BoundedWait forward = co_await awaitAtMost(
         clock(), kPlatformWaitMs, container_.read(appScreensProvider).bringWindowForwardOnce());
-    if (!forwardInTime) {
+    if (forward == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The window did not come forward in time; the show goes on"));
     }
@@ -424,7 +421,7 @@ QCoro::Task<> IncomingShow::pushReceiverState() {
     }
 }
 
-QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(Json command) {
+QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(GalleryCommand command) {
     GallerySessionNotifier& notifier = sessions();
     if (!notifier.state().incoming) {
         throw GallerySessionException::sessionNotFound();
@@ -439,7 +436,7 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(Json command) 
     if (!isValidGalleryCommand(command)) {
         throw GallerySessionException::invalidCommand();
     }
-    const QString action = commandAction(command).value_or(QString());
+    const QString& action = command.action;
     loggers::gallerySession().fine(QStringLiteral("Command received: ") + action);
     if (action == galleryAction::shuffle && !notifier.canShuffle()) {
         throw GallerySessionException::shuffleUnavailable();
@@ -450,9 +447,8 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(Json command) 
             throw GallerySessionException::sessionNotFound();
         }
     }
-    const bool navigation = action == galleryAction::next || action == galleryAction::previous ||
-                            action == galleryAction::jump;
-    notifier.reduceGalleryCommand(command, navigation, action == galleryAction::toggleControls);
+    notifier.reduceGalleryCommand(command, command.isNavigation(),
+                                  action == galleryAction::toggleControls);
     if (!notifier.state().incoming) {
         throw GallerySessionException::sessionNotFound();
     }
@@ -578,9 +574,9 @@ QCoro::Task<> IncomingShow::releaseSessionResources() {
     emit resourcesReleased();
     // Last: a show started while the screen saver answers finds everything
     // of this one gone already.
-    const bool releasedInTime =
+    const BoundedWait released =
         co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).release());
-    if (!releasedInTime) {
+    if (released == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time"));
     }

@@ -64,10 +64,11 @@ class IncomingShow : public QObject {
     // The pairing, the body's fields and the fingerprint are checked by the
     // route. Throws GallerySessionException for a refusal; creates nothing
     // then.
-    QCoro::Task<GallerySessionAcceptDto> acceptIncomingSession(FavoriteDevice paired, Json body,
+    QCoro::Task<GallerySessionAcceptDto> acceptIncomingSession(FavoriteDevice paired,
+                                                               CreateSessionRequest request,
                                                                QString peerAddress);
     // Throws GallerySessionException. Returns the show's state afterwards.
-    QCoro::Task<GalleryDisplayState> applyRemoteCommand(Json command);
+    QCoro::Task<GalleryDisplayState> applyRemoteCommand(GalleryCommand command);
     QCoro::Task<> setIncomingSourceControl(bool allowed);
     // Callers' flags: the DELETE route and peer loss (false, true, true);
     // the slideshow screen's leave, closing the window and a missing
@@ -124,7 +125,8 @@ class IncomingShow : public QObject {
     bool anyPeerUnreachable() const;
     // The body's presentation, or this device's settings when the source
     // may not control shows or sent none.
-    GalleryPresentation presentationFor(const FavoriteDevice& paired, const Json& body) const;
+    GalleryPresentation presentationFor(const FavoriteDevice& paired,
+                                        const CreateSessionRequest& request) const;
     Device sourceDevice(const FavoriteDevice& paired, const CheckedCreateFields& fields,
                         const QString& peerAddress) const;
     QCoro::Task<> bringWindowForward();

@@ -1,12 +1,12 @@
 #include "app/gallery/session/local_show.h"
 
+#include "app/core/base/bounded_wait.h"
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_show_recording.h"
 #include "app/gallery/session/availability_check.h"
-#include "app/gallery/session/bounded_wait.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
@@ -75,9 +75,9 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
                                           QString::number(items.size()) +
                                           QStringLiteral(" display@") + QString::number(edge));
 
-    const bool lockedInTime = co_await awaitAtMost(notifier.clock(), kPlatformWaitMs,
-                                                   container_.read(wakeLockProvider).acquire());
-    if (!lockedInTime) {
+    const BoundedWait locked = co_await awaitAtMost(notifier.clock(), kPlatformWaitMs,
+                                                    container_.read(wakeLockProvider).acquire());
+    if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }

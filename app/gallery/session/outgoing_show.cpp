@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/base/bounded_wait.h"
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/base/show_steps.h"
@@ -9,7 +10,6 @@
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_show_recording.h"
 #include "app/gallery/session/availability_check.h"
-#include "app/gallery/session/bounded_wait.h"
 #include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
@@ -66,23 +66,6 @@ QString replyCode(const PeerHttpError& e) {
     return {};
 }
 
-// The command body of the display: action and value, and the item index
-// when the command names one.
-Json commandBody(const Json& command) {
-    const QString action = commandAction(command).value_or(QString());
-    Json value = nullptr;
-    std::optional<int> itemIndex;
-    if (command.is_object()) {
-        if (const auto v = command.find("value"); v != command.end()) {
-            value = *v;
-        }
-        if (const auto i = command.find("itemIndex"); i != command.end() && i->is_number()) {
-            itemIndex = i->get<int>();
-        }
-    }
-    return galleryCommand(action, value, itemIndex);
-}
-
 // What one state poll got: the reply object, or the error text.
 struct PollOutcome {
     std::optional<Json> reply;
@@ -100,27 +83,19 @@ QCoro::Task<> awaitPoll(QCoro::Task<PeerResponse> polling, std::shared_ptr<PollO
 
 // The held display state with a non-navigation command applied as it is
 // asked, without clamping; a value of the wrong kind changes nothing.
-GalleryDisplayState optimisticState(GalleryDisplayState state, const Json& command) {
-    const QString action = commandAction(command).value_or(QString());
-    Json value = nullptr;
-    if (command.is_object()) {
-        if (const auto v = command.find("value"); v != command.end()) {
-            value = *v;
-        }
-    }
-    if (action == galleryAction::playing && value.is_boolean()) {
-        state.playing = value.get<bool>();
-    } else if (action == galleryAction::interval && value.is_number()) {
-        state.intervalSeconds = int(value.get<double>());
-    } else if (action == galleryAction::transition && value.is_string()) {
-        if (const auto type =
-                slideshowTransitionTypeFromName(QString::fromStdString(value.get<std::string>()))) {
-            state.transitionType = *type;
-        }
-    } else if (action == galleryAction::loop && value.is_boolean()) {
-        state.loop = value.get<bool>();
-    } else if (action == galleryAction::fullscreen && value.is_boolean()) {
-        state.fullscreen = value.get<bool>();
+GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryCommand& command) {
+    const QString& action = command.action;
+    const std::optional<bool> flag = command.flag();
+    if (action == galleryAction::playing && flag) {
+        state.playing = *flag;
+    } else if (action == galleryAction::interval && command.number()) {
+        state.intervalSeconds = static_cast<int>(*command.number());
+    } else if (action == galleryAction::transition && command.transition()) {
+        state.transitionType = *command.transition();
+    } else if (action == galleryAction::loop && flag) {
+        state.loop = *flag;
+    } else if (action == galleryAction::fullscreen && flag) {
+        state.fullscreen = *flag;
     }
     return state;
 }
@@ -251,9 +226,9 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         sessionId, QStringLiteral("outgoing preparing device=") + quotedAliasForLog(device.alias) +
                        QStringLiteral(" items=") + QString::number(items.size()));
 
-    const bool lockedInTime =
+    const BoundedWait locked =
         co_await awaitAtMost(clock(), kPlatformWaitMs, container_.read(wakeLockProvider).acquire());
-    if (!lockedInTime) {
+    if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
@@ -579,7 +554,8 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
         sendToDisplay("GET", show, QStringLiteral("/state"), std::nullopt, true, cancel), outcome);
     // A display that has not answered by the next tick counts as silent.
     const std::shared_ptr<bool> alive = alive_;
-    const bool answered = co_await awaitAtMost(clock(), kRemoteStatePollMs, std::move(polling));
+    const bool answered = co_await awaitAtMost(clock(), kRemoteStatePollMs, std::move(polling)) !=
+                          BoundedWait::timedOut;
     if (!*alive) {
         co_return;  // the application is going away
     }
@@ -626,7 +602,8 @@ void OutgoingShows::markOutgoingPeerUnreachable() {
 
 // --- Commands
 
-void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId, const Json& command) {
+void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId,
+                                               const GalleryCommand& command) {
     if (!isCurrent(sessionId)) {
         return;
     }
@@ -640,7 +617,7 @@ void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId, const J
     publishOutgoing(changed);
 }
 
-void OutgoingShows::queueRemoteCommand(const QString& sessionId, const Json& command) {
+void OutgoingShows::queueRemoteCommand(const QString& sessionId, const GalleryCommand& command) {
     QueuedCommand queued;
     if (isCurrent(sessionId)) {
         queued.sessionId = sessionId;
@@ -677,19 +654,18 @@ QCoro::Task<> OutgoingShows::runCommandChain() {
     done->finish();
 }
 
-QCoro::Task<> OutgoingShows::sendGalleryCommand(Json command) {
+QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
     const auto& held = sessions().state().outgoing;
     if (!held || !held->canSourceControl) {
         co_return;
     }
     const OutgoingGallerySession show = *held;
-    loggers::gallerySession().fine(QStringLiteral("Command sent: ") +
-                                   commandAction(command).value_or(QString()));
+    loggers::gallerySession().fine(QStringLiteral("Command sent: ") + command.action);
     std::optional<PeerHttpError> failure;
     std::optional<Json> reply;
     try {
         auto posting =
-            sendToDisplay("POST", show, QStringLiteral("/command"), commandBody(command));
+            sendToDisplay("POST", show, QStringLiteral("/command"), galleryCommandToJson(command));
         const PeerResponse response = co_await std::move(posting);
         reply = replyObject(response);
     } catch (const PeerHttpError& e) {

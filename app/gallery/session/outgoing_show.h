@@ -16,6 +16,7 @@
 #include "app/core/base/json_readers.h"
 #include "app/core/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
+#include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_presentation.h"
 #include "app/gallery/session/session_records.h"
 #include "app/net/peers/favorite_device.h"
@@ -67,10 +68,10 @@ class OutgoingShows : public QObject {
     //
     // A playing, interval, transition, loop or fullscreen command applied
     // to the held state before it is sent; nothing is clamped here.
-    void applyOptimisticRemoteState(const QString& sessionId, const Json& command);
+    void applyOptimisticRemoteState(const QString& sessionId, const GalleryCommand& command);
     // Sent after every command queued before it has been handled; dropped
     // when the show has ended by its turn, and never sent without control.
-    void queueRemoteCommand(const QString& sessionId, const Json& command);
+    void queueRemoteCommand(const QString& sessionId, const GalleryCommand& command);
     // Completes when every command queued so far has been handled.
     QCoro::Task<> commandsHandled();
     // True when the display confirmed the stop or the show is gone; false
@@ -90,7 +91,7 @@ class OutgoingShows : public QObject {
   private:
     struct QueuedCommand {
         std::optional<QString> sessionId;
-        Json command;
+        GalleryCommand command;
     };
 
     GallerySessionNotifier& sessions() const;
@@ -116,7 +117,7 @@ class OutgoingShows : public QObject {
                                             bool cancellable = true,
                                             std::shared_ptr<CancelToken> cancel = nullptr);
     QCoro::Task<> runCommandChain();
-    QCoro::Task<> sendGalleryCommand(Json command);
+    QCoro::Task<> sendGalleryCommand(GalleryCommand command);
     QCoro::Task<bool> stopOnce(QString sessionId);
     QCoro::Task<bool> stopOutgoingShow(QString sessionId);
     void stopPolling();

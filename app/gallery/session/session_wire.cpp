@@ -323,6 +323,29 @@ QList<GallerySessionItem> readInitialItems(const Json& body, int itemCount) {
     return out;
 }
 
+CreateSessionRequest readCreateSessionRequest(const Json& body) {
+    CreateSessionRequest out;
+    out.pairId = createBodyPairId(body);
+    try {
+        out.fields = checkCreateBodyFields(body);
+    } catch (const WireReadError&) {
+        // Refused by the route as a malformed body.
+    }
+    try {
+        out.presentation = readInitialPresentation(body);
+    } catch (const WireReadError&) {
+        out.presentationUnreadable = true;
+    }
+    if (out.fields) {
+        try {
+            out.initialItems = readInitialItems(body, out.fields->itemCount);
+        } catch (const WireReadError&) {
+            out.initialItemsUnreadable = true;
+        }
+    }
+    return out;
+}
+
 QString deviceTypeLabel(DeviceType type, const QStringList& labels) {
     return labels.value(deviceTypeIndex(type), deviceTypeName(type));
 }
@@ -382,12 +405,23 @@ AcceptReplyFields readAcceptReply(const Json& reply, qsizetype n) {
 
 // --- Command body
 
-Json galleryCommand(const QString& action, const Json& value, std::optional<int> itemIndex) {
-    Json j = Json::object();
-    j["action"] = jsonOf(action);
-    j["value"] = value;
+GalleryCommand galleryCommand(const QString& action, const Json& value,
+                              std::optional<int> itemIndex) {
+    GalleryCommand command;
+    command.action = action;
+    command.value = value;
     if (itemIndex) {
-        j["itemIndex"] = *itemIndex;
+        command.itemIndex = *itemIndex;
+    }
+    return command;
+}
+
+Json galleryCommandToJson(const GalleryCommand& command) {
+    Json j = Json::object();
+    j["action"] = jsonOf(command.action);
+    j["value"] = command.value;
+    if (!command.itemIndex.is_null()) {
+        j["itemIndex"] = command.itemIndex;
     }
     return j;
 }
@@ -400,7 +434,7 @@ Json fullscreenBodyToJson(bool fullscreen) {
     return j;
 }
 
-Json commandFromFullscreenBody(const Json& body) {
+GalleryCommand commandFromFullscreenBody(const Json& body) {
     if (!body.is_object()) {
         throw WireTypeError(QStringLiteral("body"));
     }

@@ -8,6 +8,7 @@
 #include "app/core/base/device_info.h"
 #include "app/core/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
+#include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_presentation.h"
 #include "app/gallery/session/session_records.h"
 
@@ -107,6 +108,21 @@ std::optional<GalleryPresentation> readInitialPresentation(const Json& body);
 // ids of 32 hex digits. Any failure: WireFormatError.
 QList<GallerySessionItem> readInitialItems(const Json& body, int itemCount);
 
+// A create body read once, where it arrives. The route refuses an unpaired
+// pairId, then broken fields, then a foreign fingerprint; the accept
+// refuses a busy display and a source that may not start shows before it
+// looks at the presentation and the items. Each part therefore keeps
+// whether it could be read, and the refusal comes in that order.
+struct CreateSessionRequest {
+    std::optional<QString> pairId;                    // when a string
+    std::optional<CheckedCreateFields> fields;        // none: checkCreateBodyFields failed
+    std::optional<GalleryPresentation> presentation;  // none: absent, null or unreadable
+    bool presentationUnreadable = false;
+    QList<GallerySessionItem> initialItems;  // read when the fields are
+    bool initialItemsUnreadable = false;
+};
+CreateSessionRequest readCreateSessionRequest(const Json& body);
+
 // The device type's label: the entry at its index of the language's seven
 // labels (deviceTypeNames), or its wire name when the list is short.
 QString deviceTypeLabel(DeviceType type, const QStringList& labels);
@@ -143,16 +159,19 @@ AcceptReplyFields readAcceptReply(const Json& reply, qsizetype n);
 
 // --- Command body (source to display); also the command of the reducer
 
-// {action, value} with value null when none, then itemIndex when given.
-Json galleryCommand(const QString& action, const Json& value = nullptr,
-                    std::optional<int> itemIndex = std::nullopt);
+// The command of that action and value, with the item index when given.
+GalleryCommand galleryCommand(const QString& action, const Json& value = nullptr,
+                              std::optional<int> itemIndex = std::nullopt);
+// {action, value} with value null when none, then itemIndex when there is
+// one.
+Json galleryCommandToJson(const GalleryCommand& command);
 
 // --- Fullscreen body (the display route)
 
 Json fullscreenBodyToJson(bool fullscreen);
 // The command "fullscreen" with the body's value (null when absent). The
 // body must be an object.
-Json commandFromFullscreenBody(const Json& body);
+GalleryCommand commandFromFullscreenBody(const Json& body);
 
 // --- State object (command reply, state reply, receiver-state push)
 

@@ -6,7 +6,9 @@ import Vistafold
 // A bottom dialog: the panel along the parent's bottom edge, centred, in a
 // modal sheet. Destructive dialogs sit on errorContainer. It closes with
 // `finish(value)`; a tap outside the panel or Escape closes it with no
-// value. `done` tells the result once it has closed.
+// value. `done` tells the result once it has closed. In a window too low
+// for it the panel keeps 48 clear at the top and scrolls, with a scroll bar
+// shown.
 Popup {
     id: dialog
     property string title
@@ -38,6 +40,7 @@ Popup {
     width: Math.min(dialog.parent ? dialog.parent.width : dialog.maxWidth, dialog.maxWidth)
     x: dialog.parent ? (dialog.parent.width - dialog.width) / 2 : 0
     y: dialog.parent ? dialog.parent.height - dialog.height : 0
+    height: Math.min(dialog.implicitHeight, dialog.parent ? dialog.parent.height - 48 : dialog.implicitHeight)
     background: null
     onClosed: dialog.done(dialog.result)
 
@@ -46,19 +49,37 @@ Popup {
         color: Qt.rgba(0, 0, 0, 0.32)
     }
 
-    AppDialogPanel {
-        id: panel
-        objectName: "dialogPanel"
+    Flickable {
+        id: scroller
+        objectName: "dialogScroll"
         anchors.fill: parent
+        implicitWidth: panel.implicitWidth
+        implicitHeight: panel.implicitHeight
+        contentWidth: width
+        contentHeight: panel.height
+        clip: scroller.contentHeight > scroller.height
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: scroller.contentHeight > scroller.height
         // Popups sit outside the root view: mirror them here.
         LayoutMirroring.enabled: Theme.rightToLeft
         LayoutMirroring.childrenInherit: true
-        title: dialog.title
-        message: dialog.message
-        maxWidth: dialog.maxWidth
-        panelPadding: dialog.panelPadding
-        bottomPanelPadding: dialog.bottomPanelPadding
-        color: dialog.destructive ? Theme.errorContainer : Theme.surfaceContainerLow
-        titleColor: dialog.destructive ? Theme.onErrorContainer : Theme.onSurface
+        ScrollBar.vertical: ScrollBar {
+            objectName: "dialogScrollBar"
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        AppDialogPanel {
+            id: panel
+            objectName: "dialogPanel"
+            width: scroller.width
+            height: Math.max(panel.implicitHeight, scroller.height)
+            title: dialog.title
+            message: dialog.message
+            maxWidth: dialog.maxWidth
+            panelPadding: dialog.panelPadding
+            bottomPanelPadding: dialog.bottomPanelPadding
+            color: dialog.destructive ? Theme.errorContainer : Theme.surfaceContainerLow
+            titleColor: dialog.destructive ? Theme.onErrorContainer : Theme.onSurface
+        }
     }
 }

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Vistafold
 
-// A yes/no question: "Cancel" closes it with false, "OK" with true, any
-// other way of closing with no value.
+// A yes/no question: "Cancel" closes it with false, "OK" (or Enter) with
+// true, any other way of closing with no value.
 FormDialog {
     id: dialog
     property string text
@@ -15,6 +15,11 @@ FormDialog {
         color: Theme.onSurfaceVariant
         font: Theme.bodyMedium
         wrapMode: Text.Wrap
+        // The question holds the focus: Enter answers as the filled button
+        // does.
+        focus: true
+        Keys.onReturnPressed: dialog.finish(true)
+        Keys.onEnterPressed: dialog.finish(true)
     }
 
     actions: [

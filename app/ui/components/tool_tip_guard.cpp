@@ -1,5 +1,8 @@
 #include "app/ui/components/tool_tip_guard.h"
 
+#include <QMetaProperty>
+#include <QQuickWindow>
+
 namespace vf {
 
 ToolTipGuard::ToolTipGuard(QObject* parent) : QObject(parent) {}
@@ -77,6 +80,73 @@ void ToolTipGuard::watchOwner(QQuickItem* owner) {
         ownerConnections_ << connect(item, &QQuickItem::parentChanged, this,
                                      &ToolTipGuard::ownerChanged);
     }
+    // A button's press (its `pressed` property, by name: the controls are
+    // Qt's own types).
+    const QMetaObject* meta = owner->metaObject();
+    const int pressed = meta->indexOfProperty("pressed");
+    if (pressed >= 0 && meta->property(pressed).hasNotifySignal()) {
+        ownerConnections_ << connect(
+            owner, meta->property(pressed).notifySignal(), this,
+            metaObject()->method(metaObject()->indexOfSlot("ownerPressedChanged()")));
+    }
+    // The popups of the window: the children of its overlay (the tooltip
+    // among them), each shown while its popup is open.
+    if (QQuickWindow* window = owner->window()) {
+        for (QQuickItem* child : window->contentItem()->childItems()) {
+            if (!child->inherits("QQuickOverlay")) {
+                continue;
+            }
+            overlay_ = child;
+            overlayItems_.clear();
+            for (QQuickItem* popup : child->childItems()) {
+                if (popup->isVisible()) {
+                    overlayItems_ << popup;
+                }
+            }
+            watchOverlayChildren();
+            ownerConnections_ << connect(child, &QQuickItem::childrenChanged, this,
+                                         &ToolTipGuard::overlayChanged);
+        }
+    }
+}
+
+void ToolTipGuard::ownerPressedChanged() {
+    if (owner_ && owner_->property("pressed").toBool()) {
+        unwatchOwner();
+        closeToolTip();
+    }
+}
+
+void ToolTipGuard::watchOverlayChildren() {
+    for (QQuickItem* popup : overlay_->childItems()) {
+        if (!watchedOverlayItems_.contains(popup)) {
+            watchedOverlayItems_ << popup;
+            ownerConnections_ << connect(popup, &QQuickItem::visibleChanged, this,
+                                         &ToolTipGuard::overlayChanged);
+        }
+    }
+}
+
+void ToolTipGuard::overlayChanged() {
+    if (!overlay_ || !tip_) {
+        return;
+    }
+    watchOverlayChildren();
+    auto* tipContent = qobject_cast<QQuickItem*>(tip_->property("contentItem").value<QObject*>());
+    for (QQuickItem* child : overlay_->childItems()) {
+        const bool isTip = tipContent && (child == tipContent || child->isAncestorOf(tipContent));
+        if (!isTip && child->isVisible() && !overlayItems_.contains(child)) {
+            unwatchOwner();
+            closeToolTip();
+            return;
+        }
+    }
+    overlayItems_.clear();
+    for (QQuickItem* child : overlay_->childItems()) {
+        if (child->isVisible()) {
+            overlayItems_ << child;
+        }
+    }
 }
 
 void ToolTipGuard::unwatchOwner() {
@@ -85,6 +155,9 @@ void ToolTipGuard::unwatchOwner() {
     }
     ownerConnections_.clear();
     owner_.clear();
+    overlay_.clear();
+    overlayItems_.clear();
+    watchedOverlayItems_.clear();
 }
 
 double ToolTipGuard::effectiveOpacity(const QQuickItem* item) {

@@ -14,7 +14,9 @@ namespace vf {
 // says: a control keeps `hovered` while it or a container becomes disabled
 // or fades out, and a tooltip shown when the page changes lingers over the
 // new page. The tooltip goes when its control or a container hides, turns
-// disabled or starts to fade, and when the navigator's current page
+// disabled or starts to fade, when its control is pressed (what it said
+// may no longer hold: "List view" becomes the grid's button), when another
+// popup (a menu, a dialog) opens, and when the navigator's current page
 // changes. One guard in the root view serves every tooltip.
 class ToolTipGuard : public QObject {
     Q_OBJECT
@@ -42,9 +44,12 @@ class ToolTipGuard : public QObject {
 
   private slots:
     void tipChanged();
+    void ownerPressedChanged();
 
   private:
     void ownerChanged();
+    void overlayChanged();
+    void watchOverlayChildren();
     void watchOwner(QQuickItem* owner);
     void unwatchOwner();
     static double effectiveOpacity(const QQuickItem* item);
@@ -57,6 +62,11 @@ class ToolTipGuard : public QObject {
     QList<QMetaObject::Connection> tipConnections_;
     QMetaObject::Connection navigatorConnection_;
     QList<QMetaObject::Connection> ownerConnections_;
+    QPointer<QQuickItem> overlay_;
+    // The overlay's children shown when the tooltip came, and those whose
+    // showing is watched.
+    QList<QQuickItem*> overlayItems_;
+    QList<QQuickItem*> watchedOverlayItems_;
 };
 
 }  // namespace vf

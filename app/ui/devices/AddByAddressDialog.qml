@@ -58,6 +58,7 @@ FormDialog {
 
     actions: [
         AppTextButton {
+            objectName: "cancelButton"
             text: Tr.catalog.text("cancel")
             onClicked: dialog.finish(undefined)
         },

@@ -6,7 +6,9 @@ import Vistafold
 
 // The devices on the network that are not paired yet: a tap asks the one
 // to pair; the last entry goes on to the address lookup ("lookup"). A scan
-// starts after the first frame.
+// starts after the first frame. The dialog keeps 40 from the window's sides
+// and is at most 560 wide, where a list of names still reads as one dialog;
+// its list scrolls, with a scroll bar shown, when it does not fit.
 Popup {
     id: dialog
     property var result
@@ -22,8 +24,8 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    x: sideMargin
-    width: (dialog.parent ? dialog.parent.width : 480) - 2 * sideMargin
+    readonly property real maxWidth: 560
+    width: Math.min(dialog.maxWidth, (dialog.parent ? dialog.parent.width : 480) - 2 * sideMargin)
     anchors.centerIn: parent
     height: Math.min(implicitHeight, (dialog.parent ? dialog.parent.height : 600) - 2 * endMargin)
     padding: 24
@@ -53,10 +55,14 @@ Popup {
             }
         }
         ScrollView {
+            id: scroller
+            objectName: "dialogScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
             clip: true
+            ScrollBar.vertical.objectName: "dialogScrollBar"
+            ScrollBar.vertical.policy: scroller.contentHeight > scroller.availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             ColumnLayout {
                 width: parent.width
                 spacing: 0

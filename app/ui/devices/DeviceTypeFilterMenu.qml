@@ -64,6 +64,9 @@ ToolButton {
                     }
                     ItemDelegate {
                         id: item
+                        background: StateLayerBackground {
+                            control: item
+                        }
                         objectName: "filterEntry" + entry.modelData
                         visible: !entry.isDivider
                         width: parent.width

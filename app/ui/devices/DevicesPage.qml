@@ -45,7 +45,18 @@ Item {
                     implicitHeight: 80
                     radius: page.metrics.tileRadius
                     z: dragged ? 10 : 0
-                    transform: Translate { y: tile.dragOffset }
+                    // The dragged tile follows the pointer; the ones between
+                    // its place and the place it would take move aside.
+                    readonly property real shift: page.shiftOf(index)
+                    property real shownShift: shift
+                    Behavior on shownShift {
+                        enabled: page.dragging
+                        NumberAnimation {
+                            duration: 150
+                            easing.type: Easing.OutCubic
+                        }
+                    }
+                    transform: Translate { y: tile.dragged ? tile.dragOffset : tile.shownShift }
                     onTapped: Devices.editPairedDevice(index)
                     onDeleteRequested: Devices.removePairedDevice(index)
 
@@ -55,22 +66,28 @@ Item {
                         function onPressed(mouse) {
                             tile.pressY = tile.handle.mapToItem(column, mouse.x, mouse.y).y;
                             tile.dragged = true;
+                            page.dragStep = tile.height + column.spacing;
+                            page.dragFrom = tile.index;
+                            page.dragTarget = tile.index;
                             page.dragging = true;
                         }
                         function onPositionChanged(mouse) {
-                            if (tile.dragged)
-                                tile.dragOffset = tile.handle.mapToItem(column, mouse.x, mouse.y).y - tile.pressY;
+                            if (!tile.dragged)
+                                return;
+                            tile.dragOffset = tile.handle.mapToItem(column, mouse.x, mouse.y).y - tile.pressY;
+                            page.dragTarget = page.targetOf(tile.index, tile.y + tile.dragOffset + tile.height / 2, tile.dragOffset > 0);
                         }
                         function onReleased() {
-                            page.dropTile(tile.index, tile.y + tile.dragOffset + tile.height / 2, tile.dragOffset > 0);
-                            tile.dragOffset = 0;
-                            tile.dragged = false;
-                            page.dragging = false;
+                            const from = tile.index;
+                            const target = page.targetOf(from, tile.y + tile.dragOffset + tile.height / 2, tile.dragOffset > 0);
+                            page.endDrag(tile);
+                            // The model counts the destination before the
+                            // moved device is taken out.
+                            if (target !== from)
+                                Devices.moveDevice(from, target > from ? target + 1 : target);
                         }
                         function onCanceled() {
-                            tile.dragOffset = 0;
-                            tile.dragged = false;
-                            page.dragging = false;
+                            page.endDrag(tile);
                         }
                     }
                 }
@@ -79,22 +96,42 @@ Item {
     }
 
     property bool dragging: false
+    // While a tile is dragged: its index, the place it would take if dropped
+    // now and the room it takes (its height and the spacing).
+    property int dragFrom: -1
+    property int dragTarget: -1
+    property real dragStep: 0
 
-    // The drop of the tile at `from` whose middle is at `middle`: the index
-    // of the tile under it, counted before the dragged one is taken out.
-    function dropTile(from, middle, down) {
-        let target = -1;
+    // The place a tile dragged from `from` takes when its middle is at
+    // `middle` (moving down or not): the index of the tile under it, by the
+    // tiles' places before the drag.
+    function targetOf(from, middle, down) {
         for (let i = 0; i < tiles.count; ++i) {
             const other = tiles.itemAt(i);
-            if (middle >= other.y && middle < other.y + other.height + column.spacing) {
-                target = i;
-                break;
-            }
+            if (middle >= other.y && middle < other.y + other.height + column.spacing)
+                return i;
         }
-        if (target < 0)
-            target = down ? tiles.count - 1 : 0;
-        if (target !== from)
-            Devices.moveDevice(from, down ? target + 1 : target);
+        return down ? tiles.count - 1 : 0;
+    }
+
+    // How far the tile at `index` moves aside while a drag would put the
+    // dragged tile at dragTarget.
+    function shiftOf(index) {
+        if (!dragging || index === dragFrom)
+            return 0;
+        if (dragFrom < index && index <= dragTarget)
+            return -dragStep;
+        if (dragTarget <= index && index < dragFrom)
+            return dragStep;
+        return 0;
+    }
+
+    function endDrag(tile) {
+        page.dragging = false;
+        page.dragFrom = -1;
+        page.dragTarget = -1;
+        tile.dragOffset = 0;
+        tile.dragged = false;
     }
 
     Flickable {

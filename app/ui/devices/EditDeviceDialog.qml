@@ -18,9 +18,8 @@ FormDialog {
         device: dialog.device
     }
 
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 4
+    // The title row: the name, or its field while editing, and the button.
+    titleItems: [
         PlainLabel {
             objectName: "deviceNameLabel"
             visible: !form.editing
@@ -31,7 +30,7 @@ FormDialog {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-        }
+        },
         TextField {
             id: nameField
             objectName: "deviceNameField"
@@ -41,7 +40,7 @@ FormDialog {
             onTextEdited: form.fieldText = text
             onAccepted: form.finishNameEdit()
             onVisibleChanged: if (visible) forceActiveFocus()
-        }
+        },
         ToolButton {
             objectName: form.editing ? "doneButton" : "editNameButton"
             ToolTip.visible: hovered
@@ -53,7 +52,7 @@ FormDialog {
             }
             onClicked: form.editing ? form.finishNameEdit() : form.startNameEdit()
         }
-    }
+    ]
 
     PlainLabel {
         Layout.fillWidth: true
@@ -78,23 +77,19 @@ FormDialog {
     MenuSeparator {
         Layout.fillWidth: true
     }
-    RowLayout {
-        Layout.fillWidth: true
-        PlainLabel {
-            Layout.fillWidth: true
-            text: Tr.catalog.text("hideFromList")
-            color: Theme.onSurface
-            font: Theme.bodyLarge
-        }
-        Switch {
-            objectName: "hideSwitch"
-            checked: form.hideDevice
-            onToggled: form.hideDevice = checked
-        }
+    SettingsSwitchRow {
+        objectName: "hideRow"
+        showIcon: false
+        leadingPadding: 0
+        trailingPadding: 0
+        title: Tr.catalog.text("hideFromList")
+        value: form.hideDevice
+        onSwitched: on => form.hideDevice = on
     }
 
     actions: [
         AppTextButton {
+            objectName: "cancelButton"
             text: Tr.catalog.text("cancel")
             onClicked: dialog.finish(undefined)
         },

@@ -81,14 +81,33 @@ Item {
         anchors.topMargin: page.compact ? appBar.height : 0
         anchors.bottomMargin: page.compact ? navigationBar.height : 0
         currentIndex: Home.currentTab
+        // The first destination is made with the page, each other one on
+        // its first visit; then it stays.
+        property list<bool> visited: [true, false, false, false, false]
+        onCurrentIndexChanged: {
+            if (currentIndex >= 0 && currentIndex < visited.length && !visited[currentIndex])
+                visited[currentIndex] = true;
+        }
 
         ShowTab {}
-        RecentTab {
-            zoom: Home.recentZoom
+        Loader {
+            active: destinations.visited[1]
+            sourceComponent: RecentTab {
+                zoom: Home.recentZoom
+            }
         }
-        DevicesPage {}
-        SettingsPage {}
-        AboutPage {}
+        Loader {
+            active: destinations.visited[2]
+            sourceComponent: DevicesPage {}
+        }
+        Loader {
+            active: destinations.visited[3]
+            sourceComponent: SettingsPage {}
+        }
+        Loader {
+            active: destinations.visited[4]
+            sourceComponent: AboutPage {}
+        }
     }
 
     // The compact layout's transparent app bar.
@@ -164,7 +183,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16
-        anchors.bottomMargin: 16 + (page.compact ? navigationBar.height : 0)
+        // Above the navigation bar, and above a snack bar while one shows.
+        anchors.bottomMargin: 16 + Math.max(page.compact ? navigationBar.height : 0, AppShell.snackBar.coverHeight)
         iconName: ({
                 "quickOptions": Icons.quickOptions,
                 "zoomIn": Icons.zoomIn,

@@ -56,6 +56,7 @@ Item {
             AlbumMosaic {
                 objectName: "albumMosaic"
                 anchors.fill: parent
+                radius: frame.radius - frame.border.width
                 pending: card.mosaicPending
                 keys: card.mosaicKeys
             }

@@ -6,6 +6,10 @@ import Vistafold
 // 24 × 24, the text 12 further on, 48 high.
 MenuItem {
     id: entry
+    background: StateLayerBackground {
+        control: entry
+        highlighted: entry.highlighted
+    }
     property string iconName
     property bool struck: false
     property color itemColor: Theme.onSurface

@@ -5,6 +5,7 @@ import Vistafold
 // The first available photos of an album: none (a placeholder), one alone,
 // two side by side, three as one on the left and two stacked on the right,
 // four in two rows. While they are being found, a small progress ring.
+// With a radius its top corners are rounded (the photos there round theirs).
 Item {
     id: mosaic
     property bool pending: true
@@ -12,6 +13,7 @@ Item {
     readonly property int count: mosaic.pending ? 0 : Math.min(4, mosaic.keys.length)
     readonly property real halfWidth: mosaic.width / 2
     readonly property real halfHeight: mosaic.height / 2
+    property real radius: 0
 
     Rectangle {
         anchors.fill: parent
@@ -36,6 +38,10 @@ Item {
     }
 
     GalleryThumbnail {
+        radius: mosaic.radius
+        topRight: mosaic.count === 1
+        bottomLeft: false
+        bottomRight: false
         objectName: "mosaicPhoto"
         visible: mosaic.count >= 1
         x: 0
@@ -46,6 +52,10 @@ Item {
         thumbnailSize: 256
     }
     GalleryThumbnail {
+        radius: mosaic.radius
+        topLeft: false
+        bottomLeft: false
+        bottomRight: false
         objectName: "mosaicPhoto"
         visible: mosaic.count >= 2
         x: mosaic.halfWidth

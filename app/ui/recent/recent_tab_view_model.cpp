@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/base/detached_task.h"
 #include "app/core/base/logging.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/availability/recent_albums_check.h"
@@ -17,12 +18,8 @@ namespace vf {
 namespace {
 
 // An action that the tab starts and leaves running; its failure is logged.
-QCoro::Task<> runAction(QCoro::Task<> action, QString what) {
-    try {
-        co_await std::move(action);
-    } catch (const std::exception& e) {
-        loggers::recentTab().warning(what + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
-    }
+void runAction(QCoro::Task<> action, QString what) {
+    runDetached(std::move(action), std::move(what), loggers::recentTab());
 }
 
 template <class T, class Take>

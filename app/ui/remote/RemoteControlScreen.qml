@@ -40,8 +40,11 @@ Item {
         onTriggered: screen.closePage()
     }
 
+    // Opaque (the surface under the gradient), so that the preview's
+    // corners, painted with the same two layers, match the page around them.
     BackdropGradient {
         anchors.fill: parent
+        fillSurface: true
     }
 
     RemoteAppBar {

@@ -15,8 +15,10 @@ Item {
     property real pageX: 0
     property real pageY: 0
 
+    // Rounded with the frame: nothing square lies under its corners.
     Rectangle {
         anchors.fill: parent
+        radius: preview.wide ? 16 : 0
         color: "black"
     }
 

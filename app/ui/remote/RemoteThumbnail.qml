@@ -6,9 +6,11 @@ import Vistafold
 Item {
     id: thumb
     property int position: 0
+    property real radius: 0
 
     GalleryThumbnail {
         anchors.fill: parent
+        radius: thumb.radius
         itemKey: RemoteControl.itemKeyAt(thumb.position, RemoteControl.orderRevision, RemoteControl.itemsRevision)
         thumbnailSize: 256
     }

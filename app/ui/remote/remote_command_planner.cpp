@@ -48,7 +48,7 @@ bool isNavigation(const QString& action) {
 // Waits for the send and keeps its failure instead of throwing, so the
 // caller can settle its account first.
 QCoro::Task<> sendKeepingFailure(const RemoteShowSeams& seams, const QString& sessionId,
-                                 Json command, std::exception_ptr& failure) {
+                                 GalleryCommand command, std::exception_ptr& failure) {
     try {
         co_await seams.queueRemoteCommand(sessionId, command);
     } catch (...) {
@@ -110,7 +110,7 @@ QCoro::Task<> sendNavigation(RemoteShowSeams seams, OutgoingGallerySession show,
     if (action == galleryAction::jump && show.supportsShuffle) {
         itemIndex = itemIndexAtPosition(show.state, *target, n);
     }
-    const Json command = galleryCommand(
+    const GalleryCommand command = galleryCommand(
         action, action == galleryAction::jump ? Json(*target) : Json(nullptr), itemIndex);
     if (*target != show.state.currentIndex) {
         show.state.currentIndex = *target;
@@ -148,7 +148,7 @@ QCoro::Task<> sendRemoteCommand(RemoteShowSeams seams, QString action, Json valu
         co_await sendNavigation(std::move(seams), std::move(show), std::move(action),
                                 std::move(value));
     } else {
-        const Json command = galleryCommand(action, value);
+        const GalleryCommand command = galleryCommand(action, value);
         seams.applyOptimisticRemoteState(show.sessionId, command);
         co_await seams.queueRemoteCommand(show.sessionId, command);
     }

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include "app/core/base/json_readers.h"
+#include "app/gallery/session/gallery_commands.h"
 
 namespace vf {
 
@@ -21,10 +22,12 @@ struct RemoteShowSeams {
     std::shared_ptr<AppScreens> screens;
     // Applies a non-navigation command to the source's copy of the
     // display state of that show (publishing it when it changed).
-    std::function<void(const QString& sessionId, const Json& command)> applyOptimisticRemoteState;
+    std::function<void(const QString& sessionId, const GalleryCommand& command)>
+        applyOptimisticRemoteState;
     // Sends the command to the show's display after every command queued
     // before it; completes once it was sent, or with its failure.
-    std::function<QCoro::Task<>(const QString& sessionId, const Json& command)> queueRemoteCommand;
+    std::function<QCoro::Task<>(const QString& sessionId, const GalleryCommand& command)>
+        queueRemoteCommand;
     // Ends the show on both sides; true when the display confirmed it or
     // the show is already gone.
     std::function<QCoro::Task<bool>(const QString& sessionId)> endOutgoingShow;

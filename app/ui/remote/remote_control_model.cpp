@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "app/core/base/clock.h"
+#include "app/core/base/detached_task.h"
 #include "app/core/base/logging.h"
 #include "app/core/settings/slideshow_transition_type.h"
 #include "app/gallery/session/display_state.h"
@@ -16,31 +17,6 @@
 #include "app/ui/slideshow/slideshow_view_rules.h"
 
 namespace vf {
-
-namespace {
-
-// A command that failed is not reported on this screen: the session shows
-// what became of the display.
-QCoro::Task<> runLogged(QCoro::Task<> work, QString action) {
-    try {
-        co_await std::move(work);
-    } catch (const std::exception& e) {
-        loggers::screens().warning(
-            QStringLiteral("Remote command ") + action + QStringLiteral(" failed"),
-            QString::fromUtf8(e.what()));
-    }
-}
-
-QCoro::Task<> runStop(QCoro::Task<bool> stop) {
-    try {
-        co_await std::move(stop);
-    } catch (const std::exception& e) {
-        loggers::screens().warning(QStringLiteral("Ending the show failed"),
-                                   QString::fromUtf8(e.what()));
-    }
-}
-
-}  // namespace
 
 QString formatTakenAt(const DateTime& takenAt) {
     const QDateTime local =
@@ -228,8 +204,10 @@ QCoro::Task<> RemoteControlModel::send(QString action, Json value) {
     co_await sendRemoteCommand(parts_.seams, std::move(action), std::move(value));
 }
 
+// A command that failed is not reported on this screen: the session shows
+// what became of the display.
 void RemoteControlModel::sendDetached(const QString& action, Json value) {
-    runLogged(send(action, std::move(value)), action);
+    runDetached(send(action, std::move(value)), QStringLiteral("Remote command ") + action);
 }
 
 void RemoteControlModel::previous() {
@@ -276,19 +254,19 @@ void RemoteControlModel::setInterval(int seconds) {
 
 void RemoteControlModel::chooseInterval() {
     if (controls_.optionsEnabled) {
-        runLogged(chooseOption(QStringLiteral("showcontrols/IntervalDialog.qml"),
-                               {{QStringLiteral("initialSeconds"), intervalSeconds_}},
-                               galleryAction::interval),
-                  galleryAction::interval);
+        runDetached(chooseOption(QStringLiteral("showcontrols/IntervalDialog.qml"),
+                                 {{QStringLiteral("initialSeconds"), intervalSeconds_}},
+                                 galleryAction::interval),
+                    QStringLiteral("Remote command ") + galleryAction::interval);
     }
 }
 
 void RemoteControlModel::chooseTransition() {
     if (controls_.optionsEnabled) {
-        runLogged(
+        runDetached(
             chooseOption(QStringLiteral("showcontrols/TransitionPickerDialog.qml"),
                          {{QStringLiteral("current"), transitionName_}}, galleryAction::transition),
-            galleryAction::transition);
+            QStringLiteral("Remote command ") + galleryAction::transition);
     }
 }
 
@@ -346,7 +324,7 @@ void RemoteControlModel::fling(double velocity) {
 }
 
 void RemoteControlModel::stop() {
-    runStop(stopTask());
+    runDetached(stopTask(), QStringLiteral("Ending the show"));
 }
 
 QCoro::Task<bool> RemoteControlModel::stopTask() {

@@ -1,7 +1,5 @@
 #include "app/ui/remote/remote_slide_model.h"
 
-#include <QPointer>
-
 #include "app/gallery/renditions/gallery_preview.h"
 #include "app/ui/remote/remote_control_model.h"
 #include "app/ui/slideshow/qml_slide_view.h"
@@ -10,22 +8,12 @@
 
 namespace vf {
 
-RemoteSlideModel::RemoteSlideModel(QObject* parent) : QObject(parent) {
-    connect(this, &RemoteSlideModel::inputsChanged, this, [this] {
-        if (complete_) {
-            [[maybe_unused]] auto loading = load();
-        }
-    });
-}
+RemoteSlideModel::RemoteSlideModel(QObject* parent) : SlideElement(parent) {}
 
-RemoteSlideModel::~RemoteSlideModel() {
-    if (view_) {
-        view_->unmount();
-    }
-}
+RemoteSlideModel::~RemoteSlideModel() = default;
 
 void RemoteSlideModel::componentComplete() {
-    complete_ = true;
+    loadOnInputChanges();
     [[maybe_unused]] auto loading = load();
 }
 
@@ -45,23 +33,16 @@ QCoro::Task<> RemoteSlideModel::load() {
     if (!view_) {
         view_ = std::make_shared<QmlSlideView>(this, services);
     }
-    const QPointer<RemoteSlideModel> self(this);
-    const quint64 generation = ++generation_;
     GalleryPreview preview;
     preview.item = *item;
     preview.edge = kEdge;
     preview.quality = kQuality;
     const QString key = QmlSlideView::previewKey(preview);
-    const std::shared_ptr<QmlSlideView> view = view_;
-    bool failed = false;
-    try {
-        co_await view->precachePreview(std::move(preview), QSize(kEdge, kEdge));
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    if (!self || generation != generation_) {
+    const Precached got = co_await precacheNewest(std::move(preview), QSize(kEdge, kEdge));
+    if (got == Precached::stale) {
         co_return;
     }
+    const bool failed = got == Precached::failed;
     if (failed != failed_) {
         failed_ = failed;
         emit failedChanged();

@@ -2,15 +2,13 @@
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QString>
-#include <memory>
 
 #include <QCoroTask>
 
-namespace vf {
+#include "app/ui/slideshow/slide_element.h"
 
-class QmlSlideView;
+namespace vf {
 
 // The large preview of one photo of the remote control (`RemoteSlideModel`
 // in QML): the photo at an edge of 1280 (JPEG quality 85) decoded into the
@@ -18,9 +16,8 @@ class QmlSlideView;
 // it cannot be had (a file gone, bytes that are no picture). The image of
 // the slide only ever gets a source that is there, so a broken photo shows
 // the slide's "cannot be shown" mark and no image error.
-class RemoteSlideModel : public QObject, public QQmlParserStatus {
+class RemoteSlideModel : public SlideElement {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // The photo by its index in show order, and the photos' revision
     // (RemoteControl.itemsRevision): either change loads afresh.
@@ -35,27 +32,22 @@ class RemoteSlideModel : public QObject, public QQmlParserStatus {
     explicit RemoteSlideModel(QObject* parent = nullptr);
     ~RemoteSlideModel() override;
 
-    void classBegin() override {}
     void componentComplete() override;
 
     QString source() const { return source_; }
     bool failed() const { return failed_; }
 
   signals:
-    void inputsChanged();
     void sourceChanged();
     void failedChanged();
 
   private:
-    QCoro::Task<> load();
+    QCoro::Task<> load() override;
 
     int itemIndex_ = -1;
     int itemsRevision_ = 0;
-    bool complete_ = false;
-    std::shared_ptr<QmlSlideView> view_;
     QString source_;
     bool failed_ = false;
-    quint64 generation_ = 0;
 };
 
 }  // namespace vf

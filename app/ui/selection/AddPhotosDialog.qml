@@ -45,6 +45,9 @@ AppDialog {
             ]
             delegate: ItemDelegate {
                 id: entry
+                background: StateLayerBackground {
+                    control: entry
+                }
                 required property var modelData
                 objectName: entry.modelData.albums ? "albumsEntry" : "photosEntry"
                 Layout.fillWidth: true

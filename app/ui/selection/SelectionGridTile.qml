@@ -35,6 +35,7 @@ Item {
             itemKey: tile.itemKey
             heroTag: "show-selection:" + tile.itemKey
             thumbnailSize: 256
+            radius: card.radius - 1
             fit: Image.PreserveAspectCrop
         }
         Rectangle {

@@ -92,7 +92,8 @@ Item {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Theme.descriptionLinePixels
                 text: Tr.catalog.text("aboutAppDescription")
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyLarge
@@ -104,7 +105,8 @@ Item {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Theme.descriptionLinePixels
                 text: Tr.catalog.text("supportedPlatforms")
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyLarge

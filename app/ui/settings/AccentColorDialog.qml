@@ -48,38 +48,58 @@ FormDialog {
             TabButton {
                 objectName: "paletteTab"
                 text: Tr.catalog.text("colorPalette")
+                // The style's tab font is in capitals.
+                font.family: Theme.labelLarge.family
+                font.pixelSize: Theme.labelLarge.pixelSize
+                font.weight: Theme.labelLarge.weight
+                font.capitalization: Font.MixedCase
             }
             TabButton {
                 objectName: "customTab"
                 text: Tr.catalog.text("colorPickerCustom")
+                // The style's tab font is in capitals.
+                font.family: Theme.labelLarge.family
+                font.pixelSize: Theme.labelLarge.pixelSize
+                font.weight: Theme.labelLarge.weight
+                font.capitalization: Font.MixedCase
             }
         }
 
-        Grid {
-            id: swatches
-            objectName: "palette"
-            visible: pages.currentIndex === 0
-            Layout.alignment: Qt.AlignHCenter
-            columns: 5
-            spacing: 4
-            Repeater {
-                model: dialog.form.palette
-                delegate: ColorSwatch {
-                    selectedIndex: dialog.form.paletteIndex
-                    onPicked: c => dialog.form.pick(c)
+        // Both pages in one box as high as the higher one, so that the
+        // dialog keeps its height when the tab changes.
+        Item {
+            objectName: "accentPageBox"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.max(swatches.implicitHeight, wheel.height)
+
+            Grid {
+                id: swatches
+                objectName: "palette"
+                visible: pages.currentIndex === 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.verticalCenter: parent.verticalCenter
+                columns: 5
+                spacing: 4
+                Repeater {
+                    model: dialog.form.palette
+                    delegate: ColorSwatch {
+                        selectedIndex: dialog.form.paletteIndex
+                        onPicked: c => dialog.form.pick(c)
+                    }
                 }
             }
-        }
 
-        ColorWheel {
-            objectName: "colorWheel"
-            visible: pages.currentIndex === 1
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 216
-            Layout.preferredHeight: 216
-            ringWidth: 16
-            color: dialog.form.shownColor
-            onPicked: c => dialog.form.pick(c)
+            ColorWheel {
+                id: wheel
+                objectName: "colorWheel"
+                visible: pages.currentIndex === 1
+                anchors.centerIn: parent
+                width: 216
+                height: 216
+                ringWidth: 16
+                color: dialog.form.shownColor
+                onPicked: c => dialog.form.pick(c)
+            }
         }
 
         RowLayout {

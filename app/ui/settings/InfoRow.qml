@@ -23,6 +23,7 @@ ColumnLayout {
         text: row.modelData.value
         color: Theme.onSurfaceVariant
         font: Theme.bodyMedium
-        wrapMode: Text.WrapAnywhere
+        // Between words; inside a word only when it is wider than the row.
+        wrapMode: Text.Wrap
     }
 }

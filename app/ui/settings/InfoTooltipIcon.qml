@@ -3,7 +3,9 @@ import QtQuick.Controls.Material
 import Vistafold
 
 // The info icon at the end of a field; hovering or pressing it shows the
-// text in a tooltip at most 300 wide, 30 below the icon.
+// text in a tooltip at most 300 wide, 30 below the icon's centre, its end
+// edge under the icon's end edge (so it hangs under the field, not past the
+// dialog); the window's edges keep it inside.
 Item {
     id: info
     required property string text
@@ -26,8 +28,12 @@ Item {
     ToolTip {
         id: tip
         visible: hover.hovered || tap.pressed
-        y: info.height + 30 - info.height / 2
+        objectName: "infoTip"
+        // A popup's x is not mirrored with the layout.
+        x: info.LayoutMirroring.enabled ? 0 : info.width - tip.width
+        y: info.height / 2 + 30
         padding: 10
+        horizontalPadding: 10
         delay: 0
         contentItem: PlainLabel {
             text: info.text

@@ -4,9 +4,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vistafold
 
-// "System" and the 22 languages, each under its own name; a choice stores
-// the language and closes the dialog. On the desktop "Edit translation"
-// exports the current catalog.
+// "System" and the 22 languages, each under its own name, in the dialog's
+// scrolling content; a choice stores the language and closes the dialog.
+// On the desktop "Edit translation" exports the current catalog.
 FormDialog {
     id: dialog
     required property LanguageForm form
@@ -20,15 +20,8 @@ FormDialog {
         }
     }
 
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 4
-        PlainLabel {
-            Layout.fillWidth: true
-            text: Tr.catalog.text("language")
-            color: Theme.onSurface
-            font: Theme.headlineSmall
-        }
+    title: Tr.catalog.text("language")
+    titleItems: [
         ToolButton {
             objectName: "editTranslationButton"
             visible: dialog.form.canExport
@@ -41,17 +34,14 @@ FormDialog {
             }
             onClicked: dialog.form.exportLanguageFile()
         }
-    }
+    ]
 
-    ListView {
-        id: list
+    // Every entry in the dialog's scrolling content.
+    Repeater {
         objectName: "languageList"
-        Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(contentHeight, (dialog.parent ? dialog.parent.height : 600) - 220)
-        clip: true
         model: dialog.form.labels
         delegate: LanguageEntry {
-            width: list.width
+            Layout.fillWidth: true
             selectedIndex: dialog.form.selectedIndex
             onPicked: i => dialog.form.choose(i)
         }

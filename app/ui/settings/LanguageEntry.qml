@@ -5,6 +5,9 @@ import Vistafold
 // One radio entry of the language dialog.
 RadioDelegate {
     id: entry
+    background: StateLayerBackground {
+        control: entry
+    }
     required property int index
     required property string modelData
     required property int selectedIndex
@@ -13,5 +16,6 @@ RadioDelegate {
     objectName: "language" + entry.index
     checked: entry.index === entry.selectedIndex
     text: entry.modelData
+    font: Theme.bodyLarge
     onClicked: entry.picked(entry.index)
 }

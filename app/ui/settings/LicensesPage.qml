@@ -47,6 +47,9 @@ Item {
         model: About.licenses
         delegate: ItemDelegate {
             id: entry
+            background: StateLayerBackground {
+                control: entry
+            }
             required property int index
             required property var modelData
             property bool expanded: false

@@ -11,6 +11,28 @@ Item {
     id: page
     readonly property real columnWidth: Math.min(540, page.width - 32)
 
+    // A snack bar (after Copy) rises over the tab's bottom: the tab may
+    // scroll that much further, and buttons it would cover move up above it.
+    function keepAboveSnackBar(view, buttons) {
+        const cover = AppShell.snackBar.coverHeight;
+        if (cover <= 0) {
+            view.returnToBounds();
+            return;
+        }
+        const top = buttons.mapToItem(view, 0, 0).y;
+        const bottom = top + buttons.height;
+        const limit = view.height - cover;
+        if (bottom > limit && top < view.height)
+            view.contentY += bottom - limit;
+    }
+
+    Connections {
+        target: AppShell.snackBar
+        function onCoverHeightChanged() {
+            page.keepAboveSnackBar(pages.currentIndex === 0 ? logView : infoView, pages.currentIndex === 0 ? logButtons : infoButtons);
+        }
+    }
+
     Component.onCompleted: NetworkLogInfo.setPageShown(true)
     Component.onDestruction: NetworkLogInfo.setPageShown(false)
 
@@ -52,6 +74,10 @@ Item {
                 color: "transparent"
             }
             TabButton {
+                id: logTab
+                background: StateLayerBackground {
+                    control: logTab
+                }
                 objectName: "logTab"
                 contentItem: AppIcon {
                     name: "notes"
@@ -59,6 +85,10 @@ Item {
                 }
             }
             TabButton {
+                id: infoTab
+                background: StateLayerBackground {
+                    control: infoTab
+                }
                 objectName: "infoTab"
                 contentItem: AppIcon {
                     name: "info_outline"
@@ -82,6 +112,7 @@ Item {
             id: logView
             objectName: "logView"
             contentHeight: Math.max(height, logColumn.implicitHeight + 32)
+            bottomMargin: AppShell.snackBar.coverHeight
             boundsBehavior: Flickable.DragAndOvershootBounds
             ColumnLayout {
                 id: logColumn
@@ -109,6 +140,7 @@ Item {
                     font: Theme.bodyLarge
                 }
                 Flow {
+                    id: logButtons
                     Layout.topMargin: 20
                     Layout.bottomMargin: 10
                     Layout.alignment: Qt.AlignHCenter
@@ -133,6 +165,7 @@ Item {
             id: infoView
             objectName: "infoView"
             contentHeight: Math.max(height, infoColumn.implicitHeight + 32)
+            bottomMargin: AppShell.snackBar.coverHeight
             boundsBehavior: Flickable.DragAndOvershootBounds
             ColumnLayout {
                 id: infoColumn
@@ -147,6 +180,7 @@ Item {
                     }
                 }
                 Flow {
+                    id: infoButtons
                     Layout.topMargin: 20
                     Layout.bottomMargin: 10
                     Layout.alignment: Qt.AlignHCenter

@@ -20,6 +20,9 @@ ItemDelegate {
     rightPadding: 16
     topPadding: 8
     bottomPadding: 8
+    background: StateLayerBackground {
+        control: row
+    }
 
     contentItem: RowLayout {
         spacing: 16

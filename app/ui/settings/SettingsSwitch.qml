@@ -4,7 +4,8 @@ import Vistafold
 
 // A Material 3 switch drawn with plain items (the style's own handle is a
 // layer effect that the software renderer leaves out): a 52 × 32 track,
-// primary when on, outlined when off, and its round handle.
+// primary when on, outlined when off, and its round handle, which sits at
+// the trailing end when on (the left in a mirrored layout).
 Switch {
     id: control
 
@@ -25,7 +26,10 @@ Switch {
             height: size
             radius: size / 2
             anchors.verticalCenter: parent.verticalCenter
-            x: control.checked ? parent.width - width - 4 : 8 - (size - 16) / 2
+            objectName: "switchThumb"
+            readonly property bool atRight: control.checked !== control.mirrored
+            readonly property real inset: control.checked ? 4 : 8 - (size - 16) / 2
+            x: atRight ? parent.width - width - inset : inset
             color: control.checked ? Theme.onPrimary : Theme.outline
             Behavior on x {
                 NumberAnimation {

@@ -7,6 +7,9 @@ import Vistafold
 // reports its new value; a tap anywhere else on the row the negated one.
 ItemDelegate {
     id: row
+    background: StateLayerBackground {
+        control: row
+    }
     property string iconName
     property string title
     property bool value

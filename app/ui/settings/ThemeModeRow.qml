@@ -9,6 +9,9 @@ import Vistafold
 // row the next mode of the cycle.
 ItemDelegate {
     id: row
+    background: StateLayerBackground {
+        control: row
+    }
     required property string mode
     property string subtitle
     signal chosen(string mode)

@@ -3,13 +3,13 @@
 #include <QPointer>
 
 #include "app/core/base/clock.h"
+#include "app/core/base/detached_task.h"
 #include "app/core/base/logging.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/app_screens.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/settings/accent_color_form.h"
-#include "app/ui/settings/detached_task.h"
 #include "app/ui/settings/language_form.h"
 #include "app/ui/settings/port_discovery_form.h"
 #include "build_constants.h"
@@ -19,22 +19,6 @@ namespace vf {
 namespace {
 
 const SettingsState kNoSettings;
-
-QString transitionKey(SlideshowTransitionType type) {
-    switch (type) {
-        case SlideshowTransitionType::slide:
-            return QStringLiteral("transitionSlide");
-        case SlideshowTransitionType::fade:
-            return QStringLiteral("transitionFade");
-        case SlideshowTransitionType::zoom:
-            return QStringLiteral("transitionZoom");
-        case SlideshowTransitionType::wipe:
-            return QStringLiteral("transitionWipe");
-        case SlideshowTransitionType::none:
-            break;
-    }
-    return QStringLiteral("transitionNone");
-}
 
 }  // namespace
 
@@ -96,7 +80,7 @@ QString SettingsViewModel::intervalText() const {
 }
 
 QString SettingsViewModel::transitionText() const {
-    return currentTranslations().text(transitionKey(state().slideshowTransitionType));
+    return currentTranslations().text(slideshowTransitionLabelKey(state().slideshowTransitionType));
 }
 
 QString SettingsViewModel::languageText() const {

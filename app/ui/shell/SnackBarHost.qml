@@ -15,6 +15,13 @@ Item {
     visible: host.model.shown
     clip: true
 
+    // How high the bar reaches, for the controls along the bottom edge.
+    Binding {
+        target: host.model
+        property: "coverHeight"
+        value: host.visible ? Math.max(0, bar.height - bar.y) : 0
+    }
+
     Connections {
         target: host.model
         function onChanged() {

@@ -226,6 +226,25 @@ void QmlAppScreens::openRemoteControlScreen() {
                               Q_ARG(QVariant, QVariantMap()));
 }
 
+namespace {
+
+QCoro::Task<std::optional<QVariant>> openOn(std::shared_ptr<QmlAppScreens> screens, QString file,
+                                            QVariantMap properties) {
+    if (!screens) {
+        co_return std::nullopt;
+    }
+    co_return co_await screens->openDialog(std::move(file), std::move(properties));
+}
+
+}  // namespace
+
+DialogOpener dialogOpenerOf(const std::shared_ptr<AppScreens>& screens) {
+    std::shared_ptr<QmlAppScreens> qml = std::dynamic_pointer_cast<QmlAppScreens>(screens);
+    return [qml](QString file, QVariantMap properties) {
+        return openOn(qml, std::move(file), std::move(properties));
+    };
+}
+
 }  // namespace vf
 
 #include "qml_app_screens.moc"

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/net/peers/app_screens.h"
+#include "app/ui/components/dialog_opener.h"
 #include "app/ui/shell/app_shell.h"
 
 namespace vf {
@@ -58,5 +59,9 @@ class QmlAppScreens : public AppScreens {
     QPointer<AppShell> shell_;
     PairRequestPageFactory pairRequestPageFactory_;
 };
+
+// The way a view model opens dialogs: through the QML screens when
+// `screens` are those, else an opener whose dialogs are dismissed at once.
+DialogOpener dialogOpenerOf(const std::shared_ptr<AppScreens>& screens);
 
 }  // namespace vf

@@ -1,5 +1,7 @@
 #include "app/ui/shell/snack_bar_model.h"
 
+#include <algorithm>
+
 namespace vf {
 
 SnackBarModel::SnackBarModel(std::shared_ptr<Clock> clock, QObject* parent)
@@ -61,6 +63,15 @@ bool SnackBarModel::swipeEnded(qreal distance, qreal barHeight) {
     }
     dismiss();
     return true;
+}
+
+void SnackBarModel::setCoverHeight(qreal height) {
+    height = std::max<qreal>(0, height);
+    if (qFuzzyCompare(height + 1, coverHeight_ + 1)) {
+        return;
+    }
+    coverHeight_ = height;
+    emit coverHeightChanged();
 }
 
 }  // namespace vf

@@ -25,6 +25,8 @@ class SnackBarModel : public QObject {
     Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
     Q_PROPERTY(bool showCloseIcon READ showCloseIcon NOTIFY changed)
     Q_PROPERTY(int serial READ serial NOTIFY changed)
+    Q_PROPERTY(
+        qreal coverHeight READ coverHeight WRITE setCoverHeight NOTIFY coverHeightChanged FINAL)
   public:
     static constexpr qint64 kErrorMs = 10'000;
     static constexpr qint64 kInfoMs = 4'000;
@@ -46,6 +48,11 @@ class SnackBarModel : public QObject {
     bool showCloseIcon() const { return showCloseIcon_; }
     // Raised for every bar shown.
     int serial() const { return serial_; }
+    // How high the shown bar reaches from the window's bottom edge, as its
+    // view lays it out (0 while none shows): the controls along that edge
+    // rise above it.
+    qreal coverHeight() const { return coverHeight_; }
+    void setCoverHeight(qreal height);
 
     Q_INVOKABLE void dismiss();
     // Closes the bar, then runs its action.
@@ -56,6 +63,7 @@ class SnackBarModel : public QObject {
 
   signals:
     void changed();
+    void coverHeightChanged();
 
   private:
     void show(const QString& text, bool error, std::optional<SnackBarAction> action, bool closeIcon,
@@ -69,6 +77,7 @@ class SnackBarModel : public QObject {
     std::optional<SnackBarAction> action_;
     bool showCloseIcon_ = false;
     int serial_ = 0;
+    qreal coverHeight_ = 0;
 };
 
 }  // namespace vf

@@ -13,6 +13,7 @@ FormDialog {
     property int initialSeconds: 5
 
     title: Tr.catalog.text("interval")
+    titleLines: 1
 
     IntervalChoice {
         id: choice

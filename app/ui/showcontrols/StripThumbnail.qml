@@ -68,6 +68,10 @@ Item {
                         if ("thumbnailContext" in item)
                             item.thumbnailContext = frame.thumbnailContext;
                         item.position = Qt.binding(() => frame.position);
+                        // The picture rounds its own corners: the clipping
+                        // frame around it cuts square.
+                        if ("radius" in item)
+                            item.radius = Qt.binding(() => inner.radius - frame.t);
                     }
                 }
             }

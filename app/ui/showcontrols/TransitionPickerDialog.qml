@@ -27,6 +27,7 @@ FormDialog {
             objectName: "transitionRow" + row.index
             Layout.fillWidth: true
             text: TransitionTypes.label(Tr.catalog, row.modelData)
+            font: Theme.bodyLarge
             checked: row.modelData === dialog.current
             ButtonGroup.group: group
             onClicked: dialog.finish(row.modelData)

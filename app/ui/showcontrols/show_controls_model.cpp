@@ -100,22 +100,7 @@ QString TransitionTypes::label(CatalogView* catalog, const QString& name) const 
 
 QString transitionTypeLabelKey(const QString& name) {
     const std::optional<SlideshowTransitionType> type = slideshowTransitionTypeFromName(name);
-    if (!type) {
-        return QString();
-    }
-    switch (*type) {
-        case SlideshowTransitionType::slide:
-            return QStringLiteral("transitionSlide");
-        case SlideshowTransitionType::fade:
-            return QStringLiteral("transitionFade");
-        case SlideshowTransitionType::zoom:
-            return QStringLiteral("transitionZoom");
-        case SlideshowTransitionType::wipe:
-            return QStringLiteral("transitionWipe");
-        case SlideshowTransitionType::none:
-            return QStringLiteral("transitionNone");
-    }
-    return QString();
+    return type ? slideshowTransitionLabelKey(*type) : QString();
 }
 
 }  // namespace vf

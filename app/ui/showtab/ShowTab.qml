@@ -179,7 +179,8 @@ Item {
                     bottomPadding: 5
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    lineHeight: 1.6
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Theme.bodySmall.pixelSize * 1.6
                     text: Tr.catalog.text("filteredDevicesHint")
                     color: Theme.onSurfaceVariant
                     font: Theme.bodySmall

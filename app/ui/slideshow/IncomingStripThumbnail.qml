@@ -17,10 +17,9 @@ Rectangle {
         opaqueId: thumb.screenModel.keyAtPosition(thumb.position, thumb.screenModel.contentRevision)
     }
 
-    Image {
+    RoundedImage {
         anchors.fill: parent
-        fillMode: Image.PreserveAspectCrop
-        cache: false
+        radius: thumb.radius
         source: picture.source
         visible: picture.source.length > 0
     }

@@ -148,31 +148,22 @@ void IncomingSlideModel::displayShown() {
     }
 }
 
-LocalSlideModel::LocalSlideModel(QObject* parent) : QObject(parent) {
-    connect(this, &LocalSlideModel::inputsChanged, this, [this] {
-        if (services_) {
-            [[maybe_unused]] auto loading = load();
-        }
-    });
-}
+LocalSlideModel::LocalSlideModel(QObject* parent) : SlideElement(parent) {}
 
-LocalSlideModel::~LocalSlideModel() {
-    if (view_) {
-        view_->unmount();
-    }
-}
+LocalSlideModel::~LocalSlideModel() = default;
 
 void LocalSlideModel::componentComplete() {
-    services_ = SlideshowServices::of(this);
-    if (!services_) {
+    SlideshowServices* services = SlideshowServices::of(this);
+    if (!services) {
         return;
     }
-    view_ = std::make_shared<QmlSlideView>(this, services_);
+    view_ = std::make_shared<QmlSlideView>(this, services);
     const QPointer<SlideshowScreenModel> screen(screen_);
     preloader_ = std::make_unique<LocalSlidePreloaderState>(
         view_, [screen]() -> std::optional<GalleryDisplayState> {
             return screen ? screen->followedState() : std::nullopt;
         });
+    loadOnInputChanges();
     [[maybe_unused]] auto loading = load();
 }
 
@@ -180,8 +171,6 @@ QCoro::Task<> LocalSlideModel::load() {
     if (!screen_ || item_ < 0 || item_ >= screen_->localItems().size()) {
         co_return;
     }
-    const QPointer<LocalSlideModel> self(this);
-    const quint64 generation = ++generation_;
     GalleryPreview preview;
     preview.item = screen_->localItems().at(item_);
     preview.edge = displayEdge_;
@@ -193,19 +182,13 @@ QCoro::Task<> LocalSlideModel::load() {
     config.decodeEdge = displayEdge_;
     preloader_->configure(config);
     const QString key = QmlSlideView::previewKey(preview);
-    const std::shared_ptr<QmlSlideView> view = view_;
-    bool failed = false;
-    try {
-        co_await view->precachePreview(preview, QSize(displayEdge_, displayEdge_));
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    if (!self || generation != generation_) {
+    const Precached got = co_await precacheNewest(preview, QSize(displayEdge_, displayEdge_));
+    if (got == Precached::stale) {
         co_return;
     }
     // The old picture stays until the new one is there.
-    failed_ = failed;
-    if (!failed) {
+    failed_ = got == Precached::failed;
+    if (!failed_) {
         source_ = SlidePictureStore::sourceOf(key);
     }
     emit changed();

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include "app/ui/slideshow/slide_element.h"
 #include "app/ui/slideshow/slideshow_screen_model.h"
 
 namespace vf {
@@ -82,9 +83,8 @@ class IncomingSlideModel : public QObject, public QQmlParserStatus {
 // picture at the display edge (quality 85), kept while the next one loads,
 // an error mark when it cannot be had, and the neighbours decoded once it
 // is drawn.
-class LocalSlideModel : public QObject, public QQmlParserStatus {
+class LocalSlideModel : public SlideElement {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(vf::SlideshowScreenModel* screen MEMBER screen_ NOTIFY inputsChanged)
     Q_PROPERTY(int item MEMBER item_ NOTIFY inputsChanged)
@@ -98,7 +98,6 @@ class LocalSlideModel : public QObject, public QQmlParserStatus {
     explicit LocalSlideModel(QObject* parent = nullptr);
     ~LocalSlideModel() override;
 
-    void classBegin() override {}
     void componentComplete() override;
 
     QString source() const { return source_; }
@@ -109,22 +108,18 @@ class LocalSlideModel : public QObject, public QQmlParserStatus {
     Q_INVOKABLE void pictureShown();
 
   signals:
-    void inputsChanged();
     void changed();
 
   private:
-    QCoro::Task<> load();
+    QCoro::Task<> load() override;
 
     SlideshowScreenModel* screen_ = nullptr;
     int item_ = 0;
     int position_ = 0;
     int displayEdge_ = 1920;
-    SlideshowServices* services_ = nullptr;
-    std::shared_ptr<QmlSlideView> view_;
     std::unique_ptr<LocalSlidePreloaderState> preloader_;
     QString source_;
     bool failed_ = false;
-    quint64 generation_ = 0;
 };
 
 // The thumbnail of an incoming show's item for the strip, fetched from the

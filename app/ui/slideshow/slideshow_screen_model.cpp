@@ -9,6 +9,7 @@
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
+#include "app/ui/showcontrols/show_pickers.h"
 #include "app/ui/slideshow/show_window.h"
 #include "app/ui/slideshow/slideshow_input_filter.h"
 #include "app/ui/slideshow/slideshow_services.h"
@@ -107,35 +108,14 @@ void SlideshowScreenModel::start() {
         co_return co_await self->services_->parts().confirm(t.text("endShowQuestion"),
                                                             t.text("activeSlideshowWillClose"));
     };
-    c.pickInterval = [self](int initial) -> QCoro::Task<std::optional<int>> {
-        if (!self || !self->services_->parts().openDialog) {
-            co_return std::nullopt;
-        }
-        QVariantMap properties;
-        properties.insert(QStringLiteral("initialSeconds"), initial);
-        const std::optional<QVariant> result = co_await self->services_->parts().openDialog(
-            QStringLiteral("showcontrols/IntervalDialog.qml"), properties);
-        if (!result || !result->canConvert<int>() || !result->isValid()) {
-            co_return std::nullopt;
-        }
-        co_return result->toInt();
+    c.pickInterval = [self](int initial) {
+        return pickIntervalSeconds(self ? self->services_->parts().openDialog : DialogOpener(),
+                                   initial);
     };
     c.pickTransition = [self](QString current) -> QCoro::Task<std::optional<QString>> {
-        if (!self || !self->services_->parts().openDialog) {
-            co_return std::nullopt;
-        }
-        QVariantMap properties;
-        properties.insert(QStringLiteral("current"), current);
-        const std::optional<QVariant> result = co_await self->services_->parts().openDialog(
-            QStringLiteral("showcontrols/TransitionPickerDialog.qml"), properties);
-        if (!result || !result->isValid()) {
-            co_return std::nullopt;
-        }
-        const QString name = result->toString();
-        if (!slideshowTransitionTypeFromName(name)) {
-            co_return std::nullopt;
-        }
-        co_return name;
+        const std::optional<SlideshowTransitionType> type = co_await pickTransitionType(
+            self ? self->services_->parts().openDialog : DialogOpener(), std::move(current));
+        co_return type ? std::optional<QString>(slideshowTransitionTypeName(*type)) : std::nullopt;
     };
     const bool incoming = incoming_;
     c.endShow = [self, incoming]() -> QCoro::Task<> {

@@ -96,6 +96,7 @@ class Theme : public QObject {
     Q_PROPERTY(QFont bodySmall READ bodySmall CONSTANT)
     Q_PROPERTY(QFont labelLarge READ labelLarge CONSTANT)
     Q_PROPERTY(qreal descriptionLineHeight READ descriptionLineHeight CONSTANT)
+    Q_PROPERTY(qreal descriptionLinePixels READ descriptionLinePixels CONSTANT)
     Q_PROPERTY(qreal buttonPadding READ buttonPadding CONSTANT)
     Q_PROPERTY(qreal systemPadding READ systemPadding CONSTANT)
   public:
@@ -184,6 +185,12 @@ class Theme : public QObject {
     QFont labelLarge() const { return typeScaleFont(14, 500); }
     // Descriptive texts: bodyLarge in onSurfaceVariant with this line height.
     qreal descriptionLineHeight() const { return 1.45; }
+    // That line height in pixels, for Text's fixed line height: Qt's
+    // proportional one multiplies the font's own line spacing instead of
+    // its size.
+    qreal descriptionLinePixels() const {
+        return bodyLarge().pixelSize() * descriptionLineHeight();
+    }
     // Raised and text buttons, on every side (desktop).
     qreal buttonPadding() const { return 16; }
     // No system bars, cut-outs or on-screen keyboard on the desktop.

@@ -6,7 +6,9 @@ import Vistafold
 // `GalleryThumbnail { itemKey: <galleryItemKey>; thumbnailSize: <logical
 // px of the longer side> }` filling its own box (cover unless told). A
 // cached thumbnail is drawn in the first frame at full opacity; one still
-// loading shows a plain box, one that cannot be had the placeholder.
+// loading shows a plain box, one that cannot be had the placeholder. With
+// a radius the photo is drawn with its corners rounded (each can be left
+// square), which a clipping frame cannot do.
 Item {
     id: thumbnail
     property string itemKey
@@ -18,8 +20,16 @@ Item {
     property color background: Theme.elevatedSurface
     // The hero tag this photo carries ("show-selection:" + key in the panel).
     property string heroTag
-    readonly property bool loaded: picture.status === Image.Ready
-    readonly property bool failed: source.failed || picture.status === Image.Error
+    property real radius: 0
+    property bool topLeft: true
+    property bool topRight: true
+    property bool bottomLeft: true
+    property bool bottomRight: true
+    readonly property bool rounded: thumbnail.radius > 0
+    // The box and the placeholder are rounded only when all corners are.
+    readonly property real boxRadius: thumbnail.topLeft && thumbnail.topRight && thumbnail.bottomLeft && thumbnail.bottomRight ? thumbnail.radius : 0
+    readonly property bool loaded: thumbnail.rounded ? roundedPicture.status === RoundedImage.Ready : picture.status === Image.Ready
+    readonly property bool failed: source.failed || (thumbnail.rounded ? roundedPicture.status === RoundedImage.Error : picture.status === Image.Error)
 
     ThumbnailSource {
         id: source
@@ -30,12 +40,14 @@ Item {
     Rectangle {
         id: box
         anchors.fill: parent
+        radius: thumbnail.boxRadius
         visible: !thumbnail.loaded && !(thumbnail.failed && thumbnail.placeholderOnError)
         color: thumbnail.background
     }
 
     ThumbnailPlaceholder {
         anchors.fill: parent
+        radius: thumbnail.boxRadius
         visible: thumbnail.failed && thumbnail.placeholderOnError
     }
 
@@ -43,8 +55,8 @@ Item {
         id: frame
         visible: thumbnail.loaded
         opacity: !thumbnail.fadeIn || source.immediate ? 1 : (thumbnail.loaded ? 1 : 0)
-        width: picture.paintedWidth
-        height: picture.paintedHeight
+        width: thumbnail.rounded ? roundedPicture.paintedWidth : picture.paintedWidth
+        height: thumbnail.rounded ? roundedPicture.paintedHeight : picture.paintedHeight
         anchors.centerIn: parent
         Behavior on opacity {
             enabled: thumbnail.fadeIn && !source.immediate
@@ -60,6 +72,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             visible: thumbnail.shadow
+            radius: thumbnail.boxRadius
             color: Theme.elevatedSurface
         }
     }
@@ -68,12 +81,26 @@ Item {
         id: picture
         anchors.fill: parent
         opacity: frame.opacity
-        visible: thumbnail.loaded
-        source: source.source
+        visible: thumbnail.loaded && !thumbnail.rounded
+        source: thumbnail.rounded ? "" : source.source
         asynchronous: false
         cache: true
         smooth: true
         fillMode: thumbnail.fit
         clip: thumbnail.fit === Image.PreserveAspectCrop
+    }
+
+    RoundedImage {
+        id: roundedPicture
+        anchors.fill: parent
+        opacity: frame.opacity
+        visible: thumbnail.loaded && thumbnail.rounded
+        source: thumbnail.rounded ? source.source : ""
+        cover: thumbnail.fit === Image.PreserveAspectCrop
+        radius: thumbnail.radius
+        topLeft: thumbnail.topLeft
+        topRight: thumbnail.topRight
+        bottomLeft: thumbnail.bottomLeft
+        bottomRight: thumbnail.bottomRight
     }
 }

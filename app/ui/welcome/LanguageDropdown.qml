@@ -34,6 +34,11 @@ ToolButton {
             name: "arrow_drop_down"
             color: Theme.onSurfaceVariant
         }
+        // The rest of the width: the badge, the name and the arrow stay
+        // together at the start, 8 apart.
+        Item {
+            Layout.fillWidth: true
+        }
     }
 
     Menu {
@@ -42,6 +47,21 @@ ToolButton {
         y: dropdown.height
         width: Math.max(dropdown.width, 300)
         height: Math.min(implicitHeight, 480)
+        // The list scrolls inside the menu with its scroll bar shown.
+        contentItem: ListView {
+            objectName: "languageMenuList"
+            implicitHeight: contentHeight
+            model: menu.contentModel
+            interactive: contentHeight > height
+            clip: true
+            currentIndex: menu.currentIndex
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "languageMenuScrollBar"
+                // Shown while part of the list is out of view.
+                policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+        }
         background: Rectangle {
             implicitWidth: 300
             radius: 8
@@ -50,10 +70,16 @@ ToolButton {
             border.color: Theme.outlineVariant
         }
 
+        // Made when the menu opens: the names in their own scripts need
+        // the fonts of those scripts, which the start does not.
         Repeater {
-            model: Tr.localeDisplayNames
+            model: menu.visible ? Tr.localeDisplayNames : []
             delegate: MenuItem {
                 id: entry
+                background: StateLayerBackground {
+                    control: entry
+                    highlighted: entry.highlighted
+                }
                 required property int index
                 required property string modelData
                 highlighted: entry.index === Welcome.selectedLocale

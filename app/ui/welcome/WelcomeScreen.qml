@@ -12,6 +12,8 @@ Item {
     readonly property var insets: Metrics.contentInsets(screen.width)
     readonly property real slideWidth: screen.insets.contentWidth * 0.88
     readonly property real sideMargin: Math.max(0, (screen.width - screen.slideWidth) / 2)
+    // The page the dots show: the one a page animation is going to, at once.
+    readonly property int shownPage: pageAnimation.running ? pageAnimation.page : pager.currentPage
     readonly property real slideHeight: Math.max(pager.slideHeight(title0.height, body0.height), pager.slideHeight(title1.height, body1.height), pager.slideHeight(title2.height, body2.height))
 
     signal routeCompleted
@@ -98,7 +100,8 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             font: Theme.bodyLarge
-            lineHeight: Theme.descriptionLineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Theme.descriptionLinePixels
             text: Tr.catalog.text("welcomeChooseBody")
         }
         Text {
@@ -114,7 +117,8 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             font: Theme.bodyLarge
-            lineHeight: Theme.descriptionLineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Theme.descriptionLinePixels
             text: Tr.catalog.text("welcomeNoUploadsBody")
         }
         Text {
@@ -130,7 +134,8 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             font: Theme.bodyLarge
-            lineHeight: Theme.descriptionLineHeight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Theme.descriptionLinePixels
             text: Tr.catalog.text("welcomeReuseBody")
         }
     }
@@ -204,7 +209,8 @@ Item {
                 text: Tr.catalog.text("welcomeBuildBody")
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyLarge
-                lineHeight: Theme.descriptionLineHeight
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Theme.descriptionLinePixels
             }
 
             Item {
@@ -277,15 +283,15 @@ Item {
                 spacing: 8
                 WelcomeDot {
                     anchors.verticalCenter: parent.verticalCenter
-                    current: pager.currentPage === 0
+                    current: screen.shownPage === 0
                 }
                 WelcomeDot {
                     anchors.verticalCenter: parent.verticalCenter
-                    current: pager.currentPage === 1
+                    current: screen.shownPage === 1
                 }
                 WelcomeDot {
                     anchors.verticalCenter: parent.verticalCenter
-                    current: pager.currentPage === 2
+                    current: screen.shownPage === 2
                 }
             }
         }
@@ -307,6 +313,8 @@ Item {
         objectName: "welcomeAction"
         backgroundColor: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, (Theme.dark ? 234 : 243) / 255)
         enabled: !pager.completing
+        // While completing the spinner stands alone in the button.
+        labelVisible: !pager.completing
         text: pager.lastPage ? Tr.catalog.text("getStarted") : Tr.catalog.text("next")
         onActivated: {
             if (pager.lastPage)

@@ -68,7 +68,8 @@ Item {
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyLarge
-                lineHeight: Theme.descriptionLineHeight
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Theme.descriptionLinePixels
             }
         }
     }

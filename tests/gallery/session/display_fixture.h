@@ -235,8 +235,8 @@ struct DisplayRig {
     // Accepts the body directly (no route), as from 127.0.0.1.
     GallerySessionAcceptDto accept(const GallerySessionCreateDto& body,
                                    const FavoriteDevice& paired = pairedSource()) {
-        return runTask(shows->acceptIncomingSession(paired, createBodyToJson(body),
-                                                    QStringLiteral("127.0.0.1")));
+        return runTask(shows->acceptIncomingSession(
+            paired, readCreateSessionRequest(createBodyToJson(body)), QStringLiteral("127.0.0.1")));
     }
 
     // Lets posted work (zero-delay timers, queued resumptions) run.

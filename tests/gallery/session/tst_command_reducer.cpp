@@ -115,7 +115,7 @@ void TestCommandReducer::navigation() {
         f.notifier.publish({.local = test::localShow(itemCount, start)});
     }
     QSignalSpy changed(&f.notifier, &GallerySessionNotifier::changed);
-    f.notifier.reduceGalleryCommand(Json::parse(command.toStdString()));
+    f.notifier.reduceGalleryCommand(galleryCommandFromJson(Json::parse(command.toStdString())));
     QCOMPARE(changed.count(), 1);
     GalleryDisplayState expected = start;
     expected.currentIndex = to;

@@ -5,8 +5,8 @@
 using namespace vf;
 
 namespace {
-Json parse(const QString& text) {
-    return Json::parse(text.toStdString());
+GalleryCommand parse(const QString& text) {
+    return galleryCommandFromJson(Json::parse(text.toStdString()));
 }
 }  // namespace
 

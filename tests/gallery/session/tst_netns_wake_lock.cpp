@@ -117,7 +117,8 @@ void TestNetnsWakeLock::silentScreenSaverDoesNotHoldTheCreate() {
     // The show's clock is faked: only the bus's own limit can end the wait.
     const GallerySessionAcceptDto reply =
         test::runTask(display.shows->acceptIncomingSession(
-                          test::pairedSource(), createBodyToJson(test::createBody(10, 10)),
+                          test::pairedSource(),
+                          readCreateSessionRequest(createBodyToJson(test::createBody(10, 10))),
                           QStringLiteral("127.0.0.1")),
                       10000);
     QCOMPARE(reply.sessionId, test::kSessionId);

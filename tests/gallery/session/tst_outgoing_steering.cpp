@@ -31,7 +31,7 @@ struct CommandingDisplay {
     }
 };
 
-Json command(const char* action, const Json& value = nullptr) {
+GalleryCommand command(const char* action, const Json& value = nullptr) {
     return galleryCommand(QString::fromLatin1(action), value);
 }
 
@@ -390,7 +390,8 @@ void TestOutgoingSteering::optimisticState() {
     int changes = 0;
     QObject::connect(&rig.sessions(), &GallerySessionNotifier::changed, [&] { ++changes; });
 
-    rig.outgoing->applyOptimisticRemoteState(id, *parseJson(commandText.toUtf8()));
+    rig.outgoing->applyOptimisticRemoteState(
+        id, galleryCommandFromJson(*parseJson(commandText.toUtf8())));
     const GalleryDisplayState after = rig.show()->state;
     QCOMPARE(changes, expected.isEmpty() ? 0 : 1);
     QString value;

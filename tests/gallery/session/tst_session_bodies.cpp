@@ -294,16 +294,16 @@ void TestSessionBodies::acceptReplyWriter() {
 }
 
 void TestSessionBodies::commandAndFullscreenBodies() {
-    QCOMPARE(QString::fromStdString(galleryCommand(QStringLiteral("next")).dump()),
+    QCOMPARE(dump(galleryCommandToJson(galleryCommand(QStringLiteral("next")))),
              QStringLiteral(R"({"action":"next","value":null})"));
-    QCOMPARE(QString::fromStdString(galleryCommand(QStringLiteral("jump"), 4, 9).dump()),
+    QCOMPARE(dump(galleryCommandToJson(galleryCommand(QStringLiteral("jump"), 4, 9))),
              QStringLiteral(R"({"action":"jump","value":4,"itemIndex":9})"));
-    QCOMPARE(QString::fromStdString(galleryCommand(QStringLiteral("transition"), "fade").dump()),
+    QCOMPARE(dump(galleryCommandToJson(galleryCommand(QStringLiteral("transition"), "fade"))),
              QStringLiteral(R"({"action":"transition","value":"fade"})"));
 
-    QCOMPARE(dump(commandFromFullscreenBody(fullscreenBodyToJson(true))),
+    QCOMPARE(dump(galleryCommandToJson(commandFromFullscreenBody(fullscreenBodyToJson(true)))),
              QStringLiteral(R"({"action":"fullscreen","value":true})"));
-    QCOMPARE(dump(commandFromFullscreenBody(Json::object())),
+    QCOMPARE(dump(galleryCommandToJson(commandFromFullscreenBody(Json::object()))),
              QStringLiteral(R"({"action":"fullscreen","value":null})"));
     QVERIFY_THROWS_EXCEPTION(WireTypeError, commandFromFullscreenBody(Json::array()));
 }

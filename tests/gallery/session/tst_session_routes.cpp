@@ -156,6 +156,16 @@ void TestSessionRoutes::create_data() {
         << "initial-presentation-invalid";
     QTest::newRow("initial items too many") << "items" << src << 400 << "initial-items-invalid"
                                             << "initial-items-invalid";
+    // Each check comes before the next one's fault is looked at.
+    QTest::newRow("no pairId before a blank alias")
+        << "noPairId,blankAlias" << src << 401 << "Unpaired devices"
+        << "";
+    QTest::newRow("allowStartShow off before the presentation")
+        << "noStart,presentation" << src << 403 << "start-show-not-allowed"
+        << "start-show-not-allowed";
+    QTest::newRow("presentation before the items")
+        << "presentation,items" << src << 400 << "initial-presentation-invalid"
+        << "initial-presentation-invalid";
 }
 
 // Refusals create nothing: no show, no pin, no START line.
@@ -165,26 +175,32 @@ void TestSessionRoutes::create() {
     QFETCH(int, status);
     QFETCH(QString, message);
     QFETCH(QString, code);
-    FavoriteDevice paired = test::pairedSource(change != QStringLiteral("noStart"));
-    if (change == QStringLiteral("unpairedRecord")) {
+    const QStringList changes = change.split(QLatin1Char(','));
+    FavoriteDevice paired = test::pairedSource(!changes.contains(QStringLiteral("noStart")));
+    if (changes.contains(QStringLiteral("unpairedRecord"))) {
         paired.pairId.reset();
     }
     Served served(paired);
     Json body = createBodyToJson(test::createBody(10, 10));
-    if (change == QStringLiteral("fingerprint")) {
-        body["sourceFingerprint"] = jsonOf(test::identities().stranger.certificateHash.toLower());
-    } else if (change == QStringLiteral("pairId")) {
-        body["pairId"] = "ffffffffffffffffffffffffffffffff";
-    } else if (change == QStringLiteral("blankAlias")) {
-        body["sourceAlias"] = "   ";
-    } else if (change == QStringLiteral("array")) {
-        body = Json::array();
-    } else if (change == QStringLiteral("huge")) {
-        body["pad"] = std::string(70000, 'x');
-    } else if (change == QStringLiteral("presentation")) {
-        body["initialPresentation"] = 5;
-    } else if (change == QStringLiteral("items")) {
-        body["itemCount"] = 5;
+    for (const QString& one : changes) {
+        if (one == QStringLiteral("fingerprint")) {
+            body["sourceFingerprint"] =
+                jsonOf(test::identities().stranger.certificateHash.toLower());
+        } else if (one == QStringLiteral("pairId")) {
+            body["pairId"] = "ffffffffffffffffffffffffffffffff";
+        } else if (one == QStringLiteral("noPairId")) {
+            body.erase("pairId");
+        } else if (one == QStringLiteral("blankAlias")) {
+            body["sourceAlias"] = "   ";
+        } else if (one == QStringLiteral("array")) {
+            body = Json::array();
+        } else if (one == QStringLiteral("huge")) {
+            body["pad"] = std::string(70000, 'x');
+        } else if (one == QStringLiteral("presentation")) {
+            body["initialPresentation"] = 5;
+        } else if (one == QStringLiteral("items")) {
+            body["itemCount"] = 5;
+        }
     }
     std::unique_ptr<PeerHttpClient> client;
     if (certificate == QStringLiteral("stranger")) {
@@ -259,8 +275,9 @@ void TestSessionRoutes::tokens() {
     const std::optional<QByteArray> header =
         authorization == "-" ? std::nullopt : std::optional(authorization);
     const QString base = kBase + QLatin1Char('/') + sessionId;
-    const Reply command = served.send("POST", base + QStringLiteral("/command"),
-                                      jsonBytes(galleryCommand(QStringLiteral("next"))), header);
+    const Reply command = served.send(
+        "POST", base + QStringLiteral("/command"),
+        jsonBytes(galleryCommandToJson(galleryCommand(QStringLiteral("next")))), header);
     const Reply state = served.send("GET", base + QStringLiteral("/state"), std::nullopt, header);
     QCOMPARE(command.status, status);
     QCOMPARE(state.status, status);
@@ -333,8 +350,9 @@ void TestSessionRoutes::stateFollowsPermission() {
     const auto pushes = served.source->requestsTo(QStringLiteral("/receiver-state"));
     QCOMPARE(pushes.size(), 1);
     QCOMPARE(test::dump(pushes.first().body->at("canSourceControl")), test::dump(Json(false)));
-    const Reply command = served.withToken("POST", QStringLiteral("/command"),
-                                           galleryCommand(QStringLiteral("next")));
+    const Reply command =
+        served.withToken("POST", QStringLiteral("/command"),
+                         galleryCommandToJson(galleryCommand(QStringLiteral("next"))));
     QCOMPARE(command.status, 403);
     QCOMPARE(text(command.json, "code"), QStringLiteral("control-show-not-allowed"));
 }

@@ -480,9 +480,6 @@ void TestNearbyProbing::slowReplyEndsAtTheExchangeDeadline() {
 // while it does, an honest peer's greeting goes through at once, and the
 // slow host's other probes follow as its own ones end at their deadline.
 void TestNearbyProbing::slowHostDoesNotHoldBackAnother() {
-    QSKIP(
-        "The dripping server's replies now end at the client's reply bounds before the "
-        "honest device is asked; the test needs a slower drip");
     auto clock = std::make_shared<test::FakeClock>();
     Rig rig(self_, clock);
     const QString slowHost = QStringLiteral("127.0.0.2");

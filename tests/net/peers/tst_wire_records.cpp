@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "app/net/peers/wire_records.h"
+#include "tests/support/json_texts.h"
 
 using namespace vf;
 
@@ -20,6 +21,19 @@ QString describe(const RegisterDto& d) {
            QLatin1Char('|') + (d.deviceType ? deviceTypeName(*d.deviceType) : QStringLiteral("-")) +
            QLatin1Char('|') + d.fingerprint + QLatin1Char('|') +
            (d.port ? QString::number(*d.port) : QStringLiteral("-")) + QLatin1Char('|') + d.version;
+}
+
+// A complete description of a Linux device.
+RegisterDto linuxDescription(const QString& alias, const QString& model,
+                             const QString& fingerprint) {
+    RegisterDto d;
+    d.alias = alias;
+    d.deviceModel = model;
+    d.deviceType = DeviceType::Linux;
+    d.fingerprint = fingerprint;
+    d.port = 41287;
+    d.version = kProtocolVersion;
+    return d;
 }
 
 }  // namespace
@@ -264,13 +278,8 @@ void TestWireRecords::favoriteDeviceDefaultsAndBooleans() {
 }
 
 void TestWireRecords::recordsRoundTripInFieldOrder() {
-    RegisterDto d;
-    d.alias = QStringLiteral("Den");
-    d.deviceModel = QStringLiteral("Linux");
-    d.deviceType = DeviceType::Linux;
-    d.fingerprint = QStringLiteral("ab");
-    d.port = 41287;
-    d.version = kProtocolVersion;
+    const RegisterDto d =
+        linuxDescription(QStringLiteral("Den"), QStringLiteral("Linux"), QStringLiteral("ab"));
     QCOMPARE(
         QString::fromUtf8(jsonBytes(d.toJson())),
         QStringLiteral(
@@ -361,14 +370,7 @@ void TestWireRecords::parseRefusesDeepNesting() {
 
 namespace {
 
-// An object of n distinct keys.
-QByteArray objectOfKeys(int n) {
-    QByteArray text = "{";
-    for (int i = 0; i < n; ++i) {
-        text += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
-    }
-    return text + "}";
-}
+using test::objectOfKeys;
 
 QByteArray textOf(qsizetype bytes) {
     return R"({"alias":")" + QByteArray(bytes, 'a') + R"("})";
@@ -422,13 +424,9 @@ void TestWireRecords::parsedObjectsHoldEveryKey() {
     QCOMPARE(jsonText(jsonValueOf(*json, "m")), QStringLiteral("second"));
     QVERIFY(json->contains("n"));
 
-    RegisterDto dto;
-    dto.alias = QStringLiteral("Kitchen");
-    dto.deviceModel = QStringLiteral("Desk");
-    dto.deviceType = DeviceType::Linux;
-    dto.fingerprint = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
-    dto.port = 41287;
-    dto.version = kProtocolVersion;
+    const RegisterDto dto =
+        linuxDescription(QStringLiteral("Kitchen"), QStringLiteral("Desk"),
+                         QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
     const std::optional<Json> read = parseJson(jsonBytes(dto.toJson()));
     QVERIFY(read);
     QCOMPARE(RegisterDto::fromJson(*read), dto);

@@ -64,11 +64,21 @@ Item {
             }
         }
     }
+    Menu {
+        id: menu
+        objectName: "menu"
+        MenuItem {
+            text: "Rename"
+        }
+    }
     Component {
         id: page
         Rectangle {
             color: "black"
         }
+    }
+    function openMenu() {
+        menu.popup(200, 200);
     }
     function pushPage(immediate) {
         stack.push(page, {}, immediate ? StackView.Immediate : StackView.PushTransition);
@@ -135,6 +145,8 @@ void TestToolTipGuard::tooltipLeavesWithItsControl_data() {
     QTest::newRow("its bar hides") << QStringLiteral("hide");
     QTest::newRow("another page, with a transition") << QStringLiteral("page");
     QTest::newRow("another page at once") << QStringLiteral("page at once");
+    QTest::newRow("its control is pressed") << QStringLiteral("press");
+    QTest::newRow("a menu opens") << QStringLiteral("menu");
 }
 
 void TestToolTipGuard::tooltipLeavesWithItsControl() {
@@ -148,6 +160,11 @@ void TestToolTipGuard::tooltipLeavesWithItsControl() {
         bar->setOpacity(0.9);
     } else if (change == QStringLiteral("hide")) {
         bar->setVisible(false);
+    } else if (change == QStringLiteral("press")) {
+        QTest::mousePress(window_.get(), Qt::LeftButton, {},
+                          named("button")->mapToScene(QPointF(24, 24)).toPoint());
+    } else if (change == QStringLiteral("menu")) {
+        QMetaObject::invokeMethod(root_.get(), "openMenu");
     } else {
         QMetaObject::invokeMethod(root_.get(), "pushPage",
                                   Q_ARG(QVariant, change == QStringLiteral("page at once")));

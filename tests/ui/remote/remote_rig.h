@@ -10,6 +10,7 @@
 #include "app/core/base/async_completion.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_records.h"
+#include "app/gallery/session/session_wire.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scripted_screens.h"
@@ -68,13 +69,14 @@ struct RemoteRig {
         RemoteShowSeams seams;
         seams.sessions = sessions;
         seams.screens = screens;
-        seams.applyOptimisticRemoteState = [this](const QString& id, const Json& command) {
+        seams.applyOptimisticRemoteState = [this](const QString& id,
+                                                  const GalleryCommand& command) {
             calls << QStringLiteral("apply ") + id.left(4) + QLatin1Char(' ') +
-                         QString::fromStdString(command.dump());
+                         QString::fromStdString(galleryCommandToJson(command).dump());
         };
-        seams.queueRemoteCommand = [this](const QString& id, const Json& command) {
+        seams.queueRemoteCommand = [this](const QString& id, const GalleryCommand& command) {
             calls << QStringLiteral("queue ") + id.left(4) + QLatin1Char(' ') +
-                         QString::fromStdString(command.dump());
+                         QString::fromStdString(galleryCommandToJson(command).dump());
             auto done = AsyncCompletion::create();
             sends << done;
             if (!holdSends) {

@@ -164,6 +164,8 @@ void TestDialogs::confirmAnswers_data() {
     QTest::newRow("Cancel") << QStringLiteral("cancelButton") << std::optional<bool>(false);
     QTest::newRow("tap outside") << QStringLiteral("outside") << std::optional<bool>();
     QTest::newRow("Escape") << QStringLiteral("escape") << std::optional<bool>();
+    QTest::newRow("Return") << QStringLiteral("return") << std::optional<bool>(true);
+    QTest::newRow("Enter of the keypad") << QStringLiteral("enter") << std::optional<bool>(true);
 }
 
 void TestDialogs::confirmAnswers() {
@@ -177,6 +179,10 @@ void TestDialogs::confirmAnswers() {
         clickOutside();
     } else if (how == QStringLiteral("escape")) {
         QTest::keyClick(&fixture_->window, Qt::Key_Escape);
+    } else if (how == QStringLiteral("return")) {
+        QTest::keyClick(&fixture_->window, Qt::Key_Return);
+    } else if (how == QStringLiteral("enter")) {
+        QTest::keyClick(&fixture_->window, Qt::Key_Enter, Qt::KeypadModifier);
     } else {
         click(fixture_->item(how));
     }

@@ -1,0 +1,44 @@
+// The floor of bench_startup.sh: a bare Material window of the program's
+// default size, drawn by the renderer the program picks for this machine.
+// Prints "First frame shown" when its first frame is presented, then idles
+// until it is ended.
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <cstdio>
+
+#include "host/renderer_choice.h"
+
+int main(int argc, char** argv) {
+    vf::host::GlRendererProbe probe(argc, argv);
+    QApplication app(argc, argv);
+    vf::host::applyRendererChoice(probe);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls.Material
+        ApplicationWindow {
+            visible: true
+            width: 820
+            height: 680
+            title: "Bare"
+            Label {
+                anchors.centerIn: parent
+                text: "Bare window"
+            }
+        })");
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::printf("First frame shown\n");
+            std::fflush(stdout);
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    return QApplication::exec();
+}

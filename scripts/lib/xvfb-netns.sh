@@ -1,0 +1,79 @@
+# Sourced by the scripts that show the program on an X server of their own.
+#
+# A network namespace holding only its loopback, Xvfb inside it and openbox
+# managing its windows as a desktop's window manager would. X11's abstract
+# socket belongs to the network namespace, so only the clients started in it
+# reach this server, and the program's discovery cannot leave it.
+#
+#   source scripts/lib/xvfb-netns.sh
+#   xns_start vfthing-$$ 1024x720 "$work"   # namespace, Xvfb, openbox
+#   in_ns some-client ...                   # a client on that display
+#   trap xns_stop EXIT                      # or call it from a cleanup
+#
+# After xns_start: xns_name is the namespace, xns_display the display
+# (":N"), xns_work the folder for the server's logs, xns_env the client
+# environment (an `env` command line) and xns_pids the processes xns_stop
+# ends (add the script's own background clients there). A client whose PID
+# is wanted starts as `ip netns exec "$xns_name" "${xns_env[@]}" CMD &`:
+# `ip netns exec` and `env` exec it, so `$!` is its PID (in_ns, a shell
+# function, runs in a subshell of its own when put in the background).
+
+xns_pids=()
+
+# xns_start NAME WxH WORK [no-wm]: the namespace, Xvfb (which picks a free
+# display itself and writes its number) and, unless told no-wm, openbox.
+xns_start() {
+    ip netns add "$1"
+    ip -n "$1" link set lo up
+    xns_in_namespace "$@"
+}
+
+# xns_in_namespace NAME WxH WORK [no-wm]: the same in a namespace the
+# caller made (and deletes) itself.
+xns_in_namespace() {
+    xns_name=$1
+    xns_work=$3
+    ip netns exec "$xns_name" Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp \
+        3>"$xns_work/display" >"$xns_work/xvfb.log" 2>&1 &
+    xns_pids+=($!)
+    local _
+    for _ in $(seq 100); do
+        [[ -s $xns_work/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $xns_work/display ]] || { echo "Xvfb did not start (see $xns_work/xvfb.log)" >&2; return 1; }
+    xns_display=":$(tr -d '[:space:]' <"$xns_work/display")"
+    xns_env=(env DISPLAY="$xns_display" QT_QPA_PLATFORM=xcb
+        QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$xns_work/no-bus"
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$xns_work/no-bus" XDG_RUNTIME_DIR="$xns_work")
+    if [[ ${4:-} != no-wm ]]; then
+        command -v openbox >/dev/null || { echo "missing openbox" >&2; return 1; }
+        ip netns exec "$xns_name" "${xns_env[@]}" openbox >"$xns_work/openbox.log" 2>&1 &
+        xns_pids+=($!)
+        # The manager owns the screen before the first window maps.
+        for _ in $(seq 50); do
+            in_ns xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.1
+        done
+    fi
+}
+
+# in_ns COMMAND...: runs a client in the namespace on the display, with the
+# software renderer (unless QT_QUICK_BACKEND says otherwise) and no D-Bus of
+# the machine's own.
+in_ns() {
+    ip netns exec "$xns_name" "${xns_env[@]}" "$@"
+}
+
+# Ends the processes in xns_pids and deletes the namespace.
+xns_stop() {
+    local pid
+    for pid in "${xns_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    xns_pids=()
+    [[ -n ${xns_name:-} ]] && ip netns delete "$xns_name" 2>/dev/null
+    return 0
+}

@@ -1,0 +1,133 @@
+// How Qt Quick draws is decided from what the platform reports: the
+// environment, the platform plugin's name and the OpenGL renderer's name.
+
+#include <QTest>
+
+#include "host/renderer_choice.h"
+
+using namespace vf::host;
+
+Q_DECLARE_METATYPE(RendererChoice)
+
+namespace {
+
+QProcessEnvironment environmentWith(const QStringList& assignments) {
+    QProcessEnvironment environment;
+    for (const QString& assignment : assignments) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        environment.insert(assignment.left(equals), assignment.mid(equals + 1));
+    }
+    return environment;
+}
+
+const RendererChoice kQtDefault{false, false};
+const RendererChoice kSoftwareThreaded{true, true};
+const RendererChoice kSoftwareUserLoop{true, false};
+
+const QString kLlvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+const QString kIntel = QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
+
+}  // namespace
+
+class TestRendererChoice : public QObject {
+    Q_OBJECT
+  private slots:
+    void choice_data();
+    void choice();
+    void glRendererIsAskedOnlyWhenItDecides_data();
+    void glRendererIsAskedOnlyWhenItDecides();
+};
+
+void TestRendererChoice::choice_data() {
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("glRenderer");
+    QTest::addColumn<RendererChoice>("expected");
+
+    QTest::newRow("a GPU keeps Qt's defaults")
+        << QStringList() << QStringLiteral("xcb") << kIntel << kQtDefault;
+    QTest::newRow("a GPU under Wayland")
+        << QStringList() << QStringLiteral("wayland")
+        << QStringLiteral("AMD Radeon RX 6600 (radeonsi)") << kQtDefault;
+    QTest::newRow("llvmpipe") << QStringList() << QStringLiteral("xcb") << kLlvmpipe
+                              << kSoftwareThreaded;
+    QTest::newRow("softpipe") << QStringList() << QStringLiteral("wayland")
+                              << QStringLiteral("softpipe") << kSoftwareThreaded;
+    QTest::newRow("the classic software rasterizer")
+        << QStringList() << QStringLiteral("xcb") << QStringLiteral("Software Rasterizer")
+        << kSoftwareThreaded;
+    QTest::newRow("the renderer's case does not matter")
+        << QStringList() << QStringLiteral("xcb") << QStringLiteral("LLVMPIPE")
+        << kSoftwareThreaded;
+    QTest::newRow("no OpenGL context could be made")
+        << QStringList() << QStringLiteral("xcb") << QString() << kSoftwareThreaded;
+    QTest::newRow("offscreen") << QStringList() << QStringLiteral("offscreen") << QString()
+                               << kSoftwareThreaded;
+    QTest::newRow("minimal") << QStringList() << QStringLiteral("minimal") << QString()
+                             << kSoftwareThreaded;
+    QTest::newRow("vnc") << QStringList() << QStringLiteral("vnc") << QString()
+                         << kSoftwareThreaded;
+    QTest::newRow("the user's backend wins over no GPU")
+        << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << QStringLiteral("xcb") << kLlvmpipe
+        << kQtDefault;
+    QTest::newRow("the user's graphics API wins over offscreen")
+        << QStringList{QStringLiteral("QSG_RHI_BACKEND=opengl")} << QStringLiteral("offscreen")
+        << QString() << kQtDefault;
+    QTest::newRow("the legacy backend variable counts too")
+        << QStringList{QStringLiteral("QMLSCENE_DEVICE=rhi")} << QStringLiteral("xcb") << kLlvmpipe
+        << kQtDefault;
+    QTest::newRow("the user's render loop wins over ours")
+        << QStringList{QStringLiteral("QSG_RENDER_LOOP=basic")} << QStringLiteral("xcb")
+        << kLlvmpipe << kSoftwareUserLoop;
+    QTest::newRow("the user's render loop on a GPU")
+        << QStringList{QStringLiteral("QSG_RENDER_LOOP=basic")} << QStringLiteral("xcb") << kIntel
+        << kQtDefault;
+    QTest::newRow("the user's software backend on a GPU draws threaded")
+        << QStringList{QStringLiteral("QT_QUICK_BACKEND=software")} << QStringLiteral("xcb")
+        << kIntel << RendererChoice{false, true};
+    QTest::newRow("the user's software backend and render loop")
+        << QStringList{QStringLiteral("QT_QUICK_BACKEND=software"),
+                       QStringLiteral("QSG_RENDER_LOOP=basic")}
+        << QStringLiteral("offscreen") << QString() << kQtDefault;
+    QTest::newRow("an empty variable is not a choice")
+        << QStringList{QStringLiteral("QT_QUICK_BACKEND="), QStringLiteral("QSG_RENDER_LOOP=")}
+        << QStringLiteral("xcb") << kLlvmpipe << kSoftwareThreaded;
+}
+
+void TestRendererChoice::choice() {
+    QFETCH(QStringList, environment);
+    QFETCH(QString, platform);
+    QFETCH(QString, glRenderer);
+    QFETCH(RendererChoice, expected);
+    const RendererChoice actual =
+        chooseRenderer(environmentWith(environment), platform, glRenderer);
+    QCOMPARE(actual.software, expected.software);
+    QCOMPARE(actual.threadedRenderLoop, expected.threadedRenderLoop);
+}
+
+void TestRendererChoice::glRendererIsAskedOnlyWhenItDecides_data() {
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("needed");
+
+    QTest::newRow("a display of its own") << QStringList() << QStringLiteral("xcb") << true;
+    QTest::newRow("wayland") << QStringList() << QStringLiteral("wayland") << true;
+    QTest::newRow("offscreen has no GPU") << QStringList() << QStringLiteral("offscreen") << false;
+    QTest::newRow("the user chose the backend")
+        << QStringList{QStringLiteral("QT_QUICK_BACKEND=software")} << QStringLiteral("xcb")
+        << false;
+    QTest::newRow("the user chose the graphics API")
+        << QStringList{QStringLiteral("QSG_RHI_BACKEND=vulkan")} << QStringLiteral("xcb") << false;
+    QTest::newRow("a render loop alone still needs the renderer")
+        << QStringList{QStringLiteral("QSG_RENDER_LOOP=threaded")} << QStringLiteral("xcb") << true;
+}
+
+void TestRendererChoice::glRendererIsAskedOnlyWhenItDecides() {
+    QFETCH(QStringList, environment);
+    QFETCH(QString, platform);
+    QFETCH(bool, needed);
+    QCOMPARE(needsGlRenderer(environmentWith(environment), platform), needed);
+}
+
+QTEST_GUILESS_MAIN(TestRendererChoice)
+#include "tst_renderer_choice.moc"

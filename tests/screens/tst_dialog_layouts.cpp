@@ -1,0 +1,339 @@
+// Every dialog of the application in the smallest window (400 × 500): it
+// stays inside the window; where its content does not fit, the content
+// scrolls with its scroll bar shown and the scroll bar reaches the content's
+// end; its answering button is then in the window and a real click on it
+// closes the dialog with its answer. And the port dialog's info tooltips
+// sit by their icons, in both reading directions.
+#include <QQuickItem>
+#include <QTest>
+#include <functional>
+
+#include "app/i18n/locale_settings.h"
+#include "app/ui/devices/devices_view_model.h"
+#include "app/ui/settings/accent_color_form.h"
+#include "app/ui/settings/language_form.h"
+#include "app/ui/settings/port_discovery_form.h"
+#include "tests/support/paired_store.h"
+#include "tests/support/shell_fixture.h"
+#include "tests/support/test_helpers.h"
+
+using namespace vf;
+
+Q_DECLARE_METATYPE(std::function<bool(const std::optional<QVariant>&)>)
+
+namespace {
+
+using Answer = std::function<bool(const std::optional<QVariant>&)>;
+
+const QSize kSmallest(400, 500);
+
+// A peer's long name or message: many lines in any dialog.
+QString longText() {
+    return QStringLiteral("Eve's tablet in the living room ").repeated(40);
+}
+
+// The visible item of that name in the window's visual tree (dialogs and
+// repeated delegates included); null when none.
+QQuickItem* visibleNamed(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = visibleNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QRectF sceneRect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool inside(const QRectF& rect, const QRectF& bounds) {
+    return rect.left() >= bounds.left() - 0.5 && rect.top() >= bounds.top() - 0.5 &&
+           rect.right() <= bounds.right() + 0.5 && rect.bottom() <= bounds.bottom() + 0.5;
+}
+
+// Opened: no ancestor still fading or growing in.
+bool settled(QQuickItem* item) {
+    for (QQuickItem* it = item; it; it = it->parentItem()) {
+        if (!qFuzzyCompare(it->opacity(), 1.0) || !qFuzzyCompare(it->scale(), 1.0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The flickable that scrolls: the item itself, or a scroll view's own.
+QQuickItem* flickableOf(QQuickItem* scroll) {
+    if (scroll->property("contentY").isValid()) {
+        return scroll;
+    }
+    return scroll->property("contentItem").value<QQuickItem*>();
+}
+
+ThemeInputs direction(bool rightToLeft) {
+    ThemeInputs inputs;
+    inputs.rightToLeft = rightToLeft;
+    return inputs;
+}
+
+// The dialogs' data and models over settings and paired devices in memory.
+struct Rig {
+    test::ShellFixture fixture;
+    test::PairedStore data;
+    DevicesViewModel* devices = nullptr;
+
+    explicit Rig(QSize size = kSmallest, bool rightToLeft = false)
+        : fixture(direction(rightToLeft), size) {
+        test::runTask(data.settings->setDeviceName(QStringLiteral("Desk")));
+        QmlAppScreens* screens = fixture.screens.get();
+        DevicesViewModel::Parts parts;
+        parts.screens = std::shared_ptr<AppScreens>(screens, [](AppScreens*) {});
+        parts.paired = data.paired;
+        parts.settings = data.settings;
+        parts.openDialog = [screens](QString file, QVariantMap properties) {
+            return screens->openDialog(std::move(file), std::move(properties));
+        };
+        parts.fetchPeerInfo = [](QString, int) -> QCoro::Task<std::optional<Device>> {
+            co_return std::nullopt;
+        };
+        parts.smartScan = [] {};
+        devices = new DevicesViewModel(std::move(parts), &fixture.engine);
+        QList<Device> nearby;
+        for (int i = 0; i < 12; ++i) {
+            Device d;
+            d.alias = QStringLiteral("Nearby device %1").arg(i);
+            d.ip = QStringLiteral("10.0.0.%1").arg(i + 10);
+            d.fingerprint = QStringLiteral("fp-%1").arg(i);
+            d.deviceType = DeviceType::Linux;
+            nearby << d;
+        }
+        devices->setNearbyDevices(nearby, false);
+    }
+
+    std::shared_ptr<AppScreens> screens() {
+        return std::shared_ptr<AppScreens>(fixture.screens.get(), [](AppScreens*) {});
+    }
+
+    // The properties the dialog opens with; forms become the shell's
+    // children.
+    QVariantMap properties(const QString& dialog) {
+        QVariantMap p;
+        auto put = [&p](const char* key, const QVariant& value) {
+            p.insert(QString::fromLatin1(key), value);
+        };
+        if (dialog == QStringLiteral("ConfirmDialog.qml")) {
+            put("title", QStringLiteral("Delete ") + longText() + QStringLiteral("?"));
+            put("text", longText());
+        } else if (dialog == QStringLiteral("TextInputDialog.qml")) {
+            put("title", QStringLiteral("Device name"));
+            put("initialText", QStringLiteral("Desk"));
+        } else if (dialog == QStringLiteral("MessageDialog.qml")) {
+            put("title", QStringLiteral("Pairing failed"));
+            put("message", longText());
+            put("confirmLabel", QStringLiteral("OK"));
+        } else if (dialog.endsWith(QStringLiteral("PortDiscoveryDialog.qml"))) {
+            put("form", QVariant::fromValue(
+                            new PortDiscoveryForm(data.settings, screens(), fixture.shell)));
+        } else if (dialog.endsWith(QStringLiteral("LanguageDialog.qml"))) {
+            LanguageForm::Parts parts;
+            parts.settings = data.settings;
+            parts.screens = screens();
+            parts.languageName = [](AppLocale locale) { return appLocaleTag(locale); };
+            put("form", QVariant::fromValue(new LanguageForm(std::move(parts), fixture.shell)));
+        } else if (dialog.endsWith(QStringLiteral("AccentColorDialog.qml"))) {
+            put("form",
+                QVariant::fromValue(new AccentColorForm(data.settings, nullptr, fixture.shell)));
+        } else if (dialog.endsWith(QStringLiteral("IntervalDialog.qml"))) {
+            put("initialSeconds", 7);
+        } else if (dialog.endsWith(QStringLiteral("TransitionPickerDialog.qml"))) {
+            put("current", QStringLiteral("slide"));
+        } else if (dialog.endsWith(QStringLiteral("EditDeviceDialog.qml"))) {
+            FavoriteDevice device = test::PairedStore::device(QStringLiteral("Eve"));
+            device.editedAlias = longText();
+            put("device", QVariant::fromValue(device));
+        } else if (dialog.endsWith(QStringLiteral("AddByAddressDialog.qml"))) {
+            AddressLookupModel* lookup = devices->newAddressLookup();
+            QJSEngine::setObjectOwnership(lookup, QJSEngine::CppOwnership);
+            lookup->setParent(fixture.shell);
+            put("lookup", QVariant::fromValue(lookup));
+        }
+        return p;
+    }
+};
+
+Answer is(const QVariant& expected) {
+    return
+        [expected](const std::optional<QVariant>& result) { return result && *result == expected; };
+}
+
+Answer none() {
+    return [](const std::optional<QVariant>& result) { return !result.has_value(); };
+}
+
+}  // namespace
+
+class TestDialogLayouts : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void buttonsReachableInTheSmallestWindow_data();
+    void buttonsReachableInTheSmallestWindow();
+    void infoTipSitsByItsIcon_data();
+    void infoTipSitsByItsIcon();
+};
+
+void TestDialogLayouts::initTestCase() {
+    replaceLocaleSettings(nullptr);  // English
+}
+
+void TestDialogLayouts::buttonsReachableInTheSmallestWindow_data() {
+    QTest::addColumn<QString>("dialog");
+    // The content's last item, which scrolling must bring into view.
+    QTest::addColumn<QString>("last");
+    // The button that answers, and what the dialog then answers.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("question with a long text")
+        << u"ConfirmDialog.qml"_qs << u"dialogMessage"_qs << u"okButton"_qs << is(true);
+    QTest::newRow("text question")
+        << u"TextInputDialog.qml"_qs << u"textField"_qs << u"okButton"_qs << is(u"Desk"_qs);
+    QTest::newRow("message with a long text")
+        << u"MessageDialog.qml"_qs << u"confirmButton"_qs << u"confirmButton"_qs << is(true);
+    QTest::newRow("port and discovery") << u"settings/PortDiscoveryDialog.qml"_qs
+                                        << u"rangeField"_qs << u"okButton"_qs << is(41287);
+    QTest::newRow("language") << u"settings/LanguageDialog.qml"_qs << u"language22"_qs
+                              << u"cancelButton"_qs << none();
+    QTest::newRow("accent colour") << u"settings/AccentColorDialog.qml"_qs << u"dynamicButton"_qs
+                                   << u"okButton"_qs << is(true);
+    QTest::newRow("quick options")
+        << u"settings/QuickOptionsSheet.qml"_qs << u"closeButton"_qs << u"closeButton"_qs << none();
+    QTest::newRow("interval") << u"showcontrols/IntervalDialog.qml"_qs << u"secondsUnit"_qs
+                              << u"setButton"_qs << is(7);
+    QTest::newRow("transition") << u"showcontrols/TransitionPickerDialog.qml"_qs
+                                << u"transitionRow4"_qs << u"transitionRow4"_qs << is(u"none"_qs);
+    QTest::newRow("edit device with a long name")
+        << u"devices/EditDeviceDialog.qml"_qs << u"hideRow"_qs << u"okButton"_qs
+        << Answer([](const std::optional<QVariant>& result) {
+               return result && result->canConvert<FavoriteDevice>() &&
+                      result->value<FavoriteDevice>().fingerprint == u"eve-fp"_qs;
+           });
+    QTest::newRow("add device, twelve found")
+        << u"devices/AddDeviceDialog.qml"_qs << u"lookUpIpAddress"_qs << u"lookUpIpAddress"_qs
+        << is(u"lookup"_qs);
+    QTest::newRow("address lookup") << u"devices/AddByAddressDialog.qml"_qs << u"addressField"_qs
+                                    << u"cancelButton"_qs << none();
+}
+
+void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, last);
+    QFETCH(QString, button);
+    QFETCH(Answer, answer);
+    Rig rig;
+    QVERIFY(rig.fixture.load());
+    QCOMPARE(rig.fixture.window.size(), kSmallest);
+    bool ended = false;
+    std::optional<QVariant> result;
+    QCoro::connect(rig.fixture.screens->openDialog(dialog, rig.properties(dialog)),
+                   rig.fixture.shell, [&](std::optional<QVariant> value) {
+                       ended = true;
+                       result = std::move(value);
+                   });
+    QQuickItem* root = rig.fixture.window.contentItem();
+    QQuickItem* scroll = nullptr;
+    QTRY_VERIFY((scroll = visibleNamed(root, u"dialogScroll"_qs)) && settled(scroll));
+    QQuickItem* flickable = flickableOf(scroll);
+    QVERIFY(flickable);
+    const QRectF window(QPointF(0, 0), QSizeF(kSmallest));
+    QVERIFY2(inside(sceneRect(scroll), window), qPrintable(dialog));
+
+    const double contentHeight = flickable->property("contentHeight").toDouble();
+    QQuickItem* scrollBar = visibleNamed(root, u"dialogScrollBar"_qs);
+    if (contentHeight > flickable->height() + 0.5) {
+        // Too high for the window: a shown scroll bar takes the content to
+        // its end.
+        QVERIFY2(scrollBar, qPrintable(dialog));
+        QCOMPARE(scrollBar->property("policy").toInt(), 2);  // ScrollBar.AlwaysOn
+        for (int step = 0; step < 200 && !flickable->property("atYEnd").toBool(); ++step) {
+            QMetaObject::invokeMethod(scrollBar, "increase");
+        }
+        QVERIFY2(flickable->property("atYEnd").toBool(), qPrintable(dialog));
+    } else {
+        QVERIFY2(!scrollBar, qPrintable(dialog));
+    }
+    // The content's end is in view.
+    QQuickItem* lastItem = visibleNamed(root, last);
+    QVERIFY2(lastItem, qPrintable(last));
+    const QRectF lastRect = sceneRect(lastItem);
+    const QRectF scrollRect = sceneRect(scroll);
+    QVERIFY2(lastRect.bottom() <= scrollRect.bottom() + 0.5 &&
+                 lastRect.bottom() >= scrollRect.top() + std::min(lastRect.height(), 24.0),
+             qPrintable(last));
+
+    QQuickItem* answering = visibleNamed(root, button);
+    QVERIFY2(answering, qPrintable(button));
+    const QRectF buttonRect = sceneRect(answering);
+    QVERIFY2(inside(buttonRect, window), qPrintable(button));
+    QTest::mouseClick(&rig.fixture.window, Qt::LeftButton, {}, buttonRect.center().toPoint());
+    QTRY_VERIFY2(ended, qPrintable(button));
+    QVERIFY2(answer(result), qPrintable(result ? result->toString() : u"none"_qs));
+}
+
+void TestDialogLayouts::infoTipSitsByItsIcon_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("default window, port") << QSize(820, 680) << false << u"portField"_qs;
+    QTest::newRow("default window, range") << QSize(820, 680) << false << u"rangeField"_qs;
+    QTest::newRow("smallest window, port") << kSmallest << false << u"portField"_qs;
+    QTest::newRow("right to left, port") << QSize(820, 680) << true << u"portField"_qs;
+    QTest::newRow("right to left, smallest") << kSmallest << true << u"multicastField"_qs;
+}
+
+void TestDialogLayouts::infoTipSitsByItsIcon() {
+    QFETCH(QSize, size);
+    QFETCH(bool, rightToLeft);
+    QFETCH(QString, field);
+    Rig rig(size, rightToLeft);
+    QVERIFY(rig.fixture.load());
+    const QString dialog = u"settings/PortDiscoveryDialog.qml"_qs;
+    QCoro::connect(rig.fixture.screens->openDialog(dialog, rig.properties(dialog)),
+                   rig.fixture.shell, [](std::optional<QVariant>) {});
+    QQuickItem* root = rig.fixture.window.contentItem();
+    QQuickItem* fieldItem = nullptr;
+    QTRY_VERIFY((fieldItem = visibleNamed(root, field)) && settled(fieldItem));
+    // The field's info icon: the other item of its row.
+    QQuickItem* icon = nullptr;
+    for (QQuickItem* sibling : fieldItem->parentItem()->childItems()) {
+        if (sibling != fieldItem && sibling->isVisible()) {
+            icon = sibling;
+        }
+    }
+    QVERIFY(icon);
+    const QRectF iconRect = sceneRect(icon);
+    QTest::mouseMove(&rig.fixture.window, iconRect.center().toPoint());
+    QObject* tip = nullptr;
+    QTRY_VERIFY((tip = icon->findChild<QObject*>(u"infoTip"_qs)) &&
+                tip->property("opened").toBool());
+    auto* content = tip->property("contentItem").value<QQuickItem*>();
+    QVERIFY(content && content->parentItem());
+    const QRectF tipRect = sceneRect(content->parentItem());
+    QVERIFY2(inside(tipRect, QRectF(QPointF(0, 0), QSizeF(size))), qPrintable(field));
+    // Below the icon, its end edge under the icon's end edge.
+    QVERIFY2(tipRect.top() >= iconRect.bottom() - 0.5 && tipRect.top() <= iconRect.bottom() + 30,
+             qPrintable(u"top %1, icon bottom %2"_qs.arg(tipRect.top()).arg(iconRect.bottom())));
+    const double tipEnd = rightToLeft ? tipRect.left() : tipRect.right();
+    const double iconEnd = rightToLeft ? iconRect.left() : iconRect.right();
+    QVERIFY2(qAbs(tipEnd - iconEnd) <= 1,
+             qPrintable(u"tip end %1, icon end %2"_qs.arg(tipEnd).arg(iconEnd)));
+}
+
+QTEST_MAIN(TestDialogLayouts)
+#include "tst_dialog_layouts.moc"
