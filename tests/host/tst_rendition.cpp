@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +107,9 @@ QString TestRendition::writeFile(const QString& name, const QByteArray& bytes) {
 }
 
 void TestRendition::initTestCase() {
+    // Damaged JPEG files are read on purpose; the reader's complaints about
+    // them are expected.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg.warning=false"));
     QVERIFY(dir_.isValid());
     const QByteArray photo = encode(gradient({4000, 3000}), "JPEG");
     writeFile(QStringLiteral("4000x3000.jpg"), photo);
