@@ -7,6 +7,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <cstdio>
 
 #include "app/core/base/host_api.h"
@@ -110,11 +111,15 @@ int runHost(int argc, char** argv) {
         return kExitStartFailed;
     }
     const int code = QApplication::exec();
-    // Still there when the application ended the loop itself. Deleted with
-    // its items still in it: the window first stops its render thread and
-    // has the items free their scene graph resources there, then deletes
-    // them. Items deleted before, from a window that draws no more frames,
-    // leave those resources to a frame that never comes.
+    // Still there when the application ended the loop itself. Hidden and
+    // emptied first: a threaded render loop's thread has then stopped
+    // drawing, and rests, when the window goes.
+    if (window) {
+        window->hide();
+        const QList<QQuickItem*> content = window->contentItem()->childItems();
+        qDeleteAll(content);
+        QCoreApplication::processEvents();
+    }
     delete window.data();
     return code;
 }

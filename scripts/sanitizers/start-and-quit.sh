@@ -34,7 +34,10 @@ ip netns exec "$ns" ip link set lo up
 log="$home/lumenhost.log"
 nowhere="unix:path=$home/no-bus"
 # `ip netns exec` runs the program in its own process, so $! is lumenhost.
-ip netns exec "$ns" env HOME="$home" XDG_RUNTIME_DIR="$home" \
+# Whole stacks for allocations, so that the leak suppressions, which name a
+# frame deep inside Qt, match what the program leaves at its quit.
+ip netns exec "$ns" env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
+  HOME="$home" XDG_RUNTIME_DIR="$home" \
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
   XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
   DBUS_SYSTEM_BUS_ADDRESS="$nowhere" DBUS_SESSION_BUS_ADDRESS="$nowhere" \
