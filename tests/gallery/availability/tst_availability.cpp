@@ -164,7 +164,12 @@ void TestAvailability::splitTestsGroupsOfEightInOrder() {
     test::Gate gate;
     rig.library->hold = &gate;
     std::optional<SplitItems> split;
-    auto running = [&]() -> QCoro::Task<> { split = co_await checks.splitAvailableItems(items); }();
+    // Named: the coroutine reads its captures through the closure, which
+    // must outlive every resumption.
+    const auto splitting = [&]() -> QCoro::Task<> {
+        split = co_await checks.splitAvailableItems(items);
+    };
+    auto running = splitting();
     QCOMPARE(rig.library->started.size(), 8);
     gate.open();
     QTRY_COMPARE(rig.library->started.size(), 16);

@@ -125,10 +125,13 @@ void TestThumbnails::warmUpStopsWhenANewerOneStarts() {
         items.append(rig.writePhoto(QStringLiteral("w%1.jpg").arg(i), photo_));
     }
     bool done = false;
-    auto warming = [&]() -> QCoro::Task<> {
+    // Named: the coroutine reads its captures through the closure, which
+    // must outlive every resumption.
+    const auto warm = [&]() -> QCoro::Task<> {
         co_await cache.warmThumbnails(items, 256, cache.raiseWarmUpGeneration());
         done = true;
-    }();
+    };
+    auto warming = warm();
     QCOMPARE(rig.host.calls, 1);  // one after another
     rig.host.releaseHeld();
     QTRY_COMPARE(rig.host.calls, 2);
