@@ -8,8 +8,12 @@
 //   app         two instances of the real program with their TLS identities
 //               seeded (no key is made at start), multicast on, scans off:
 //               milliseconds from starting the second to "[TCP] Discovered"
-//               in each log. Should be under 1500 ms. Reports why when no
-//               server answers in this build.
+//               in each log, with the second's steps on the way (its
+//               home page shown, its server started, its first
+//               announcement sent) and the ratio of the time after its
+//               server started to the multicast exchange's median, the
+//               floor of the same run. Should be under 1500 ms. Reports why
+//               when no server answers in this build.
 //   --sigkill   then SIGKILL the first and measure until the second's
 //               heartbeat removes it (after a multicast sighting: about five
 //               minutes).
@@ -45,14 +49,15 @@ QString summary(std::vector<qint64> values) {
         .arg(values.size());
 }
 
-bool measureMulticast() {
+// The multicast exchange's median in milliseconds; -1 when it failed.
+qint64 measureMulticast() {
     NetNamespace a(QStringLiteral("bma"));
     NetNamespace b(QStringLiteral("bmb"));
     if (!a.ok() || !b.ok() ||
         !NetNamespace::link(a, QStringLiteral("10.231.6.1/24"), b,
                             QStringLiteral("10.231.6.2/24"))) {
         printf_line(QStringLiteral("multicast: the namespaces could not be set up"));
-        return false;
+        return -1;
     }
     const QString fpA(40, QLatin1Char('a'));
     const QString fpB(40, QLatin1Char('b'));
@@ -62,23 +67,49 @@ bool measureMulticast() {
         if (listener.waitFor(QStringLiteral("LISTENING")) < 0) {
             printf_line(QStringLiteral("multicast: the listener did not start: ") +
                         listener.output());
-            return false;
+            return -1;
         }
         child::ChildSide announcer(b, {QStringLiteral("--announce"), fpB, QStringLiteral("41288")});
         QElapsedTimer sinceAnnouncerStart;
         sinceAnnouncerStart.start();
         if (listener.waitFor(QStringLiteral("HELLO 10.231.6.2 41288")) < 0) {
             printf_line(QStringLiteral("multicast: no greeting: ") + listener.output());
-            return false;
+            return -1;
         }
         times.push_back(sinceAnnouncerStart.elapsed());
     }
     printf_line(QStringLiteral("multicast: announcer start to greeting at the listener: ") +
                 summary(times));
-    return true;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
-int measureApp(bool sigkill) {
+// The second instance's steps from its start, in milliseconds, and the
+// ratio of what follows its server's start to the exchange's floor.
+void printSteps(const AppInstance& second, qint64 discovered, qint64 floorMs) {
+    const qint64 shown = second.seenAt(QStringLiteral("Home page shown"));
+    const qint64 listening = second.seenAt(QStringLiteral("Server started."));
+    const qint64 announced = second.seenAt(QStringLiteral("[UDP] Announcement to"));
+    printf_line(QStringLiteral("app: second instance steps from its start: home page shown %1 ms, "
+                               "server started %2 ms, first announcement %3 ms")
+                    .arg(shown)
+                    .arg(listening)
+                    .arg(announced));
+    if (listening < 0 || floorMs <= 0) {
+        return;
+    }
+    const qint64 afterListening = discovered - listening;
+    printf_line(QStringLiteral("app: server started to discovered %1 ms, announcement after the "
+                               "server started %2 ms; floor (multicast exchange median) %3 ms, "
+                               "ratio %4")
+                    .arg(afterListening)
+                    .arg(announced < 0 ? -1 : announced - listening)
+                    .arg(floorMs)
+                    .arg(static_cast<double>(afterListening) / static_cast<double>(floorMs), 0,
+                         'f', 2));
+}
+
+int measureApp(bool sigkill, qint64 floorMs) {
     NetNamespace a(QStringLiteral("baa"));
     NetNamespace b(QStringLiteral("bab"));
     if (!a.ok() || !b.ok() ||
@@ -124,6 +155,7 @@ int measureApp(bool sigkill) {
                     .arg(secondFound));
     printf_line(QStringLiteral("app: second instance start to the first discovering it: %1 ms")
                     .arg(firstFound));
+    printSteps(second, std::max(secondFound, firstFound), floorMs);
     const bool fast = std::max(secondFound, firstFound) < kTargetMs;
     printf_line(QStringLiteral("app: %1 the %2 ms target")
                     .arg(fast ? QStringLiteral("within") : QStringLiteral("over"))
@@ -158,8 +190,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool sigkill = app.arguments().contains(QStringLiteral("--sigkill"));
-    if (!measureMulticast()) {
+    const qint64 floorMs = measureMulticast();
+    if (floorMs < 0) {
         return 1;
     }
-    return measureApp(sigkill);
+    return measureApp(sigkill, floorMs);
 }
