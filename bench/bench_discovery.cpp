@@ -9,10 +9,9 @@
 //               seeded (no key is made at start), multicast on, scans off:
 //               milliseconds from starting the second to "[TCP] Discovered"
 //               in each log, with the second's steps on the way (its
-//               home page shown, its server started, its first
-//               announcement sent) and the ratio of the time after its
-//               server started to the multicast exchange's median, the
-//               floor of the same run. Should be under 1500 ms. Reports why
+//               home page shown, its server started) and the ratio of the
+//               time after its server started to the multicast exchange's
+//               median, the floor of the same run. Should be under 1500 ms. Reports why
 //               when no server answers in this build.
 //   --sigkill   then SIGKILL the first and measure until the second's
 //               heartbeat removes it (after a multicast sighting: about five
@@ -89,24 +88,20 @@ qint64 measureMulticast() {
 void printSteps(const AppInstance& second, qint64 discovered, qint64 floorMs) {
     const qint64 shown = second.seenAt(QStringLiteral("Home page shown"));
     const qint64 listening = second.seenAt(QStringLiteral("Server started."));
-    const qint64 announced = second.seenAt(QStringLiteral("[UDP] Announcement to"));
     printf_line(QStringLiteral("app: second instance steps from its start: home page shown %1 ms, "
-                               "server started %2 ms, first announcement %3 ms")
+                               "server started %2 ms")
                     .arg(shown)
-                    .arg(listening)
-                    .arg(announced));
+                    .arg(listening));
     if (listening < 0 || floorMs <= 0) {
         return;
     }
     const qint64 afterListening = discovered - listening;
-    printf_line(QStringLiteral("app: server started to discovered %1 ms, announcement after the "
-                               "server started %2 ms; floor (multicast exchange median) %3 ms, "
-                               "ratio %4")
-                    .arg(afterListening)
-                    .arg(announced < 0 ? -1 : announced - listening)
-                    .arg(floorMs)
-                    .arg(static_cast<double>(afterListening) / static_cast<double>(floorMs), 0,
-                         'f', 2));
+    printf_line(
+        QStringLiteral("app: server started to discovered %1 ms; floor (multicast exchange "
+                       "median) %2 ms, ratio %3")
+            .arg(afterListening)
+            .arg(floorMs)
+            .arg(static_cast<double>(afterListening) / static_cast<double>(floorMs), 0, 'f', 2));
 }
 
 int measureApp(bool sigkill, qint64 floorMs) {
