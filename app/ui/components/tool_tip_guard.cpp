@@ -1,11 +1,18 @@
 #include "app/ui/components/tool_tip_guard.h"
 
+#include <QCoreApplication>
 #include <QMetaProperty>
 #include <QQuickWindow>
 
 namespace vf {
 
-ToolTipGuard::ToolTipGuard(QObject* parent) : QObject(parent) {}
+ToolTipGuard::ToolTipGuard(QObject* parent) : QObject(parent) {
+    // At quit the window's items go while a tooltip may still show or fade
+    // out; its position reads its control, so it lets go of the control
+    // before anything is deleted.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &ToolTipGuard::releaseToolTip);
+}
 
 ToolTipGuard::~ToolTipGuard() {
     unwatchOwner();
@@ -46,6 +53,14 @@ void ToolTipGuard::setNavigator(QObject* navigator) {
 void ToolTipGuard::closeToolTip() {
     if (tip_ && tip_->property("visible").toBool()) {
         QMetaObject::invokeMethod(tip_, "close");
+    }
+}
+
+void ToolTipGuard::releaseToolTip() {
+    unwatchOwner();
+    if (tip_) {
+        QMetaObject::invokeMethod(tip_, "close");
+        tip_->setProperty("parent", QVariant::fromValue(static_cast<QQuickItem*>(nullptr)));
     }
 }
 

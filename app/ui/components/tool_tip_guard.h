@@ -45,6 +45,7 @@ class ToolTipGuard : public QObject {
   private slots:
     void tipChanged();
     void ownerPressedChanged();
+    void releaseToolTip();
 
   private:
     void ownerChanged();
