@@ -225,7 +225,7 @@ for variant in $variants; do
     shot_screen home-wide none true 700x680 free ""
     shot_screen home-wide-server none true 700x680 busy "wait 3"
     shot_screen home-devices none true 820x680 free "click 90 151; wait 1"
-    shot_screen home-devices-compact none true 400x500 free "click 28 28; wait 1; click 90 151; wait 1"
+    shot_screen home-devices-compact none true 400x500 free "click 28 28; wait 1; click 90 205; wait 1"
     # The show tab without peers: the example card, then "Show more" with
     # this device in the hidden section. scripts/dev/show-tab-demo.sh shows
     # it with peers found in namespaces of its own.
@@ -237,7 +237,7 @@ for variant in $variants; do
     PREPARE_HOME="$recent_lib empty" shot_screen recent-empty none true 820x680 free "click 90 103; wait 1"
     PREPARE_HOME="$recent_lib one-device" shot_screen recent-one-device none true 820x680 free "click 90 103; wait 1"
     PREPARE_HOME="$recent_lib albums" shot_screen recent-albums none true 820x680 free "click 90 103; wait 2"
-    PREPARE_HOME="$recent_lib albums" shot_screen recent-albums-compact none true 400x500 free "click 28 28; wait 1; click 90 103; wait 2"
+    PREPARE_HOME="$recent_lib albums" shot_screen recent-albums-compact none true 400x500 free "click 28 28; wait 1; click 90 149; wait 2"
     PREPARE_HOME="$recent_lib albums" shot_screen recent-selection none true 900x680 free "click 90 103; wait 1; click 678 28; wait 1; click 400 200; click 740 200; wait 1; click 782 636; wait 1"
     PREPARE_HOME="$recent_lib albums" shot_screen recent-card-menu none true 900x680 free "click 90 103; wait 1; click 533 82; wait 1"
     EXTRA_SETTINGS='"recent_zoom": 1' PREPARE_HOME="$recent_lib albums" shot_screen recent-zoom1 none true 820x680 free "click 90 103; wait 2"
@@ -247,6 +247,8 @@ for variant in $variants; do
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-strip none true any free "wait 2"
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-list none true 820x680 free "wait 2; click 516 44; wait 1.5"
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-list none true 400x500 free "wait 2; click 200 92; wait 1.5"
+    # The list scrolled to its end: its last row clear of the floating button.
+    PREPARE_HOME="$recent_lib selection" shot_screen selection-app-list-end none true 400x500 free "wait 2; click 200 92; wait 1.5; scroll 200 300 40; wait 1"
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-grid none true 820x680 free "wait 2; click 516 44; wait 1.5; click 740 44; wait 1.5"
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-grid none true 400x500 free "wait 2; click 200 92; wait 1.5; click 355 92; wait 1.5"
     for piece in devices-empty devices-three devices-drag rename delete add-device \

@@ -1,4 +1,4 @@
-// The rows, tabs and menu entries draw their hover and press states as a
+// The rows, tabs, menu entries and wide tool buttons draw their hover and press states as a
 // plain layer, never with the style's ripple: the ripple's fade runs in an
 // animator that writes to the scene graph behind its item, and a row that
 // opens a dialog (or a tab that swaps the page under the pointer) left its
@@ -12,9 +12,12 @@ using namespace vf;
 
 namespace {
 
+// A row, a tab, a menu entry, or a tool button wider than tall (the
+// style's ripple of a round icon button stays inside its circle).
 bool isRowLike(const QQuickItem* item) {
     return item->inherits("QQuickItemDelegate") || item->inherits("QQuickTabButton") ||
-           item->inherits("QQuickMenuItem");
+           item->inherits("QQuickMenuItem") ||
+           (item->inherits("QQuickToolButton") && item->width() > 2 * item->height());
 }
 
 bool hasRipple(const QQuickItem* item) {
@@ -56,6 +59,7 @@ void TestStateLayers::rowsDrawNoRipple_data() {
     QTest::newRow("settings") << u"settings/SettingsPage.qml"_qs;
     QTest::newRow("network log") << u"settings/NetworkLogPage.qml"_qs;
     QTest::newRow("licences") << u"settings/LicensesPage.qml"_qs;
+    QTest::newRow("welcome") << u"welcome/WelcomeScreen.qml"_qs;
 }
 
 void TestStateLayers::rowsDrawNoRipple() {

@@ -21,6 +21,8 @@ Item {
         visible: Devices.hasPairedDevices
         anchors.fill: parent
         contentHeight: column.implicitHeight + 2 * page.metrics.verticalPadding
+        // The list's end scrolls clear of the floating button.
+        bottomMargin: 88
         clip: true
         interactive: !page.dragging
 

@@ -19,6 +19,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             iconName: Icons.showTab
+            selectedIconName: Icons.showTabSelected
             label: Tr.catalog.text("show")
             selected: bar.selectedIndex === 0
             onClicked: bar.chosen(0)
@@ -27,6 +28,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             iconName: Icons.recentTab
+            selectedIconName: Icons.recentTabSelected
             label: Tr.catalog.text("recent")
             selected: bar.selectedIndex === 1
             onClicked: bar.chosen(1)
@@ -35,6 +37,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             iconName: Icons.devicesTab
+            selectedIconName: Icons.devicesTabSelected
             label: Tr.catalog.text("devices")
             selected: bar.selectedIndex === 2
             onClicked: bar.chosen(2)

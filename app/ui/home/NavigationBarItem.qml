@@ -7,6 +7,8 @@ import Vistafold
 ItemDelegate {
     id: item
     property string iconName
+    // The icon while selected (the same icon when it has no other).
+    property string selectedIconName: item.iconName
     property string label
     property bool selected: false
 
@@ -24,7 +26,7 @@ ItemDelegate {
             color: item.selected ? Theme.secondaryContainer : (item.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent")
             AppIcon {
                 anchors.centerIn: parent
-                name: item.iconName
+                name: item.selected ? item.selectedIconName : item.iconName
                 color: item.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
             }
         }

@@ -34,6 +34,7 @@ Column {
     NavigationEntry {
         width: content.width
         iconName: Icons.showTab
+        selectedIconName: Icons.showTabSelected
         label: Tr.catalog.text("show")
         selected: content.selectedIndex === 0
         onClicked: content.chosen(0)
@@ -42,6 +43,7 @@ Column {
     NavigationEntry {
         width: content.width
         iconName: Icons.recentTab
+        selectedIconName: Icons.recentTabSelected
         label: Tr.catalog.text("recent")
         selected: content.selectedIndex === 1
         onClicked: content.chosen(1)
@@ -50,6 +52,7 @@ Column {
     NavigationEntry {
         width: content.width
         iconName: Icons.devicesTab
+        selectedIconName: Icons.devicesTabSelected
         label: Tr.catalog.text("devices")
         selected: content.selectedIndex === 2
         onClicked: content.chosen(2)
@@ -65,6 +68,7 @@ Column {
     NavigationEntry {
         width: content.width
         iconName: Icons.settingsTab
+        selectedIconName: Icons.settingsTabSelected
         label: Tr.catalog.text("settings")
         selected: content.selectedIndex === 3
         onClicked: content.chosen(3)
@@ -73,6 +77,7 @@ Column {
     NavigationEntry {
         width: content.width
         iconName: Icons.aboutTab
+        selectedIconName: Icons.aboutTabSelected
         label: Tr.catalog.text("about")
         selected: content.selectedIndex === 4
         onClicked: content.chosen(4)

@@ -7,6 +7,8 @@ import Vistafold
 ItemDelegate {
     id: entry
     property string iconName
+    // The icon while selected (the same icon when it has no other).
+    property string selectedIconName: entry.iconName
     property string label
     property bool selected: false
     property color contentColor: entry.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
@@ -30,7 +32,7 @@ ItemDelegate {
         leftPadding: 12
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
-            name: entry.iconName
+            name: entry.selected ? entry.selectedIconName : entry.iconName
             color: entry.contentColor
         }
         Text {

@@ -134,7 +134,9 @@ Item {
                     font: Theme.bodyMedium
                 }
 
-                Text {
+                PlainLabel {
+                    objectName: "remotePhotoDate"
+                    width: parent.width - parent.leftPadding - parent.rightPadding
                     visible: RemoteControl.takenAtText.length > 0
                     text: RemoteControl.takenAtText
                     color: Theme.onSurfaceVariant

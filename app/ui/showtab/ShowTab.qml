@@ -30,6 +30,8 @@ Item {
         clip: true
         contentWidth: width
         contentHeight: column.implicitHeight + tab.metrics.topPadding + tab.metrics.bottomPadding
+        // The list's end scrolls clear of the floating button.
+        bottomMargin: 88
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: {
             if (list.contentY < -tab.pullDistance)
@@ -50,7 +52,7 @@ Item {
             function onScrollToEndRequested() {
                 if (!list.visible)
                     return;
-                scrollToEnd.to = Math.max(0, list.contentHeight - list.height);
+                scrollToEnd.to = Math.max(0, list.contentHeight + list.bottomMargin - list.height);
                 scrollToEnd.restart();
             }
         }

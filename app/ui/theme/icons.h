@@ -29,6 +29,11 @@ class Icons : public QObject {
     Q_PROPERTY(QString devicesTab READ devicesTab CONSTANT)
     Q_PROPERTY(QString settingsTab READ settingsTab CONSTANT)
     Q_PROPERTY(QString aboutTab READ aboutTab CONSTANT)
+    Q_PROPERTY(QString showTabSelected READ showTabSelected CONSTANT)
+    Q_PROPERTY(QString recentTabSelected READ recentTabSelected CONSTANT)
+    Q_PROPERTY(QString devicesTabSelected READ devicesTabSelected CONSTANT)
+    Q_PROPERTY(QString settingsTabSelected READ settingsTabSelected CONSTANT)
+    Q_PROPERTY(QString aboutTabSelected READ aboutTabSelected CONSTANT)
     Q_PROPERTY(QString slideControl READ slideControl CONSTANT)
     Q_PROPERTY(QString slideNoUploads READ slideNoUploads CONSTANT)
     Q_PROPERTY(QString slideReuse READ slideReuse CONSTANT)
@@ -67,7 +72,13 @@ class Icons : public QObject {
     QString recentTab() const { return QStringLiteral("history"); }
     QString devicesTab() const { return QStringLiteral("devices"); }
     QString settingsTab() const { return QStringLiteral("settings"); }
-    QString aboutTab() const { return QStringLiteral("info"); }
+    QString aboutTab() const { return QStringLiteral("info_outline"); }
+    // A destination's icon while it is the current one: the filled form.
+    QString showTabSelected() const { return QStringLiteral("smart_display"); }
+    QString recentTabSelected() const { return QStringLiteral("watch_later"); }
+    QString devicesTabSelected() const { return QStringLiteral("important_devices"); }
+    QString settingsTabSelected() const { return QStringLiteral("settings_applications"); }
+    QString aboutTabSelected() const { return QStringLiteral("info"); }
     QString slideControl() const { return QStringLiteral("touch_app"); }
     QString slideNoUploads() const { return QStringLiteral("cloud_off"); }
     QString slideReuse() const { return QStringLiteral("auto_awesome_motion"); }

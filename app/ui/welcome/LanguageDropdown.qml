@@ -16,6 +16,13 @@ ToolButton {
     Accessible.name: Tr.catalog.text("language")
     onClicked: menu.open()
 
+    // A plain state layer: the style's ripple spreads past this wide button
+    // and stays on the window under the software renderer.
+    background: StateLayerBackground {
+        control: dropdown
+        layerRadius: dropdown.height / 2
+    }
+
     contentItem: RowLayout {
         spacing: 8
         LanguageBadge {

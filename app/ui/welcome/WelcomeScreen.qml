@@ -223,7 +223,7 @@ Item {
                 objectName: "welcomePager"
                 readonly property real leftMargin: screen.sideMargin
                 width: screen.width
-                height: screen.slideHeight + 48
+                height: screen.slideHeight
                 contentWidth: slidesRow.width + 2 * screen.sideMargin
                 contentHeight: height
                 flickableDirection: Flickable.HorizontalFlick
@@ -278,6 +278,7 @@ Item {
 
             Row {
                 id: dots
+                objectName: "welcomeDots"
                 anchors.horizontalCenter: parent.horizontalCenter
                 height: 24
                 spacing: 8
