@@ -180,7 +180,7 @@ void installSettings(AppContainer& container, QQmlEngine* engine) {
     unpinned();
     // The subtitles are texts of the current language.
     QObject::connect(&localeSettings(), &LocaleSettings::localeApplied, settingsPage,
-                     &SettingsViewModel::changed);
+                     &SettingsViewModel::refresh);
 
     NetworkLogViewModel::Parts log;
     log.settings = container.readShared(settingsProvider);
@@ -222,9 +222,9 @@ void installSettings(AppContainer& container, QQmlEngine* engine) {
     };
     auto* logPage = new NetworkLogViewModel(std::move(log), engine);
     QObject::connect(&container.read(networkStateProvider), &NetworkInfoNotifier::changed, logPage,
-                     &NetworkLogViewModel::changed);
+                     &NetworkLogViewModel::refresh);
     QObject::connect(&localeSettings(), &LocaleSettings::localeApplied, logPage,
-                     &NetworkLogViewModel::changed);
+                     &NetworkLogViewModel::refresh);
 
     AboutViewModel::Parts about;
     about.productVersion = QCoreApplication::applicationVersion();

@@ -15,7 +15,7 @@ FormDialog {
 
     Connections {
         target: dialog.lookup
-        function onChanged() {
+        function onClosedChanged() {
             if (dialog.lookup.closed && dialog.visible) {
                 dialog.finish(true);
             }

@@ -14,7 +14,9 @@ bool isPortNumber(qint64 port) {
 }  // namespace
 
 AddressLookupModel::AddressLookupModel(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)) {}
+    : QObject(parent), parts_(std::move(parts)) {
+    changes_.track();
+}
 
 void AddressLookupModel::submit(const QString& text) {
     submitTask(text);
@@ -50,7 +52,7 @@ QCoro::Task<> AddressLookupModel::submitTask(QString text) {
     }
     const std::function<void(Device)> requestPairing = self->parts_.requestPairing;
     self->closed_ = true;
-    emit self->changed();
+    self->changes_.notify();
     if (requestPairing) {
         requestPairing(*device);
     }
@@ -59,19 +61,19 @@ QCoro::Task<> AddressLookupModel::submitTask(QString text) {
 void AddressLookupModel::cancel() {
     if (!closed_) {
         closed_ = true;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void AddressLookupModel::markBusy() {
     busy_ = true;
-    emit changed();
+    changes_.notify();
 }
 
 void AddressLookupModel::markFailed() {
     busy_ = false;
     failed_ = true;
-    emit changed();
+    changes_.notify();
 }
 
 }  // namespace vf

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include "app/net/peers/wire_records.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -18,10 +19,10 @@ class AddressLookupModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the devices page's view model")
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
     Q_PROPERTY(int defaultPort READ defaultPort CONSTANT)
-    Q_PROPERTY(bool closed READ closed NOTIFY changed)
+    Q_PROPERTY(bool closed READ closed NOTIFY closedChanged)
   public:
     struct Parts {
         int defaultPort = 0;  // the settings' port when the dialog was built
@@ -51,13 +52,16 @@ class AddressLookupModel : public QObject {
     void markFailed();
 
   signals:
-    void changed();
+    void busyChanged();
+    void failedChanged();
+    void closedChanged();
 
   private:
     Parts parts_;
     bool busy_ = false;
     bool failed_ = false;
     bool closed_ = false;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -65,6 +65,7 @@ DevicesViewModel::DevicesViewModel(Parts parts, QObject* parent)
                 &DevicesViewModel::pairedChanged);
     }
     pairedChanged();
+    changes_.track();
 }
 
 DevicesViewModel* DevicesViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
@@ -75,7 +76,7 @@ DevicesViewModel* DevicesViewModel::create(QQmlEngine* engine, QJSEngine* script
 void DevicesViewModel::pairedChanged() {
     list_.setItems(parts_.paired ? parts_.paired->state() : QList<FavoriteDevice>());
     unpaired_ = unpairedDevices(nearby_, list_.items());
-    emit changed();
+    changes_.notify();
 }
 
 QVariantList DevicesViewModel::unpairedDeviceRows() const {
@@ -110,7 +111,7 @@ QString DevicesViewModel::deviceTypeIcon(int type) {
 void DevicesViewModel::setServerAlias(std::optional<QString> alias) {
     if (serverAlias_ != alias) {
         serverAlias_ = std::move(alias);
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -118,7 +119,7 @@ void DevicesViewModel::setNearbyDevices(QList<Device> devices, bool scanning) {
     nearby_ = std::move(devices);
     scanning_ = scanning;
     unpaired_ = unpairedDevices(nearby_, parts_.paired ? parts_.paired->state() : list_.items());
-    emit changed();
+    changes_.notify();
 }
 
 std::optional<FavoriteDevice> DevicesViewModel::shownDeviceAt(int index) const {

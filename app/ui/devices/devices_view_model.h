@@ -14,6 +14,7 @@
 
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/wire_records.h"
+#include "app/ui/components/property_changes.h"
 #include "app/ui/devices/address_lookup_model.h"
 #include "app/ui/devices/devices_layout.h"
 #include "app/ui/devices/paired_devices_model.h"
@@ -57,11 +58,11 @@ class DevicesViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Devices)
     QML_SINGLETON
-    Q_PROPERTY(QString thisDeviceName READ thisDeviceName NOTIFY changed)
-    Q_PROPERTY(bool hasPairedDevices READ hasPairedDevices NOTIFY changed)
+    Q_PROPERTY(QString thisDeviceName READ thisDeviceName NOTIFY thisDeviceNameChanged)
+    Q_PROPERTY(bool hasPairedDevices READ hasPairedDevices NOTIFY hasPairedDevicesChanged)
     Q_PROPERTY(vf::PairedDevicesModel* pairedDevices READ pairedDevices CONSTANT)
-    Q_PROPERTY(QVariantList unpairedDevices READ unpairedDeviceRows NOTIFY changed)
-    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(QVariantList unpairedDevices READ unpairedDeviceRows NOTIFY unpairedDevicesChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
   public:
     struct Parts {
         std::shared_ptr<AppScreens> screens;
@@ -139,7 +140,10 @@ class DevicesViewModel : public QObject {
     Q_INVOKABLE vf::AddressLookupModel* newAddressLookup();
 
   signals:
-    void changed();
+    void thisDeviceNameChanged();
+    void hasPairedDevicesChanged();
+    void unpairedDevicesChanged();
+    void scanningChanged();
 
   private:
     void pairedChanged();
@@ -152,6 +156,7 @@ class DevicesViewModel : public QObject {
     QList<Device> unpaired_;
     bool scanning_ = false;
     bool pageShown_ = false;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -2,6 +2,10 @@
 
 namespace vf {
 
+EditDeviceForm::EditDeviceForm(QObject* parent) : QObject(parent) {
+    changes_.track();
+}
+
 void EditDeviceForm::setDevice(const FavoriteDevice& device) {
     device_ = device;
     allowStartShow_ = device.allowStartShow;
@@ -11,7 +15,7 @@ void EditDeviceForm::setDevice(const FavoriteDevice& device) {
     fieldText_ = name_;
     customName_ = device.editedAlias.has_value();
     editing_ = false;
-    emit changed();
+    changes_.notify();
 }
 
 void EditDeviceForm::setDeviceValue(const QVariant& value) {
@@ -23,7 +27,7 @@ void EditDeviceForm::setDeviceValue(const QVariant& value) {
 void EditDeviceForm::setFieldText(const QString& text) {
     if (fieldText_ != text) {
         fieldText_ = text;
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -31,13 +35,25 @@ void EditDeviceForm::setFlags(bool allowStartShow, bool allowControlShow, bool h
     allowStartShow_ = allowStartShow;
     allowControlShow_ = allowControlShow;
     hideDevice_ = hideDevice;
-    emit changed();
+    changes_.notify();
+}
+
+void EditDeviceForm::setAllowStartShow(bool allow) {
+    setFlags(allow, allowControlShow_, hideDevice_);
+}
+
+void EditDeviceForm::setAllowControlShow(bool allow) {
+    setFlags(allowStartShow_, allow, hideDevice_);
+}
+
+void EditDeviceForm::setHideDevice(bool hide) {
+    setFlags(allowStartShow_, allowControlShow_, hide);
 }
 
 void EditDeviceForm::startNameEdit() {
     editing_ = true;
     fieldText_ = name_;
-    emit changed();
+    changes_.notify();
 }
 
 void EditDeviceForm::takeFieldName(QString& name, bool& custom) const {
@@ -51,7 +67,7 @@ void EditDeviceForm::finishNameEdit() {
         fieldText_ = device_.alias;
     }
     editing_ = false;
-    emit changed();
+    changes_.notify();
 }
 
 FavoriteDevice EditDeviceForm::editedCopy() const {

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "app/net/peers/favorite_device.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -15,15 +16,17 @@ class EditDeviceForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // The FavoriteDevice to edit, as an opaque value; setting it starts over.
-    Q_PROPERTY(QVariant device READ deviceValue WRITE setDeviceValue NOTIFY changed)
-    Q_PROPERTY(QString name READ name NOTIFY changed)
-    Q_PROPERTY(bool editing READ editing NOTIFY changed)
-    Q_PROPERTY(QString fieldText READ fieldText WRITE setFieldText NOTIFY changed)
-    Q_PROPERTY(bool allowStartShow MEMBER allowStartShow_ NOTIFY changed)
-    Q_PROPERTY(bool allowControlShow MEMBER allowControlShow_ NOTIFY changed)
-    Q_PROPERTY(bool hideDevice MEMBER hideDevice_ NOTIFY changed)
+    Q_PROPERTY(QVariant device READ deviceValue WRITE setDeviceValue NOTIFY deviceChanged)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
+    Q_PROPERTY(QString fieldText READ fieldText WRITE setFieldText NOTIFY fieldTextChanged)
+    Q_PROPERTY(bool allowStartShow READ allowStartShow WRITE setAllowStartShow NOTIFY
+                   allowStartShowChanged)
+    Q_PROPERTY(bool allowControlShow READ allowControlShow WRITE setAllowControlShow NOTIFY
+                   allowControlShowChanged)
+    Q_PROPERTY(bool hideDevice READ hideDevice WRITE setHideDevice NOTIFY hideDeviceChanged)
   public:
-    using QObject::QObject;
+    explicit EditDeviceForm(QObject* parent = nullptr);
 
     void setDevice(const FavoriteDevice& device);
     QVariant deviceValue() const { return QVariant::fromValue(device_); }
@@ -34,6 +37,12 @@ class EditDeviceForm : public QObject {
     bool editing() const { return editing_; }
     const QString& fieldText() const { return fieldText_; }
     void setFieldText(const QString& text);
+    bool allowStartShow() const { return allowStartShow_; }
+    void setAllowStartShow(bool allow);
+    bool allowControlShow() const { return allowControlShow_; }
+    void setAllowControlShow(bool allow);
+    bool hideDevice() const { return hideDevice_; }
+    void setHideDevice(bool hide);
     void setFlags(bool allowStartShow, bool allowControlShow, bool hideDevice);
 
     // The title row becomes the name field, holding the current name.
@@ -47,7 +56,13 @@ class EditDeviceForm : public QObject {
     Q_INVOKABLE QVariant save() const { return QVariant::fromValue(editedCopy()); }
 
   signals:
-    void changed();
+    void deviceChanged();
+    void nameChanged();
+    void editingChanged();
+    void fieldTextChanged();
+    void allowStartShowChanged();
+    void allowControlShowChanged();
+    void hideDeviceChanged();
 
   private:
     // Steps 1 and 2 of finishing an edit: which name the field's text gives.
@@ -61,6 +76,7 @@ class EditDeviceForm : public QObject {
     bool allowStartShow_ = true;
     bool allowControlShow_ = true;
     bool hideDevice_ = false;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -31,7 +31,9 @@ PairRequestPageModel::PairRequestPageModel(Parts parts, FavoriteDevice pending, 
     : QObject(parent),
       parts_(std::move(parts)),
       pending_(std::move(pending)),
-      answer_(std::make_shared<Answer>(Answer{parts_.answer})) {}
+      answer_(std::make_shared<Answer>(Answer{parts_.answer})) {
+    changes_.track();
+}
 
 void PairRequestPageModel::approve() {
     approveTask();
@@ -107,7 +109,7 @@ QCoro::Task<> PairRequestPageModel::editPendingTask() {
         co_return;
     }
     self->pending_ = *copy;
-    emit self->changed();
+    self->changes_.notify();
 }
 
 void PairRequestPageModel::requestEnded() {
@@ -119,7 +121,7 @@ void PairRequestPageModel::requestEnded() {
 void PairRequestPageModel::close() {
     if (!closed_) {
         closed_ = true;
-        emit closedChanged();
+        changes_.notify();
     }
 }
 

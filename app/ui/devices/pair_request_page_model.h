@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include "app/net/peers/favorite_device.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -25,9 +26,9 @@ class PairRequestPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("opened for a pairing request")
-    Q_PROPERTY(QString name READ name NOTIFY changed)
-    Q_PROPERTY(QString ip READ ip NOTIFY changed)
-    Q_PROPERTY(int deviceType READ deviceType NOTIFY changed)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(QString ip READ ip NOTIFY ipChanged)
+    Q_PROPERTY(int deviceType READ deviceType NOTIFY deviceTypeChanged)
     Q_PROPERTY(bool closed READ closed NOTIFY closedChanged)
   public:
     struct Parts {
@@ -73,7 +74,9 @@ class PairRequestPageModel : public QObject {
     void requestEnded();
 
   signals:
-    void changed();
+    void nameChanged();
+    void ipChanged();
+    void deviceTypeChanged();
     // The page pops itself when this turns true.
     void closedChanged();
 
@@ -94,6 +97,7 @@ class PairRequestPageModel : public QObject {
     std::shared_ptr<Answer> answer_;
     bool approving_ = false;
     bool closed_ = false;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -25,7 +25,9 @@ QCoro::Task<> runDetached(std::function<QCoro::Task<>(bool)> scan, bool checkPai
 }  // namespace
 
 HomeViewModel::HomeViewModel(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)) {}
+    : QObject(parent), parts_(std::move(parts)) {
+    changes_.track();
+}
 
 HomeViewModel* HomeViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
@@ -58,28 +60,28 @@ QString HomeViewModel::fabTooltipKey() const {
 void HomeViewModel::setStarted(bool started) {
     if (started_ != started) {
         started_ = started;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void HomeViewModel::setServerRunning(bool running) {
     if (serverRunning_ != running) {
         serverRunning_ = running;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void HomeViewModel::setRecentZoomValue(int zoom) {
     if (recentZoom_ != zoom) {
         recentZoom_ = zoom;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void HomeViewModel::setRecentSelectionMode(bool on) {
     if (recentSelectionMode_ != on) {
         recentSelectionMode_ = on;
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -87,7 +89,7 @@ void HomeViewModel::setViewWidth(double width) {
     const bool compact = !std::isnan(width) && width < kCompactBelow;
     if (compact_ != compact) {
         compact_ = compact;
-        emit changed();
+        changes_.notify();
     }
     resetCompactRoute();
 }
@@ -115,7 +117,7 @@ void HomeViewModel::selectHomeTab(int index) {
     }
     if (tab_ != *tab) {
         tab_ = *tab;
-        emit changed();
+        changes_.notify();
     }
     if (*tab == HomeTab::show && parts_.quickScan) {
         runDetached(parts_.quickScan, true);

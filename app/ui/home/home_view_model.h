@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include "app/ui/components/property_changes.h"
 #include "app/ui/home/home_tab.h"
 
 namespace vf {
@@ -24,16 +25,16 @@ class HomeViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Home)
     QML_SINGLETON
-    Q_PROPERTY(int currentTab READ currentTab NOTIFY changed)
-    Q_PROPERTY(bool compact READ compact NOTIFY changed)
-    Q_PROPERTY(bool started READ started NOTIFY changed)
-    Q_PROPERTY(bool showServerEntry READ showServerEntry NOTIFY changed)
+    Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
+    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+    Q_PROPERTY(bool showServerEntry READ showServerEntry NOTIFY showServerEntryChanged)
     Q_PROPERTY(bool recentSelectionMode READ recentSelectionMode WRITE setRecentSelectionMode NOTIFY
-                   changed)
-    Q_PROPERTY(int recentZoom READ recentZoom NOTIFY changed)
-    Q_PROPERTY(int bottomBarIndex READ bottomBarIndex NOTIFY changed)
-    Q_PROPERTY(QString fabAction READ fabAction NOTIFY changed)
-    Q_PROPERTY(QString fabTooltipKey READ fabTooltipKey NOTIFY changed)
+                   recentSelectionModeChanged)
+    Q_PROPERTY(int recentZoom READ recentZoom NOTIFY recentZoomChanged)
+    Q_PROPERTY(int bottomBarIndex READ bottomBarIndex NOTIFY bottomBarIndexChanged)
+    Q_PROPERTY(QString fabAction READ fabAction NOTIFY fabActionChanged)
+    Q_PROPERTY(QString fabTooltipKey READ fabTooltipKey NOTIFY fabTooltipKeyChanged)
   public:
     // Below this width the page uses the compact layout.
     static constexpr double kCompactBelow = 700;
@@ -94,7 +95,15 @@ class HomeViewModel : public QObject {
     QCoro::Task<> confirmAndStartServerTask();
 
   signals:
-    void changed();
+    void currentTabChanged();
+    void compactChanged();
+    void startedChanged();
+    void showServerEntryChanged();
+    void recentSelectionModeChanged();
+    void recentZoomChanged();
+    void bottomBarIndexChanged();
+    void fabActionChanged();
+    void fabTooltipKeyChanged();
 
   private:
     void resetCompactRoute();
@@ -107,6 +116,7 @@ class HomeViewModel : public QObject {
     bool recentSelectionMode_ = false;
     int recentZoom_ = 0;
     bool resetScheduled_ = false;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -50,6 +50,7 @@ RecentTabViewModel::RecentTabViewModel(Parts parts, QObject* parent)
                 &RecentTabViewModel::rebuild);
     }
     rebuild();
+    changes_.track();
 }
 
 RecentTabViewModel::~RecentTabViewModel() {
@@ -205,7 +206,7 @@ void RecentTabViewModel::rebuild() {
     }
     cards_.setRows(std::move(rows));
     followResults();
-    emit changed();
+    changes_.notify();
 }
 
 void RecentTabViewModel::followResults() {

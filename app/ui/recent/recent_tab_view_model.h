@@ -12,6 +12,7 @@
 #include "app/core/base/clock.h"
 #include "app/gallery/availability/recent_actions.h"
 #include "app/net/peers/favorite_device.h"
+#include "app/ui/components/property_changes.h"
 #include "app/ui/recent/album_cards_model.h"
 #include "app/ui/recent/recent_filters.h"
 
@@ -36,16 +37,16 @@ class RecentTabViewModel : public QObject, public RecentTabView {
     Q_OBJECT
     QML_NAMED_ELEMENT(Recent)
     QML_SINGLETON
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(QVariantList filters READ filterChips NOTIFY changed)
-    Q_PROPERTY(bool showAllChip READ showAllChip NOTIFY changed)
-    Q_PROPERTY(QString allChipLabel READ allChipLabel NOTIFY changed)
-    Q_PROPERTY(int filterIndex READ filterIndex NOTIFY changed)
-    Q_PROPERTY(bool canStartSelection READ canStartSelection NOTIFY changed)
-    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
-    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY changed)
-    Q_PROPERTY(bool allSelectedPinned READ allSelectedPinned NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(QVariantList filters READ filterChips NOTIFY filtersChanged)
+    Q_PROPERTY(bool showAllChip READ showAllChip NOTIFY showAllChipChanged)
+    Q_PROPERTY(QString allChipLabel READ allChipLabel NOTIFY allChipLabelChanged)
+    Q_PROPERTY(int filterIndex READ filterIndex NOTIFY filterIndexChanged)
+    Q_PROPERTY(bool canStartSelection READ canStartSelection NOTIFY canStartSelectionChanged)
+    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionModeChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
+    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY visibleCountChanged)
+    Q_PROPERTY(bool allSelectedPinned READ allSelectedPinned NOTIFY allSelectedPinnedChanged)
     Q_PROPERTY(vf::AlbumCardsModel* cards READ cards CONSTANT)
   public:
     static constexpr qint64 kRefreshMs = 60'000;
@@ -139,7 +140,16 @@ class RecentTabViewModel : public QObject, public RecentTabView {
     void refresh() override;
 
   signals:
-    void changed();
+    void loadedChanged();
+    void filtersChanged();
+    void showAllChipChanged();
+    void allChipLabelChanged();
+    void filterIndexChanged();
+    void canStartSelectionChanged();
+    void selectionModeChanged();
+    void selectedCountChanged();
+    void visibleCountChanged();
+    void allSelectedPinnedChanged();
 
   private:
     void setSelectionMode(bool on);
@@ -167,6 +177,7 @@ class RecentTabViewModel : public QObject, public RecentTabView {
     bool applicationActive_ = true;
     std::unique_ptr<Timer> refreshTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

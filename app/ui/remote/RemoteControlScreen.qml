@@ -53,7 +53,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        visible: RemoteControl.view !== 0
+        visible: RemoteControl.view !== RemoteControl.None
         pageWidth: screen.width
         pageHeight: screen.height
         onCloseClicked: RemoteControl.stop()
@@ -65,7 +65,7 @@ Item {
         anchors.right: parent.right
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
-        visible: RemoteControl.view === 1
+        visible: RemoteControl.view === RemoteControl.Preparing
     }
 
     RemoteControlsView {
@@ -74,7 +74,7 @@ Item {
         anchors.right: parent.right
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
-        visible: RemoteControl.view === 2
+        visible: RemoteControl.view === RemoteControl.Controls
         wide: screen.wide
         pageWidth: screen.width
         pageHeight: screen.height

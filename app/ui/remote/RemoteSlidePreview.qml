@@ -34,7 +34,7 @@ Item {
         SlideTransitionSwitcher {
             objectName: "remoteSwitcher"
             anchors.fill: parent
-            slideKey: RemoteControl.view === 2 ? String(RemoteControl.itemIndex) : ""
+            slideKey: RemoteControl.view === RemoteControl.Controls ? String(RemoteControl.itemIndex) : ""
             transitionType: RemoteControl.transitionName
             forward: RemoteControl.slideForward
             playing: RemoteControl.playing

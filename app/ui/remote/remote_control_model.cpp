@@ -26,6 +26,20 @@ QString formatTakenAt(const DateTime& takenAt) {
            locale.toString(local.time(), QLocale::ShortFormat);
 }
 
+namespace {
+
+RemoteControlModel::View viewOf(const std::optional<OutgoingGallerySession>& show) {
+    if (!show) {
+        return RemoteControlModel::View::None;
+    }
+    if (show->preparing || show->errorText || show->items.isEmpty()) {
+        return RemoteControlModel::View::Preparing;
+    }
+    return RemoteControlModel::View::Controls;
+}
+
+}  // namespace
+
 RemoteControlModel::RemoteControlModel(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
     if (parts_.seams.sessions) {
@@ -33,6 +47,7 @@ RemoteControlModel::RemoteControlModel(Parts parts, QObject* parent)
                 &RemoteControlModel::rebuild);
     }
     rebuild();
+    changes_.track();
 }
 
 RemoteControlModel::~RemoteControlModel() = default;
@@ -67,12 +82,12 @@ void RemoteControlModel::rebuild() {
     const std::optional<OutgoingGallerySession> none;
     const std::optional<OutgoingGallerySession>& show =
         sessions ? sessions->state().outgoing : none;
-    view_ = remoteViewOf(show);
+    view_ = viewOf(show);
     if (!show) {
         items_.clear();
         itemsSessionId_.clear();
         resetPreparation();
-        emit changed();
+        changes_.notify();
         if (pageOpen_) {
             emit sessionGone();
         }
@@ -87,10 +102,10 @@ void RemoteControlModel::rebuild() {
     followPreparation(*show);
     fraction_ = preparingFraction(show->progressDone, show->progressTotal);
     errorText_ = show->errorText;
-    if (view_ == RemoteView::controls) {
+    if (view_ == View::Controls) {
         takeControls(*show);
     }
-    emit changed();
+    changes_.notify();
 }
 
 QString RemoteControlModel::percentText() const {
@@ -121,7 +136,7 @@ void RemoteControlModel::onProgressDelay(const QString& sessionId) {
         return;
     }
     progressShown_ = true;
-    emit changed();
+    changes_.notify();
 }
 
 void RemoteControlModel::takeControls(const OutgoingGallerySession& show) {

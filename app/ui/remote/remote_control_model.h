@@ -14,6 +14,7 @@
 
 #include "app/core/base/date_time.h"
 #include "app/gallery/library/gallery_item.h"
+#include "app/ui/components/property_changes.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "app/ui/remote/remote_controls.h"
 
@@ -36,51 +37,58 @@ class RemoteControlModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(RemoteControl)
     QML_SINGLETON
-    // 0 no show, 1 preparing or failed, 2 the controls.
-    Q_PROPERTY(int view READ view NOTIFY changed)
-    Q_PROPERTY(QString alias READ alias NOTIFY changed)
-    Q_PROPERTY(bool progressShown READ progressShown NOTIFY changed)
-    Q_PROPERTY(bool progressKnown READ progressKnown NOTIFY changed)
-    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(QString alias READ alias NOTIFY aliasChanged)
+    Q_PROPERTY(bool progressShown READ progressShown NOTIFY progressShownChanged)
+    Q_PROPERTY(bool progressKnown READ progressKnown NOTIFY progressKnownChanged)
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY progressFractionChanged)
     // "38%" while the fraction is known.
-    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString percentText READ percentText NOTIFY percentTextChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
-    Q_PROPERTY(int position READ position NOTIFY changed)
-    Q_PROPERTY(int itemIndex READ itemIndex NOTIFY changed)
-    Q_PROPERTY(QString itemKey READ itemKey NOTIFY changed)
-    Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
-    Q_PROPERTY(QString albumName READ albumName NOTIFY changed)
-    Q_PROPERTY(QString takenAtText READ takenAtText NOTIFY changed)
-    Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
-    Q_PROPERTY(bool slideForward READ slideForward NOTIFY changed)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(int position READ position NOTIFY positionChanged)
+    Q_PROPERTY(int itemIndex READ itemIndex NOTIFY itemIndexChanged)
+    Q_PROPERTY(QString itemKey READ itemKey NOTIFY itemKeyChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY displayNameChanged)
+    Q_PROPERTY(QString albumName READ albumName NOTIFY albumNameChanged)
+    Q_PROPERTY(QString takenAtText READ takenAtText NOTIFY takenAtTextChanged)
+    Q_PROPERTY(QString statusKey READ statusKey NOTIFY statusKeyChanged)
+    Q_PROPERTY(bool slideForward READ slideForward NOTIFY slideForwardChanged)
 
-    Q_PROPERTY(bool controllable READ controllable NOTIFY changed)
-    Q_PROPERTY(bool navigable READ navigable NOTIFY changed)
-    Q_PROPERTY(bool nonMobileTarget READ nonMobileTarget NOTIFY changed)
-    Q_PROPERTY(bool transportEnabled READ transportEnabled NOTIFY changed)
-    Q_PROPERTY(bool running READ running NOTIFY changed)
-    Q_PROPERTY(bool optionsEnabled READ optionsEnabled NOTIFY changed)
-    Q_PROPERTY(bool shuffleSupported READ shuffleSupported NOTIFY changed)
-    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY changed)
-    Q_PROPERTY(bool thumbnailsEnabled READ thumbnailsEnabled NOTIFY changed)
-    Q_PROPERTY(bool tapEnabled READ tapEnabled NOTIFY changed)
-    Q_PROPERTY(bool doubleTapEnabled READ doubleTapEnabled NOTIFY changed)
+    Q_PROPERTY(bool controllable READ controllable NOTIFY controllableChanged)
+    Q_PROPERTY(bool navigable READ navigable NOTIFY navigableChanged)
+    Q_PROPERTY(bool nonMobileTarget READ nonMobileTarget NOTIFY nonMobileTargetChanged)
+    Q_PROPERTY(bool transportEnabled READ transportEnabled NOTIFY transportEnabledChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(bool optionsEnabled READ optionsEnabled NOTIFY optionsEnabledChanged)
+    Q_PROPERTY(bool shuffleSupported READ shuffleSupported NOTIFY shuffleSupportedChanged)
+    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY shuffleEnabledChanged)
+    Q_PROPERTY(bool thumbnailsEnabled READ thumbnailsEnabled NOTIFY thumbnailsEnabledChanged)
+    Q_PROPERTY(bool tapEnabled READ tapEnabled NOTIFY tapEnabledChanged)
+    Q_PROPERTY(bool doubleTapEnabled READ doubleTapEnabled NOTIFY doubleTapEnabledChanged)
 
-    Q_PROPERTY(bool playing READ playing NOTIFY changed)
-    Q_PROPERTY(bool loop READ loop NOTIFY changed)
-    Q_PROPERTY(bool shuffle READ shuffle NOTIFY changed)
-    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
-    Q_PROPERTY(int intervalSeconds READ intervalSeconds NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(bool loop READ loop NOTIFY loopChanged)
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY shuffleChanged)
+    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY fullscreenChanged)
+    Q_PROPERTY(int intervalSeconds READ intervalSeconds NOTIFY intervalSecondsChanged)
     // The transition's name ("slide", "fade", …).
-    Q_PROPERTY(QString transitionName READ transitionName NOTIFY changed)
-    Q_PROPERTY(int orderRevision READ orderRevision NOTIFY changed)
+    Q_PROPERTY(QString transitionName READ transitionName NOTIFY transitionNameChanged)
+    Q_PROPERTY(int orderRevision READ orderRevision NOTIFY orderRevisionChanged)
     // Raised whenever the show's photos change (another show, another list):
     // bindings that ask for a photo by its index pass it along.
-    Q_PROPERTY(int itemsRevision READ itemsRevision NOTIFY changed)
+    Q_PROPERTY(int itemsRevision READ itemsRevision NOTIFY itemsRevisionChanged)
   public:
+    // What the screen shows of the outgoing show.
+    enum class View {
+        None,       // no outgoing show: the page closes
+        Preparing,  // preparing, or its preparation failed
+        Controls,   // ready
+    };
+    Q_ENUM(View)
+
     // The ring shows after this much preparation.
     static constexpr int kProgressDelayMs = 500;
 
@@ -98,7 +106,7 @@ class RemoteControlModel : public QObject {
 
     static RemoteControlModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
-    int view() const { return static_cast<int>(view_); }
+    View view() const { return view_; }
     QString alias() const { return alias_; }
     bool progressShown() const { return progressShown_; }
     bool progressKnown() const { return fraction_.has_value(); }
@@ -191,7 +199,42 @@ class RemoteControlModel : public QObject {
     QCoro::Task<> send(QString action, Json value = nullptr);
 
   signals:
-    void changed();
+    void viewChanged();
+    void aliasChanged();
+    void progressShownChanged();
+    void progressKnownChanged();
+    void progressFractionChanged();
+    void percentTextChanged();
+    void failedChanged();
+    void errorTextChanged();
+    void itemCountChanged();
+    void positionChanged();
+    void itemIndexChanged();
+    void itemKeyChanged();
+    void displayNameChanged();
+    void albumNameChanged();
+    void takenAtTextChanged();
+    void statusKeyChanged();
+    void slideForwardChanged();
+    void controllableChanged();
+    void navigableChanged();
+    void nonMobileTargetChanged();
+    void transportEnabledChanged();
+    void runningChanged();
+    void optionsEnabledChanged();
+    void shuffleSupportedChanged();
+    void shuffleEnabledChanged();
+    void thumbnailsEnabledChanged();
+    void tapEnabledChanged();
+    void doubleTapEnabledChanged();
+    void playingChanged();
+    void loopChanged();
+    void shuffleChanged();
+    void fullscreenChanged();
+    void intervalSecondsChanged();
+    void transitionNameChanged();
+    void orderRevisionChanged();
+    void itemsRevisionChanged();
     // The show is gone while the page is open: the page pops itself.
     void sessionGone();
 
@@ -204,7 +247,7 @@ class RemoteControlModel : public QObject {
     void sendDetached(const QString& action, Json value = nullptr);
 
     Parts parts_;
-    RemoteView view_ = RemoteView::none;
+    View view_ = View::None;
     QString alias_;
     std::optional<double> fraction_;
     std::optional<QString> errorText_;
@@ -232,6 +275,7 @@ class RemoteControlModel : public QObject {
 
     bool pageOpen_ = false;
     quint64 pageGeneration_ = 0;
+    PropertyChanges changes_{this};
 };
 
 // A capture time as the screens show it: the local date, " • ", the local

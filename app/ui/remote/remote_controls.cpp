@@ -11,16 +11,6 @@
 
 namespace vf {
 
-RemoteView remoteViewOf(const std::optional<OutgoingGallerySession>& show) {
-    if (!show) {
-        return RemoteView::none;
-    }
-    if (show->preparing || show->errorText || show->items.isEmpty()) {
-        return RemoteView::preparing;
-    }
-    return RemoteView::controls;
-}
-
 RemoteControls remoteControlsOf(const OutgoingGallerySession& show) {
     RemoteControls controls;
     const qsizetype n = show.items.size();

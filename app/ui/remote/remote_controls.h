@@ -29,15 +29,6 @@ inline constexpr double kRemotePreviewMinHeight = 160;
 // the minimum height.
 QSizeF remotePreviewSize(double columnWidth, double roomHeight);
 
-// What the remote control screen shows of an outgoing show.
-enum class RemoteView {
-    none,       // no outgoing show: the page closes
-    preparing,  // preparing, or its preparation failed
-    controls,   // ready
-};
-
-RemoteView remoteViewOf(const std::optional<OutgoingGallerySession>& show);
-
 // Everything the controls view derives from a ready show: where it stands
 // and which control is enabled. Navigation needs a reachable display that
 // allows control and no shuffle on its way; the transport, the fling and

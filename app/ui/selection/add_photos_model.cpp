@@ -14,6 +14,7 @@ AddPhotosModel::AddPhotosModel(Parts parts, QObject* parent)
     if (parts_.library) {
         setLibraryState(parts_.library->state());
     }
+    changes_.track();
 }
 
 AddPhotosModel* AddPhotosModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
@@ -25,7 +26,7 @@ void AddPhotosModel::setLibraryState(const GalleryLibraryState& state) {
     const bool importing = state.importProgress.has_value();
     if (importing != importing_) {
         importing_ = importing;
-        emit changed();
+        changes_.notify();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/gallery/library/gallery_library_state.h"
 #include "app/gallery/sources/library_import.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -24,7 +25,7 @@ class AddPhotosModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AddPhotos)
     QML_SINGLETON
-    Q_PROPERTY(bool importing READ importing NOTIFY changed)
+    Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
   public:
     struct Parts {
         std::shared_ptr<GalleryLibraryNotifier> library;
@@ -44,13 +45,14 @@ class AddPhotosModel : public QObject {
     QCoro::Task<> run(DialogImportKind kind);
 
   signals:
-    void changed();
+    void importingChanged();
     // The dialog closes before the import starts.
     void closeRequested();
 
   private:
     Parts parts_;
     bool importing_ = false;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

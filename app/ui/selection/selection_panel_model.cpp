@@ -18,11 +18,11 @@ SelectionPanelModel::SelectionPanelModel(Parts parts, QObject* parent)
         }
         co_return;
     });
-    connect(this, &SelectionPanelModel::changed, this, &SelectionPanelModel::updateLayout);
     if (parts_.library) {
         setLibraryState(parts_.library->state());
     }
     updateLayout();
+    changes_.track();
 }
 
 SelectionPanelModel* SelectionPanelModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
@@ -45,8 +45,14 @@ void SelectionPanelModel::setLibraryState(const GalleryLibraryState& state) {
         keys_ = keys;
         names_ = names;
         importing_ = importing;
-        emit changed();
+        publish();
     }
+}
+
+void SelectionPanelModel::publish() {
+    // The layout follows the items and the view; both are announced.
+    updateLayout();
+    changes_.notify();
 }
 
 void SelectionPanelModel::setContentWidth(qreal width) {
@@ -93,7 +99,7 @@ void SelectionPanelModel::setExpanded(bool expanded) {
         if (expanded) {
             rowFactor_ = 1;
         }
-        emit changed();
+        publish();
     }
 }
 
@@ -103,12 +109,12 @@ void SelectionPanelModel::toggleExpanded() {
 
 void SelectionPanelModel::toggleLayout() {
     gridView_ = !gridView_;
-    emit changed();
+    publish();
 }
 
 void SelectionPanelModel::showMore() {
     ++rowFactor_;
-    emit changed();
+    publish();
 }
 
 void SelectionPanelModel::clear() {

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include "app/gallery/library/gallery_library_state.h"
+#include "app/ui/components/property_changes.h"
 #include "app/ui/selection/selection_items_model.h"
 #include "app/ui/selection/selection_layout.h"
 
@@ -28,13 +29,13 @@ class SelectionPanelModel : public QObject {
     QML_NAMED_ELEMENT(Selection)
     QML_SINGLETON
     Q_PROPERTY(vf::SelectionItemsModel* items READ items CONSTANT)
-    Q_PROPERTY(int count READ count NOTIFY changed)
-    Q_PROPERTY(QStringList keys READ keys NOTIFY changed)
-    Q_PROPERTY(QStringList names READ names NOTIFY changed)
-    Q_PROPERTY(bool importing READ importing NOTIFY changed)
-    Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
-    Q_PROPERTY(bool gridView READ gridView NOTIFY changed)
-    Q_PROPERTY(int rowFactor READ rowFactor NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QStringList keys READ keys NOTIFY keysChanged)
+    Q_PROPERTY(QStringList names READ names NOTIFY namesChanged)
+    Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
+    Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
+    Q_PROPERTY(bool gridView READ gridView NOTIFY gridViewChanged)
+    Q_PROPERTY(int rowFactor READ rowFactor NOTIFY rowFactorChanged)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
     // The widths the views are laid out at: the panel's content and the
     // collapsed panel's strip.
@@ -112,7 +113,13 @@ class SelectionPanelModel : public QObject {
     Q_INVOKABLE void openPreview(int index);
 
   signals:
-    void changed();
+    void countChanged();
+    void keysChanged();
+    void namesChanged();
+    void importingChanged();
+    void expandedChanged();
+    void gridViewChanged();
+    void rowFactorChanged();
     void layoutChanged();
 
   private:
@@ -132,6 +139,7 @@ class SelectionPanelModel : public QObject {
     QStringList keysBetween(int first, int end) const;
     // Recomputes the layout; `layoutChanged` when it differs.
     void updateLayout();
+    void publish();
 
     Parts parts_;
     SelectionItemsModel items_;
@@ -144,6 +152,7 @@ class SelectionPanelModel : public QObject {
     qreal contentWidth_ = 0;
     qreal stripWidth_ = 0;
     Layout layout_;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

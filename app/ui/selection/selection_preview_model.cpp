@@ -14,7 +14,9 @@
 namespace vf {
 
 SelectionPreviewModel::SelectionPreviewModel(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), images_(std::make_shared<PreviewImageStore>()) {}
+    : QObject(parent), parts_(std::move(parts)), images_(std::make_shared<PreviewImageStore>()) {
+    changes_.track();
+}
 
 SelectionPreviewModel* SelectionPreviewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
     Q_UNUSED(scriptEngine)
@@ -33,12 +35,8 @@ void SelectionPreviewModel::openAt(QList<GalleryItem> items, int index) {
     pagingEnabled_ = true;
     swipeDismissEnabled_ = true;
     // Open before the change is told: the counter and arrows read it.
-    const bool opening = !open_;
     open_ = true;
     publishChange();
-    if (opening) {
-        emit openChanged();
-    }
 }
 
 void SelectionPreviewModel::updateKeys() {
@@ -47,10 +45,7 @@ void SelectionPreviewModel::updateKeys() {
     for (const GalleryItem& item : items_) {
         keys.append(galleryItemKey(item));
     }
-    if (keys != keys_) {
-        keys_ = std::move(keys);
-        emit keysChanged();
-    }
+    keys_ = std::move(keys);
 }
 
 QString SelectionPreviewModel::keyAt(int index) const {
@@ -85,7 +80,7 @@ void SelectionPreviewModel::publishChange() {
     // rebuilds: that is no page the user reached.
     publishing_ = true;
     updateKeys();
-    emit changed();
+    changes_.notify();
     publishing_ = false;
 }
 
@@ -103,7 +98,7 @@ void SelectionPreviewModel::setPageIndex(int index) {
         swipeDismissEnabled_ = true;
     }
     pageIndex_ = index;
-    emit changed();
+    changes_.notify();
 }
 
 void SelectionPreviewModel::reportScale(qreal scale) {
@@ -111,7 +106,7 @@ void SelectionPreviewModel::reportScale(qreal scale) {
     if (atRest != pagingEnabled_ || atRest != swipeDismissEnabled_) {
         pagingEnabled_ = atRest;
         swipeDismissEnabled_ = atRest;
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -144,7 +139,6 @@ void SelectionPreviewModel::close() {
     items_.clear();
     pageIndex_ = 0;
     publishChange();
-    emit openChanged();
 }
 
 void SelectionPreviewModel::loadInfo() {
@@ -162,7 +156,7 @@ QCoro::Task<> SelectionPreviewModel::loadInfoTask() {
     infoReady_ = false;
     // In the application's language, as the other dates of the screens.
     infoDate_ = photoInfoDateText(item, toPlatformLocale(currentLocale())).value_or(QString());
-    emit infoChanged();
+    changes_.notify();
     auto alive = alive_;
     QString text;
     if (parts_.photoInfo) {
@@ -174,7 +168,7 @@ QCoro::Task<> SelectionPreviewModel::loadInfoTask() {
     }
     infoText_ = text;
     infoReady_ = true;
-    emit infoChanged();
+    changes_.notify();
 }
 
 QTransform SelectionPreviewModel::doubleTapTarget(const QTransform& current, QPointF tap) {

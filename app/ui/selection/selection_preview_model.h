@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include "app/gallery/library/gallery_item.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -29,21 +30,22 @@ class SelectionPreviewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Preview)
     QML_SINGLETON
-    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
-    Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QStringList keys READ keys NOTIFY keysChanged)
-    Q_PROPERTY(int pageIndex READ pageIndex NOTIFY changed)
-    Q_PROPERTY(QString counterText READ counterText NOTIFY changed)
-    Q_PROPERTY(bool canPrevious READ canPrevious NOTIFY changed)
-    Q_PROPERTY(bool canNext READ canNext NOTIFY changed)
-    Q_PROPERTY(bool showArrows READ showArrows NOTIFY changed)
-    Q_PROPERTY(bool pagingEnabled READ pagingEnabled NOTIFY changed)
-    Q_PROPERTY(bool swipeDismissEnabled READ swipeDismissEnabled NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
+    Q_PROPERTY(QString counterText READ counterText NOTIFY counterTextChanged)
+    Q_PROPERTY(bool canPrevious READ canPrevious NOTIFY canPreviousChanged)
+    Q_PROPERTY(bool canNext READ canNext NOTIFY canNextChanged)
+    Q_PROPERTY(bool showArrows READ showArrows NOTIFY showArrowsChanged)
+    Q_PROPERTY(bool pagingEnabled READ pagingEnabled NOTIFY pagingEnabledChanged)
+    Q_PROPERTY(bool swipeDismissEnabled READ swipeDismissEnabled NOTIFY swipeDismissEnabledChanged)
+    // Announced after the others: a page that opens reads them.
+    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
-    Q_PROPERTY(QString infoName READ infoName NOTIFY infoChanged)
-    Q_PROPERTY(QString infoText READ infoText NOTIFY infoChanged)
-    Q_PROPERTY(bool infoReady READ infoReady NOTIFY infoChanged)
-    Q_PROPERTY(QString infoDate READ infoDate NOTIFY infoChanged)
+    Q_PROPERTY(QString infoName READ infoName NOTIFY infoNameChanged)
+    Q_PROPERTY(QString infoText READ infoText NOTIFY infoTextChanged)
+    Q_PROPERTY(bool infoReady READ infoReady NOTIFY infoReadyChanged)
+    Q_PROPERTY(QString infoDate READ infoDate NOTIFY infoDateChanged)
   public:
     static constexpr qreal kMinScale = 0.2;
     static constexpr qreal kMaxScale = 10;
@@ -142,9 +144,19 @@ class SelectionPreviewModel : public QObject {
 
   signals:
     void openChanged();
-    void changed();
+    void countChanged();
+    void pageIndexChanged();
+    void counterTextChanged();
+    void canPreviousChanged();
+    void canNextChanged();
+    void showArrowsChanged();
+    void pagingEnabledChanged();
+    void swipeDismissEnabledChanged();
     void keysChanged();
-    void infoChanged();
+    void infoNameChanged();
+    void infoTextChanged();
+    void infoReadyChanged();
+    void infoDateChanged();
     // After a removal the pager jumps to the page without animation.
     void jumpRequested(int index);
 
@@ -171,6 +183,9 @@ class SelectionPreviewModel : public QObject {
 
   public:
     ~SelectionPreviewModel() override { *alive_ = false; }
+
+  private:
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -49,8 +49,9 @@ AccentColorForm::AccentColorForm(std::shared_ptr<SettingsNotifier> settings,
       platform_(std::move(platform)),
       initial_(settings_ ? settings_->state().primaryColor : std::nullopt) {
     if (settings_) {
-        connect(settings_.get(), &SettingsNotifier::changed, this, &AccentColorForm::changed);
+        connect(settings_.get(), &SettingsNotifier::changed, this, [this] { changes_.notify(); });
     }
+    changes_.track();
 }
 
 QColor AccentColorForm::shownColor() const {

@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include "app/ui/components/property_changes.h"
+
 namespace vf {
 
 class SettingsNotifier;
@@ -38,11 +40,11 @@ class AccentColorForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(QColor shownColor READ shownColor NOTIFY changed)
-    Q_PROPERTY(QString code READ code NOTIFY changed)
-    Q_PROPERTY(bool dynamic READ dynamic NOTIFY changed)
+    Q_PROPERTY(QColor shownColor READ shownColor NOTIFY shownColorChanged)
+    Q_PROPERTY(QString code READ code NOTIFY codeChanged)
+    Q_PROPERTY(bool dynamic READ dynamic NOTIFY dynamicChanged)
     Q_PROPERTY(QVariantList palette READ palette CONSTANT)
-    Q_PROPERTY(int paletteIndex READ paletteIndex NOTIFY changed)
+    Q_PROPERTY(int paletteIndex READ paletteIndex NOTIFY paletteIndexChanged)
   public:
     using PlatformAccent = std::function<std::optional<quint32>()>;
 
@@ -71,12 +73,16 @@ class AccentColorForm : public QObject {
     QCoro::Task<> store(std::optional<quint32> argb);
 
   signals:
-    void changed();
+    void shownColorChanged();
+    void codeChanged();
+    void dynamicChanged();
+    void paletteIndexChanged();
 
   private:
     std::shared_ptr<SettingsNotifier> settings_;
     PlatformAccent platform_;
     std::optional<quint32> initial_;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

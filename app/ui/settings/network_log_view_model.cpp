@@ -98,12 +98,13 @@ NetworkLogViewModel::NetworkLogViewModel(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
     if (parts_.log) {
         connect(parts_.log.get(), &NetworkLogNotifier::changed, this,
-                &NetworkLogViewModel::changed);
+                &NetworkLogViewModel::refresh);
     }
     if (parts_.settings) {
         connect(parts_.settings.get(), &SettingsNotifier::changed, this,
-                &NetworkLogViewModel::changed);
+                &NetworkLogViewModel::refresh);
     }
+    changes_.track();
 }
 
 NetworkLogViewModel* NetworkLogViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
@@ -194,7 +195,7 @@ QCoro::Task<> NetworkLogViewModel::refreshInfo() {
             co_return;
         }
         systemInfo_ = info;
-        emit changed();
+        changes_.notify();
     }
     if (parts.displays) {
         const std::optional<QList<DisplayDescription>> displays = co_await parts.displays();
@@ -202,7 +203,7 @@ QCoro::Task<> NetworkLogViewModel::refreshInfo() {
             co_return;
         }
         displays_ = displays ? std::optional<QString>(displayLines(*displays)) : std::nullopt;
-        emit changed();
+        changes_.notify();
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/core/base/network_log.h"
 #include "app/core/settings/settings_state.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -77,9 +78,9 @@ class NetworkLogViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(NetworkLogInfo)
     QML_SINGLETON
-    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
-    Q_PROPERTY(bool logEmpty READ logEmpty NOTIFY changed)
-    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY changed)
+    Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
+    Q_PROPERTY(bool logEmpty READ logEmpty NOTIFY logEmptyChanged)
+    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY infoRowsChanged)
   public:
     struct Parts {
         std::shared_ptr<SettingsNotifier> settings;
@@ -107,6 +108,10 @@ class NetworkLogViewModel : public QObject {
     explicit NetworkLogViewModel(Parts parts, QObject* parent = nullptr);
     static NetworkLogViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
+    // Reads the log, the network state and the texts again and announces
+    // what changed.
+    void refresh() { changes_.notify(); }
+
     // Each entry as {prefix, text}.
     QVariantList lines() const;
     bool logEmpty() const;
@@ -127,7 +132,9 @@ class NetworkLogViewModel : public QObject {
     NetworkInfo currentInfo() const;
 
   signals:
-    void changed();
+    void linesChanged();
+    void logEmptyChanged();
+    void infoRowsChanged();
 
   private:
     QCoro::Task<> refreshInfo();
@@ -137,6 +144,7 @@ class NetworkLogViewModel : public QObject {
     bool pageShown_ = false;
     std::optional<QString> systemInfo_;
     std::optional<QString> displays_;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

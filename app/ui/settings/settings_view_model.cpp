@@ -62,8 +62,9 @@ SettingsViewModel::SettingsViewModel(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
     if (parts_.settings) {
         connect(parts_.settings.get(), &SettingsNotifier::changed, this,
-                &SettingsViewModel::changed);
+                &SettingsViewModel::refresh);
     }
+    changes_.track();
 }
 
 SettingsViewModel* SettingsViewModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
@@ -116,7 +117,7 @@ QString SettingsViewModel::accentText() const {
 void SettingsViewModel::setHasUnpinnedAlbums(bool any) {
     if (hasUnpinned_ != any) {
         hasUnpinned_ = any;
-        emit changed();
+        changes_.notify();
     }
 }
 

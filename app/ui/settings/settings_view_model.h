@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include "app/core/settings/settings_state.h"
+#include "app/ui/components/property_changes.h"
 #include "app/ui/settings/accent_color_form.h"
 #include "app/ui/settings/language_form.h"
 
@@ -43,26 +44,27 @@ class SettingsViewModel : public QObject {
     QML_NAMED_ELEMENT(AppSettings)
     QML_SINGLETON
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
-    Q_PROPERTY(QString intervalText READ intervalText NOTIFY changed)
-    Q_PROPERTY(QString transitionText READ transitionText NOTIFY changed)
-    Q_PROPERTY(bool slideshowLoop READ slideshowLoop NOTIFY changed)
-    Q_PROPERTY(bool slideshowShuffle READ slideshowShuffle NOTIFY changed)
-    Q_PROPERTY(bool slideshowFullscreen READ slideshowFullscreen NOTIFY changed)
-    Q_PROPERTY(bool slideshowAutoplay READ slideshowAutoplay NOTIFY changed)
-    Q_PROPERTY(bool saveToRecent READ saveToRecent NOTIFY changed)
-    Q_PROPERTY(QString recentMaxEntriesText READ recentMaxEntriesText NOTIFY changed)
-    Q_PROPERTY(bool canClearUnpinned READ canClearUnpinned NOTIFY changed)
-    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
-    Q_PROPERTY(QString portText READ portText NOTIFY changed)
-    Q_PROPERTY(bool hideUnpaired READ hideUnpaired NOTIFY changed)
-    Q_PROPERTY(bool blockUnpaired READ blockUnpaired NOTIFY changed)
-    Q_PROPERTY(QString languageText READ languageText NOTIFY changed)
-    Q_PROPERTY(QString themeMode READ themeMode NOTIFY changed)
-    Q_PROPERTY(QString themeText READ themeText NOTIFY changed)
-    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed)
-    Q_PROPERTY(QString accentText READ accentText NOTIFY changed)
-    Q_PROPERTY(bool autostart READ autostart NOTIFY changed)
-    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY changed)
+    Q_PROPERTY(QString intervalText READ intervalText NOTIFY intervalTextChanged)
+    Q_PROPERTY(QString transitionText READ transitionText NOTIFY transitionTextChanged)
+    Q_PROPERTY(bool slideshowLoop READ slideshowLoop NOTIFY slideshowLoopChanged)
+    Q_PROPERTY(bool slideshowShuffle READ slideshowShuffle NOTIFY slideshowShuffleChanged)
+    Q_PROPERTY(bool slideshowFullscreen READ slideshowFullscreen NOTIFY slideshowFullscreenChanged)
+    Q_PROPERTY(bool slideshowAutoplay READ slideshowAutoplay NOTIFY slideshowAutoplayChanged)
+    Q_PROPERTY(bool saveToRecent READ saveToRecent NOTIFY saveToRecentChanged)
+    Q_PROPERTY(
+        QString recentMaxEntriesText READ recentMaxEntriesText NOTIFY recentMaxEntriesTextChanged)
+    Q_PROPERTY(bool canClearUnpinned READ canClearUnpinned NOTIFY canClearUnpinnedChanged)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY deviceNameChanged)
+    Q_PROPERTY(QString portText READ portText NOTIFY portTextChanged)
+    Q_PROPERTY(bool hideUnpaired READ hideUnpaired NOTIFY hideUnpairedChanged)
+    Q_PROPERTY(bool blockUnpaired READ blockUnpaired NOTIFY blockUnpairedChanged)
+    Q_PROPERTY(QString languageText READ languageText NOTIFY languageTextChanged)
+    Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
+    Q_PROPERTY(QString themeText READ themeText NOTIFY themeTextChanged)
+    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY accentColorChanged)
+    Q_PROPERTY(QString accentText READ accentText NOTIFY accentTextChanged)
+    Q_PROPERTY(bool autostart READ autostart NOTIFY autostartChanged)
+    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY closeToTrayChanged)
   public:
     struct Parts {
         std::shared_ptr<SettingsNotifier> settings;
@@ -110,6 +112,10 @@ class SettingsViewModel : public QObject {
 
     // The view model made for `engine`; an inert one when start-up made none.
     static SettingsViewModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    // Reads the settings and texts again and announces what changed (a
+    // new language changes the subtitles).
+    void refresh() { changes_.notify(); }
 
     bool desktop() const { return parts_.desktop; }
     QString intervalText() const;
@@ -168,7 +174,26 @@ class SettingsViewModel : public QObject {
     QCoro::Task<> restartServerWith(std::optional<int> port, std::optional<QString> alias);
 
   signals:
-    void changed();
+    void intervalTextChanged();
+    void transitionTextChanged();
+    void slideshowLoopChanged();
+    void slideshowShuffleChanged();
+    void slideshowFullscreenChanged();
+    void slideshowAutoplayChanged();
+    void saveToRecentChanged();
+    void recentMaxEntriesTextChanged();
+    void canClearUnpinnedChanged();
+    void deviceNameChanged();
+    void portTextChanged();
+    void hideUnpairedChanged();
+    void blockUnpairedChanged();
+    void languageTextChanged();
+    void themeModeChanged();
+    void themeTextChanged();
+    void accentColorChanged();
+    void accentTextChanged();
+    void autostartChanged();
+    void closeToTrayChanged();
 
   private:
     const SettingsState& state() const;
@@ -183,6 +208,7 @@ class SettingsViewModel : public QObject {
     bool serverRunning_ = false;
     bool hasUnpinned_ = false;
     bool pageShown_ = true;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -22,9 +22,13 @@ Item {
         value: host.visible ? Math.max(0, bar.height - bar.y) : 0
     }
 
+    // A new bar, and a bar that goes, start from the resting place.
     Connections {
         target: host.model
-        function onChanged() {
+        function onSerialChanged() {
+            bar.y = 0;
+        }
+        function onShownChanged() {
             bar.y = 0;
         }
     }

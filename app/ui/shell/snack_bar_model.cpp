@@ -5,7 +5,9 @@
 namespace vf {
 
 SnackBarModel::SnackBarModel(std::shared_ptr<Clock> clock, QObject* parent)
-    : QObject(parent), clock_(std::move(clock)) {}
+    : QObject(parent), clock_(std::move(clock)) {
+    changes_.track();
+}
 
 void SnackBarModel::showError(const QString& text) {
     show(text, true, std::nullopt, true, kErrorMs);
@@ -32,7 +34,7 @@ void SnackBarModel::show(const QString& text, bool error, std::optional<SnackBar
             dismiss();
         }
     });
-    emit changed();
+    changes_.notify();
 }
 
 void SnackBarModel::dismiss() {
@@ -43,7 +45,7 @@ void SnackBarModel::dismiss() {
     }
     shown_ = false;
     action_.reset();
-    emit changed();
+    changes_.notify();
 }
 
 void SnackBarModel::triggerAction() {
@@ -71,7 +73,7 @@ void SnackBarModel::setCoverHeight(qreal height) {
         return;
     }
     coverHeight_ = height;
-    emit coverHeightChanged();
+    changes_.notify();
 }
 
 }  // namespace vf

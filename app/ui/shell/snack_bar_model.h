@@ -7,6 +7,7 @@
 
 #include "app/core/base/clock.h"
 #include "app/net/peers/app_screens.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -18,13 +19,13 @@ class SnackBarModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shell's snack bar")
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(bool error READ error NOTIFY changed)
-    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
-    Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
-    Q_PROPERTY(bool showCloseIcon READ showCloseIcon NOTIFY changed)
-    Q_PROPERTY(int serial READ serial NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(bool error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY actionLabelChanged)
+    Q_PROPERTY(bool hasAction READ hasAction NOTIFY hasActionChanged)
+    Q_PROPERTY(bool showCloseIcon READ showCloseIcon NOTIFY showCloseIconChanged)
+    Q_PROPERTY(int serial READ serial NOTIFY serialChanged)
     Q_PROPERTY(
         qreal coverHeight READ coverHeight WRITE setCoverHeight NOTIFY coverHeightChanged FINAL)
   public:
@@ -62,7 +63,13 @@ class SnackBarModel : public QObject {
     Q_INVOKABLE bool swipeEnded(qreal distance, qreal barHeight);
 
   signals:
-    void changed();
+    void shownChanged();
+    void textChanged();
+    void errorChanged();
+    void actionLabelChanged();
+    void hasActionChanged();
+    void showCloseIconChanged();
+    void serialChanged();
     void coverHeightChanged();
 
   private:
@@ -78,6 +85,7 @@ class SnackBarModel : public QObject {
     bool showCloseIcon_ = false;
     int serial_ = 0;
     qreal coverHeight_ = 0;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

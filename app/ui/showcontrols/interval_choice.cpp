@@ -5,7 +5,9 @@
 
 namespace vf {
 
-IntervalChoice::IntervalChoice(QObject* parent) : QObject(parent) {}
+IntervalChoice::IntervalChoice(QObject* parent) : QObject(parent) {
+    changes_.track();
+}
 
 void IntervalChoice::setInitialSeconds(int seconds) {
     initial_ = seconds;
@@ -34,7 +36,7 @@ void IntervalChoice::slideTo(double position) {
 void IntervalChoice::select(double seconds) {
     const double clamped = std::clamp(seconds, double(kMinimum), double(kMaximum));
     selected_ = clamped;
-    emit changed();
+    changes_.notify();
 }
 
 }  // namespace vf

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "app/gallery/session/gallery_commands.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -13,11 +14,12 @@ namespace vf {
 class IntervalChoice : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int initialSeconds READ initialSeconds WRITE setInitialSeconds NOTIFY changed)
-    Q_PROPERTY(double selectedSeconds READ selectedSeconds NOTIFY changed)
-    Q_PROPERTY(int seconds READ seconds NOTIFY changed)
-    Q_PROPERTY(bool canDecrease READ canDecrease NOTIFY changed)
-    Q_PROPERTY(bool canIncrease READ canIncrease NOTIFY changed)
+    Q_PROPERTY(
+        int initialSeconds READ initialSeconds WRITE setInitialSeconds NOTIFY initialSecondsChanged)
+    Q_PROPERTY(double selectedSeconds READ selectedSeconds NOTIFY selectedSecondsChanged)
+    Q_PROPERTY(int seconds READ seconds NOTIFY secondsChanged)
+    Q_PROPERTY(bool canDecrease READ canDecrease NOTIFY canDecreaseChanged)
+    Q_PROPERTY(bool canIncrease READ canIncrease NOTIFY canIncreaseChanged)
     Q_PROPERTY(int minimum READ minimum CONSTANT)
     Q_PROPERTY(int maximum READ maximum CONSTANT)
     Q_PROPERTY(int steps READ steps CONSTANT)
@@ -45,13 +47,18 @@ class IntervalChoice : public QObject {
     Q_INVOKABLE void slideTo(double position);
 
   signals:
-    void changed();
+    void initialSecondsChanged();
+    void selectedSecondsChanged();
+    void secondsChanged();
+    void canDecreaseChanged();
+    void canIncreaseChanged();
 
   private:
     void select(double seconds);
 
     int initial_ = kMinimum;
     double selected_ = kMinimum;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

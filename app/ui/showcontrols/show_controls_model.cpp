@@ -5,33 +5,35 @@
 
 namespace vf {
 
-ShowControlsModel::ShowControlsModel(QObject* parent) : QObject(parent) {}
+ShowControlsModel::ShowControlsModel(QObject* parent) : QObject(parent) {
+    changes_.track();
+}
 
 void ShowControlsModel::setItemCount(int count) {
     if (count != itemCount_) {
         itemCount_ = count;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void ShowControlsModel::setCurrentIndex(int index) {
     if (index != currentIndex_) {
         currentIndex_ = index;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void ShowControlsModel::setPlaying(bool playing) {
     if (playing != playing_) {
         playing_ = playing;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void ShowControlsModel::setShuffleSupported(bool supported) {
     if (supported != shuffleSupported_) {
         shuffleSupported_ = supported;
-        emit changed();
+        changes_.notify();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/i18n/catalog_view.h"
+#include "app/ui/components/property_changes.h"
 
 namespace vf {
 
@@ -16,15 +17,16 @@ namespace vf {
 class ShowControlsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY changed)
-    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY changed)
-    Q_PROPERTY(bool playing READ playing WRITE setPlaying NOTIFY changed)
-    Q_PROPERTY(bool shuffleSupported READ shuffleSupported WRITE setShuffleSupported NOTIFY changed)
-    Q_PROPERTY(QString counterText READ counterText NOTIFY changed)
-    Q_PROPERTY(bool stepEnabled READ stepEnabled NOTIFY changed)
-    Q_PROPERTY(bool playRunning READ playRunning NOTIFY changed)
-    Q_PROPERTY(QString playTooltipKey READ playTooltipKey NOTIFY changed)
-    Q_PROPERTY(QString shuffleTooltipKey READ shuffleTooltipKey NOTIFY changed)
+    Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool playing READ playing WRITE setPlaying NOTIFY playingChanged)
+    Q_PROPERTY(bool shuffleSupported READ shuffleSupported WRITE setShuffleSupported NOTIFY
+                   shuffleSupportedChanged)
+    Q_PROPERTY(QString counterText READ counterText NOTIFY counterTextChanged)
+    Q_PROPERTY(bool stepEnabled READ stepEnabled NOTIFY stepEnabledChanged)
+    Q_PROPERTY(bool playRunning READ playRunning NOTIFY playRunningChanged)
+    Q_PROPERTY(QString playTooltipKey READ playTooltipKey NOTIFY playTooltipKeyChanged)
+    Q_PROPERTY(QString shuffleTooltipKey READ shuffleTooltipKey NOTIFY shuffleTooltipKeyChanged)
   public:
     explicit ShowControlsModel(QObject* parent = nullptr);
 
@@ -45,13 +47,22 @@ class ShowControlsModel : public QObject {
     QString shuffleTooltipKey() const;
 
   signals:
-    void changed();
+    void itemCountChanged();
+    void currentIndexChanged();
+    void playingChanged();
+    void shuffleSupportedChanged();
+    void counterTextChanged();
+    void stepEnabledChanged();
+    void playRunningChanged();
+    void playTooltipKeyChanged();
+    void shuffleTooltipKeyChanged();
 
   private:
     int itemCount_ = 0;
     int currentIndex_ = 0;
     bool playing_ = false;
     bool shuffleSupported_ = true;
+    PropertyChanges changes_{this};
 };
 
 // The countdown ring of the play-pause button: it runs for the interval

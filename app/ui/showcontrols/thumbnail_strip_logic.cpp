@@ -38,33 +38,35 @@ StripScroll stripScrollIntoView(std::optional<int> previous, int current, int it
     return scroll;
 }
 
-ThumbnailStripLogic::ThumbnailStripLogic(QObject* parent) : QObject(parent) {}
+ThumbnailStripLogic::ThumbnailStripLogic(QObject* parent) : QObject(parent) {
+    changes_.track();
+}
 
 void ThumbnailStripLogic::setItemCount(int count) {
     if (count != itemCount_) {
         itemCount_ = count;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void ThumbnailStripLogic::setAvailableWidth(double width) {
     if (width != width_) {
         width_ = width;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void ThumbnailStripLogic::setStartInset(double inset) {
     if (inset != startInset_) {
         startInset_ = inset;
-        emit changed();
+        changes_.notify();
     }
 }
 
 void ThumbnailStripLogic::setEndInset(double inset) {
     if (inset != endInset_) {
         endInset_ = inset;
-        emit changed();
+        changes_.notify();
     }
 }
 

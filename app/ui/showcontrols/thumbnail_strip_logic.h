@@ -4,6 +4,8 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "app/ui/components/property_changes.h"
+
 namespace vf {
 
 // One thumbnail of the strip is this wide, followed by this gap.
@@ -48,11 +50,12 @@ StripScroll stripScrollIntoView(std::optional<int> previous, int current, int it
 class ThumbnailStripLogic : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY changed)
-    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY changed)
-    Q_PROPERTY(double startInset READ startInset WRITE setStartInset NOTIFY changed)
-    Q_PROPERTY(double endInset READ endInset WRITE setEndInset NOTIFY changed)
-    Q_PROPERTY(double edgeSpace READ edgeSpace NOTIFY changed)
+    Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY
+                   availableWidthChanged)
+    Q_PROPERTY(double startInset READ startInset WRITE setStartInset NOTIFY startInsetChanged)
+    Q_PROPERTY(double endInset READ endInset WRITE setEndInset NOTIFY endInsetChanged)
+    Q_PROPERTY(double edgeSpace READ edgeSpace NOTIFY edgeSpaceChanged)
   public:
     explicit ThumbnailStripLogic(QObject* parent = nullptr);
 
@@ -73,7 +76,11 @@ class ThumbnailStripLogic : public QObject {
                                                double maxOffset) const;
 
   signals:
-    void changed();
+    void itemCountChanged();
+    void availableWidthChanged();
+    void startInsetChanged();
+    void endInsetChanged();
+    void edgeSpaceChanged();
 
   private:
     int itemCount_ = 0;
@@ -85,6 +92,7 @@ class ThumbnailStripLogic : public QObject {
     std::optional<double> lastWidth_;
     std::optional<int> previousForScroll_;
     int positionForScroll_ = 0;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

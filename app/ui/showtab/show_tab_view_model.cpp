@@ -30,6 +30,7 @@ ShowTabViewModel::ShowTabViewModel(Parts parts, QObject* parent)
         parts_.openUrl = [](QUrl url) { QDesktopServices::openUrl(url); };
     }
     rebuild();
+    changes_.track();
 }
 
 ShowTabViewModel* ShowTabViewModel::create(QQmlEngine* engine, QJSEngine*) {
@@ -93,7 +94,7 @@ void ShowTabViewModel::rebuild() {
         cardAnimationMs_ = animationMs;
         emit cardAnimationChanged();
     }
-    emit changed();
+    changes_.notify();
 }
 
 void ShowTabViewModel::startShow(bool hiddenList, int row) {
@@ -126,7 +127,7 @@ void ShowTabViewModel::toggleHiddenTargets() {
             emit scrollToEndRequested();
         });
     }
-    emit changed();
+    changes_.notify();
 }
 
 void ShowTabViewModel::toggleHiddenType(int type) {
@@ -138,7 +139,7 @@ QCoro::Task<> ShowTabViewModel::toggleHiddenTypeTask(int type) {
         co_return;
     }
     toggleDeviceTypeInList(menuTypes_, static_cast<DeviceType>(type));
-    emit changed();
+    changes_.notify();
     if (!parts_.setHideDeviceTypes) {
         co_return;
     }
@@ -160,7 +161,7 @@ QCoro::Task<> ShowTabViewModel::refreshTask() {
         co_return;
     }
     refreshing_ = true;
-    emit changed();
+    changes_.notify();
     QPointer<ShowTabViewModel> self(this);
     if (parts_.refreshNearby) {
         const auto refreshNearby = parts_.refreshNearby;
@@ -175,7 +176,7 @@ QCoro::Task<> ShowTabViewModel::refreshTask() {
         co_return;
     }
     refreshing_ = false;
-    emit changed();
+    changes_.notify();
 }
 
 void ShowTabViewModel::openGuide() {

@@ -14,6 +14,7 @@
 #include "app/core/settings/settings_state.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/wire_records.h"
+#include "app/ui/components/property_changes.h"
 #include "app/ui/showtab/show_targets.h"
 #include "app/ui/showtab/show_targets_model.h"
 
@@ -53,16 +54,17 @@ class ShowTabViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ShowTabModel)
     QML_SINGLETON
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
     Q_PROPERTY(vf::ShowTargetsModel* visibleTargets READ visibleTargets CONSTANT)
     Q_PROPERTY(vf::ShowTargetsModel* hiddenTargets READ hiddenTargets CONSTANT)
-    Q_PROPERTY(bool hasVisibleTargets READ hasVisibleTargets NOTIFY changed)
-    Q_PROPERTY(bool exampleCardShown READ exampleCardShown NOTIFY changed)
+    Q_PROPERTY(bool hasVisibleTargets READ hasVisibleTargets NOTIFY hasVisibleTargetsChanged)
+    Q_PROPERTY(bool exampleCardShown READ exampleCardShown NOTIFY exampleCardShownChanged)
     Q_PROPERTY(int exampleCardAnimationMs READ exampleCardAnimationMs NOTIFY cardAnimationChanged)
-    Q_PROPERTY(bool hiddenTargetsExpanded READ hiddenTargetsExpanded NOTIFY changed)
-    Q_PROPERTY(QList<int> hiddenTypes READ hiddenTypeValues NOTIFY changed)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(
+        bool hiddenTargetsExpanded READ hiddenTargetsExpanded NOTIFY hiddenTargetsExpandedChanged)
+    Q_PROPERTY(QList<int> hiddenTypes READ hiddenTypeValues NOTIFY hiddenTypesChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
   public:
     // The example card's switch while targets were and are shown.
     static constexpr int kCardAnimationMs = 350;
@@ -125,7 +127,13 @@ class ShowTabViewModel : public QObject {
     Q_INVOKABLE void openGuide();
 
   signals:
-    void changed();
+    void loadedChanged();
+    void scanningChanged();
+    void hasVisibleTargetsChanged();
+    void exampleCardShownChanged();
+    void hiddenTargetsExpandedChanged();
+    void hiddenTypesChanged();
+    void refreshingChanged();
     // Emitted before `changed` whenever the switch's duration changes, so
     // that the switch runs with the new one.
     void cardAnimationChanged();
@@ -154,6 +162,7 @@ class ShowTabViewModel : public QObject {
     bool refreshing_ = false;
     QList<DeviceType> menuTypes_;
     std::unique_ptr<Timer> scrollTimer_;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -79,7 +79,7 @@ Rectangle {
         event.accepted = event.key === Qt.Key_Escape || event.key === Qt.Key_F || event.key === Qt.Key_Space;
     }
     Keys.onPressed: event => {
-        if (screenModel.view === "slides")
+        if (screenModel.view === SlideshowScreenModel.Slides)
             event.accepted = screenModel.keyPressed(event.key, event.isAutoRepeat);
         else if (event.key === Qt.Key_Escape && !event.isAutoRepeat) {
             screenModel.close();
@@ -89,7 +89,7 @@ Rectangle {
 
     PreparingView {
         anchors.fill: parent
-        visible: screenModel.view === "preparing"
+        visible: screenModel.view === SlideshowScreenModel.Preparing
         model: screenModel
     }
 
@@ -97,7 +97,7 @@ Rectangle {
         id: slides
         objectName: "slideView"
         anchors.fill: parent
-        visible: screenModel.view === "slides" && screenModel.presentationReady
+        visible: screenModel.view === SlideshowScreenModel.Slides && screenModel.presentationReady
 
         SlideTransitionSwitcher {
             objectName: "slideSwitcher"

@@ -31,6 +31,7 @@ QString incomingSessionId(const SlideshowServices* services) {
 
 IncomingSlideModel::IncomingSlideModel(QObject* parent) : QObject(parent) {
     connect(this, &IncomingSlideModel::inputsChanged, this, &IncomingSlideModel::configure);
+    changes_.track();
 }
 
 IncomingSlideModel::~IncomingSlideModel() {
@@ -69,7 +70,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
     const QPointer<IncomingSlideModel> self(this);
     const std::shared_ptr<QmlSlideView> view = view_;
     const QString sessionId = incomingSessionId(services_);
-    emit changed();
+    changes_.notify();
     const auto& thumbnail = state_->thumbnailBytes();
     if (thumbnail && !thumbnail->isEmpty() && thumbnailSource_.isEmpty()) {
         const QString key =
@@ -80,8 +81,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
                 co_return;
             }
             thumbnailSource_ = SlidePictureStore::sourceOf(key);
-            emit thumbnailSourceChanged();
-            emit changed();
+            changes_.notify();
         } catch (const std::exception&) {
             // A thumbnail that is no picture is not shown.
         }
@@ -101,14 +101,13 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
             }
             displaySource_ = SlidePictureStore::sourceOf(key);
             logShowStep(QStringLiteral("display picture decoded"));
-            emit displaySourceChanged();
         } catch (const std::exception&) {
             if (!self) {
                 co_return;
             }
             displayBroken_ = true;
         }
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -148,7 +147,9 @@ void IncomingSlideModel::displayShown() {
     }
 }
 
-LocalSlideModel::LocalSlideModel(QObject* parent) : SlideElement(parent) {}
+LocalSlideModel::LocalSlideModel(QObject* parent) : SlideElement(parent) {
+    changes_.track();
+}
 
 LocalSlideModel::~LocalSlideModel() = default;
 
@@ -191,7 +192,7 @@ QCoro::Task<> LocalSlideModel::load() {
     if (!failed_) {
         source_ = SlidePictureStore::sourceOf(key);
     }
-    emit changed();
+    changes_.notify();
 }
 
 QString LocalSlideModel::name() const {
@@ -207,7 +208,9 @@ void LocalSlideModel::pictureShown() {
     }
 }
 
-SessionThumbnailModel::SessionThumbnailModel(QObject* parent) : QObject(parent) {}
+SessionThumbnailModel::SessionThumbnailModel(QObject* parent) : QObject(parent) {
+    changes_.track();
+}
 
 void SessionThumbnailModel::setOpaqueId(const QString& id) {
     if (id == opaqueId_) {
@@ -215,7 +218,7 @@ void SessionThumbnailModel::setOpaqueId(const QString& id) {
     }
     opaqueId_ = id;
     source_.clear();
-    emit changed();
+    changes_.notify();
     [[maybe_unused]] auto loading = load(id);
 }
 
@@ -244,7 +247,7 @@ QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
     }
     if (self && opaqueId_ == opaqueId) {
         source_ = SlidePictureStore::sourceOf(key);
-        emit changed();
+        changes_.notify();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include "app/ui/components/property_changes.h"
 #include "app/ui/slideshow/slide_element.h"
 #include "app/ui/slideshow/slideshow_screen_model.h"
 
@@ -36,9 +37,9 @@ class IncomingSlideModel : public QObject, public QQmlParserStatus {
     // being set, and must not see that binding run again.
     Q_PROPERTY(QString thumbnailSource READ thumbnailSource NOTIFY thumbnailSourceChanged)
     Q_PROPERTY(QString displaySource READ displaySource NOTIFY displaySourceChanged)
-    Q_PROPERTY(bool spinner READ spinner NOTIFY changed)
-    Q_PROPERTY(bool showError READ showError NOTIFY changed)
-    Q_PROPERTY(bool showRetry READ showRetry NOTIFY changed)
+    Q_PROPERTY(bool spinner READ spinner NOTIFY spinnerChanged)
+    Q_PROPERTY(bool showError READ showError NOTIFY showErrorChanged)
+    Q_PROPERTY(bool showRetry READ showRetry NOTIFY showRetryChanged)
   public:
     explicit IncomingSlideModel(QObject* parent = nullptr);
     ~IncomingSlideModel() override;
@@ -58,7 +59,9 @@ class IncomingSlideModel : public QObject, public QQmlParserStatus {
 
   signals:
     void inputsChanged();
-    void changed();
+    void spinnerChanged();
+    void showErrorChanged();
+    void showRetryChanged();
     void thumbnailSourceChanged();
     void displaySourceChanged();
 
@@ -77,6 +80,7 @@ class IncomingSlideModel : public QObject, public QQmlParserStatus {
     QString thumbnailSource_;
     QString displaySource_;
     bool displayBroken_ = false;
+    PropertyChanges changes_{this};
 };
 
 // One slide of a local show (`LocalSlideModel` in QML): the photo's
@@ -90,8 +94,8 @@ class LocalSlideModel : public vf::SlideElement {
     Q_PROPERTY(int item MEMBER item_ NOTIFY inputsChanged)
     Q_PROPERTY(int position MEMBER position_ NOTIFY inputsChanged)
     Q_PROPERTY(int displayEdge MEMBER displayEdge_ NOTIFY inputsChanged)
-    Q_PROPERTY(QString source READ source NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
     // The photo's name, for the slide that cannot show it.
     Q_PROPERTY(QString name READ name NOTIFY inputsChanged)
   public:
@@ -108,7 +112,8 @@ class LocalSlideModel : public vf::SlideElement {
     Q_INVOKABLE void pictureShown();
 
   signals:
-    void changed();
+    void sourceChanged();
+    void failedChanged();
 
   private:
     QCoro::Task<> load() override;
@@ -120,6 +125,7 @@ class LocalSlideModel : public vf::SlideElement {
     std::unique_ptr<LocalSlidePreloaderState> preloader_;
     QString source_;
     bool failed_ = false;
+    PropertyChanges changes_{this};
 };
 
 // The thumbnail of an incoming show's item for the strip, fetched from the
@@ -128,8 +134,8 @@ class LocalSlideModel : public vf::SlideElement {
 class SessionThumbnailModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString opaqueId READ opaqueId WRITE setOpaqueId NOTIFY changed)
-    Q_PROPERTY(QString source READ source NOTIFY changed)
+    Q_PROPERTY(QString opaqueId READ opaqueId WRITE setOpaqueId NOTIFY opaqueIdChanged)
+    Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
   public:
     explicit SessionThumbnailModel(QObject* parent = nullptr);
 
@@ -138,13 +144,15 @@ class SessionThumbnailModel : public QObject {
     QString source() const { return source_; }
 
   signals:
-    void changed();
+    void opaqueIdChanged();
+    void sourceChanged();
 
   private:
     QCoro::Task<> load(QString opaqueId);
 
     QString opaqueId_;
     QString source_;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

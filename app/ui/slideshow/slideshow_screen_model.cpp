@@ -29,12 +29,15 @@ QCoro::Task<> detached(QCoro::Task<> work) {
 
 }  // namespace
 
-SlideshowScreenModel::SlideshowScreenModel(QObject* parent) : QObject(parent) {}
+SlideshowScreenModel::SlideshowScreenModel(QObject* parent) : QObject(parent) {
+    changes_.track();
+}
 
 SlideshowScreenModel::SlideshowScreenModel(SlideshowServices* services, bool incoming,
                                            QObject* parent)
     : QObject(parent), services_(services), incoming_(incoming) {
     start();
+    changes_.track();
 }
 
 SlideshowScreenModel::~SlideshowScreenModel() = default;
@@ -49,7 +52,7 @@ void SlideshowScreenModel::setIncoming(bool incoming) {
         return;  // chosen once, when the screen is made
     }
     incoming_ = incoming;
-    emit changed();
+    changes_.notify();
 }
 
 bool SlideshowScreenModel::desktop() const {
@@ -57,7 +60,7 @@ bool SlideshowScreenModel::desktop() const {
 }
 
 bool SlideshowScreenModel::presentationReady() const {
-    if (!window_ || !desktop() || view_ != QLatin1String("slides") || !state_.fullscreen) {
+    if (!window_ || !desktop() || view_ != View::Slides || !state_.fullscreen) {
         return true;
     }
     // Without its window yet, the screen is not where it will be drawn.
@@ -131,7 +134,7 @@ void SlideshowScreenModel::start() {
     controller_ = std::make_unique<SlideshowController>(std::move(c));
     connect(controller_.get(), &SlideshowController::changed, this,
             &SlideshowScreenModel::controlsChanged);
-    connect(window_.get(), &ShowWindow::settledChanged, this, &SlideshowScreenModel::changed);
+    connect(window_.get(), &ShowWindow::settledChanged, this, [this] { changes_.notify(); });
     connect(window_.get(), &ShowWindow::fullscreenReported, controller_.get(),
             &SlideshowController::onWindowFullscreenChanged);
     if (parts.sessions) {
@@ -191,11 +194,11 @@ void SlideshowScreenModel::refresh() {
         shuffleSupported_ = true;
         peerReachable_ = true;
     } else {
-        view_ = QStringLiteral("black");
+        view_ = View::Black;
         // The show is over: the window goes back at once, not only when
         // the route is gone.
         window_->giveBack();
-        emit changed();
+        changes_.notify();
         // After this frame, when the screen is still open and no show
         // came back meanwhile.
         const QPointer<SlideshowScreenModel> self(this);
@@ -213,11 +216,11 @@ void SlideshowScreenModel::refresh() {
     shuffleEnabled_ = notifier.canShuffle();
     fraction_ = preparingFraction(done, total);
     if (preparing || error_) {
-        view_ = QStringLiteral("preparing");
-        emit changed();
+        view_ = View::Preparing;
+        changes_.notify();
         return;
     }
-    view_ = QStringLiteral("slides");
+    view_ = View::Slides;
     if (const std::optional<ShownSlide> shown = shownSlide(state_, itemCount_)) {
         direction_.advanceTo(shown->position, itemCount_);
         shownPosition_ = std::clamp(direction_.lastIndex.value_or(0), 0, itemCount_ - 1);
@@ -226,7 +229,7 @@ void SlideshowScreenModel::refresh() {
         shownPosition_ = 0;
         shownItem_ = 0;
     }
-    emit changed();
+    changes_.notify();
     build.playing = state_.playing;
     build.fullscreen = state_.fullscreen;
     controller_->noteSlideBuild(build);
@@ -275,7 +278,7 @@ void SlideshowScreenModel::setViewSize(double width, double height, double devic
     const int edge = selectDisplayEdge(static_cast<qint64>(std::ceil(longest)));
     if (edge != displayEdge_) {
         displayEdge_ = edge;
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -347,8 +350,7 @@ void SlideshowScreenModel::activity(bool reveal) {
 }
 
 bool SlideshowScreenModel::keyPressed(int key, bool autoRepeat) {
-    return controller_ && view_ == QLatin1String("slides") &&
-           controller_->keyPressed(key, autoRepeat);
+    return controller_ && view_ == View::Slides && controller_->keyPressed(key, autoRepeat);
 }
 
 void SlideshowScreenModel::tapped() {

@@ -10,6 +10,7 @@
 
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/session_records.h"
+#include "app/ui/components/property_changes.h"
 #include "app/ui/slideshow/slideshow_controller.h"
 #include "app/ui/slideshow/slideshow_view_rules.h"
 
@@ -30,36 +31,41 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(bool incoming READ incoming WRITE setIncoming NOTIFY changed)
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    Q_PROPERTY(double preparingFraction READ preparingFractionValue NOTIFY changed)
-    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(QString receivedText READ receivedText NOTIFY changed)
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
-    Q_PROPERTY(int shownPosition READ shownPosition NOTIFY changed)
-    Q_PROPERTY(int shownItem READ shownItem NOTIFY changed)
-    Q_PROPERTY(QString slideKey READ slideKey NOTIFY changed)
-    Q_PROPERTY(bool forward READ forward NOTIFY changed)
-    Q_PROPERTY(QString transitionType READ transitionType NOTIFY changed)
-    Q_PROPERTY(bool playing READ playing NOTIFY changed)
-    Q_PROPERTY(int intervalSeconds READ intervalSeconds NOTIFY changed)
-    Q_PROPERTY(bool loop READ loop NOTIFY changed)
-    Q_PROPERTY(bool shuffle READ shuffle NOTIFY changed)
-    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
-    Q_PROPERTY(int orderRevision READ orderRevision NOTIFY changed)
-    Q_PROPERTY(bool shuffleSupported READ shuffleSupported NOTIFY changed)
-    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY changed)
-    Q_PROPERTY(bool peerReachable READ peerReachable NOTIFY changed)
-    Q_PROPERTY(int displayEdge READ displayEdge NOTIFY changed)
+    Q_PROPERTY(bool incoming READ incoming WRITE setIncoming NOTIFY incomingChanged)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(double preparingFraction READ preparingFractionValue NOTIFY preparingFractionChanged)
+    Q_PROPERTY(QString percentText READ percentText NOTIFY percentTextChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString receivedText READ receivedText NOTIFY receivedTextChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(int shownPosition READ shownPosition NOTIFY shownPositionChanged)
+    Q_PROPERTY(int shownItem READ shownItem NOTIFY shownItemChanged)
+    Q_PROPERTY(QString slideKey READ slideKey NOTIFY slideKeyChanged)
+    Q_PROPERTY(bool forward READ forward NOTIFY forwardChanged)
+    Q_PROPERTY(QString transitionType READ transitionType NOTIFY transitionTypeChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(int intervalSeconds READ intervalSeconds NOTIFY intervalSecondsChanged)
+    Q_PROPERTY(bool loop READ loop NOTIFY loopChanged)
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY shuffleChanged)
+    Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY fullscreenChanged)
+    Q_PROPERTY(int orderRevision READ orderRevision NOTIFY orderRevisionChanged)
+    Q_PROPERTY(bool shuffleSupported READ shuffleSupported NOTIFY shuffleSupportedChanged)
+    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY shuffleEnabledChanged)
+    Q_PROPERTY(bool peerReachable READ peerReachable NOTIFY peerReachableChanged)
+    Q_PROPERTY(int displayEdge READ displayEdge NOTIFY displayEdgeChanged)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
     Q_PROPERTY(bool cursorVisible READ cursorVisible NOTIFY controlsChanged)
-    Q_PROPERTY(bool presentationReady READ presentationReady NOTIFY changed)
-    Q_PROPERTY(int contentRevision READ contentRevision NOTIFY changed)
+    Q_PROPERTY(bool presentationReady READ presentationReady NOTIFY presentationReadyChanged)
+    Q_PROPERTY(int contentRevision READ contentRevision NOTIFY contentRevisionChanged)
   public:
+    // What the screen shows: black before the show is known and after it
+    // ended, the preparing ring, or the slides.
+    enum class View { Black, Preparing, Slides };
+    Q_ENUM(View)
+
     explicit SlideshowScreenModel(QObject* parent = nullptr);
     // For tests: the services given.
     SlideshowScreenModel(SlideshowServices* services, bool incoming, QObject* parent = nullptr);
@@ -71,7 +77,7 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     bool incoming() const { return incoming_; }
     void setIncoming(bool incoming);
     // "black", "preparing" or "slides".
-    QString view() const { return view_; }
+    View view() const { return view_; }
     // -1 while the total is unknown (an endless ring).
     double preparingFractionValue() const { return fraction_.value_or(-1); }
     QString percentText() const;
@@ -157,7 +163,32 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     Q_INVOKABLE void watchWindow(QObject* window);
 
   signals:
-    void changed();
+    void incomingChanged();
+    void viewChanged();
+    void preparingFractionChanged();
+    void percentTextChanged();
+    void hasErrorChanged();
+    void errorTextChanged();
+    void receivedTextChanged();
+    void itemCountChanged();
+    void currentIndexChanged();
+    void shownPositionChanged();
+    void shownItemChanged();
+    void slideKeyChanged();
+    void forwardChanged();
+    void transitionTypeChanged();
+    void playingChanged();
+    void intervalSecondsChanged();
+    void loopChanged();
+    void shuffleChanged();
+    void fullscreenChanged();
+    void orderRevisionChanged();
+    void shuffleSupportedChanged();
+    void shuffleEnabledChanged();
+    void peerReachableChanged();
+    void displayEdgeChanged();
+    void presentationReadyChanged();
+    void contentRevisionChanged();
     void controlsChanged();
     // The show is gone: the screen closes its route after this frame.
     void sessionGone();
@@ -170,7 +201,7 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     SlideshowServices* services_ = nullptr;
     bool incoming_ = false;
     bool started_ = false;
-    QString view_ = QStringLiteral("black");
+    View view_ = View::Black;
     std::optional<double> fraction_;
     std::optional<QString> error_;
     QString receivedText_;
@@ -192,6 +223,7 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     std::unique_ptr<ShowWindow> window_;
     std::unique_ptr<SlideshowController> controller_;
     std::unique_ptr<SlideshowInputFilter> inputFilter_;
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

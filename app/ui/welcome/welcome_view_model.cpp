@@ -69,10 +69,24 @@ int WelcomePager::slideHeight(double titleHeight, double bodyHeight) {
     return int(std::ceil(48 + 44 + 56 + 16 + titleHeight + 12 + bodyHeight));
 }
 
+WelcomePager::WelcomePager(QObject* parent) : QObject(parent) {
+    changes_.track();
+}
+
+void WelcomePager::setPointerOverSlides(bool over) {
+    pointerOverSlides_ = over;
+    changes_.notify();
+}
+
+void WelcomePager::setWithGate(bool withGate) {
+    withGate_ = withGate;
+    changes_.notify();
+}
+
 void WelcomePager::setCurrentPage(int page) {
     if (page >= 0 && page < kSlides && page != currentPage_) {
         currentPage_ = page;
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -81,14 +95,14 @@ bool WelcomePager::requestPage(int target) {
         return false;
     }
     animating_ = true;
-    emit changed();
+    changes_.notify();
     return true;
 }
 
 void WelcomePager::pageAnimationFinished() {
     if (animating_) {
         animating_ = false;
-        emit changed();
+        changes_.notify();
     }
 }
 
@@ -117,7 +131,7 @@ QCoro::Task<> WelcomePager::completeTask() {
         co_return;
     }
     completing_ = true;
-    emit changed();
+    changes_.notify();
     QPointer<WelcomePager> self(this);
     QPointer<WelcomeViewModel> gate(gate_);
     if (!gate && withGate_) {
@@ -137,7 +151,7 @@ QCoro::Task<> WelcomePager::completeTask() {
         co_return;
     }
     completing_ = false;
-    emit changed();
+    changes_.notify();
     if (!gate) {
         emit routeCompleted();
     }

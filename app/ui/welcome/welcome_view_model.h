@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include "app/ui/components/property_changes.h"
+
 namespace vf {
 
 // What the welcome gate and its language menu decide (`Welcome` in QML):
@@ -70,12 +72,13 @@ class WelcomePager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int slideCount READ slideCount CONSTANT)
-    Q_PROPERTY(int currentPage READ currentPage WRITE setCurrentPage NOTIFY changed)
-    Q_PROPERTY(bool animating READ animating NOTIFY changed)
-    Q_PROPERTY(bool completing READ completing NOTIFY changed)
-    Q_PROPERTY(bool lastPage READ lastPage NOTIFY changed)
-    Q_PROPERTY(bool pointerOverSlides MEMBER pointerOverSlides_ NOTIFY changed)
-    Q_PROPERTY(bool withGate MEMBER withGate_ NOTIFY changed)
+    Q_PROPERTY(int currentPage READ currentPage WRITE setCurrentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
+    Q_PROPERTY(bool completing READ completing NOTIFY completingChanged)
+    Q_PROPERTY(bool lastPage READ lastPage NOTIFY lastPageChanged)
+    Q_PROPERTY(bool pointerOverSlides READ pointerOverSlides WRITE setPointerOverSlides NOTIFY
+                   pointerOverSlidesChanged)
+    Q_PROPERTY(bool withGate READ withGate WRITE setWithGate NOTIFY withGateChanged)
   public:
     static constexpr int kSlides = 3;
 
@@ -95,7 +98,7 @@ class WelcomePager : public QObject {
     // The gate to complete through, in place of the engine's.
     void setGate(WelcomeViewModel* gate) { gate_ = gate; }
 
-    using QObject::QObject;
+    explicit WelcomePager(QObject* parent = nullptr);
 
     int slideCount() const { return kSlides; }
     int currentPage() const { return currentPage_; }
@@ -103,6 +106,10 @@ class WelcomePager : public QObject {
     bool animating() const { return animating_; }
     bool completing() const { return completing_; }
     bool lastPage() const { return currentPage_ == kSlides - 1; }
+    bool pointerOverSlides() const { return pointerOverSlides_; }
+    void setPointerOverSlides(bool over);
+    bool withGate() const { return withGate_; }
+    void setWithGate(bool withGate);
 
     // Starts a page change: false (and nothing changes) while one animates,
     // for a page outside the slides or the current one. The view animates
@@ -119,7 +126,12 @@ class WelcomePager : public QObject {
     QCoro::Task<> completeTask();
 
   signals:
-    void changed();
+    void currentPageChanged();
+    void animatingChanged();
+    void completingChanged();
+    void lastPageChanged();
+    void pointerOverSlidesChanged();
+    void withGateChanged();
     // A page change was accepted: the view animates the pager to `target`
     // (and the page to its end when asked).
     void pageRequested(int target, bool scrollToEnd);
@@ -132,6 +144,7 @@ class WelcomePager : public QObject {
     bool pointerOverSlides_ = false;
     bool withGate_ = false;
     WelcomeViewModel* gate_ = nullptr;  // set directly by tests
+    PropertyChanges changes_{this};
 };
 
 }  // namespace vf

@@ -175,7 +175,7 @@ void TestAddressLookup::foundDeviceClosesThenPairs() {
     LookupRig rig;
     rig.answer = peer(u"Eve"_qs);
     bool closedFirst = false;
-    connect(rig.model.get(), &AddressLookupModel::changed, rig.model.get(), [&] {
+    connect(rig.model.get(), &AddressLookupModel::closedChanged, rig.model.get(), [&] {
         if (rig.model->closed()) {
             closedFirst = rig.paired.isEmpty();
         }

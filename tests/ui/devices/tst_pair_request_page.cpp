@@ -90,7 +90,7 @@ void TestPairRequestPage::advancedCopyIsStoredAndNamed() {
     copy.editedAlias = u"Tablet"_qs;
     copy.allowStartShow = false;
     rig.editAnswer = copy;
-    QSignalSpy changed(rig.page.get(), &PairRequestPageModel::changed);
+    QSignalSpy changed(rig.page.get(), &PairRequestPageModel::nameChanged);
     test::runTask(rig.page->editPendingTask());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(rig.page->name(), u"Tablet"_qs);

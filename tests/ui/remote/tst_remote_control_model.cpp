@@ -110,7 +110,7 @@ void TestRemoteControlModel::controlsFollowTheDisplay() {
     show.shuffleReady = shuffleReady;
     rig.publish(show);
     RemoteControlModel& m = *rig.model;
-    QCOMPARE(m.view(), static_cast<int>(RemoteView::controls));
+    QCOMPARE(m.view(), RemoteControlModel::View::Controls);
     QCOMPARE(m.statusKey(), status);
     QCOMPARE(m.controllable(), options);
     QCOMPARE(m.optionsEnabled(), options);
@@ -329,7 +329,7 @@ void TestRemoteControlModel::photosByIndexFollowAnotherShow() {
 void TestRemoteControlModel::ringAppearsAfterHalfASecond() {
     ModelRig rig;
     rig.publish(preparingShow(3, 10));
-    QCOMPARE(rig.model->view(), static_cast<int>(RemoteView::preparing));
+    QCOMPARE(rig.model->view(), RemoteControlModel::View::Preparing);
     QCOMPARE(rig.model->alias(), test::kDisplayAlias);
     rig.clock->advance(499);
     QVERIFY(!rig.model->progressShown());
@@ -345,14 +345,17 @@ void TestRemoteControlModel::ringAppearsAfterHalfASecond() {
 
 void TestRemoteControlModel::quickPreparationNeverShowsTheRing() {
     ModelRig rig;
+    // What the screen shows at each change of view or ring.
     QList<bool> shown;
-    QObject::connect(rig.model.get(), &RemoteControlModel::changed, rig.model.get(),
-                     [&] { shown << rig.model->progressShown(); });
+    const auto record = [&] { shown << rig.model->progressShown(); };
+    QObject::connect(rig.model.get(), &RemoteControlModel::viewChanged, rig.model.get(), record);
+    QObject::connect(rig.model.get(), &RemoteControlModel::progressShownChanged, rig.model.get(),
+                     record);
     rig.publish(preparingShow(0, 4));
     rig.clock->advance(300);
     rig.publish(test::outgoingShow(4));
     rig.clock->advance(1000);
-    QCOMPARE(rig.model->view(), static_cast<int>(RemoteView::controls));
+    QCOMPARE(rig.model->view(), RemoteControlModel::View::Controls);
     QVERIFY(!shown.isEmpty());
     QVERIFY(!shown.contains(true));
     QCOMPARE(rig.clock->pendingTimers(), 0);
@@ -452,7 +455,7 @@ void TestRemoteControlModel::stopAsksBeforeEnding() {
     QCOMPARE(rig.screens->errors, errors);
     // The page follows the session only: it is still there.
     QCOMPARE(gone.size(), 0);
-    QVERIFY(rig.model->view() != static_cast<int>(RemoteView::none));
+    QVERIFY(rig.model->view() != RemoteControlModel::View::None);
 }
 
 void TestRemoteControlModel::stopLeavesAShowThatChangedMeanwhile_data() {
@@ -516,7 +519,7 @@ void TestRemoteControlModel::pageClosesWhenTheShowIsGone() {
     QSignalSpy gone(rig.model.get(), &RemoteControlModel::sessionGone);
     rig.publish(std::nullopt);
     QCOMPARE(gone.size(), 1);
-    QCOMPARE(rig.model->view(), static_cast<int>(RemoteView::none));
+    QCOMPARE(rig.model->view(), RemoteControlModel::View::None);
     QCOMPARE(rig.clock->pendingTimers(), 0);
     // The ring's wait of a show that went does not come back with the next.
     rig.clock->advance(500);

@@ -91,9 +91,9 @@ void TestSelectionPreview::counterAndArrows() {
     QFETCH(bool, canNext);
     QFETCH(bool, arrows);
     PreviewRig rig;
-    // The counter a view reads when the change is told is already the new one.
+    // The counter a view reads when the opening is told is already the new one.
     QString toldCounter;
-    QObject::connect(rig.preview.get(), &SelectionPreviewModel::changed, rig.preview.get(),
+    QObject::connect(rig.preview.get(), &SelectionPreviewModel::openChanged, rig.preview.get(),
                      [&] { toldCounter = rig.preview->counterText(); });
     rig.preview->openAt(lettered(QStringLiteral("ABC").left(count)), index);
     QVERIFY(rig.preview->isOpen());
@@ -125,7 +125,7 @@ void TestSelectionPreview::removal() {
     rig.preview->openAt(items, index);
     QSignalSpy jumps(rig.preview.get(), &SelectionPreviewModel::jumpRequested);
     // A pager rebuilding its pages reports its first page meanwhile.
-    QObject::connect(rig.preview.get(), &SelectionPreviewModel::changed, rig.preview.get(),
+    QObject::connect(rig.preview.get(), &SelectionPreviewModel::keysChanged, rig.preview.get(),
                      [&] { rig.preview->setPageIndex(0); });
     rig.preview->removeCurrent();
     QCOMPARE(rig.removed, QList<GalleryItem>{items[index]});

@@ -154,7 +154,7 @@ void TestAboutAndLog::copyLog() {
 
 void TestAboutAndLog::logFollowsLive() {
     LogRig rig;
-    QSignalSpy changed(rig.model.get(), &NetworkLogViewModel::changed);
+    QSignalSpy changed(rig.model.get(), &NetworkLogViewModel::linesChanged);
     QVERIFY(rig.model->logEmpty());
     rig.log->appendNetworkLog(QStringLiteral("<i>Bob</i> found"));
     QVERIFY(changed.size() >= 1);

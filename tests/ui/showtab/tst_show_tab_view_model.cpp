@@ -333,9 +333,11 @@ void TestShowTabViewModel::exampleCard() {
     ShowTabRig rig;
     // The switch reads the new duration before it sees the new state.
     int durationAtChange = -1;
-    QObject::connect(rig.model.get(), &ShowTabViewModel::changed, rig.model.get(),
+    QObject::connect(rig.model.get(), &ShowTabViewModel::exampleCardShownChanged, rig.model.get(),
                      [&] { durationAtChange = rig.model->exampleCardAnimationMs(); });
     for (int i = 0; i < steps.size(); ++i) {
+        const bool wasShown = rig.model->exampleCardShown();
+        durationAtChange = -1;
         const QStringList parts = steps.at(i).split(QLatin1Char(' '));
         QStringList names;
         for (int n = 0; n < parts.first().toInt(); ++n) {
@@ -344,7 +346,8 @@ void TestShowTabViewModel::exampleCard() {
         rig.model->setNearbyDevices(devices(names), parts.size() > 1);
         QCOMPARE(rig.model->exampleCardShown(), shown.at(i));
         QCOMPARE(rig.model->exampleCardAnimationMs(), animationMs.at(i));
-        QCOMPARE(durationAtChange, animationMs.at(i));
+        // Told exactly when the card comes or goes, with the new duration.
+        QCOMPARE(durationAtChange, wasShown != shown.at(i) ? animationMs.at(i) : -1);
     }
 }
 
@@ -436,7 +439,7 @@ void TestShowTabViewModel::filterMenu() {
 void TestShowTabViewModel::filterMenuRedrawsBeforeTheStore() {
     ShowTabRig rig;
     rig.data.store->holdWrites = true;
-    QSignalSpy changed(rig.model.get(), &ShowTabViewModel::changed);
+    QSignalSpy changed(rig.model.get(), &ShowTabViewModel::hiddenTypesChanged);
     rig.model->toggleHiddenType(deviceTypeIndex(DeviceType::Mac));
     QVERIFY(!changed.isEmpty());
     QVERIFY(rig.model->hiddenTypes().contains(DeviceType::Mac));

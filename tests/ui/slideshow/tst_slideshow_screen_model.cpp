@@ -73,31 +73,31 @@ class TestSlideshowScreenModel : public QObject {
 void TestSlideshowScreenModel::viewFollowsTheShow_data() {
     QTest::addColumn<bool>("isIncoming");
     QTest::addColumn<int>("kind");  // 0 preparing, 1 error, 2 complete
-    QTest::addColumn<QString>("view");
+    QTest::addColumn<SlideshowScreenModel::View>("view");
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("received");
-    QTest::newRow("incoming 3 of 8") << true << 0 << QStringLiteral("preparing")
+    QTest::newRow("incoming 3 of 8") << true << 0 << SlideshowScreenModel::View::Preparing
                                      << QStringLiteral("38%") << QStringLiteral("3 / 8");
-    QTest::newRow("incoming list failed") << true << 1 << QStringLiteral("preparing")
+    QTest::newRow("incoming list failed") << true << 1 << SlideshowScreenModel::View::Preparing
                                           << QStringLiteral("38%") << QStringLiteral("3 / 8");
-    QTest::newRow("incoming complete") << true << 2 << QStringLiteral("slides")
+    QTest::newRow("incoming complete") << true << 2 << SlideshowScreenModel::View::Slides
                                        << QStringLiteral("100%") << QStringLiteral("8 / 8");
-    QTest::newRow("local 3 of 8") << false << 0 << QStringLiteral("preparing")
+    QTest::newRow("local 3 of 8") << false << 0 << SlideshowScreenModel::View::Preparing
                                   << QStringLiteral("38%") << QString();
-    QTest::newRow("local failed") << false << 1 << QStringLiteral("preparing")
+    QTest::newRow("local failed") << false << 1 << SlideshowScreenModel::View::Preparing
                                   << QStringLiteral("38%") << QString();
     QTest::newRow("local prepared")
-        << false << 2 << QStringLiteral("slides") << QStringLiteral("100%") << QString();
+        << false << 2 << SlideshowScreenModel::View::Slides << QStringLiteral("100%") << QString();
 }
 
 void TestSlideshowScreenModel::viewFollowsTheShow() {
     QFETCH(bool, isIncoming);
     QFETCH(int, kind);
-    QFETCH(QString, view);
+    QFETCH(SlideshowScreenModel::View, view);
     QFETCH(QString, percent);
     QFETCH(QString, received);
     ModelRig rig(isIncoming);
-    QCOMPARE(rig.model->view(), QStringLiteral("black"));
+    QCOMPARE(rig.model->view(), SlideshowScreenModel::View::Black);
     GallerySessionState state;
     const QString error = QStringLiteral("<b>a.jpg</b> cannot be read");
     if (isIncoming) {
@@ -133,7 +133,7 @@ void TestSlideshowScreenModel::goneShowClosesTheScreenAfterTheFrame() {
     QTest::qWait(10);
     QCOMPARE(gone.count(), 0);
     rig.sessions->publish(GallerySessionState{});
-    QCOMPARE(rig.model->view(), QStringLiteral("black"));
+    QCOMPARE(rig.model->view(), SlideshowScreenModel::View::Black);
     QCOMPARE(gone.count(), 0);
     QTRY_COMPARE(gone.count(), 1);
 
