@@ -22,6 +22,13 @@ Late<T> lateRead(AppContainer& container, const Provider<T>& provider) {
     return [c = &container, p = &provider] { return c->readShared(*p); };
 }
 
+// The screens as the layers below them may ask about them, read on use.
+ViewContext viewContextOf(AppContainer& container);
+// Each show's notices and pages on the screens of the container.
+void presentShow(AppContainer& container, IncomingShow& show);
+void presentShow(AppContainer& container, OutgoingShows& shows);
+void presentShow(AppContainer& container, LocalShow& show);
+
 IncomingShow::Parts incomingShowParts(AppContainer& container);
 // The display side comes from incomingShowProvider.
 OutgoingShows::Parts outgoingShowsParts(AppContainer& container);

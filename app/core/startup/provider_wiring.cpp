@@ -35,12 +35,33 @@
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/net/server/server_notifier.h"
+#include "app/ui/shell/pairing_screens.h"
+#include "app/ui/shell/show_screens.h"
 
 namespace vf {
 
 // The transport, the wake lock and the screens are read on every use: the
 // screens of the window replace the headless ones once it exists, and a
 // test replaces the others while a show lives.
+ViewContext viewContextOf(AppContainer& c) {
+    const Late<AppScreens> screens = lateRead(c, appScreensProvider);
+    return ViewContext{[screens] { return screens()->screenStackAvailable(); },
+                       [screens] { return screens()->screenMetrics(); }};
+}
+
+void presentShow(AppContainer& c, IncomingShow& show) {
+    connectShowScreens(show, lateRead(c, appScreensProvider));
+}
+
+void presentShow(AppContainer& c, OutgoingShows& shows) {
+    connectShowScreens(shows, lateRead(c, appScreensProvider),
+                       c.readShared(addPhotosActionProvider));
+}
+
+void presentShow(AppContainer& c, LocalShow& show) {
+    connectShowScreens(show, lateRead(c, appScreensProvider));
+}
+
 IncomingShow::Parts incomingShowParts(AppContainer& c) {
     IncomingShow::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
@@ -51,6 +72,7 @@ IncomingShow::Parts incomingShowParts(AppContainer& c) {
     parts.transport = lateRead(c, sessionTransportProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
     parts.screens = lateRead(c, appScreensProvider);
+    parts.view = viewContextOf(c);
     return parts;
 }
 
@@ -68,7 +90,7 @@ OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
     parts.photos = c.readShared(showPhotosProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.view = viewContextOf(c);
     parts.pairing = lateRead(c, pairingProvider);
     parts.library = lateRead(c, galleryLibraryProvider);
     parts.local = lateRead(c, localShowProvider);
@@ -85,7 +107,7 @@ LocalShow::Parts localShowParts(AppContainer& c) {
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.photos = c.readShared(showPhotosProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.view = viewContextOf(c);
     parts.library = lateRead(c, galleryLibraryProvider);
     return parts;
 }
@@ -140,6 +162,7 @@ RemoteApiRoutes::Parts remoteApiParts(AppContainer& c) {
     parts.registry = lateRead(c, nearbyDevicesProvider);
     parts.timing = lateRead(c, pairRouteTimingProvider);
     parts.screens = lateRead(c, appScreensProvider);
+    parts.view = viewContextOf(c);
     AppContainer* container = &c;
     parts.storedAppIdentifier = [container]() -> std::optional<QString> {
         if (!container->contains(persistenceProvider)) {
@@ -171,11 +194,31 @@ const Provider<ServerNotifier> serverProvider{
         return server;
     }};
 
+// The pairing asks and tells through the screens of the moment.
+const Provider<PairingNotifier> pairingProvider{
+    "pairingProvider", [](AppContainer& c) {
+        PairingNotifier::Parts parts;
+        parts.view = viewContextOf(c);
+        parts.confirm = [screens = lateRead(c, appScreensProvider)](Device device) {
+            return confirmPairing(screens, std::move(device));
+        };
+        parts.paired = c.readShared(favoriteDevicesProvider);
+        parts.thisDevice = c.readShared(thisDeviceProvider);
+        parts.deviceInfo = c.readShared(deviceInfoProvider);
+        parts.pins = c.readShared(peerCertificatePinsProvider);
+        parts.clients = c.readShared(peerHttpClientsProvider);
+        parts.registry = c.readShared(nearbyDevicesProvider);
+        auto pairing = std::make_shared<PairingNotifier>(std::move(parts));
+        connectPairingScreens(*pairing, lateRead(c, appScreensProvider));
+        return pairing;
+    }};
+
 // The display side of the shows; a show that ends is followed by a quick
 // device scan.
 const Provider<IncomingShow> incomingShowProvider{
     "incomingShowProvider", [](AppContainer& c) {
         auto shows = std::make_shared<IncomingShow>(incomingShowParts(c));
+        presentShow(c, *shows);
         AppContainer* container = &c;
         shows->setQuickScan([container] {
             [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
@@ -189,6 +232,7 @@ const Provider<IncomingShow> incomingShowProvider{
 const Provider<OutgoingShows> outgoingShowsProvider{
     "outgoingShowsProvider", [](AppContainer& c) {
         auto shows = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
+        presentShow(c, *shows);
         AppContainer* container = &c;
         shows->setQuickScan([container] {
             [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
@@ -238,9 +282,12 @@ const Provider<ShowPhotos> showPhotosProvider{
     }};
 
 // The show on this device's own screen.
-const Provider<LocalShow> localShowProvider{
-    "localShowProvider",
-    [](AppContainer& c) { return std::make_shared<LocalShow>(localShowParts(c)); }};
+const Provider<LocalShow> localShowProvider{"localShowProvider", [](AppContainer& c) {
+                                                auto show =
+                                                    std::make_shared<LocalShow>(localShowParts(c));
+                                                presentShow(c, *show);
+                                                return show;
+                                            }};
 
 // The pictures of the incoming show, downloaded from its source.
 const Provider<SlideDownloads> slideDownloadsProvider{

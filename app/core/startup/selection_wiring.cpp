@@ -8,7 +8,6 @@
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
-#include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/sources/desktop_file_picker.h"
 #include "app/gallery/sources/file_access.h"
 #include "app/ui/selection/add_photos_model.h"
@@ -17,6 +16,7 @@
 #include "app/ui/selection/preview_pictures.h"
 #include "app/ui/selection/selection_panel_model.h"
 #include "app/ui/selection/selection_preview_model.h"
+#include "app/ui/shell/show_screens.h"
 #include "app/ui/thumbnails/gallery_item_directory.h"
 #include "app/ui/thumbnails/thumbnail_image_provider.h"
 #include "app/ui/thumbnails/thumbnail_service.h"
@@ -86,11 +86,11 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
     auto* panel = new SelectionPanelModel(std::move(panelParts), engine);
     // The "Add" action of the empty-selection snack bar adds photos as the
     // panel's own button does.
-    container.read(outgoingShowsProvider).setAddPhotos([guard = QPointer(panel)] {
+    container.read(addPhotosActionProvider).run = [guard = QPointer(panel)] {
         if (guard) {
             guard->add();
         }
-    });
+    };
 
     // This build has no photo library: the dialog's imports find nothing.
     AddPhotosModel::Parts addParts;

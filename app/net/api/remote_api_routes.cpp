@@ -14,6 +14,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/pairing/pairing_logger.h"
+#include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
 
@@ -247,8 +248,8 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
         co_await bringWindowForwardLogged(screens);
     }
     if (!channel->isClosed() && !requesterGone(request)) {
-        QTimer::singleShot(0, channel.get(), [screens, pending, channel] {
-            if (!channel->isClosed() && screens->screenStackAvailable()) {
+        QTimer::singleShot(0, channel.get(), [screens, view = parts_.view, pending, channel] {
+            if (!channel->isClosed() && view.isAvailable()) {
                 screens->openPairRequestPage(pending);
             }
         });

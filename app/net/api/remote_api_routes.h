@@ -9,6 +9,7 @@
 #include "app/core/base/late.h"
 #include "app/net/api/pair_request_cooldown.h"
 #include "app/net/http/http_types.h"
+#include "app/net/peers/view_context.h"
 #include "app/net/peers/wire_records.h"
 #include "app/net/server/server_notifier.h"
 
@@ -39,6 +40,7 @@ class RemoteApiRoutes : public RouteSet {
         Late<NearbyDevicesNotifier> registry;
         Late<PairRouteTiming> timing;
         Late<AppScreens> screens;
+        ViewContext view;
         // The stored `app_identifier` setting, if any.
         std::function<std::optional<QString>()> storedAppIdentifier;
     };

@@ -7,18 +7,11 @@
 #include <QCoroTask>
 
 #include "app/core/base/app_container.h"
+#include "app/net/peers/view_context.h"
 
 namespace vf {
 
 struct FavoriteDevice;
-
-// The size of the application's window in logical pixels and its device
-// pixel ratio, as the root navigator's screen context has them.
-struct ScreenMetrics {
-    double width = 0;
-    double height = 0;
-    double devicePixelRatio = 1;
-};
 
 // The action button of an information snack bar: its label and what a tap
 // runs.
