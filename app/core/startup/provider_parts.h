@@ -24,6 +24,8 @@ Late<T> lateRead(AppContainer& container, const Provider<T>& provider) {
 
 // The screens as the layers below them may ask about them, read on use.
 ViewContext viewContextOf(AppContainer& container);
+// The same of the screens `screens` gives.
+ViewContext viewContextOf(Late<AppScreens> screens);
 // Each show's notices and pages on the screens of the container.
 void presentShow(AppContainer& container, IncomingShow& show);
 void presentShow(AppContainer& container, OutgoingShows& shows);

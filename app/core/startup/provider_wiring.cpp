@@ -44,7 +44,10 @@ namespace vf {
 // screens of the window replace the headless ones once it exists, and a
 // test replaces the others while a show lives.
 ViewContext viewContextOf(AppContainer& c) {
-    const Late<AppScreens> screens = lateRead(c, appScreensProvider);
+    return viewContextOf(lateRead(c, appScreensProvider));
+}
+
+ViewContext viewContextOf(Late<AppScreens> screens) {
     return ViewContext{[screens] { return screens()->screenStackAvailable(); },
                        [screens] { return screens()->screenMetrics(); }};
 }
@@ -194,12 +197,15 @@ const Provider<ServerNotifier> serverProvider{
         return server;
     }};
 
-// The pairing asks and tells through the screens of the moment.
+// The pairing asks and tells through the screens there are when it is
+// made.
 const Provider<PairingNotifier> pairingProvider{
     "pairingProvider", [](AppContainer& c) {
+        const std::shared_ptr<AppScreens> shown = c.readShared(appScreensProvider);
+        const Late<AppScreens> screens = [shown] { return shown; };
         PairingNotifier::Parts parts;
-        parts.view = viewContextOf(c);
-        parts.confirm = [screens = lateRead(c, appScreensProvider)](Device device) {
+        parts.view = viewContextOf(screens);
+        parts.confirm = [screens](Device device) {
             return confirmPairing(screens, std::move(device));
         };
         parts.paired = c.readShared(favoriteDevicesProvider);
@@ -209,7 +215,7 @@ const Provider<PairingNotifier> pairingProvider{
         parts.clients = c.readShared(peerHttpClientsProvider);
         parts.registry = c.readShared(nearbyDevicesProvider);
         auto pairing = std::make_shared<PairingNotifier>(std::move(parts));
-        connectPairingScreens(*pairing, lateRead(c, appScreensProvider));
+        connectPairingScreens(*pairing, screens);
         return pairing;
     }};
 

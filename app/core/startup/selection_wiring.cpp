@@ -8,6 +8,7 @@
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
+#include "app/gallery/session/outgoing_show.h"
 #include "app/gallery/sources/desktop_file_picker.h"
 #include "app/gallery/sources/file_access.h"
 #include "app/ui/selection/add_photos_model.h"
@@ -91,6 +92,9 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
             guard->add();
         }
     };
+    // The outgoing shows are made with the screens, as they always were:
+    // making them gives the display side its way to end them.
+    container.read(outgoingShowsProvider);
 
     // This build has no photo library: the dialog's imports find nothing.
     AddPhotosModel::Parts addParts;
