@@ -14,14 +14,6 @@ using namespace vf;
 
 namespace {
 
-QList<GalleryItem> assets(int n, const QString& prefix = QStringLiteral("A")) {
-    QList<GalleryItem> items;
-    for (int i = 1; i <= n; ++i) {
-        items.append(test::assetItem(prefix + QString::number(i)));
-    }
-    return items;
-}
-
 qint64 floorMs(qint64 micros) {
     return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
 }
@@ -134,7 +126,7 @@ void TestAvailability::markingKeepsTheLastIdsAndIgnoresTheEmptyOne() {
 void TestAvailability::splitTestsGroupsOfEightInOrder() {
     test::RenditionRig rig;
     GalleryAvailability checks(*rig.renditions);
-    const QList<GalleryItem> items = assets(17);
+    const QList<GalleryItem> items = test::assetItems(17);
     for (const GalleryItem& item : items) {
         if (*item.assetId != QStringLiteral("A3") && *item.assetId != QStringLiteral("A10") &&
             *item.assetId != QStringLiteral("A17")) {
@@ -172,7 +164,7 @@ void TestAvailability::splitTestsGroupsOfEightInOrder() {
 void TestAvailability::firstAvailableStopsAtEight() {
     test::RenditionRig rig;
     GalleryAvailability checks(*rig.renditions);
-    const QList<GalleryItem> items = assets(20);
+    const QList<GalleryItem> items = test::assetItems(20);
     for (int i = 3; i < 20; ++i) {
         rig.library->addAsset(*items[i].assetId);
     }
@@ -184,15 +176,16 @@ void TestAvailability::firstAvailableStopsAtEight() {
 void TestAvailability::removalShortensMergesAndDropsAlbums() {
     test::LibraryFixture fixture;
     GalleryLibraryNotifier& library = fixture.open();
-    const QList<GalleryItem> photos = assets(3, QStringLiteral("P"));
+    const QList<GalleryItem> photos = test::assetItems(3, QStringLiteral("P"));
     test::runTask(library.recordShowInRecent(photos, QStringLiteral("Kitchen"), DeviceType::Linux,
                                              QStringLiteral("fp-kitchen")));
     fixture.clock->advance(1000);
     test::runTask(library.recordShowInRecent(photos.mid(0, 2), QStringLiteral("Hall"),
                                              DeviceType::Linux, QStringLiteral("fp-hall")));
     fixture.clock->advance(1000);
-    test::runTask(library.recordShowInRecent(assets(1, QStringLiteral("Q")), QStringLiteral("Den"),
-                                             DeviceType::Linux, QStringLiteral("fp-den")));
+    test::runTask(library.recordShowInRecent(test::assetItems(1, QStringLiteral("Q")),
+                                             QStringLiteral("Den"), DeviceType::Linux,
+                                             QStringLiteral("fp-den")));
     library.setWorkingSelection({photos[2], photos[0]});
     QCOMPARE(library.state().history.size(), 3);
     const QString fullId = [&] {
@@ -221,7 +214,8 @@ void TestAvailability::removalShortensMergesAndDropsAlbums() {
     // Removing every photo of an album removes the album; nothing given, nothing changes.
     const QString denId = state.history.last().orderedItems.size() == 1 ? state.history.last().id
                                                                         : state.history.first().id;
-    test::runTask(library.removeUnavailableFromAlbums(denId, assets(1, QStringLiteral("Q"))));
+    test::runTask(
+        library.removeUnavailableFromAlbums(denId, test::assetItems(1, QStringLiteral("Q"))));
     QCOMPARE(library.state().history.size(), 1);
     const GalleryLibraryState before = library.state();
     test::runTask(library.removeUnavailableFromAlbums(fullId, {}));

@@ -14,14 +14,6 @@ using namespace vf;
 
 namespace {
 
-QList<GalleryItem> assets(int n, const QString& prefix = QStringLiteral("A")) {
-    QList<GalleryItem> items;
-    for (int i = 1; i <= n; ++i) {
-        items.append(test::assetItem(prefix + QString::number(i)));
-    }
-    return items;
-}
-
 // What the check before loading works on: the renditions' checks, a
 // library and scripted screens.
 struct LoadingCheck {
@@ -53,8 +45,8 @@ void TestRecentAlbumsCheck::checkBeforeLoadingAsksAndCancelChangesNothing() {
     test::ScriptedScreens& screens = f.screens;
     test::RenditionRig& rig = f.rig;
     screens.questionAnswer = false;
-    const QList<GalleryItem> first = assets(4, QStringLiteral("F"));
-    const QList<GalleryItem> second = assets(3, QStringLiteral("S"));
+    const QList<GalleryItem> first = test::assetItems(4, QStringLiteral("F"));
+    const QList<GalleryItem> second = test::assetItems(3, QStringLiteral("S"));
     for (const GalleryItem& item : first.mid(0, 2) + second.mid(0, 2)) {
         rig.library->addAsset(*item.assetId);  // F3, F4 and S3 are gone
     }
@@ -90,7 +82,7 @@ void TestRecentAlbumsCheck::checkBeforeLoadingRemovesWhenConfirmed() {
     GalleryLibraryNotifier& library = f.library;
     test::ScriptedScreens& screens = f.screens;
     test::RenditionRig& rig = f.rig;
-    const QList<GalleryItem> photos = assets(3, QStringLiteral("F"));
+    const QList<GalleryItem> photos = test::assetItems(3, QStringLiteral("F"));
     rig.library->addAsset(QStringLiteral("F1"));
     rig.library->addAsset(QStringLiteral("F3"));
     test::runTask(library.recordShowInRecent(photos, QStringLiteral("A"), DeviceType::Linux, {}));
