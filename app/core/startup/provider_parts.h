@@ -16,6 +16,8 @@
 
 namespace vf {
 
+class AppScreens;
+
 // A part read from the container each time it is used.
 template <class T>
 Late<T> lateRead(AppContainer& container, const Provider<T>& provider) {
@@ -26,6 +28,8 @@ Late<T> lateRead(AppContainer& container, const Provider<T>& provider) {
 ViewContext viewContextOf(AppContainer& container);
 // The same of the screens `screens` gives.
 ViewContext viewContextOf(Late<AppScreens> screens);
+// The window part of the screens, read on use.
+Late<WindowPort> windowOf(AppContainer& container);
 // Each show's notices and pages on the screens of the container.
 void presentShow(AppContainer& container, IncomingShow& show);
 void presentShow(AppContainer& container, OutgoingShows& shows);

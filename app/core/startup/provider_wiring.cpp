@@ -5,6 +5,7 @@
 
 #include "app/core/base/device_info.h"
 #include "app/core/base/network_log.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
@@ -30,7 +31,6 @@
 #include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/pairing/pairing.h"
-#include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
@@ -45,6 +45,12 @@ namespace vf {
 // test replaces the others while a show lives.
 ViewContext viewContextOf(AppContainer& c) {
     return viewContextOf(lateRead(c, appScreensProvider));
+}
+
+Late<WindowPort> windowOf(AppContainer& c) {
+    return [screens = lateRead(c, appScreensProvider)]() -> std::shared_ptr<WindowPort> {
+        return screens();
+    };
 }
 
 ViewContext viewContextOf(Late<AppScreens> screens) {
@@ -74,7 +80,7 @@ IncomingShow::Parts incomingShowParts(AppContainer& c) {
     parts.networkLog = c.readShared(networkLogProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.window = windowOf(c);
     parts.view = viewContextOf(c);
     return parts;
 }
@@ -164,7 +170,7 @@ RemoteApiRoutes::Parts remoteApiParts(AppContainer& c) {
     RemoteApiRoutes::Parts parts;
     parts.registry = lateRead(c, nearbyDevicesProvider);
     parts.timing = lateRead(c, pairRouteTimingProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.window = windowOf(c);
     parts.view = viewContextOf(c);
     AppContainer* container = &c;
     parts.storedAppIdentifier = [container]() -> std::optional<QString> {

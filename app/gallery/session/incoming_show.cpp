@@ -207,9 +207,9 @@ void IncomingShow::renewSessionCancel() {
 }
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
-    const std::shared_ptr<AppScreens> screens = parts_.screens();
+    const std::shared_ptr<WindowPort> window = parts_.window();
     const BoundedWait forward =
-        co_await awaitAtMost(clock(), kPlatformWaitMs, screens->bringWindowForwardOnce());
+        co_await awaitAtMost(clock(), kPlatformWaitMs, window->bringWindowForwardOnce());
     if (forward == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The window did not come forward in time; the show goes on"));

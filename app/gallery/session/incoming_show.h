@@ -15,10 +15,10 @@
 #include "app/core/base/late.h"
 #include "app/gallery/session/session_log.h"
 #include "app/gallery/session/session_wire.h"
-#include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/view_context.h"
+#include "app/net/peers/window_port.h"
 
 namespace vf {
 
@@ -72,7 +72,7 @@ class IncomingShow : public QObject {
         Late<SessionTransport> transport;
         Late<WakeLock> wakeLock;
         // Asked to bring the window forward when a show arrives.
-        Late<AppScreens> screens;
+        Late<WindowPort> window;
         ViewContext view;
     };
 

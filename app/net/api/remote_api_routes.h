@@ -15,7 +15,7 @@
 
 namespace vf {
 
-class AppScreens;
+class WindowPort;
 class NearbyDevicesNotifier;
 struct PairRouteTiming;
 
@@ -39,7 +39,8 @@ class RemoteApiRoutes : public RouteSet {
     struct Parts {
         Late<NearbyDevicesNotifier> registry;
         Late<PairRouteTiming> timing;
-        Late<AppScreens> screens;
+        // Opens the pairing-request page and brings the window forward.
+        Late<WindowPort> window;
         ViewContext view;
         // The stored `app_identifier` setting, if any.
         std::function<std::optional<QString>()> storedAppIdentifier;

@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 

@@ -1,7 +1,7 @@
 #include "app/ui/shell/pairing_screens.h"
 
+#include "app/core/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 
