@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/core/base/app_container.h"
-#include "app/net/peers/app_screens.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf::test {

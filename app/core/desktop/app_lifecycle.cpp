@@ -5,13 +5,13 @@
 
 #include "app/core/base/bounded_wait.h"
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/desktop/show_endings.h"
 #include "app/core/desktop/tray_icon.h"
 #include "app/core/desktop/window_manager.h"
 #include "app/core/desktop/window_watcher.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 

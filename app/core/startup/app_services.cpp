@@ -7,6 +7,7 @@
 #include "app/core/base/device_info.h"
 #include "app/core/base/logging.h"
 #include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/desktop/autostart.h"
 #include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/sleep_notifier.h"
@@ -19,7 +20,6 @@
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/scan_controller.h"
 #include "app/net/netstate/network_info_notifier.h"
-#include "app/net/peers/app_screens.h"
 #include "app/net/server/server_notifier.h"
 #include "app/ui/home/home_tab.h"
 

@@ -5,6 +5,7 @@
 #include "app/core/base/app_container.h"
 #include "app/core/base/logging.h"
 #include "app/core/desktop/app_lifecycle.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/desktop/app_window_calls.h"
 #include "app/core/desktop/desktop_integration.h"
 #include "app/core/desktop/show_endings.h"
@@ -14,7 +15,6 @@
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/scan_controller.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 

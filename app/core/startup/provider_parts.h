@@ -16,11 +16,24 @@
 
 namespace vf {
 
+class AppScreens;
+
 // A part read from the container each time it is used.
 template <class T>
 Late<T> lateRead(AppContainer& container, const Provider<T>& provider) {
     return [c = &container, p = &provider] { return c->readShared(*p); };
 }
+
+// The screens as the layers below them may ask about them, read on use.
+ViewContext viewContextOf(AppContainer& container);
+// The same of the screens `screens` gives.
+ViewContext viewContextOf(Late<AppScreens> screens);
+// The window part of the screens, read on use.
+Late<WindowPort> windowOf(AppContainer& container);
+// Each show's notices and pages on the screens of the container.
+void presentShow(AppContainer& container, IncomingShow& show);
+void presentShow(AppContainer& container, OutgoingShows& shows);
+void presentShow(AppContainer& container, LocalShow& show);
 
 IncomingShow::Parts incomingShowParts(AppContainer& container);
 // The display side comes from incomingShowProvider.

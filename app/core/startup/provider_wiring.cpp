@@ -5,6 +5,7 @@
 
 #include "app/core/base/device_info.h"
 #include "app/core/base/network_log.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/settings/persistence_service.h"
 #include "app/core/settings/security_context_notifier.h"
 #include "app/core/settings/settings_notifier.h"
@@ -30,17 +31,46 @@
 #include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/pairing/pairing.h"
-#include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/net/server/server_notifier.h"
+#include "app/ui/shell/pairing_screens.h"
+#include "app/ui/shell/show_screens.h"
 
 namespace vf {
 
 // The transport, the wake lock and the screens are read on every use: the
 // screens of the window replace the headless ones once it exists, and a
 // test replaces the others while a show lives.
+ViewContext viewContextOf(AppContainer& c) {
+    return viewContextOf(lateRead(c, appScreensProvider));
+}
+
+Late<WindowPort> windowOf(AppContainer& c) {
+    return [screens = lateRead(c, appScreensProvider)]() -> std::shared_ptr<WindowPort> {
+        return screens();
+    };
+}
+
+ViewContext viewContextOf(Late<AppScreens> screens) {
+    return ViewContext{[screens] { return screens()->screenStackAvailable(); },
+                       [screens] { return screens()->screenMetrics(); }};
+}
+
+void presentShow(AppContainer& c, IncomingShow& show) {
+    connectShowScreens(show, lateRead(c, appScreensProvider));
+}
+
+void presentShow(AppContainer& c, OutgoingShows& shows) {
+    connectShowScreens(shows, lateRead(c, appScreensProvider),
+                       c.readShared(addPhotosActionProvider));
+}
+
+void presentShow(AppContainer& c, LocalShow& show) {
+    connectShowScreens(show, lateRead(c, appScreensProvider));
+}
+
 IncomingShow::Parts incomingShowParts(AppContainer& c) {
     IncomingShow::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
@@ -50,7 +80,8 @@ IncomingShow::Parts incomingShowParts(AppContainer& c) {
     parts.networkLog = c.readShared(networkLogProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.window = windowOf(c);
+    parts.view = viewContextOf(c);
     return parts;
 }
 
@@ -68,7 +99,7 @@ OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
     parts.photos = c.readShared(showPhotosProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.view = viewContextOf(c);
     parts.pairing = lateRead(c, pairingProvider);
     parts.library = lateRead(c, galleryLibraryProvider);
     parts.local = lateRead(c, localShowProvider);
@@ -85,7 +116,7 @@ LocalShow::Parts localShowParts(AppContainer& c) {
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.photos = c.readShared(showPhotosProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.view = viewContextOf(c);
     parts.library = lateRead(c, galleryLibraryProvider);
     return parts;
 }
@@ -139,7 +170,8 @@ RemoteApiRoutes::Parts remoteApiParts(AppContainer& c) {
     RemoteApiRoutes::Parts parts;
     parts.registry = lateRead(c, nearbyDevicesProvider);
     parts.timing = lateRead(c, pairRouteTimingProvider);
-    parts.screens = lateRead(c, appScreensProvider);
+    parts.window = windowOf(c);
+    parts.view = viewContextOf(c);
     AppContainer* container = &c;
     parts.storedAppIdentifier = [container]() -> std::optional<QString> {
         if (!container->contains(persistenceProvider)) {
@@ -171,11 +203,34 @@ const Provider<ServerNotifier> serverProvider{
         return server;
     }};
 
+// The pairing asks and tells through the screens there are when it is
+// made.
+const Provider<PairingNotifier> pairingProvider{
+    "pairingProvider", [](AppContainer& c) {
+        const std::shared_ptr<AppScreens> shown = c.readShared(appScreensProvider);
+        const Late<AppScreens> screens = [shown] { return shown; };
+        PairingNotifier::Parts parts;
+        parts.view = viewContextOf(screens);
+        parts.confirm = [screens](Device device) {
+            return confirmPairing(screens, std::move(device));
+        };
+        parts.paired = c.readShared(favoriteDevicesProvider);
+        parts.thisDevice = c.readShared(thisDeviceProvider);
+        parts.deviceInfo = c.readShared(deviceInfoProvider);
+        parts.pins = c.readShared(peerCertificatePinsProvider);
+        parts.clients = c.readShared(peerHttpClientsProvider);
+        parts.registry = c.readShared(nearbyDevicesProvider);
+        auto pairing = std::make_shared<PairingNotifier>(std::move(parts));
+        connectPairingScreens(*pairing, screens);
+        return pairing;
+    }};
+
 // The display side of the shows; a show that ends is followed by a quick
 // device scan.
 const Provider<IncomingShow> incomingShowProvider{
     "incomingShowProvider", [](AppContainer& c) {
         auto shows = std::make_shared<IncomingShow>(incomingShowParts(c));
+        presentShow(c, *shows);
         AppContainer* container = &c;
         shows->setQuickScan([container] {
             [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
@@ -189,6 +244,7 @@ const Provider<IncomingShow> incomingShowProvider{
 const Provider<OutgoingShows> outgoingShowsProvider{
     "outgoingShowsProvider", [](AppContainer& c) {
         auto shows = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
+        presentShow(c, *shows);
         AppContainer* container = &c;
         shows->setQuickScan([container] {
             [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
@@ -238,9 +294,12 @@ const Provider<ShowPhotos> showPhotosProvider{
     }};
 
 // The show on this device's own screen.
-const Provider<LocalShow> localShowProvider{
-    "localShowProvider",
-    [](AppContainer& c) { return std::make_shared<LocalShow>(localShowParts(c)); }};
+const Provider<LocalShow> localShowProvider{"localShowProvider", [](AppContainer& c) {
+                                                auto show =
+                                                    std::make_shared<LocalShow>(localShowParts(c));
+                                                presentShow(c, *show);
+                                                return show;
+                                            }};
 
 // The pictures of the incoming show, downloaded from its source.
 const Provider<SlideDownloads> slideDownloadsProvider{

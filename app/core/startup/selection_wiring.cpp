@@ -17,6 +17,7 @@
 #include "app/ui/selection/preview_pictures.h"
 #include "app/ui/selection/selection_panel_model.h"
 #include "app/ui/selection/selection_preview_model.h"
+#include "app/ui/shell/show_screens.h"
 #include "app/ui/thumbnails/gallery_item_directory.h"
 #include "app/ui/thumbnails/thumbnail_image_provider.h"
 #include "app/ui/thumbnails/thumbnail_service.h"
@@ -86,11 +87,14 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
     auto* panel = new SelectionPanelModel(std::move(panelParts), engine);
     // The "Add" action of the empty-selection snack bar adds photos as the
     // panel's own button does.
-    container.read(outgoingShowsProvider).setAddPhotos([guard = QPointer(panel)] {
+    container.read(addPhotosActionProvider).run = [guard = QPointer(panel)] {
         if (guard) {
             guard->add();
         }
-    });
+    };
+    // The outgoing shows are made with the screens, as they always were:
+    // making them gives the display side its way to end them.
+    container.read(outgoingShowsProvider);
 
     // This build has no photo library: the dialog's imports find nothing.
     AddPhotosModel::Parts addParts;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/gallery/renditions/gallery_renditions.h"
+#include "app/gallery/sources/gallery_availability_cache.h"
 
 namespace vf {
 
@@ -65,5 +66,18 @@ const Provider<AlbumCardCaches> albumCardCachesProvider{
         return std::make_shared<AlbumCardCaches>(c.readShared(galleryAvailabilityProvider),
                                                  systemClock());
     }};
+
+void refreshGalleryCachesOnResume(Qt::ApplicationState state, GalleryAvailabilityCache& assets,
+                                  AlbumCardCaches& cards, const std::function<bool()>& tabVisible,
+                                  const std::function<void()>& rebuildTab) {
+    if (state != Qt::ApplicationActive) {
+        return;
+    }
+    assets.clear();
+    cards.clear();
+    if (tabVisible && tabVisible() && rebuildTab) {
+        rebuildTab();
+    }
+}
 
 }  // namespace vf

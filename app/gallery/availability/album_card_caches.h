@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "app/core/base/app_container.h"
@@ -9,6 +10,8 @@
 #include "app/gallery/availability/timed_future_cache.h"
 
 namespace vf {
+
+class GalleryAvailabilityCache;
 
 // The album's id, ":" and a hash of its ordered item keys (only used within
 // one run).
@@ -39,6 +42,13 @@ class AlbumCardCaches {
     TimedFutureCache<int> counts_;
     TimedFutureCache<QList<GalleryItem>> mosaics_;
 };
+
+// The recent tab's handler of the application's state: back in the
+// foreground, the found assets and both card caches are forgotten and the
+// tab, when it is shown, is rebuilt so its cards count again.
+void refreshGalleryCachesOnResume(Qt::ApplicationState state, GalleryAvailabilityCache& assets,
+                                  AlbumCardCaches& cards, const std::function<bool()>& tabVisible,
+                                  const std::function<void()>& rebuildTab);
 
 // The availability checks of the application's renditions.
 extern const Provider<GalleryAvailability> galleryAvailabilityProvider;

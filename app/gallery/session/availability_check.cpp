@@ -7,8 +7,7 @@
 
 #include "app/core/base/clock.h"
 #include "app/gallery/session/session_log.h"
-#include "app/i18n/locale_settings.h"
-#include "app/net/peers/app_screens.h"
+#include "app/gallery/session/show_notice.h"
 
 namespace vf {
 
@@ -114,17 +113,11 @@ QCoro::Task<QList<GalleryItem>> checkItemsAvailability(ItemChecks checks, Clock&
     co_return available;
 }
 
-bool confirmAvailableItems(AppScreens& screens, int total, int available) {
+std::optional<ShowNotice> availabilityNotice(int total, int available) {
     if (available >= total) {
-        return true;
+        return std::nullopt;
     }
-    if (available > 0) {
-        screens.showErrorSnackBar(
-            currentTranslations().plural("unavailableSkippedCount", total - available));
-        return true;
-    }
-    screens.showErrorSnackBar(currentTranslations().text("noSelectedPhotosAvailable"));
-    return false;
+    return available > 0 ? ShowNotice::photosSkipped : ShowNotice::noPhotosAvailable;
 }
 
 }  // namespace vf

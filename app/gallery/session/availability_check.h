@@ -8,7 +8,6 @@
 
 namespace vf {
 
-class AppScreens;
 class Clock;
 class SessionLog;
 
@@ -37,10 +36,5 @@ QCoro::Task<QList<GalleryItem>> checkItemsAvailability(ItemChecks checks, Clock&
                                                        const SessionLog& log,
                                                        QList<GalleryItem> items,
                                                        AvailabilityProgress progress);
-
-// Tells the user about photos that are gone: nothing when all are there, an
-// error snack bar with the number skipped when some are, and one saying
-// none is available when all are gone (then false).
-bool confirmAvailableItems(AppScreens& screens, int total, int available);
 
 }  // namespace vf

@@ -179,7 +179,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     [[maybe_unused]] auto manifest = loadIncomingManifest();
     openScreenTimer_ = clock().callAfter(0, [this, sessionId] { openSlideshowOrEnd(sessionId); });
 
-    const int displayEdge = displayEdgeForScreen(parts_.screens()->screenMetrics());
+    const int displayEdge = displayEdgeForScreen(parts_.view.screenMetrics());
     notifier.setDisplayEdge(displayEdge);
 
     log_.logSessionStart(sessionId, QStringLiteral("incoming device=") +
@@ -207,9 +207,9 @@ void IncomingShow::renewSessionCancel() {
 }
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
-    const std::shared_ptr<AppScreens> screens = parts_.screens();
+    const std::shared_ptr<WindowPort> window = parts_.window();
     const BoundedWait forward =
-        co_await awaitAtMost(clock(), kPlatformWaitMs, screens->bringWindowForwardOnce());
+        co_await awaitAtMost(clock(), kPlatformWaitMs, window->bringWindowForwardOnce());
     if (forward == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The window did not come forward in time; the show goes on"));
@@ -222,9 +222,8 @@ void IncomingShow::openSlideshowOrEnd(QString sessionId) {
     if (!isCurrent(sessionId)) {
         return;  // ended before its screen opened
     }
-    AppScreens& screens = *parts_.screens();
-    if (screens.screenStackAvailable()) {
-        screens.openSlideshowScreen(true);
+    if (parts_.view.isAvailable()) {
+        emit slideshowScreenWanted();
         logShowStep(QStringLiteral("display slideshow screen opened"));
         return;
     }
@@ -526,7 +525,7 @@ QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHom
                         QStringLiteral("incoming device=") + quotedAliasForLog(show.source.alias));
     removeShow(true);
     if (returnHome) {
-        parts_.screens()->popToFirstScreen();
+        emit firstScreenWanted();
     }
     co_await releaseSessionResources();
     if (notifySource) {

@@ -15,9 +15,10 @@
 #include "app/core/base/late.h"
 #include "app/gallery/session/session_log.h"
 #include "app/gallery/session/session_wire.h"
-#include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/peer_http_client.h"
+#include "app/net/peers/view_context.h"
+#include "app/net/peers/window_port.h"
 
 namespace vf {
 
@@ -70,7 +71,9 @@ class IncomingShow : public QObject {
         std::shared_ptr<NetworkLogNotifier> networkLog;
         Late<SessionTransport> transport;
         Late<WakeLock> wakeLock;
-        Late<AppScreens> screens;
+        // Asked to bring the window forward when a show arrives.
+        Late<WindowPort> window;
+        ViewContext view;
     };
 
     explicit IncomingShow(Parts parts, QObject* parent = nullptr);
@@ -126,6 +129,11 @@ class IncomingShow : public QObject {
     static QString manifestErrorText();
 
   signals:
+    // The show is accepted and its window forward: its slideshow screen
+    // opens.
+    void slideshowScreenWanted();
+    // The show ended with a way home: the screens go back to the first one.
+    void firstScreenWanted();
     // The last show ended and its resources were released: caches of the
     // show's photos empty themselves.
     void resourcesReleased();

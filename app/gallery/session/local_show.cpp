@@ -14,7 +14,6 @@
 #include "app/gallery/session/show_photos.h"
 #include "app/gallery/session/wake_lock.h"
 #include "app/i18n/locale_settings.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 
@@ -66,8 +65,7 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     publishLocal(notifier, show);
     const QString id = show.id;
 
-    AppScreens& screens = *parts_.screens();
-    const int edge = displayEdgeForScreen(screens.screenMetrics());
+    const int edge = displayEdgeForScreen(parts_.view.screenMetrics());
     notifier.setDisplayEdge(edge);
     shows().log().logSessionStart(id, QStringLiteral("local preparing items=") +
                                           QString::number(items.size()) +
@@ -83,11 +81,11 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     if (!isCurrent(id)) {
         co_return;  // ended while the screen saver answered
     }
-    if (!screens.screenStackAvailable()) {
+    if (!parts_.view.isAvailable()) {
         co_await endLocalShow();
         co_return;
     }
-    screens.openSlideshowScreen(false);
+    emit slideshowScreenWanted();
     [[maybe_unused]] auto prepare = prepareLocalShow(id, items, presentation);
 }
 
@@ -113,12 +111,15 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
             log.logGallery(QStringLiteral("PREP local cancelled after availability"));
             co_return;
         }
-        AppScreens& screens = *parts_.screens();
-        if (!screens.screenStackAvailable()) {
+        if (!parts_.view.isAvailable()) {
             co_return;  // the show stays as it is until it is ended
         }
         const int k = int(available.size());
-        if (!confirmAvailableItems(screens, int(items.size()), k)) {
+        const std::optional<ShowNotice> missing = availabilityNotice(int(items.size()), k);
+        if (missing) {
+            emit notice(*missing, int(items.size()) - k);
+        }
+        if (missing == ShowNotice::noPhotosAvailable) {
             LocalGalleryShow next = *notifier.state().local;
             next.errorText = currentTranslations().text("noSelectedPhotosAvailable");
             next.stage = sessionStage::failed;

@@ -10,10 +10,11 @@
 #include "app/core/base/late.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/session/gallery_presentation.h"
+#include "app/gallery/session/show_notice.h"
+#include "app/net/peers/view_context.h"
 
 namespace vf {
 
-class AppScreens;
 class GalleryLibraryNotifier;
 class GallerySessionNotifier;
 class IncomingShow;
@@ -36,7 +37,7 @@ class LocalShow : public QObject {
         std::shared_ptr<DeviceInfo> deviceInfo;
         std::shared_ptr<ShowPhotos> photos;
         Late<WakeLock> wakeLock;
-        Late<AppScreens> screens;
+        ViewContext view;
         Late<GalleryLibraryNotifier> library;
     };
 
@@ -46,6 +47,12 @@ class LocalShow : public QObject {
     QCoro::Task<> startLocalShow(QList<GalleryItem> items);
     // Ends the local show, if any.
     QCoro::Task<> endLocalShow();
+
+  signals:
+    // For the user; `count` is the number of photos skipped.
+    void notice(vf::ShowNotice notice, int count);
+    // The show has its wake lock: its slideshow screen opens.
+    void slideshowScreenWanted();
 
   private:
     GallerySessionNotifier& sessions() const;

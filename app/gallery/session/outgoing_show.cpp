@@ -136,7 +136,7 @@ bool OutgoingShows::isCurrent(const QString& sessionId) const {
 // The screens stand for the view context of the show tab: without them no
 // page, dialog or snack bar can show.
 bool OutgoingShows::viewContextAvailable() const {
-    return parts_.screens()->screenStackAvailable();
+    return parts_.view.isAvailable();
 }
 
 void OutgoingShows::publishOutgoing(OutgoingGallerySession next) {
@@ -164,14 +164,7 @@ QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
     }
     const QList<GalleryItem> items = parts_.library()->state().workingItems;
     if (items.isEmpty()) {
-        AppScreens& screens = *parts_.screens();
-        const TextCatalog& t = currentTranslations();
-        AddPhotos add = addPhotos_;
-        screens.showInfoSnackBar(t.text("addPhotosFirst"), SnackBarAction{t.text("add"), [add] {
-                                                                              if (add) {
-                                                                                  add();
-                                                                              }
-                                                                          }});
+        emit notice(ShowNotice::addPhotosFirst, {}, 0);
         co_return;
     }
     if (!target) {
@@ -242,7 +235,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         co_await endOutgoingSession(false);
         co_return;
     }
-    parts_.screens()->openRemoteControlScreen();
+    emit remoteControlScreenWanted();
     logShowStep(QStringLiteral("source remote control screen opened"));
     [[maybe_unused]] auto prepare =
         prepareRemoteShow(paired, sessionId, presentation, items, device, target);
@@ -282,7 +275,6 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
             co_return;  // the show stays as it is until it is stopped
         }
         const int k = int(available.size());
-        AppScreens& screens = *parts_.screens();
         if (k > kMaxSessionItemCount) {
             // No display takes a show this large: refuse it here, before
             // anything is sent.
@@ -292,12 +284,15 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
             auto ending = endOutgoingSession(false, false);
             co_await std::move(ending);
             if (viewContextAvailable()) {
-                parts_.screens()->showErrorSnackBar(
-                    currentTranslations().text("showTooManyPhotos"));
+                emit notice(ShowNotice::tooManyPhotos, {}, 0);
             }
             co_return;
         }
-        if (!confirmAvailableItems(screens, int(items.size()), k)) {
+        const std::optional<ShowNotice> missing = availabilityNotice(int(items.size()), k);
+        if (missing) {
+            emit notice(*missing, {}, int(items.size()) - k);
+        }
+        if (missing == ShowNotice::noPhotosAvailable) {
             OutgoingGallerySession next = *sessions().state().outgoing;
             next.errorText = currentTranslations().text("noSelectedPhotosAvailable");
             next.stage = sessionStage::failed;
@@ -427,30 +422,25 @@ QCoro::Task<> OutgoingShows::handleCreateFailure(PeerHttpError error, QString se
         co_return;
     }
     const QString name = paired.displayName();
-    const QList<TextArg> nameArg{{"name", name}};
-    const TextCatalog& t = currentTranslations();
-    QString text;
+    ShowNotice failure = ShowNotice::startFailed;
     if (status == 401) {
-        text = t.format("showNotPaired", nameArg);
+        failure = ShowNotice::notPaired;
         repairTimer_ = clock().callAfter(kRepairDelayMs, [pairing = parts_.pairing, chosen] {
             [[maybe_unused]] auto pair = pairing()->requestPairing(chosen, true);
         });
     } else if (status == 409 || code == QStringLiteral("session-busy")) {
-        text = t.format("showBusy", nameArg);
+        failure = ShowNotice::displayBusy;
     } else if (status == 403 || code == QStringLiteral("start-show-not-allowed")) {
-        text = t.format("showNoPermission", nameArg);
+        failure = ShowNotice::noPermission;
     } else if (error.isUnreachable()) {
         const std::shared_ptr<NearbyDevicesNotifier> registry = parts_.registry();
         const bool foundAgain = co_await registry->recheckDevice(chosen);
         if (!viewContextAvailable()) {
             co_return;
         }
-        text =
-            currentTranslations().format(foundAgain ? "showStartFailed" : "deviceOffline", nameArg);
-    } else {
-        text = t.format("showStartFailed", nameArg);
+        failure = foundAgain ? ShowNotice::startFailed : ShowNotice::deviceOffline;
     }
-    parts_.screens()->showErrorSnackBar(text);
+    emit notice(failure, name, 0);
 }
 
 QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sessionId,
@@ -465,8 +455,7 @@ QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sess
     const QString name = sessions().state().outgoing->target.alias;
     co_await endOutgoingSession(false, true);
     if (viewContextAvailable()) {
-        parts_.screens()->showErrorSnackBar(
-            currentTranslations().format("showStartFailed", {{"name", name}}));
+        emit notice(ShowNotice::startFailed, name, 0);
     }
 }
 

@@ -20,13 +20,14 @@
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_presentation.h"
 #include "app/gallery/session/session_records.h"
+#include "app/gallery/session/show_notice.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/peer_http_client.h"
+#include "app/net/peers/view_context.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {
 
-class AppScreens;
 class FavoriteDevicesNotifier;
 class GalleryLibraryNotifier;
 class GallerySessionNotifier;
@@ -59,8 +60,6 @@ inline constexpr qint64 kRepairDelayMs = 2000;
 class OutgoingShows : public QObject {
     Q_OBJECT
   public:
-    // What the "Add" action of the empty-selection snack bar runs.
-    using AddPhotos = std::function<void()>;
     // A quick device scan after a show ended.
     using QuickScan = std::function<void()>;
 
@@ -75,7 +74,7 @@ class OutgoingShows : public QObject {
         std::shared_ptr<ShowPhotos> photos;
         Late<SessionTransport> transport;
         Late<WakeLock> wakeLock;
-        Late<AppScreens> screens;
+        ViewContext view;
         Late<PairingNotifier> pairing;
         Late<GalleryLibraryNotifier> library;
         Late<LocalShow> local;
@@ -86,11 +85,10 @@ class OutgoingShows : public QObject {
     explicit OutgoingShows(Parts parts, QObject* parent = nullptr);
     ~OutgoingShows() override;
 
-    void setAddPhotos(AddPhotos add) { addPhotos_ = std::move(add); }
     void setQuickScan(QuickScan scan) { quickScan_ = std::move(scan); }
 
     // The show tab's start button: pairs an unpaired target first, asks for
-    // photos when the selection is empty, else starts the working selection
+    // photos when the selection is empty (a notice), else starts the working selection
     // on the target, or on this device's screen without one.
     QCoro::Task<> startShowAction(std::optional<Device> target);
     // Nothing when there are no items or a show of any kind exists.
@@ -120,6 +118,12 @@ class OutgoingShows : public QObject {
     QCoro::Task<> pollRemoteState();
     bool isPolling() const { return pollTimer_ != nullptr; }
     void markOutgoingPeerUnreachable();
+
+  signals:
+    // For the user: `name` is the display's, `count` the photos skipped.
+    void notice(vf::ShowNotice notice, const QString& name, int count);
+    // The show has its wake lock: its remote control screen opens.
+    void remoteControlScreenWanted();
 
   private:
     struct QueuedCommand {
@@ -156,7 +160,6 @@ class OutgoingShows : public QObject {
     void stopPolling();
 
     Parts parts_;
-    AddPhotos addPhotos_;
     QuickScan quickScan_;
     std::unique_ptr<Timer> pollTimer_;
     bool pollInFlight_ = false;

@@ -16,6 +16,7 @@
 #include "app/net/pairing/pairing_logger.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
+#include "app/net/peers/window_port.h"
 
 namespace vf {
 
@@ -56,9 +57,9 @@ QString pairAnswerForLog(const std::optional<bool>& answer) {
 }
 
 // Brings the window forward; a failure is only logged.
-QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<AppScreens> screens) {
+QCoro::Task<> bringWindowForwardLogged(std::shared_ptr<WindowPort> window) {
     try {
-        co_await screens->bringWindowForward();
+        co_await window->bringWindowForward();
     } catch (const std::exception& e) {
         loggers::server().fine(QStringLiteral("Bringing the window forward failed: ") +
                                QString::fromUtf8(e.what()));
@@ -241,15 +242,15 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handlePair(const HttpRequest& request
         return next;
     });
 
-    std::shared_ptr<AppScreens> screens = parts_.screens();
+    std::shared_ptr<WindowPort> window = parts_.window();
     const std::chrono::milliseconds wait = timing.answerWait;
     if (isDesktopPlatform()) {
-        co_await bringWindowForwardLogged(screens);
+        co_await bringWindowForwardLogged(window);
     }
     if (!channel->isClosed() && !requesterGone(request)) {
-        QTimer::singleShot(0, channel.get(), [screens, pending, channel] {
-            if (!channel->isClosed() && screens->screenStackAvailable()) {
-                screens->openPairRequestPage(pending);
+        QTimer::singleShot(0, channel.get(), [window, view = parts_.view, pending, channel] {
+            if (!channel->isClosed() && view.isAvailable()) {
+                window->openPairRequestPage(pending);
             }
         });
         // A requester that went away gets no answer: the slot is freed at
@@ -306,8 +307,8 @@ QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request
     if (!loopback || token != appIdentifier() || !isDesktopPlatform()) {
         co_return jsonResponse(403, QStringLiteral("Not allowed"));
     }
-    std::shared_ptr<AppScreens> screens = parts_.screens();
-    QTimer::singleShot(0, [screens] { bringWindowForwardLogged(screens); });
+    std::shared_ptr<WindowPort> window = parts_.window();
+    QTimer::singleShot(0, [window] { bringWindowForwardLogged(window); });
     co_return jsonResponse(200, QStringLiteral("OK"));
 }
 

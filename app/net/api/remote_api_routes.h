@@ -9,12 +9,13 @@
 #include "app/core/base/late.h"
 #include "app/net/api/pair_request_cooldown.h"
 #include "app/net/http/http_types.h"
+#include "app/net/peers/view_context.h"
 #include "app/net/peers/wire_records.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {
 
-class AppScreens;
+class WindowPort;
 class NearbyDevicesNotifier;
 struct PairRouteTiming;
 
@@ -38,7 +39,9 @@ class RemoteApiRoutes : public RouteSet {
     struct Parts {
         Late<NearbyDevicesNotifier> registry;
         Late<PairRouteTiming> timing;
-        Late<AppScreens> screens;
+        // Opens the pairing-request page and brings the window forward.
+        Late<WindowPort> window;
+        ViewContext view;
         // The stored `app_identifier` setting, if any.
         std::function<std::optional<QString>()> storedAppIdentifier;
     };

@@ -8,7 +8,6 @@
 
 #include "app/core/base/app_container.h"
 #include "app/core/base/clock.h"
-#include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf {

@@ -2,7 +2,6 @@
 
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"
-#include "app/i18n/locale_settings.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"
@@ -12,12 +11,6 @@
 #include "app/net/peers/peer_http_clients.h"
 
 namespace vf {
-
-PairingConfirmDialog pairingConfirmDialog(const Device& device) {
-    const TextCatalog& t = currentTranslations();
-    return PairingConfirmDialog{t.format("pairWithQuestion", {{"name", device.alias}}),
-                                t.text("pairingApprovalHint"), t.text("sendPairingRequest")};
-}
 
 PairingNotifier::PairingNotifier(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {}
@@ -59,11 +52,9 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
     if (inFlight_) {
         co_return;
     }
-    const std::shared_ptr<AppScreens>& screens = parts_.screens;
-    if (confirm && screens->screenStackAvailable()) {
-        const PairingConfirmDialog dialog = pairingConfirmDialog(device);
-        const bool confirmed =
-            co_await screens->showMessageDialog(dialog.title, dialog.text, dialog.button, false);
+    const ViewContext& view = parts_.view;
+    if (confirm && view.isAvailable()) {
+        const bool confirmed = parts_.confirm ? co_await parts_.confirm(device) : false;
         if (!confirmed) {
             co_return;
         }
@@ -81,9 +72,8 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
     setInFlight(true);
     std::exception_ptr failure;
     try {
-        if (screens->screenStackAvailable()) {
-            screens->showInfoSnackBar(
-                currentTranslations().format("pairingRequestSent", {{"name", name}}));
+        if (view.isAvailable()) {
+            emit notice(PairingNotice::requestSent, name, 0);
         }
         const QUrl url(deviceApiRouteUrl(ApiRoute::pair, device));
         const Json json = body.toJson();
@@ -102,8 +92,8 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
         stored.pairId = reply.pairId;
         co_await paired.addFavoriteDevice(stored);
         loggers::pairing().info(QStringLiteral("Paired with ") + peerForLog(device));
-        if (screens->screenStackAvailable()) {
-            screens->showInfoSnackBar(currentTranslations().format("pairedWith", {{"name", name}}));
+        if (view.isAvailable()) {
+            emit notice(PairingNotice::paired, name, 0);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -121,7 +111,6 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
 
 QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString& name,
                                              std::exception_ptr error) {
-    const std::shared_ptr<AppScreens>& screens = parts_.screens;
     bool requestError = false;
     bool unreachable = false;
     std::optional<int> status;
@@ -142,41 +131,28 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     }
     loggers::pairing().info(QStringLiteral("Pairing with ") + peerForLog(device) +
                             QStringLiteral(" failed: ") + sanitizeLogText(message));
-    if (!screens->screenStackAvailable()) {
+    const ViewContext& view = parts_.view;
+    if (!view.isAvailable()) {
         co_return;
     }
-    const auto nameArg = TextArg("name", name);
     if (!requestError) {
-        screens->showErrorSnackBar(
-            currentTranslations().format("pairFailedInvalidResponse", {nameArg}));
+        emit notice(PairingNotice::invalidResponse, name, 0);
     } else if (status == 403) {
-        screens->showErrorSnackBar(currentTranslations().format("pairDeclined", {nameArg}));
+        emit notice(PairingNotice::declined, name, 0);
     } else if (status == 409) {
-        screens->showErrorSnackBar(currentTranslations().format("pairBusy", {nameArg}));
+        emit notice(PairingNotice::busy, name, 0);
     } else if (status == 429) {
-        screens->showInfoSnackBar(currentTranslations().format("waitingForApproval", {nameArg}));
+        emit notice(PairingNotice::waitingForApproval, name, 0);
     } else if (unreachable) {
         NearbyDevicesNotifier& registry = *parts_.registry;
         const bool answered = co_await registry.recheckDevice(device);
-        if (!screens->screenStackAvailable()) {
+        if (!view.isAvailable()) {
             co_return;
         }
-        const char* key = answered ? "pairFailed" : "deviceOffline";
-        screens->showErrorSnackBar(currentTranslations().format(key, {nameArg}));
+        emit notice(answered ? PairingNotice::failed : PairingNotice::deviceOffline, name, 0);
     } else {
-        const qint64 n = status.value_or(-1);
-        screens->showErrorSnackBar(
-            currentTranslations().format("pairFailedError", {nameArg, TextArg("n", n)}));
+        emit notice(PairingNotice::failedWithStatus, name, status.value_or(-1));
     }
 }
-
-const Provider<PairingNotifier> pairingProvider{
-    "pairingProvider", [](AppContainer& c) {
-        return std::make_shared<PairingNotifier>(PairingNotifier::Parts{
-            c.readShared(appScreensProvider), c.readShared(favoriteDevicesProvider),
-            c.readShared(thisDeviceProvider), c.readShared(deviceInfoProvider),
-            c.readShared(peerCertificatePinsProvider), c.readShared(peerHttpClientsProvider),
-            c.readShared(nearbyDevicesProvider)});
-    }};
 
 }  // namespace vf

@@ -2,16 +2,17 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include <QCoroTask>
 
 #include "app/core/base/app_container.h"
+#include "app/net/peers/view_context.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {
 
-class AppScreens;
 class FavoriteDevicesNotifier;
 class NearbyDevicesNotifier;
 class PeerCertificatePins;
@@ -25,21 +26,27 @@ class PairingResponseError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The confirmation dialog of an outgoing pairing.
-struct PairingConfirmDialog {
-    QString title;
-    QString text;
-    QString button;
+// What the user is told about an outgoing pairing request.
+enum class PairingNotice {
+    requestSent,         // the request is on its way
+    paired,              // the peer approved and is stored
+    invalidResponse,     // the reply could not be used
+    declined,            // the peer's user declined (403)
+    busy,                // the peer handles another request (409)
+    waitingForApproval,  // the peer still waits for its user (429)
+    failed,              // unreachable, though the peer still answers
+    deviceOffline,       // unreachable and gone
+    failedWithStatus,    // any other failure (its status, or -1)
 };
-PairingConfirmDialog pairingConfirmDialog(const Device& device);
 
-// Sends pairing requests to peers, one at a time, and reports each outcome
-// through the pairing screens (AppScreens).
 class PairingNotifier : public QObject {
     Q_OBJECT
   public:
     struct Parts {
-        std::shared_ptr<AppScreens> screens;
+        ViewContext view;
+        // Asks the user whether to send the request to the device: true to
+        // send it.
+        std::function<QCoro::Task<bool>(Device)> confirm;
         std::shared_ptr<FavoriteDevicesNotifier> paired;
         std::shared_ptr<ThisDeviceNotifier> thisDevice;
         std::shared_ptr<DeviceInfo> deviceInfo;
@@ -59,6 +66,8 @@ class PairingNotifier : public QObject {
 
   signals:
     void changed();
+    // For the user: `name` is the peer's, `status` the failed reply's.
+    void notice(vf::PairingNotice notice, const QString& name, qint64 status);
 
   private:
     void setInFlight(bool on);

@@ -6,9 +6,9 @@
 #include "app/ui/components/engine_singleton.h"
 
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/locale_settings.h"
-#include "app/net/peers/app_screens.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 
 namespace vf {

@@ -5,8 +5,8 @@
 #include "app/ui/components/engine_singleton.h"
 
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 

@@ -5,7 +5,6 @@
 #include "app/core/base/detached_task.h"
 #include "app/core/base/logging.h"
 #include "app/gallery/availability/album_card_caches.h"
-#include "app/gallery/availability/recent_albums_check.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "app/core/base/clock.h"
-#include "app/gallery/availability/recent_actions.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/recent/album_cards_model.h"
+#include "app/ui/recent/recent_actions.h"
 #include "app/ui/recent/recent_filters.h"
 
 namespace vf {

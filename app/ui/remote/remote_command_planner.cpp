@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/core/desktop/app_screens.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -11,7 +12,6 @@
 #include "app/gallery/session/session_wire.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 

@@ -5,9 +5,9 @@
 
 #include "app/core/base/detached_task.h"
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/locale_settings.h"
-#include "app/net/peers/app_screens.h"
 #include "app/ui/components/engine_singleton.h"
 
 namespace vf {

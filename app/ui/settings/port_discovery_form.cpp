@@ -6,10 +6,10 @@
 
 #include "app/core/base/detached_task.h"
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/core/settings/settings_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/ip_range.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/core/base/clock.h"
-#include "app/net/peers/app_screens.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/ui/components/property_changes.h"
 
 namespace vf {

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "app/gallery/availability/album_card_caches.h"
-#include "app/gallery/availability/recent_albums_check.h"
 #include "tests/gallery/library/library_fakes.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gate.h"

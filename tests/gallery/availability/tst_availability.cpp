@@ -1,44 +1,18 @@
-// Whether picked photos are still there, the split of albums, the removal
-// of unavailable photos and the check before recent shows are loaded.
+// Whether picked photos are still there, the split of albums and the
+// removal of unavailable photos.
 #include <QFile>
 #include <QTest>
 
 #include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/availability/recent_albums_check.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_shows.h"
 #include "tests/gallery/library/library_fakes.h"
 #include "tests/support/rendition_rig.h"
-#include "tests/support/scripted_screens.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
 
 namespace {
-
-QList<GalleryItem> assets(int n, const QString& prefix = QStringLiteral("A")) {
-    QList<GalleryItem> items;
-    for (int i = 1; i <= n; ++i) {
-        items.append(test::assetItem(prefix + QString::number(i)));
-    }
-    return items;
-}
-
-// What the check before loading works on: the renditions' checks, a
-// library and scripted screens.
-struct LoadingCheck {
-    test::RenditionRig rig;
-    GalleryAvailability checks{*rig.renditions};
-    test::LibraryFixture fixture;
-    GalleryLibraryNotifier& library = fixture.open();
-    AppContainer container;
-    test::ScriptedScreens screens{container};
-
-    RecentAlbumsCheck check() {
-        return RecentAlbumsCheck{checks, library, screens, [] { return true; },
-                                 englishUnavailablePhotosTexts()};
-    }
-};
 
 qint64 floorMs(qint64 micros) {
     return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
@@ -57,8 +31,6 @@ class TestAvailability : public QObject {
     void splitTestsGroupsOfEightInOrder();
     void firstAvailableStopsAtEight();
     void removalShortensMergesAndDropsAlbums();
-    void checkBeforeLoadingAsksAndCancelChangesNothing();
-    void checkBeforeLoadingRemovesWhenConfirmed();
 };
 
 void TestAvailability::desktopFileTable_data() {
@@ -154,7 +126,7 @@ void TestAvailability::markingKeepsTheLastIdsAndIgnoresTheEmptyOne() {
 void TestAvailability::splitTestsGroupsOfEightInOrder() {
     test::RenditionRig rig;
     GalleryAvailability checks(*rig.renditions);
-    const QList<GalleryItem> items = assets(17);
+    const QList<GalleryItem> items = test::assetItems(17);
     for (const GalleryItem& item : items) {
         if (*item.assetId != QStringLiteral("A3") && *item.assetId != QStringLiteral("A10") &&
             *item.assetId != QStringLiteral("A17")) {
@@ -192,7 +164,7 @@ void TestAvailability::splitTestsGroupsOfEightInOrder() {
 void TestAvailability::firstAvailableStopsAtEight() {
     test::RenditionRig rig;
     GalleryAvailability checks(*rig.renditions);
-    const QList<GalleryItem> items = assets(20);
+    const QList<GalleryItem> items = test::assetItems(20);
     for (int i = 3; i < 20; ++i) {
         rig.library->addAsset(*items[i].assetId);
     }
@@ -204,15 +176,16 @@ void TestAvailability::firstAvailableStopsAtEight() {
 void TestAvailability::removalShortensMergesAndDropsAlbums() {
     test::LibraryFixture fixture;
     GalleryLibraryNotifier& library = fixture.open();
-    const QList<GalleryItem> photos = assets(3, QStringLiteral("P"));
+    const QList<GalleryItem> photos = test::assetItems(3, QStringLiteral("P"));
     test::runTask(library.recordShowInRecent(photos, QStringLiteral("Kitchen"), DeviceType::Linux,
                                              QStringLiteral("fp-kitchen")));
     fixture.clock->advance(1000);
     test::runTask(library.recordShowInRecent(photos.mid(0, 2), QStringLiteral("Hall"),
                                              DeviceType::Linux, QStringLiteral("fp-hall")));
     fixture.clock->advance(1000);
-    test::runTask(library.recordShowInRecent(assets(1, QStringLiteral("Q")), QStringLiteral("Den"),
-                                             DeviceType::Linux, QStringLiteral("fp-den")));
+    test::runTask(library.recordShowInRecent(test::assetItems(1, QStringLiteral("Q")),
+                                             QStringLiteral("Den"), DeviceType::Linux,
+                                             QStringLiteral("fp-den")));
     library.setWorkingSelection({photos[2], photos[0]});
     QCOMPARE(library.state().history.size(), 3);
     const QString fullId = [&] {
@@ -241,73 +214,12 @@ void TestAvailability::removalShortensMergesAndDropsAlbums() {
     // Removing every photo of an album removes the album; nothing given, nothing changes.
     const QString denId = state.history.last().orderedItems.size() == 1 ? state.history.last().id
                                                                         : state.history.first().id;
-    test::runTask(library.removeUnavailableFromAlbums(denId, assets(1, QStringLiteral("Q"))));
+    test::runTask(
+        library.removeUnavailableFromAlbums(denId, test::assetItems(1, QStringLiteral("Q"))));
     QCOMPARE(library.state().history.size(), 1);
     const GalleryLibraryState before = library.state();
     test::runTask(library.removeUnavailableFromAlbums(fullId, {}));
     QCOMPARE(library.state(), before);
-}
-
-void TestAvailability::checkBeforeLoadingAsksAndCancelChangesNothing() {
-    LoadingCheck f;
-    GalleryLibraryNotifier& library = f.library;
-    test::ScriptedScreens& screens = f.screens;
-    test::RenditionRig& rig = f.rig;
-    screens.questionAnswer = false;
-    const QList<GalleryItem> first = assets(4, QStringLiteral("F"));
-    const QList<GalleryItem> second = assets(3, QStringLiteral("S"));
-    for (const GalleryItem& item : first.mid(0, 2) + second.mid(0, 2)) {
-        rig.library->addAsset(*item.assetId);  // F3, F4 and S3 are gone
-    }
-    test::runTask(library.recordShowInRecent(first, QStringLiteral("A"), DeviceType::Linux, {}));
-    test::runTask(library.recordShowInRecent(second, QStringLiteral("B"), DeviceType::Linux,
-                                             QStringLiteral("fp-b")));
-    const GalleryLibraryState before = library.state();
-    RecentAlbumsCheck check = f.check();
-
-    const auto loaded = test::runTask(verifyRecentAlbumsBeforeLoading(check, before.history));
-    QCOMPARE(loaded, std::nullopt);
-    QCOMPARE(screens.dialogs,
-             QStringList{QStringLiteral(
-                 "Remove unavailable photos?|The selection contains 3 unavailable photos.")});
-    QCOMPARE(library.state(), before);
-    QVERIFY(screens.infos.isEmpty() && screens.errors.isEmpty());
-
-    // One album alone is named as the album; a dismissed question also abandons.
-    screens.questionAnswer = std::nullopt;
-    const auto withFour =
-        std::find_if(before.history.begin(), before.history.end(),
-                     [](const RecentAlbum& a) { return a.orderedItems.size() == 4; });
-    QVERIFY(withFour != before.history.end());
-    QCOMPARE(test::runTask(verifyRecentAlbumsBeforeLoading(check, {*withFour})), std::nullopt);
-    QCOMPARE(
-        screens.dialogs.last(),
-        QStringLiteral("Remove unavailable photos?|This album contains 2 unavailable photos."));
-    QCOMPARE(library.state(), before);
-}
-
-void TestAvailability::checkBeforeLoadingRemovesWhenConfirmed() {
-    LoadingCheck f;
-    GalleryLibraryNotifier& library = f.library;
-    test::ScriptedScreens& screens = f.screens;
-    test::RenditionRig& rig = f.rig;
-    const QList<GalleryItem> photos = assets(3, QStringLiteral("F"));
-    rig.library->addAsset(QStringLiteral("F1"));
-    rig.library->addAsset(QStringLiteral("F3"));
-    test::runTask(library.recordShowInRecent(photos, QStringLiteral("A"), DeviceType::Linux, {}));
-    const RecentAlbum album = library.state().history.first();
-    RecentAlbumsCheck check = f.check();
-
-    const auto loaded = test::runTask(verifyRecentAlbumsBeforeLoading(check, {album}));
-    QVERIFY(loaded);
-    QCOMPARE(loaded->value(album.id), (QList<GalleryItem>{photos[0], photos[2]}));
-    QCOMPARE(screens.dialogs,
-             QStringList{QStringLiteral(
-                 "Remove unavailable photos?|This album contains 1 unavailable photo.")});
-    QCOMPARE(screens.infos, QStringList{QStringLiteral("Unavailable photos removed")});
-    QCOMPARE(library.state().history.first().orderedItems,
-             (QList<GalleryItem>{photos[0], photos[2]}));
-    QCOMPARE(library.state().history.first().id, album.id);
 }
 
 QTEST_GUILESS_MAIN(TestAvailability)

@@ -172,6 +172,15 @@ inline GalleryItem assetItem(const QString& id, const std::optional<QString>& al
     return item;
 }
 
+// n photo-library assets, `prefix` followed by 1 to n.
+inline QList<GalleryItem> assetItems(int n, const QString& prefix = QStringLiteral("A")) {
+    QList<GalleryItem> items;
+    for (int i = 1; i <= n; ++i) {
+        items.append(assetItem(prefix + QString::number(i)));
+    }
+    return items;
+}
+
 inline QStringList keysOf(const QList<GalleryItem>& items) {
     QStringList keys;
     for (const GalleryItem& item : items) {

@@ -223,6 +223,7 @@ struct DisplayRig {
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(source));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
+        presentShow(c, *shows);
         shows->setQuickScan([this] { ++quickScans; });
         c.override(incomingShowProvider, shows);
         runTask(c.read(favoriteDevicesProvider).addFavoriteDevice(paired));

@@ -108,13 +108,16 @@ struct SourceRig {
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(transport));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
+        presentShow(c, *shows);
         c.override(incomingShowProvider, shows);
         outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
+        presentShow(c, *outgoing);
         outgoing->setQuickScan([this] { ++quickScans; });
         shows->setOutgoingEnd(
             [this]() -> QCoro::Task<> { co_await outgoing->endOutgoingSession(false, true); });
         c.override(outgoingShowsProvider, outgoing);
         local = std::make_shared<LocalShow>(localShowParts(c));
+        presentShow(c, *local);
         c.override(localShowProvider, local);
         paired = pairedDisplay(displayPort ? displayPort : freeLocalPort());
         runTask(c.read(favoriteDevicesProvider).addFavoriteDevice(paired));

@@ -1,15 +1,15 @@
-#include "app/gallery/availability/recent_actions.h"
+#include "app/ui/recent/recent_actions.h"
 
 #include <QSet>
 #include <exception>
 
 #include "app/core/base/logging.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/availability/recent_albums_check.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
-#include "app/net/peers/app_screens.h"
+#include "app/ui/recent/recent_albums_check.h"
 
 namespace vf {
 

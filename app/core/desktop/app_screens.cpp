@@ -1,4 +1,4 @@
-#include "app/net/peers/app_screens.h"
+#include "app/core/desktop/app_screens.h"
 
 #include "app/core/base/log_text.h"
 #include "app/core/base/logging.h"

@@ -7,18 +7,10 @@
 #include <QCoroTask>
 
 #include "app/core/base/app_container.h"
+#include "app/net/peers/view_context.h"
+#include "app/net/peers/window_port.h"
 
 namespace vf {
-
-struct FavoriteDevice;
-
-// The size of the application's window in logical pixels and its device
-// pixel ratio, as the root navigator's screen context has them.
-struct ScreenMetrics {
-    double width = 0;
-    double height = 0;
-    double devicePixelRatio = 1;
-};
 
 // The action button of an information snack bar: its label and what a tap
 // runs.
@@ -27,15 +19,14 @@ struct SnackBarAction {
     std::function<void()> onPressed;
 };
 
-// How everything below the screens reaches them without a view context:
+// How the desktop and the root reach the screens without a view context:
 // snack bars, dialogs, the pages that other subsystems open and the main
-// window. The screens install their implementation at start; the default
-// one is headless: snack bars and dialogs are logged, questions get no
-// answer and no page opens, so an incoming pairing request is declined when
-// its wait ends.
-class AppScreens {
+// window (the part the layers below see, WindowPort). The screens install their implementation at
+// start; the default one is headless: snack bars and dialogs are logged, questions get no answer
+// and no page opens, so an incoming pairing request is declined when its wait ends.
+class AppScreens : public WindowPort {
   public:
-    virtual ~AppScreens() = default;
+    ~AppScreens() override = default;
 
     // The application's screen stack is up (pages, dialogs and snack bars
     // can show).
@@ -61,22 +52,12 @@ class AppScreens {
                                                                     QString initialText,
                                                                     QString hint, bool digitsOnly);
 
-    // Opens the pairing-request page with the pending record. The page
-    // stores the record (addFavoriteDevice) before it answers yes through
-    // completePairRequest, and answers no when declined or left.
-    virtual void openPairRequestPage(const FavoriteDevice& /*pending*/) {}
     // Pushes the slideshow screen for the incoming (true) or local show.
     virtual void openSlideshowScreen(bool /*isIncoming*/) {}
     // Pushes the remote control screen of the outgoing show.
     virtual void openRemoteControlScreen() {}
     // Pops the root navigator down to its first page.
     virtual void popToFirstScreen() {}
-    // Brings the application window forward (desktop only); may throw.
-    virtual QCoro::Task<> bringWindowForward() { co_return; }
-    // Brings the window forward unless it is on top already; concurrent
-    // callers share one run, and a failure is logged, never thrown. The
-    // window keeps its state (a full-screen show stays full screen).
-    virtual QCoro::Task<> bringWindowForwardOnce() { co_return; }
 };
 
 extern const Provider<AppScreens> appScreensProvider;

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/availability/recent_actions.h"
 #include "app/gallery/library/gallery_library_notifier.h"
+#include "app/ui/recent/recent_actions.h"
 #include "tests/gallery/library/library_fakes.h"
 #include "tests/support/gate.h"
 #include "tests/support/rendition_rig.h"

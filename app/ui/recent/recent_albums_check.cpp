@@ -1,14 +1,12 @@
-#include "app/gallery/availability/recent_albums_check.h"
+#include "app/ui/recent/recent_albums_check.h"
 
 #include <exception>
 
 #include "app/core/base/logging.h"
-#include "app/gallery/availability/album_card_caches.h"
+#include "app/core/desktop/app_screens.h"
 #include "app/gallery/library/gallery_library_notifier.h"
-#include "app/gallery/sources/gallery_availability_cache.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
-#include "app/net/peers/app_screens.h"
 
 namespace vf {
 
@@ -121,19 +119,6 @@ QCoro::Task<std::optional<QHash<QString, QList<GalleryItem>>>> verifyRecentAlbum
         check.screens.showErrorSnackBar(check.texts.removeFailed());
     }
     co_return std::nullopt;
-}
-
-void refreshGalleryCachesOnResume(Qt::ApplicationState state, GalleryAvailabilityCache& assets,
-                                  AlbumCardCaches& cards, const std::function<bool()>& tabVisible,
-                                  const std::function<void()>& rebuildTab) {
-    if (state != Qt::ApplicationActive) {
-        return;
-    }
-    assets.clear();
-    cards.clear();
-    if (tabVisible && tabVisible() && rebuildTab) {
-        rebuildTab();
-    }
 }
 
 }  // namespace vf

@@ -11,9 +11,7 @@
 
 namespace vf {
 
-class AlbumCardCaches;
 class AppScreens;
-class GalleryAvailabilityCache;
 class GalleryLibraryNotifier;
 
 // The texts of the check before recent shows are loaded.
@@ -46,12 +44,5 @@ struct RecentAlbumsCheck {
 // confirmed, the tab went away, or the removal failed.
 QCoro::Task<std::optional<QHash<QString, QList<GalleryItem>>>> verifyRecentAlbumsBeforeLoading(
     RecentAlbumsCheck check, QList<RecentAlbum> albums);
-
-// The recent tab's handler of the application's state: back in the
-// foreground, the found assets and both card caches are forgotten and the
-// tab, when it is shown, is rebuilt so its cards count again.
-void refreshGalleryCachesOnResume(Qt::ApplicationState state, GalleryAvailabilityCache& assets,
-                                  AlbumCardCaches& cards, const std::function<bool()>& tabVisible,
-                                  const std::function<void()>& rebuildTab);
 
 }  // namespace vf
