@@ -13,13 +13,8 @@ build="${VF_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 parallel="${VF_FUZZ_PARALLEL:-1}"
 bash "$root/scripts/install-deps.sh"
 
-# Through ccache when it is there, as scripts/build.sh builds.
-launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
-  export CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+# Through ccache (in the package list) when it is there.
+source "$root/scripts/lib/ccache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVF_FUZZ=ON "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" --parallel "${VF_JOBS:-$(nproc)}"

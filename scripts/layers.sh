@@ -12,7 +12,7 @@ text = open(sys.argv[1]).read()
 names = dict(re.findall(r'"(node\d+)" \[ label = "([^"]+)"', text))
 edges = {}
 for a, b in re.findall(r'"(node\d+)" -> "(node\d+)"', text):
-    layer = lambda n: n.startswith("vf_") and not n.startswith(("vf_host", "vf_test"))
+    layer = lambda n: n.startswith("vf_") and not n.startswith(("vf_host", "vf_test", "vf_screen", "vf_fuzz"))
     if layer(names[a]) and layer(names[b]):
         edges.setdefault(names[a], set()).add(names[b])
 for layer in sorted(edges, key=lambda n: len(edges[n])):

@@ -11,13 +11,8 @@ build="${VF_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="${VF_JOBS:-$(nproc)}"
 bash "$root/scripts/install-deps.sh"
 
-# Through ccache when it is there, as scripts/build.sh builds.
-launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
-  export CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+# Through ccache (in the package list) when it is there.
+source "$root/scripts/lib/ccache.sh"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
