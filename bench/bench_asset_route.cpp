@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/core/identity/security_identity.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/session_asset_routes.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/secure_random.h"
+#include "app/identity/security_identity.h"
 #include "app/net/http/router.h"
 #include "bench/bench_photos.h"
 #include "host/host_channel_impl.h"

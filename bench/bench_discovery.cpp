@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/core/identity/security_identity.h"
+#include "app/identity/security_identity.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/discovery_child.h"
 #include "tests/support/netns.h"

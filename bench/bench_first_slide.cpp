@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/core/identity/security_identity.h"
+#include "app/identity/security_identity.h"
 #include "bench/bench_photos.h"
 #include "bench/show_bench.h"
 #include "tests/support/netns.h"

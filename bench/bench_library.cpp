@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <map>
 
-#include "app/core/settings/key_value_store.h"
-#include "app/core/settings/persistence_service.h"
-#include "app/core/settings/settings_notifier.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/library_codec.h"
 #include "app/gallery/library/library_file.h"
 #include "app/gallery/library/recent_shows.h"
+#include "app/settings/key_value_store.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/settings_notifier.h"
 
 using namespace vf;
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/core/base/json_readers.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/session_wire.h"
 #include "tests/support/json_texts.h"
 

@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/core/base/host_environment.h"
-#include "app/core/base/logging.h"
+#include "app/base/host_environment.h"
+#include "app/base/logging.h"
 #include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/renditions/slide_downloads.h"
 #include "app/net/peers/peer_certificate_pins.h"

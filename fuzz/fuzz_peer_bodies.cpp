@@ -4,7 +4,7 @@
 
 #include <QStringDecoder>
 
-#include "app/core/base/json_readers.h"
+#include "app/base/json_readers.h"
 #include "app/net/peers/wire_records.h"
 #include "fuzz/peer_input_checks.h"
 

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "app/core/base/json_depth.h"
-#include "app/core/base/json_readers.h"
+#include "app/base/json_depth.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/session/session_wire.h"
 #include "app/net/discovery/peer_probe_client.h"

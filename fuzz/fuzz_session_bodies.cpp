@@ -2,7 +2,7 @@
 // and receiver state, commands, item pages) read by every reader a display
 // or a source applies to a peer's body, for shows of several sizes.
 
-#include "app/core/base/json_readers.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/session_wire.h"
 #include "fuzz/peer_input_checks.h"
 

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/core/settings/key_value_store.h"
-#include "app/core/settings/persistence_service.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/settings/key_value_store.h"
+#include "app/settings/persistence_service.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vf;

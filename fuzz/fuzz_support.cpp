@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 namespace vf::fuzz {
 

@@ -4,7 +4,7 @@
 // bodies and replies): a reader run on input it may refuse, the slide a
 // show's state stands at, and the device made of a description.
 
-#include "app/core/base/json_readers.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/session_records.h"
 #include "app/net/peers/wire_records.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/core/base/host_channel.h"
+#include "app/base/host_channel.h"
 #include "host/interface_addresses.h"
 
 class QWindow;

@@ -10,7 +10,7 @@
 #include <QQuickItem>
 #include <cstdio>
 
-#include "app/core/base/host_api.h"
+#include "app/base/host_api.h"
 #include "build_constants.h"
 #include "host/command_line.h"
 #include "host/host_channel_impl.h"

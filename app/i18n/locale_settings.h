@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/catalog_loader.h"
 #include "app/i18n/device_locales.h"

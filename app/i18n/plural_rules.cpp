@@ -1,6 +1,6 @@
 #include "app/i18n/plural_rules.h"
 
-#include "app/core/base/name_table.h"
+#include "app/base/name_table.h"
 #include "app/i18n/translations_log.h"
 
 namespace vf {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/base/name_table.h"
+#include "app/base/name_table.h"
 #include "app/i18n/translations_log.h"
 
 namespace vf {

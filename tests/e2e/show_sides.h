@@ -18,8 +18,7 @@
 #include <chrono>
 #include <functional>
 
-#include "app/core/base/network_log.h"
-#include "app/core/settings/persistence_service.h"
+#include "app/base/network_log.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -30,6 +29,7 @@
 #include "app/gallery/session/wake_lock.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_http_clients.h"
+#include "app/settings/persistence_service.h"
 #include "tests/support/discovery_child.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/session_builders.h"

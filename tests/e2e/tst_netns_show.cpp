@@ -10,14 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/desktop/app_lifecycle.h"
-#include "app/core/desktop/window_manager.h"
-#include "app/core/desktop/window_watcher.h"
-#include "app/core/identity/security_identity.h"
+#include "app/desktop/app_lifecycle.h"
+#include "app/desktop/window_manager.h"
+#include "app/desktop/window_watcher.h"
 #include "app/gallery/renditions/slide_downloads.h"
+#include "app/identity/security_identity.h"
 #include "app/ui/slideshow/slideshow_screen_model.h"
 #include "app/ui/slideshow/slideshow_services.h"
-#include "tests/core/desktop/desktop_fakes.h"
+#include "tests/desktop/desktop_fakes.h"
 #include "tests/e2e/show_sides.h"
 #include "tests/support/netns.h"
 

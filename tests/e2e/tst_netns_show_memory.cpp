@@ -15,10 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/identity/security_identity.h"
 #include "app/gallery/renditions/session_asset_routes.h"
 #include "app/gallery/session/gallery_session_routes.h"
 #include "app/gallery/session/session_ids.h"
+#include "app/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "tests/e2e/show_sides.h"

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/core/base/host_environment.h"
+#include "app/base/host_environment.h"
 #include "app/net/netstate/network_info_notifier.h"
 #include "host/host_channel_impl.h"
 

@@ -5,7 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "app/core/base/network_log.h"
+#include "app/base/network_log.h"
 #include "app/i18n/locale_settings.h"
 #include "app/ui/settings/network_log_view_model.h"
 #include "app/ui/shell/snack_bar_model.h"

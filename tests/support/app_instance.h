@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "app/core/identity/security_context.h"
+#include "app/identity/security_context.h"
 #include "app/net/peers/favorite_device.h"
 #include "tests/support/netns.h"
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/core/base/network_log.h"
+#include "app/base/network_log.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "tests/support/discovery_stand_ins.h"
 #include "tests/support/netns.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/core/identity/security_identity.h"
+#include "app/identity/security_identity.h"
 
 namespace vf::test {
 

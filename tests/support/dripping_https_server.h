@@ -3,7 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
-#include "app/core/identity/security_context.h"
+#include "app/identity/security_context.h"
 
 namespace vf::test {
 

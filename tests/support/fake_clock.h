@@ -3,7 +3,7 @@
 #include <QList>
 #include <map>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 
 namespace vf::test {
 

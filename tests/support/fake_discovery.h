@@ -12,8 +12,8 @@
 #include <map>
 #include <memory>
 
-#include "app/core/base/clock.h"
-#include "app/core/base/network_log.h"
+#include "app/base/clock.h"
+#include "app/base/network_log.h"
 #include "app/net/discovery/discovery_seams.h"
 #include "app/net/discovery/multicast_socket.h"
 #include "app/net/discovery/nearby_registry.h"

@@ -4,7 +4,7 @@
 #include <QSslKey>
 #include <QTest>
 
-#include "app/core/identity/security_identity.h"
+#include "app/identity/security_identity.h"
 
 namespace vf::test {
 

@@ -2,11 +2,11 @@
 
 #include <QTcpServer>
 
-#include "app/core/base/device_info.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/persistence_service.h"
-#include "app/core/settings/security_context_notifier.h"
+#include "app/base/device_info.h"
+#include "app/identity/security_identity.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/security_context_notifier.h"
 #include "tests/support/test_helpers.h"
 
 namespace vf::test {

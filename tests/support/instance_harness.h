@@ -5,12 +5,12 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/core/base/app_container.h"
-#include "app/core/identity/security_context.h"
-#include "app/core/settings/key_value_store.h"
+#include "app/base/app_container.h"
+#include "app/identity/security_context.h"
 #include "app/net/pairing/pair_approval.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/server/server_notifier.h"
+#include "app/settings/key_value_store.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/scripted_screens.h"
 

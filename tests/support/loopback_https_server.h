@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "app/core/identity/security_context.h"
+#include "app/identity/security_context.h"
 #include "app/net/http/http_server.h"
 #include "app/net/http/router.h"
 

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QObject>
 
-#include "app/core/settings/key_value_store.h"
+#include "app/settings/key_value_store.h"
 
 namespace vf::test {
 

@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/core/settings/persistence_service.h"
-#include "app/core/settings/settings_notifier.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/settings_notifier.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/core/base/host_channel.h"
+#include "app/base/host_channel.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "tests/support/fake_clock.h"

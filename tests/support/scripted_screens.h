@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/desktop/app_screens.h"
+#include "app/base/app_container.h"
+#include "app/desktop/app_screens.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf::test {

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <optional>
 
-#include "app/core/identity/security_context.h"
+#include "app/identity/security_context.h"
 
 namespace vf::test {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/core/base/logging.h"
-#include "app/core/settings/persistence_service.h"
+#include "app/base/logging.h"
+#include "app/settings/persistence_service.h"
 
 namespace vf::test {
 

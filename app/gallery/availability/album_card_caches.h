@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 #include "app/gallery/availability/gallery_availability.h"
 #include "app/gallery/availability/timed_future_cache.h"
 

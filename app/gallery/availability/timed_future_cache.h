@@ -8,8 +8,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "app/core/base/clock.h"
-#include "app/core/base/shared_result.h"
+#include "app/base/clock.h"
+#include "app/base/shared_result.h"
 
 namespace vf {
 

@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-#include "app/core/base/name_table.h"
+#include "app/base/name_table.h"
 
 namespace vf {
 

@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "app/core/base/date_time.h"
+#include "app/base/date_time.h"
 
 namespace vf {
 

@@ -5,14 +5,14 @@
 #include <QUuid>
 #include <algorithm>
 
-#include "app/core/base/background_work.h"
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/package_info.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/background_work.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/package_info.h"
 #include "app/gallery/library/library_codec.h"
 #include "app/gallery/library/recent_shows.h"
 #include "app/gallery/library/working_selection.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/async_completion.h"
-#include "app/core/base/clock.h"
-#include "app/core/base/date_time.h"
-#include "app/core/base/device_info.h"
+#include "app/base/app_container.h"
+#include "app/base/async_completion.h"
+#include "app/base/clock.h"
+#include "app/base/date_time.h"
+#include "app/base/device_info.h"
 #include "app/gallery/library/gallery_library_state.h"
 #include "app/gallery/library/gallery_texts.h"
 #include "app/gallery/library/library_file.h"

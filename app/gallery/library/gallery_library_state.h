@@ -3,7 +3,7 @@
 #include <QList>
 #include <optional>
 
-#include "app/core/base/date_time.h"
+#include "app/base/date_time.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/library/recent_album.h"
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "app/core/base/json_depth.h"
-#include "app/core/base/json_readers.h"
+#include "app/base/json_depth.h"
+#include "app/base/json_readers.h"
 
 namespace vf {
 

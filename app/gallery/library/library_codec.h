@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/core/base/date_time.h"
+#include "app/base/date_time.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/library/recent_album.h"
 

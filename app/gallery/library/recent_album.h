@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/date_time.h"
-#include "app/core/base/device_info.h"
+#include "app/base/date_time.h"
+#include "app/base/device_info.h"
 #include "app/gallery/library/gallery_item.h"
 
 namespace vf {

@@ -3,9 +3,9 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 
-#include "app/core/base/logging.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/logging.h"
 #include "app/gallery/library/gallery_library_notifier.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/device_info.h"
+#include "app/base/device_info.h"
 #include "app/gallery/library/gallery_item.h"
 
 namespace vf {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/base/date_time.h"
-#include "app/core/base/device_info.h"
+#include "app/base/date_time.h"
+#include "app/base/device_info.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/library/gallery_texts.h"
 #include "app/gallery/library/recent_album.h"

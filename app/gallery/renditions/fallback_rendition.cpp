@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/core/base/background_work.h"
+#include "app/base/background_work.h"
 #include "app/gallery/session/display_edge.h"
 
 namespace vf {

@@ -2,7 +2,7 @@
 
 #include <QCryptographicHash>
 
-#include "app/core/base/name_table.h"
+#include "app/base/name_table.h"
 #include "app/gallery/session/display_edge.h"
 
 namespace vf {

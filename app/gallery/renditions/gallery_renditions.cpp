@@ -6,10 +6,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/core/base/host_environment.h"
-#include "app/core/base/network_log.h"
-#include "app/core/base/package_info.h"
-#include "app/core/base/show_steps.h"
+#include "app/base/host_environment.h"
+#include "app/base/network_log.h"
+#include "app/base/package_info.h"
+#include "app/base/show_steps.h"
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/native_rendition.h"
 #include "app/gallery/session/display_edge.h"

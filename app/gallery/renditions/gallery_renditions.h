@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/shared_result.h"
+#include "app/base/app_container.h"
+#include "app/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"

@@ -3,9 +3,9 @@
 #include <QVariantMap>
 #include <exception>
 
-#include "app/core/base/host_channel.h"
-#include "app/core/base/host_channel_calls.h"
-#include "app/core/base/logging.h"
+#include "app/base/host_channel.h"
+#include "app/base/host_channel_calls.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <utility>
 
-#include "app/core/base/show_steps.h"
+#include "app/base/show_steps.h"
 #include "app/gallery/renditions/remote_slide_source.h"
 #include "app/gallery/renditions/slide_view_context.h"
 

@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 
 namespace vf {
 

@@ -1,6 +1,6 @@
 #include "app/gallery/renditions/rendition_disk_cache.h"
 
-#include "app/core/base/background_work.h"
+#include "app/base/background_work.h"
 #include "app/gallery/sources/file_access.h"
 
 #include <unistd.h>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/clock.h"
-#include "app/core/base/operation_chain.h"
+#include "app/base/clock.h"
+#include "app/base/operation_chain.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 
 class QThreadPool;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 
 namespace vf {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 #include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/slide_view_context.h"

@@ -11,9 +11,9 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/async_completion.h"
-#include "app/core/base/late.h"
+#include "app/base/app_container.h"
+#include "app/base/async_completion.h"
+#include "app/base/late.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 #include "app/gallery/renditions/remote_slide_source.h"
 

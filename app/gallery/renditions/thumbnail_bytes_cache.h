@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/async_completion.h"
-#include "app/core/base/shared_result.h"
+#include "app/base/app_container.h"
+#include "app/base/async_completion.h"
+#include "app/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
 
 namespace vf {

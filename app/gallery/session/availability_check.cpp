@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 #include "app/gallery/session/session_log.h"
 #include "app/gallery/session/show_notice.h"
 

@@ -5,8 +5,8 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "app/core/settings/slideshow_transition_type.h"
 #include "app/gallery/session/gallery_presentation.h"
+#include "app/settings/slideshow_transition_type.h"
 
 namespace vf {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/base/json_readers.h"
-#include "app/core/settings/slideshow_transition_type.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
+#include "app/settings/slideshow_transition_type.h"
 
 // The commands that change a show's display state. On the wire a command is
 // a JSON object {action, value, itemIndex?} (see galleryCommand in

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/core/settings/settings_state.h"
-#include "app/core/settings/slideshow_transition_type.h"
+#include "app/settings/settings_state.h"
+#include "app/settings/slideshow_transition_type.h"
 
 namespace vf {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/clock.h"
-#include "app/core/base/json_readers.h"
+#include "app/base/app_container.h"
+#include "app/base/clock.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/secure_random.h"
 #include "app/gallery/session/session_records.h"

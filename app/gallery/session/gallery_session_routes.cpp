@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/session_peer.h"

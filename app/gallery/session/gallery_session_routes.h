@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/json_readers.h"
-#include "app/core/base/late.h"
+#include "app/base/json_readers.h"
+#include "app/base/late.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/net/http/http_types.h"
 #include "app/net/http/route_set.h"

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/base/bounded_wait.h"
-#include "app/core/base/device_info.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
-#include "app/core/base/show_steps.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/bounded_wait.h"
+#include "app/base/device_info.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
+#include "app/base/show_steps.h"
 #include "app/gallery/session/display_edge.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
@@ -18,6 +17,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

@@ -9,10 +9,10 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/clock.h"
-#include "app/core/base/json_readers.h"
-#include "app/core/base/late.h"
+#include "app/base/app_container.h"
+#include "app/base/clock.h"
+#include "app/base/json_readers.h"
+#include "app/base/late.h"
 #include "app/gallery/session/session_log.h"
 #include "app/gallery/session/session_wire.h"
 #include "app/net/peers/favorite_device.h"

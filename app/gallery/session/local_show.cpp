@@ -1,9 +1,8 @@
 #include "app/gallery/session/local_show.h"
 
-#include "app/core/base/bounded_wait.h"
-#include "app/core/base/device_info.h"
-#include "app/core/base/logging.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/bounded_wait.h"
+#include "app/base/device_info.h"
+#include "app/base/logging.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_show_recording.h"
 #include "app/gallery/session/availability_check.h"
@@ -14,6 +13,7 @@
 #include "app/gallery/session/show_photos.h"
 #include "app/gallery/session/wake_lock.h"
 #include "app/i18n/locale_settings.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

@@ -6,8 +6,8 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/late.h"
+#include "app/base/app_container.h"
+#include "app/base/late.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/session/gallery_presentation.h"
 #include "app/gallery/session/show_notice.h"

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "app/core/base/bounded_wait.h"
-#include "app/core/base/device_info.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/show_steps.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/bounded_wait.h"
+#include "app/base/device_info.h"
+#include "app/base/logging.h"
+#include "app/base/show_steps.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/recent_show_recording.h"
 #include "app/gallery/session/availability_check.h"
@@ -28,6 +27,7 @@
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

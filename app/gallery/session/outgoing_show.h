@@ -11,11 +11,11 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/clock.h"
-#include "app/core/base/json_readers.h"
-#include "app/core/base/late.h"
-#include "app/core/base/shared_result.h"
+#include "app/base/app_container.h"
+#include "app/base/clock.h"
+#include "app/base/json_readers.h"
+#include "app/base/late.h"
+#include "app/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_presentation.h"

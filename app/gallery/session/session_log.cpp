@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/json_readers.h"
+#include "app/base/app_container.h"
+#include "app/base/json_readers.h"
 #include "app/net/http/http_types.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/wire_records.h"

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/core/base/device_info.h"
-#include "app/core/base/json_readers.h"
+#include "app/base/device_info.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_presentation.h"

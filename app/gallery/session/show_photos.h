@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/session/availability_check.h"
 #include "app/gallery/session/session_log.h"

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <memory>
 
-#include "app/core/base/logging.h"
-#include "app/core/base/signal_wait.h"
+#include "app/base/logging.h"
+#include "app/base/signal_wait.h"
 
 namespace vf {
 

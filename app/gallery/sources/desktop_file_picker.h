@@ -5,8 +5,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/standard_folders.h"
+#include "app/base/app_container.h"
+#include "app/base/standard_folders.h"
 #include "app/gallery/library/gallery_item.h"
 
 namespace vf {

@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/date_time.h"
+#include "app/base/app_container.h"
+#include "app/base/date_time.h"
 
 namespace vf {
 

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/clock.h"
+#include "app/base/app_container.h"
+#include "app/base/clock.h"
 #include "app/gallery/library/gallery_item.h"
 
 namespace vf {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/base/bounded_task_pool.h"
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
+#include "app/base/bounded_task_pool.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/sources/gallery_availability_cache.h"
 

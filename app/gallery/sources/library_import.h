@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/base/clock.h"
-#include "app/core/base/date_time.h"
+#include "app/base/clock.h"
+#include "app/base/date_time.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/sources/photo_library_service.h"
 

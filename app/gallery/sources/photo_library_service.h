@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 
 namespace vf {
 

@@ -1,6 +1,6 @@
 #include "app/net/api/pair_request_cooldown.h"
 
-#include "app/core/base/log_text.h"
+#include "app/base/log_text.h"
 
 namespace vf {
 

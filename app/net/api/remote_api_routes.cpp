@@ -4,11 +4,10 @@
 #include <QHostAddress>
 #include <QTimer>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/port_range.h"
-#include "app/core/base/signal_wait.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/port_range.h"
+#include "app/base/signal_wait.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/http/http_connection.h"
 #include "app/net/http/http_reply.h"
@@ -17,6 +16,7 @@
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/window_port.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

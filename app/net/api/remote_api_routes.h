@@ -6,7 +6,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/late.h"
+#include "app/base/late.h"
 #include "app/net/api/pair_request_cooldown.h"
 #include "app/net/http/http_types.h"
 #include "app/net/peers/view_context.h"

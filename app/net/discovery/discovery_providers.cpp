@@ -1,10 +1,8 @@
 #include "app/net/discovery/discovery_providers.h"
 
-#include "app/core/base/device_info.h"
-#include "app/core/base/network_log.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/security_context_notifier.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/device_info.h"
+#include "app/base/network_log.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
@@ -12,6 +10,8 @@
 #include "app/net/netstate/network_info_notifier.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/server/server_notifier.h"
+#include "app/settings/security_context_notifier.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

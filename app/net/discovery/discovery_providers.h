@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/late.h"
+#include "app/base/app_container.h"
+#include "app/base/late.h"
 #include "app/net/discovery/discovery_seams.h"
 #include "app/net/discovery/heartbeat.h"
 #include "app/net/discovery/multicast_discovery.h"

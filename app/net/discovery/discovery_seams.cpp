@@ -1,6 +1,6 @@
 #include "app/net/discovery/discovery_seams.h"
 
-#include "app/core/base/network_log.h"
+#include "app/base/network_log.h"
 
 namespace vf {
 

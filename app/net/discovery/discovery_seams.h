@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/clock.h"
-#include "app/core/settings/settings_state.h"
+#include "app/base/clock.h"
 #include "app/net/discovery/discovery_timings.h"
 #include "app/net/discovery/nearby_registry.h"
 #include "app/net/peers/wire_records.h"
+#include "app/settings/settings_state.h"
 
 namespace vf {
 

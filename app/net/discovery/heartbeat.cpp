@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/core/base/bounded_task_pool.h"
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
+#include "app/base/bounded_task_pool.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

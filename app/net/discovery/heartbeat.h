@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/net/discovery/discovery_seams.h"
 
 namespace vf {

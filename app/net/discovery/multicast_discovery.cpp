@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QStringDecoder>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
 
 namespace vf {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/net/discovery/discovery_seams.h"
 #include "app/net/discovery/multicast_socket.h"
 #include "app/net/netstate/network_interface_lister.h"

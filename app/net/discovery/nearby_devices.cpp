@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
-#include "app/core/base/date_time.h"
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
+#include "app/base/date_time.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 

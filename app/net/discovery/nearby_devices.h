@@ -12,8 +12,8 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/async_completion.h"
+#include "app/base/app_container.h"
+#include "app/base/async_completion.h"
 #include "app/net/discovery/nearby_registry.h"
 #include "app/net/discovery/probe_queue.h"
 #include "app/net/peers/wire_records.h"

@@ -1,6 +1,6 @@
 #include "app/net/discovery/nearby_registry.h"
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 
 namespace vf {
 

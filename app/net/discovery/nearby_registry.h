@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/date_time.h"
+#include "app/base/date_time.h"
 #include "app/net/discovery/discovery_timings.h"
 #include "app/net/peers/wire_records.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/bounded_task_pool.h"
+#include "app/base/bounded_task_pool.h"
 #include "app/net/discovery/discovery_seams.h"
 
 namespace vf {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/net/discovery/discovery_seams.h"
 
 namespace vf {

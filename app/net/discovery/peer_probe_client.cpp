@@ -2,15 +2,15 @@
 
 #include <QUrlQuery>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/security_context_notifier.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
+#include "app/identity/security_identity.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/net/server/server_notifier.h"
+#include "app/settings/security_context_notifier.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

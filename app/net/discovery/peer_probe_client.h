@@ -7,9 +7,9 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/clock.h"
-#include "app/core/base/device_info.h"
+#include "app/base/app_container.h"
+#include "app/base/clock.h"
+#include "app/base/device_info.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {

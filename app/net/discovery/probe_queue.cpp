@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/base/async_completion.h"
-#include "app/core/base/logging.h"
+#include "app/base/async_completion.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/core/base/late.h"
+#include "app/base/late.h"
 #include "app/net/discovery/discovery_seams.h"
 
 namespace vf {

@@ -1,9 +1,9 @@
 #include "app/net/discovery/this_device.h"
 
-#include "app/core/base/device_info.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/security_context_notifier.h"
+#include "app/base/device_info.h"
+#include "app/identity/security_identity.h"
 #include "app/net/server/server_notifier.h"
+#include "app/settings/security_context_notifier.h"
 
 #include "app/net/netstate/network_info_notifier.h"
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <boost/beast/http/status.hpp>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 #include "app/net/http/router.h"
 
 namespace vf {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 #include "app/net/http/http_types.h"
 #include "app/net/http/request_parser.h"
 

@@ -3,8 +3,8 @@
 #include <QStringDecoder>
 #include <chrono>
 
-#include "app/core/base/logging.h"
-#include "app/core/base/signal_wait.h"
+#include "app/base/logging.h"
+#include "app/base/signal_wait.h"
 #include "app/net/http/http_connection.h"
 
 namespace vf {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/core/base/json_readers.h"
+#include "app/base/json_readers.h"
 #include "app/net/http/http_types.h"
 
 namespace vf {

@@ -10,10 +10,10 @@
 #include <QSslKey>
 #include <QTimer>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/open_file_limit.h"
-#include "app/core/identity/security_identity.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/open_file_limit.h"
+#include "app/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 
 namespace vf {

@@ -14,8 +14,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/core/base/clock.h"
-#include "app/core/identity/security_context.h"
+#include "app/base/clock.h"
+#include "app/identity/security_context.h"
 #include "app/net/http/http_connection.h"
 #include "app/net/http/router.h"
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/core/base/host_channel_calls.h"
-#include "app/core/base/host_environment.h"
+#include "app/base/host_channel_calls.h"
+#include "app/base/host_environment.h"
 
 namespace vf {
 

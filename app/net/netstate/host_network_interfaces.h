@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 
-#include "app/core/base/host_channel.h"
+#include "app/base/host_channel.h"
 #include "app/net/netstate/network_interface_lister.h"
 #include "app/net/netstate/network_state.h"
 

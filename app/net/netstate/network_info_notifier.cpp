@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 #include "app/net/netstate/host_network_interfaces.h"
 #include "app/net/netstate/rtnetlink_connectivity_monitor.h"
 

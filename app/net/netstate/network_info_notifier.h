@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 #include "app/net/netstate/network_state.h"
 
 namespace vf {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/core/base/host_channel.h"
+#include "app/base/host_channel.h"
 
 namespace vf {
 

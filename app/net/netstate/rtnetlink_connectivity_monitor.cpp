@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

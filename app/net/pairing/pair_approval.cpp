@@ -2,8 +2,8 @@
 
 #include <uuid/uuid.h>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
 #include "app/net/server/server_notifier.h"
 
 namespace vf {

@@ -6,8 +6,8 @@
 #include <QCoroTask>
 #include <memory>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/clock.h"
+#include "app/base/app_container.h"
+#include "app/base/clock.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf {

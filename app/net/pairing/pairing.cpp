@@ -1,7 +1,7 @@
 #include "app/net/pairing/pairing.h"
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/this_device.h"
 #include "app/net/pairing/pair_approval.h"

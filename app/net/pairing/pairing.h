@@ -7,7 +7,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 #include "app/net/peers/view_context.h"
 #include "app/net/peers/wire_records.h"
 

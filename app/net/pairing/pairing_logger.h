@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 namespace vf::loggers {
 

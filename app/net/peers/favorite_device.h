@@ -3,8 +3,8 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/device_info.h"
-#include "app/core/base/json_readers.h"
+#include "app/base/device_info.h"
+#include "app/base/json_readers.h"
 
 namespace vf {
 

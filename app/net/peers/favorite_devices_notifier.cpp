@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/port_range.h"
-#include "app/core/settings/persistence_service.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/port_range.h"
+#include "app/settings/persistence_service.h"
 
 namespace vf {
 

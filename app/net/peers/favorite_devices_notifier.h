@@ -5,8 +5,8 @@
 #include <QObject>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/operation_chain.h"
+#include "app/base/app_container.h"
+#include "app/base/operation_chain.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf {

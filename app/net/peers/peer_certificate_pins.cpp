@@ -3,8 +3,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/network_log.h"
+#include "app/base/log_text.h"
+#include "app/base/network_log.h"
 
 namespace vf {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 #include "app/net/http/http_types.h"
 
 namespace vf {

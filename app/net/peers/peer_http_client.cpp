@@ -6,9 +6,9 @@
 #include <QSslKey>
 #include <QTimer>
 
-#include "app/core/base/async_completion.h"
-#include "app/core/base/name_table.h"
-#include "app/core/identity/security_identity.h"
+#include "app/base/async_completion.h"
+#include "app/base/name_table.h"
+#include "app/identity/security_identity.h"
 #include "app/net/peers/peer_certificate_pins.h"
 
 namespace vf {

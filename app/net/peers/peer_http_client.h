@@ -12,8 +12,8 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/json_readers.h"
-#include "app/core/identity/security_context.h"
+#include "app/base/json_readers.h"
+#include "app/identity/security_context.h"
 #include "app/net/http/http_types.h"
 
 namespace vf {

@@ -1,8 +1,8 @@
 #include "app/net/peers/peer_http_clients.h"
 
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/security_context_notifier.h"
+#include "app/identity/security_identity.h"
 #include "app/net/peers/peer_certificate_pins.h"
+#include "app/settings/security_context_notifier.h"
 
 namespace vf {
 

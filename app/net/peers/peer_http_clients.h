@@ -3,8 +3,8 @@
 #include <QObject>
 #include <memory>
 
-#include "app/core/base/app_container.h"
-#include "app/core/identity/security_context.h"
+#include "app/base/app_container.h"
+#include "app/identity/security_context.h"
 #include "app/net/peers/peer_http_client.h"
 
 namespace vf {

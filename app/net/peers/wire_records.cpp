@@ -1,8 +1,8 @@
 #include "app/net/peers/wire_records.h"
 
-#include "app/core/base/name_table.h"
-#include "app/core/base/port_range.h"
-#include "app/core/settings/persistence_service.h"
+#include "app/base/name_table.h"
+#include "app/base/port_range.h"
+#include "app/settings/persistence_service.h"
 
 namespace vf {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/core/base/device_info.h"
-#include "app/core/identity/security_context.h"
+#include "app/base/device_info.h"
+#include "app/identity/security_context.h"
 #include "app/net/server/server_state.h"
 
 namespace vf {

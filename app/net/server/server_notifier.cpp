@@ -1,13 +1,13 @@
 #include "app/net/server/server_notifier.h"
 
-#include "app/core/base/logging.h"
-#include "app/core/base/port_range.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/persistence_service.h"
-#include "app/core/settings/security_context_notifier.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/logging.h"
+#include "app/base/port_range.h"
+#include "app/identity/security_identity.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/security_context_notifier.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

@@ -10,8 +10,8 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/operation_chain.h"
+#include "app/base/app_container.h"
+#include "app/base/operation_chain.h"
 #include "app/net/http/http_server.h"
 #include "app/net/http/route_set.h"
 #include "app/net/server/server_context.h"

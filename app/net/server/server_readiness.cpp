@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/core/identity/security_context.h"
+#include "app/identity/security_context.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/wire_records.h"
 

@@ -1,7 +1,7 @@
 #include "app/net/server/server_restart.h"
 
-#include "app/core/settings/settings_notifier.h"
 #include "app/net/server/server_notifier.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

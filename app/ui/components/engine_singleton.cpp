@@ -1,6 +1,6 @@
 #include "app/ui/components/engine_singleton.h"
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

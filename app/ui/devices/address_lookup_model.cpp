@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 #include "app/ui/devices/address_entry.h"
 
 namespace vf {

@@ -5,11 +5,11 @@
 #include <QVariantMap>
 #include "app/ui/components/engine_singleton.h"
 
-#include "app/core/base/logging.h"
-#include "app/core/desktop/app_screens.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/logging.h"
+#include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

@@ -1,6 +1,6 @@
 #include "app/ui/devices/optimistic_reorderable_list.h"
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

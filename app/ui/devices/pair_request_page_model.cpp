@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/core/base/logging.h"
-#include "app/core/desktop/app_screens.h"
+#include "app/base/logging.h"
+#include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/home/home_tab.h"
 
-#include "app/core/base/name_table.h"
+#include "app/base/name_table.h"
 
 namespace vf {
 

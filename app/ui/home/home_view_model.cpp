@@ -4,8 +4,8 @@
 #include <cmath>
 #include "app/ui/components/engine_singleton.h"
 
-#include "app/core/base/logging.h"
-#include "app/core/desktop/app_screens.h"
+#include "app/base/logging.h"
+#include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 
 namespace vf {

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "app/core/base/date_time.h"
+#include "app/base/date_time.h"
 
 namespace vf {
 

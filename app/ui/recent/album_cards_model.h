@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/core/base/shared_result.h"
+#include "app/base/shared_result.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/library/recent_album.h"
 

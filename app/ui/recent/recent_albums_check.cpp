@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/core/base/logging.h"
-#include "app/core/desktop/app_screens.h"
+#include "app/base/logging.h"
+#include "app/desktop/app_screens.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"

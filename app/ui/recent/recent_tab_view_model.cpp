@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/core/base/detached_task.h"
-#include "app/core/base/logging.h"
+#include "app/base/detached_task.h"
+#include "app/base/logging.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/app_locale.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/recent/album_cards_model.h"

@@ -4,7 +4,7 @@
 #include <exception>
 #include <optional>
 
-#include "app/core/desktop/app_screens.h"
+#include "app/desktop/app_screens.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"

@@ -6,7 +6,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/json_readers.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/gallery_commands.h"
 
 namespace vf {

@@ -3,16 +3,16 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "app/core/base/clock.h"
-#include "app/core/base/detached_task.h"
-#include "app/core/base/logging.h"
-#include "app/core/settings/slideshow_transition_type.h"
+#include "app/base/clock.h"
+#include "app/base/detached_task.h"
+#include "app/base/logging.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_records.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
+#include "app/settings/slideshow_transition_type.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/slideshow/slideshow_view_rules.h"
 

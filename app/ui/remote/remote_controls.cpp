@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/base/device_info.h"
+#include "app/base/device_info.h"
 #include "app/gallery/session/display_state.h"
 #include "app/gallery/session/gallery_commands.h"
 #include "app/gallery/session/session_records.h"

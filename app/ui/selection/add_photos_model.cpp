@@ -1,6 +1,6 @@
 #include "app/ui/selection/add_photos_model.h"
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/ui/components/engine_singleton.h"
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/base/date_time.h"
+#include "app/base/date_time.h"
 #include "app/gallery/library/gallery_item.h"
 
 namespace vf {

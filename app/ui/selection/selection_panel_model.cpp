@@ -1,7 +1,7 @@
 #include "app/ui/selection/selection_panel_model.h"
 
-#include "app/core/base/clock.h"
-#include "app/core/base/logging.h"
+#include "app/base/clock.h"
+#include "app/base/logging.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/sources/library_import.h"
 #include "app/ui/components/engine_singleton.h"

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QVariantMap>
 
-#include "app/core/base/package_info.h"
+#include "app/base/package_info.h"
 #include "app/ui/components/engine_singleton.h"
 #include "build_constants.h"
 

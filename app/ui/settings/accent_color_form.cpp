@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "app/core/base/detached_task.h"
-#include "app/core/base/logging.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/detached_task.h"
+#include "app/base/logging.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

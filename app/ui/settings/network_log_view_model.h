@@ -15,8 +15,8 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/network_log.h"
-#include "app/core/settings/settings_state.h"
+#include "app/base/network_log.h"
+#include "app/settings/settings_state.h"
 #include "app/ui/components/property_changes.h"
 
 namespace vf {

@@ -4,12 +4,12 @@
 #include <exception>
 #include <vector>
 
-#include "app/core/base/detached_task.h"
-#include "app/core/base/logging.h"
-#include "app/core/desktop/app_screens.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/detached_task.h"
+#include "app/base/logging.h"
+#include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 #include "app/net/discovery/ip_range.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/settings/settings_state.h"
+#include "app/settings/settings_state.h"
 
 namespace vf {
 

@@ -2,12 +2,12 @@
 
 #include <QPointer>
 
-#include "app/core/base/clock.h"
-#include "app/core/base/detached_task.h"
-#include "app/core/base/logging.h"
-#include "app/core/desktop/app_screens.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/clock.h"
+#include "app/base/detached_task.h"
+#include "app/base/logging.h"
+#include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
+#include "app/settings/settings_notifier.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/settings/accent_color_form.h"
 #include "app/ui/settings/language_form.h"

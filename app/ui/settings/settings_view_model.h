@@ -13,7 +13,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/settings/settings_state.h"
+#include "app/settings/settings_state.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/settings/accent_color_form.h"
 #include "app/ui/settings/language_form.h"

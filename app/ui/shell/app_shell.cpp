@@ -1,14 +1,14 @@
 #include "app/ui/shell/app_shell.h"
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "app/core/desktop/app_lifecycle.h"
-#include "app/core/desktop/desktop_integration.h"
+#include "app/desktop/app_lifecycle.h"
+#include "app/desktop/desktop_integration.h"
 
 namespace vf {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 #include "app/ui/shell/snack_bar_model.h"
 
 class QQuickWindow;

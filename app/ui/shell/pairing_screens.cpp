@@ -1,6 +1,6 @@
 #include "app/ui/shell/pairing_screens.h"
 
-#include "app/core/desktop/app_screens.h"
+#include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 
 namespace vf {

@@ -4,7 +4,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/late.h"
+#include "app/base/late.h"
 #include "app/net/pairing/pairing.h"
 
 namespace vf {

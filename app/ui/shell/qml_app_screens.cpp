@@ -5,10 +5,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "app/core/base/logging.h"
-#include "app/core/base/signal_wait.h"
-#include "app/core/desktop/app_lifecycle.h"
-#include "app/core/desktop/desktop_integration.h"
+#include "app/base/logging.h"
+#include "app/base/signal_wait.h"
+#include "app/desktop/app_lifecycle.h"
+#include "app/desktop/desktop_integration.h"
 
 namespace vf {
 

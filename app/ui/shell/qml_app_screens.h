@@ -4,7 +4,7 @@
 #include <QVariantMap>
 #include <functional>
 
-#include "app/core/desktop/app_screens.h"
+#include "app/desktop/app_screens.h"
 #include "app/ui/components/dialog_opener.h"
 #include "app/ui/shell/app_shell.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/shell/show_screens.h"
 
-#include "app/core/desktop/app_screens.h"
+#include "app/desktop/app_screens.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"

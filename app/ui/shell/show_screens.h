@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/late.h"
+#include "app/base/app_container.h"
+#include "app/base/late.h"
 #include "app/gallery/session/show_notice.h"
 
 namespace vf {

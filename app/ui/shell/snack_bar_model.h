@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/clock.h"
-#include "app/core/desktop/app_screens.h"
+#include "app/base/clock.h"
+#include "app/desktop/app_screens.h"
 #include "app/ui/components/property_changes.h"
 
 namespace vf {

@@ -1,7 +1,7 @@
 #include "app/ui/showcontrols/show_controls_model.h"
 
-#include "app/core/settings/slideshow_transition_type.h"
 #include "app/i18n/catalog_view.h"
+#include "app/settings/slideshow_transition_type.h"
 
 namespace vf {
 

@@ -5,7 +5,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/settings/slideshow_transition_type.h"
+#include "app/settings/slideshow_transition_type.h"
 #include "app/ui/components/dialog_opener.h"
 
 namespace vf {

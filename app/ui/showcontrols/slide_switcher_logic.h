@@ -4,7 +4,7 @@
 #include <QQmlEngine>
 #include <QString>
 
-#include "app/core/settings/slideshow_transition_type.h"
+#include "app/settings/slideshow_transition_type.h"
 #include "app/ui/showcontrols/slide_transitions.h"
 
 namespace vf {

@@ -4,7 +4,7 @@
 #include <QQmlEngine>
 #include <optional>
 
-#include "app/core/settings/slideshow_transition_type.h"
+#include "app/settings/slideshow_transition_type.h"
 
 namespace vf {
 

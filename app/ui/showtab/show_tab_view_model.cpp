@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <exception>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 #include "app/ui/components/content_insets.h"
 #include "app/ui/components/engine_singleton.h"
 #include "build_constants.h"

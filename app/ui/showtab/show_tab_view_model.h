@@ -10,10 +10,10 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/clock.h"
-#include "app/core/settings/settings_state.h"
+#include "app/base/clock.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/wire_records.h"
+#include "app/settings/settings_state.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/showtab/show_targets.h"
 #include "app/ui/showtab/show_targets_model.h"

@@ -3,7 +3,7 @@
 #include <QList>
 #include <optional>
 
-#include "app/core/base/device_info.h"
+#include "app/base/device_info.h"
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/wire_records.h"
 

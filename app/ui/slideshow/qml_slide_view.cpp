@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "app/core/base/background_work.h"
+#include "app/base/background_work.h"
 #include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/received_picture.h"
 #include "app/ui/slideshow/slide_picture_store.h"

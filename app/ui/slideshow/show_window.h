@@ -6,7 +6,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 
 namespace vf {
 

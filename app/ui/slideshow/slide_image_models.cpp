@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/core/base/show_steps.h"
+#include "app/base/show_steps.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 #include "app/gallery/renditions/gallery_preview.h"
 #include "app/gallery/renditions/local_slide_preloader_state.h"

@@ -9,8 +9,8 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/clock.h"
-#include "app/core/base/json_readers.h"
+#include "app/base/clock.h"
+#include "app/base/json_readers.h"
 #include "app/gallery/session/display_state.h"
 
 namespace vf {

@@ -10,7 +10,7 @@
 
 #include <QCoroTask>
 
-#include "app/core/base/clock.h"
+#include "app/base/clock.h"
 
 namespace vf {
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <optional>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 
 namespace vf {
 

@@ -2,7 +2,7 @@
 
 #include <QFontDatabase>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

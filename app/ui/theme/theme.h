@@ -8,7 +8,7 @@
 #include <QVariantAnimation>
 #include <optional>
 
-#include "app/core/settings/settings_state.h"
+#include "app/settings/settings_state.h"
 #include "app/ui/theme/app_color_scheme.h"
 #include "app/ui/theme/backdrop_gradient.h"
 

@@ -1,11 +1,11 @@
 #include "app/ui/theme/theme_binding.h"
 
-#include "app/core/base/logging.h"
-#include "app/core/desktop/desktop_integration.h"
-#include "app/core/desktop/window_brightness.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/logging.h"
+#include "app/desktop/desktop_integration.h"
+#include "app/desktop/window_brightness.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

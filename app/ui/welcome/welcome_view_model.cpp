@@ -4,7 +4,7 @@
 #include <cmath>
 #include "app/ui/components/engine_singleton.h"
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 
 namespace vf {
 

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/settings/key_value_store.h"
-#include "app/core/settings/persistence_service.h"
-#include "app/core/settings/settings_notifier.h"
 #include "app/gallery/library/gallery_item.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/library_file.h"
 #include "app/gallery/library/recent_album.h"
+#include "app/settings/key_value_store.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/settings_notifier.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <ctime>
 
-#include "app/core/base/package_info.h"
+#include "app/base/package_info.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/library/library_codec.h"
 #include "app/gallery/library/recent_shows.h"

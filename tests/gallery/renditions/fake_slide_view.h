@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/gallery/renditions/slide_view_context.h"
 
 namespace vf::test {

@@ -5,11 +5,11 @@
 #include <QImage>
 #include <QTest>
 
-#include "app/core/base/network_log.h"
-#include "app/core/base/package_info.h"
-#include "app/core/identity/security_identity.h"
+#include "app/base/network_log.h"
+#include "app/base/package_info.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/session/gallery_session_notifier.h"
+#include "app/identity/security_identity.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/rendition_photos.h"

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/gallery/renditions/remote_slide_image_state.h"
 #include "app/gallery/renditions/remote_slide_source.h"
 #include "tests/gallery/renditions/fake_slide_view.h"

@@ -7,16 +7,16 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/async_completion.h"
-#include "app/core/base/network_log.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/startup/provider_parts.h"
+#include "app/base/async_completion.h"
+#include "app/base/network_log.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/incoming_show.h"
 #include "app/gallery/session/session_peer.h"
 #include "app/gallery/session/session_wire.h"
 #include "app/gallery/session/wake_lock.h"
+#include "app/identity/security_identity.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/startup/provider_parts.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/session_builders.h"

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <deque>
 
-#include "app/core/base/async_completion.h"
-#include "app/core/settings/persistence_service.h"
+#include "app/base/async_completion.h"
 #include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/session/local_show.h"
 #include "app/gallery/session/outgoing_show.h"
+#include "app/settings/persistence_service.h"
 #include "tests/gallery/session/display_fixture.h"
 
 namespace vf::test {

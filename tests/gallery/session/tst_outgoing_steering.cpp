@@ -1,9 +1,9 @@
 #include <QTest>
 
-#include "app/core/desktop/show_endings.h"
-#include "app/core/startup/app_services.h"
-#include "app/core/startup/provider_parts.h"
+#include "app/desktop/show_endings.h"
 #include "app/gallery/session/gallery_commands.h"
+#include "app/startup/app_services.h"
+#include "app/startup/provider_parts.h"
 #include "tests/gallery/session/source_fixture.h"
 
 using namespace vf;

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/core/base/network_log.h"
+#include "app/base/network_log.h"
 #include "app/gallery/session/session_log.h"
 #include "tests/gallery/session/display_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/core/base/app_container.h"
+#include "app/base/app_container.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/shuffle_order.h"
 #include "tests/support/session_builders.h"

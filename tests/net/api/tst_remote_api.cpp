@@ -1,14 +1,14 @@
 #include <QTest>
 
-#include "app/core/base/network_log.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/persistence_service.h"
+#include "app/base/network_log.h"
+#include "app/identity/security_identity.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/settings/persistence_service.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"

@@ -2,15 +2,15 @@
 #include <QTest>
 #include <chrono>
 
-#include "app/core/base/network_log.h"
-#include "app/core/base/signal_wait.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/startup/provider_parts.h"
+#include "app/base/network_log.h"
+#include "app/base/signal_wait.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "app/net/peers/peer_http_clients.h"
+#include "app/startup/provider_parts.h"
 #include "tests/support/dripping_https_server.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gate.h"

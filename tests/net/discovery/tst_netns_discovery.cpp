@@ -8,7 +8,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/core/identity/security_identity.h"
+#include "app/identity/security_identity.h"
 #include "tests/support/app_instance.h"
 
 using namespace vf;

@@ -13,9 +13,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
-#include "app/core/identity/security_identity.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/heartbeat.h"
 #include "app/net/discovery/multicast_discovery.h"
 #include "app/net/discovery/nearby_devices.h"

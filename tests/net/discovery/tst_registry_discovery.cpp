@@ -3,8 +3,8 @@
 // hook fires.
 #include <QTest>
 
-#include "app/core/identity/security_identity.h"
 #include "app/gallery/session/gallery_session_notifier.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "tests/support/instance_harness.h"

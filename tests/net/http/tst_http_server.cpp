@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/identity/security_identity.h"
+#include "app/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "app/net/peers/peer_certificate_pins.h"

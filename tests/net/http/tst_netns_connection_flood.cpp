@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/base/logging.h"
-#include "app/core/base/open_file_limit.h"
-#include "app/core/identity/security_identity.h"
+#include "app/base/logging.h"
+#include "app/base/open_file_limit.h"
+#include "app/identity/security_identity.h"
 #include "app/net/http/http_server.h"
 #include "app/net/peers/wire_records.h"
 #include "tests/support/discovery_child.h"

@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/core/base/network_log.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/persistence_service.h"
+#include "app/base/network_log.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/nearby_devices.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/pairing/pairing.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/settings/persistence_service.h"
 #include "tests/support/discovery_child.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/netns.h"

@@ -1,8 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/settings/persistence_service.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/settings/persistence_service.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <chrono>
 
-#include "app/core/base/signal_wait.h"
-#include "app/core/identity/security_identity.h"
+#include "app/base/signal_wait.h"
+#include "app/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "app/net/peers/peer_certificate_pins.h"

@@ -5,9 +5,9 @@
 
 #include <QTest>
 
-#include "app/core/identity/security_identity.h"
 #include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/session/session_wire.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/peers/peer_certificate_pins.h"

@@ -2,17 +2,17 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/persistence_service.h"
-#include "app/core/settings/security_context_notifier.h"
-#include "app/core/settings/settings_notifier.h"
-#include "app/core/startup/app_services.h"
-#include "app/core/startup/provider_parts.h"
+#include "app/identity/security_identity.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/this_device.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/server/server_notifier.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/security_context_notifier.h"
+#include "app/settings/settings_notifier.h"
+#include "app/startup/app_services.h"
+#include "app/startup/provider_parts.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 

@@ -4,7 +4,7 @@
 #include <QQmlEngine>
 #include <QTest>
 
-#include "app/core/base/logging.h"
+#include "app/base/logging.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/settings/about_view_model.h"
 

@@ -1,10 +1,10 @@
 #include <QTest>
 
-#include "app/core/identity/security_identity.h"
-#include "app/core/startup/screen_wiring.h"
+#include "app/identity/security_identity.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/peers/favorite_devices_notifier.h"
+#include "app/startup/screen_wiring.h"
 #include "app/ui/devices/pair_request_page_model.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/gallery/session/gallery_session_notifier.h"
 #include "app/gallery/session/session_records.h"
 #include "app/gallery/session/session_wire.h"

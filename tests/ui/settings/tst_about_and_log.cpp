@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/base/network_log.h"
+#include "app/base/network_log.h"
 #include "app/i18n/locale_settings.h"
 #include "app/ui/settings/about_view_model.h"
 #include "app/ui/settings/network_log_view_model.h"

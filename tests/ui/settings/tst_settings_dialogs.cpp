@@ -1,8 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/settings/persistence_service.h"
 #include "app/i18n/locale_settings.h"
+#include "app/settings/persistence_service.h"
 #include "app/ui/settings/accent_color_form.h"
 #include "app/ui/settings/language_form.h"
 #include "tests/support/paired_store.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/ui/slideshow/slideshow_controller.h"
 #include "app/ui/slideshow/slideshow_view_rules.h"
 #include "tests/support/fake_clock.h"

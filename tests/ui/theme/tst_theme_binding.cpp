@@ -1,10 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/settings/persistence_service.h"
-#include "app/core/settings/settings_notifier.h"
 #include "app/i18n/device_locales.h"
 #include "app/i18n/locale_settings.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/settings_notifier.h"
 #include "app/ui/theme/theme_binding.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"

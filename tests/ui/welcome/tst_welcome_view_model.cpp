@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/base/async_completion.h"
+#include "app/base/async_completion.h"
 #include "app/ui/welcome/welcome_view_model.h"
 
 using namespace vf;

@@ -15,7 +15,7 @@
 #include <map>
 #include <set>
 
-#include "app/core/base/signal_wait.h"
+#include "app/base/signal_wait.h"
 #include "app/net/discovery/mdns/avahi_poll.h"
 
 namespace vf {

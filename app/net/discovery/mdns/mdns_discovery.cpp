@@ -1,14 +1,14 @@
 #include "app/net/discovery/mdns/mdns_discovery.h"
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
-#include "app/core/identity/security_identity.h"
-#include "app/core/settings/security_context_notifier.h"
-#include "app/core/settings/settings_notifier.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/mdns/avahi_backend.h"
 #include "app/net/discovery/mdns/mdns_discovery_detail.h"
 #include "app/net/netstate/network_info_notifier.h"
+#include "app/settings/security_context_notifier.h"
+#include "app/settings/settings_notifier.h"
 
 namespace vf {
 

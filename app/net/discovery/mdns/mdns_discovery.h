@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/base/app_container.h"
-#include "app/core/base/async_completion.h"
-#include "app/core/base/clock.h"
+#include "app/base/app_container.h"
+#include "app/base/async_completion.h"
+#include "app/base/clock.h"
 #include "app/net/discovery/mdns/mdns_backend.h"
 #include "app/net/discovery/mdns/mdns_records.h"
 

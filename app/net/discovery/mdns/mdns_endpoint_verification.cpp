@@ -1,8 +1,8 @@
 #include "app/net/discovery/mdns/mdns_discovery.h"
 
-#include "app/core/base/log_text.h"
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
+#include "app/base/log_text.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
 #include "app/net/discovery/mdns/mdns_discovery_detail.h"
 
 // MdnsDiscovery: resolving found services and verifying their endpoints.

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/base/network_log.h"
+#include "app/base/network_log.h"
 #include "app/net/discovery/mdns/avahi_backend.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"
 #include "tests/support/fake_mdns.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <map>
 
-#include "app/core/base/network_log.h"
+#include "app/base/network_log.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"
 #include "tests/support/fake_mdns.h"
 #include "tests/support/test_helpers.h"

@@ -33,10 +33,10 @@
 #include <map>
 #include <tuple>
 
-#include "app/core/base/logging.h"
-#include "app/core/base/network_log.h"
-#include "app/core/base/signal_wait.h"
-#include "app/core/identity/security_identity.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
+#include "app/base/signal_wait.h"
+#include "app/identity/security_identity.h"
 #include "app/net/discovery/discovery_timings.h"
 #include "app/net/discovery/mdns/avahi_backend.h"
 #include "app/net/discovery/mdns/mdns_discovery.h"

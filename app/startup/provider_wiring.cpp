@@ -1,0 +1,334 @@
+// The providers whose values join several layers: each is made here, at
+// the top, from the parts below it.
+
+#include "app/startup/provider_parts.h"
+
+#include "app/base/device_info.h"
+#include "app/base/network_log.h"
+#include "app/desktop/app_screens.h"
+#include "app/gallery/availability/album_card_caches.h"
+#include "app/gallery/availability/gallery_availability.h"
+#include "app/gallery/library/gallery_library_notifier.h"
+#include "app/gallery/renditions/gallery_renditions.h"
+#include "app/gallery/renditions/rendition_memory_cache.h"
+#include "app/gallery/renditions/session_asset_routes.h"
+#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/gallery/session/gallery_session_routes.h"
+#include "app/gallery/session/incoming_show.h"
+#include "app/gallery/session/local_show.h"
+#include "app/gallery/session/outgoing_show.h"
+#include "app/gallery/session/session_peer.h"
+#include "app/gallery/session/session_records.h"
+#include "app/gallery/session/show_photos.h"
+#include "app/gallery/session/wake_lock.h"
+#include "app/net/api/remote_api_routes.h"
+#include "app/net/discovery/discovery_providers.h"
+#include "app/net/discovery/nearby_devices.h"
+#include "app/net/discovery/peer_probe_client.h"
+#include "app/net/discovery/this_device.h"
+#include "app/net/pairing/pair_approval.h"
+#include "app/net/pairing/pairing.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
+#include "app/net/peers/peer_http_clients.h"
+#include "app/net/server/server_notifier.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/security_context_notifier.h"
+#include "app/settings/settings_notifier.h"
+#include "app/ui/shell/pairing_screens.h"
+#include "app/ui/shell/show_screens.h"
+
+namespace vf {
+
+// The transport, the wake lock and the screens are read on every use: the
+// screens of the window replace the headless ones once it exists, and a
+// test replaces the others while a show lives.
+ViewContext viewContextOf(AppContainer& c) {
+    return viewContextOf(lateRead(c, appScreensProvider));
+}
+
+Late<WindowPort> windowOf(AppContainer& c) {
+    return [screens = lateRead(c, appScreensProvider)]() -> std::shared_ptr<WindowPort> {
+        return screens();
+    };
+}
+
+ViewContext viewContextOf(Late<AppScreens> screens) {
+    return ViewContext{[screens] { return screens()->screenStackAvailable(); },
+                       [screens] { return screens()->screenMetrics(); }};
+}
+
+void presentShow(AppContainer& c, IncomingShow& show) {
+    connectShowScreens(show, lateRead(c, appScreensProvider));
+}
+
+void presentShow(AppContainer& c, OutgoingShows& shows) {
+    connectShowScreens(shows, lateRead(c, appScreensProvider),
+                       c.readShared(addPhotosActionProvider));
+}
+
+void presentShow(AppContainer& c, LocalShow& show) {
+    connectShowScreens(show, lateRead(c, appScreensProvider));
+}
+
+IncomingShow::Parts incomingShowParts(AppContainer& c) {
+    IncomingShow::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.networkLog = c.readShared(networkLogProvider);
+    parts.transport = lateRead(c, sessionTransportProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.window = windowOf(c);
+    parts.view = viewContextOf(c);
+    return parts;
+}
+
+// The screens, the pairing, the library, the other shows, this device and
+// the registry are read on use: each is made later than the shows or makes
+// the server and discovery on its first read.
+OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
+    OutgoingShows::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.incoming = c.readShared(incomingShowProvider);
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.deviceInfo = c.readShared(deviceInfoProvider);
+    parts.photos = c.readShared(showPhotosProvider);
+    parts.transport = lateRead(c, sessionTransportProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.view = viewContextOf(c);
+    parts.pairing = lateRead(c, pairingProvider);
+    parts.library = lateRead(c, galleryLibraryProvider);
+    parts.local = lateRead(c, localShowProvider);
+    parts.thisDevice = lateRead(c, thisDeviceProvider);
+    parts.registry = lateRead(c, nearbyDevicesProvider);
+    return parts;
+}
+
+LocalShow::Parts localShowParts(AppContainer& c) {
+    LocalShow::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.incoming = c.readShared(incomingShowProvider);
+    parts.settings = c.readShared(settingsProvider);
+    parts.deviceInfo = c.readShared(deviceInfoProvider);
+    parts.photos = c.readShared(showPhotosProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.view = viewContextOf(c);
+    parts.library = lateRead(c, galleryLibraryProvider);
+    return parts;
+}
+
+SessionShowEndings::Parts showEndingsParts(AppContainer& c) {
+    SessionShowEndings::Parts parts;
+    parts.sessions = lateRead(c, gallerySessionProvider);
+    parts.outgoing = lateRead(c, outgoingShowsProvider);
+    parts.incoming = lateRead(c, incomingShowProvider);
+    parts.local = lateRead(c, localShowProvider);
+    return parts;
+}
+
+SlideDownloads::Parts slideDownloadsParts(AppContainer& c) {
+    SlideDownloads::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.incoming = c.readShared(incomingShowProvider);
+    parts.memory = c.readShared(renditionMemoryCacheProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.transport = lateRead(c, sessionTransportProvider);
+    return parts;
+}
+
+ServerContext::Parts serverParts(AppContainer& c) {
+    ServerContext::Parts parts;
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.deviceInfo = c.readShared(deviceInfoProvider);
+    parts.identity = c.readShared(securityContextProvider);
+    return parts;
+}
+
+PeerProbeClient::Parts peerProbeClientParts(AppContainer& c) {
+    PeerProbeClient::Parts parts;
+    parts.settings = c.readShared(settingsProvider);
+    parts.paired = c.readShared(favoriteDevicesProvider);
+    parts.pins = c.readShared(peerCertificatePinsProvider);
+    parts.networkLog = c.readShared(networkLogProvider);
+    AppContainer* container = &c;
+    parts.runningServer = [container]() -> const ServerState* {
+        if (!container->contains(serverProvider)) {
+            return nullptr;
+        }
+        const std::optional<ServerState>& state = container->read(serverProvider).state();
+        return state ? &*state : nullptr;
+    };
+    return parts;
+}
+
+RemoteApiRoutes::Parts remoteApiParts(AppContainer& c) {
+    RemoteApiRoutes::Parts parts;
+    parts.registry = lateRead(c, nearbyDevicesProvider);
+    parts.timing = lateRead(c, pairRouteTimingProvider);
+    parts.window = windowOf(c);
+    parts.view = viewContextOf(c);
+    AppContainer* container = &c;
+    parts.storedAppIdentifier = [container]() -> std::optional<QString> {
+        if (!container->contains(persistenceProvider)) {
+            return std::nullopt;
+        }
+        return container->read(persistenceProvider).readString(keys::appIdentifier);
+    };
+    return parts;
+}
+
+// The server, with the remote API as its first route set, then the show
+// sessions and the photo route of the outgoing show.
+const Provider<ServerNotifier> serverProvider{
+    "serverProvider", [](AppContainer& c) {
+        auto server = std::make_shared<ServerNotifier>(serverParts(c));
+        server->addRouteSet(
+            std::make_unique<RemoteApiRoutes>(server->context(), remoteApiParts(c)));
+        server->addRouteSet(std::make_unique<GallerySessionRoutes>(
+            server->context(), GallerySessionRoutes::Parts{lateRead(c, gallerySessionProvider),
+                                                           lateRead(c, incomingShowProvider)}));
+        AppContainer* container = &c;
+        server->addRouteSet(std::make_unique<SessionAssetRoutes>(
+            [container]() -> GallerySessionNotifier& {
+                return container->read(gallerySessionProvider);
+            },
+            [container]() -> GalleryRenditions& {
+                return container->read(galleryRenditionsProvider);
+            }));
+        return server;
+    }};
+
+// The pairing asks and tells through the screens there are when it is
+// made.
+const Provider<PairingNotifier> pairingProvider{
+    "pairingProvider", [](AppContainer& c) {
+        const std::shared_ptr<AppScreens> shown = c.readShared(appScreensProvider);
+        const Late<AppScreens> screens = [shown] { return shown; };
+        PairingNotifier::Parts parts;
+        parts.view = viewContextOf(screens);
+        parts.confirm = [screens](Device device) {
+            return confirmPairing(screens, std::move(device));
+        };
+        parts.paired = c.readShared(favoriteDevicesProvider);
+        parts.thisDevice = c.readShared(thisDeviceProvider);
+        parts.deviceInfo = c.readShared(deviceInfoProvider);
+        parts.pins = c.readShared(peerCertificatePinsProvider);
+        parts.clients = c.readShared(peerHttpClientsProvider);
+        parts.registry = c.readShared(nearbyDevicesProvider);
+        auto pairing = std::make_shared<PairingNotifier>(std::move(parts));
+        connectPairingScreens(*pairing, screens);
+        return pairing;
+    }};
+
+// The display side of the shows; a show that ends is followed by a quick
+// device scan.
+const Provider<IncomingShow> incomingShowProvider{
+    "incomingShowProvider", [](AppContainer& c) {
+        auto shows = std::make_shared<IncomingShow>(incomingShowParts(c));
+        presentShow(c, *shows);
+        AppContainer* container = &c;
+        shows->setQuickScan([container] {
+            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
+        });
+        return shows;
+    }};
+
+// The source side of the shows. The display side's peer-loss timer and
+// the session DELETE route end the outgoing show here, without telling the
+// display; a show that ends is followed by a quick device scan.
+const Provider<OutgoingShows> outgoingShowsProvider{
+    "outgoingShowsProvider", [](AppContainer& c) {
+        auto shows = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
+        presentShow(c, *shows);
+        AppContainer* container = &c;
+        shows->setQuickScan([container] {
+            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
+        });
+        OutgoingShows* outgoing = shows.get();
+        c.read(incomingShowProvider).setOutgoingEnd([outgoing]() -> QCoro::Task<> {
+            co_await outgoing->endOutgoingSession(false, true);
+        });
+        return shows;
+    }};
+
+// The photos of the shows started here: the memory of verified library
+// assets, then the photo library or the file system; display pictures from
+// the renditions.
+const Provider<ShowPhotos> showPhotosProvider{
+    "showPhotosProvider", [](AppContainer& c) {
+        AppContainer* container = &c;
+        auto photos = std::make_shared<ShowPhotos>();
+        photos->checks.recentlyVerified = [container](const GalleryItem& item) {
+            return container->read(galleryRenditionsProvider)
+                .sources()
+                .availability->isRecentlyVerifiedAsset(item);
+        };
+        photos->checks.available = [container](GalleryItem item) {
+            return container->read(galleryAvailabilityProvider)
+                .isGalleryItemAvailable(std::move(item));
+        };
+        photos->displayRendition = [container](GalleryItem item, qint64 edge,
+                                               ShowPhotos::SourceWord source) {
+            return container->read(galleryRenditionsProvider)
+                .loadRendition(std::move(item), GalleryAssetVariant::display, edge,
+                               std::move(source));
+        };
+        photos->takeCounters = [container] {
+            const RenditionCounters taken =
+                container->read(galleryRenditionsProvider).takeCounters();
+            SessionCounters counters;
+            counters.photosSent = taken.sentCount;
+            counters.bytesSent = taken.sentBytes;
+            counters.sourceMemoryHits = taken.memoryHits;
+            counters.sourceMemoryMisses = taken.memoryMisses;
+            counters.sourceDiskHits = taken.diskHits;
+            counters.sourceDiskMisses = taken.diskMisses;
+            return counters;
+        };
+        return photos;
+    }};
+
+// The show on this device's own screen.
+const Provider<LocalShow> localShowProvider{"localShowProvider", [](AppContainer& c) {
+                                                auto show =
+                                                    std::make_shared<LocalShow>(localShowParts(c));
+                                                presentShow(c, *show);
+                                                return show;
+                                            }};
+
+// The pictures of the incoming show, downloaded from its source.
+const Provider<SlideDownloads> slideDownloadsProvider{
+    "slideDownloadsProvider",
+    [](AppContainer& c) { return std::make_shared<SlideDownloads>(slideDownloadsParts(c)); }};
+
+// Built from the discovery client, the identity and the device information,
+// none of which changes while the application runs.
+const Provider<PeerProbeClient> peerProbeClientProvider{
+    "peerProbeClientProvider", [](AppContainer& c) {
+        return std::make_shared<PeerProbeClient>(
+            peerProbeClientParts(c), c.read(peerHttpClientsProvider).discovery(),
+            c.read(deviceInfoProvider), c.read(securityContextProvider).state().certificateHash);
+    }};
+
+// The registry of nearby devices; the peers of the running shows come from
+// the show sessions.
+const Provider<NearbyDevicesNotifier> nearbyDevicesProvider{
+    "nearbyDevicesProvider", [](AppContainer& c) {
+        NetworkLogNotifier* networkLog = &c.read(networkLogProvider);
+        auto registry = std::make_shared<NearbyDevicesNotifier>(
+            c.readShared(peerProbeClientProvider),
+            [networkLog](const QString& text) { networkLog->appendNetworkLog(text); });
+        // Read on every use: the shows come and go while the registry lives.
+        AppContainer* container = &c;
+        registry->setSessionPeerSource([container] {
+            return sessionPeerFingerprints(container->read(gallerySessionProvider).state());
+        });
+        return registry;
+    }};
+
+}  // namespace vf

@@ -1,0 +1,205 @@
+#include "app/startup/startup.h"
+
+#include "app/startup/app_services.h"
+#include "app/startup/screen_wiring.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "app/base/device_info.h"
+#include "app/base/heap_release.h"
+#include "app/base/host_channel_calls.h"
+#include "app/base/host_environment.h"
+#include "app/base/logging.h"
+#include "app/base/open_file_limit.h"
+#include "app/desktop/app_screens.h"
+#include "app/desktop/desktop_integration.h"
+#include "app/desktop/desktop_start.h"
+#include "app/desktop/platform_color_scheme.h"
+#include "app/desktop/sleep_notifier.h"
+#include "app/i18n/i18n_startup.h"
+#include "app/i18n/locale_settings.h"
+#include "app/settings/persistence_service.h"
+#include "app/settings/settings_notifier.h"
+#include "app/ui/shell/app_root.h"
+#include "app/ui/shell/app_shell.h"
+#include "app/ui/shell/qml_app_screens.h"
+#include "app/ui/theme/color_schemes.h"
+#include "app/ui/theme/theme_binding.h"
+
+namespace vf {
+
+namespace {
+
+UiStartupOptions& mutableUiStartupOptions() {
+    static UiStartupOptions options;
+    return options;
+}
+
+std::unique_ptr<AppContainer>& runningContainer() {
+    static std::unique_ptr<AppContainer> container;
+    return container;
+}
+
+// Starts the services of the running container. The shell asks for this
+// from a queued event, which the host can still deliver after the event loop
+// ended and the container was torn down: nothing is started then.
+QCoro::Task<> startRunningServices() {
+    if (AppContainer* container = runningContainer().get()) {
+        co_await startAppServices(*container);
+    }
+}
+
+// Creates the root view inside the main window. Returns false when it
+// cannot be built.
+bool startRootView(AppContainer& container) {
+    HostEnvironment& env = hostEnvironment();
+    if (!env.engine || !env.window) {
+        return false;
+    }
+    // The root view answers every new network state with a network restart.
+    watchNetworkStateForRestarts(container);
+    // The AppShell and Theme singletons of the engine; Tr makes itself.
+    auto* shell = new AppShell(startRunningServices, env.window, env.engine);
+    shell->setHorizontalPageSlide(uiStartupOptions().horizontalSlidePageTransition);
+    auto* theme = new Theme(env.engine);
+    bindTheme(*theme, container.read(settingsProvider), container.read(dynamicColorSchemesProvider),
+              localeSettings());
+    // Theme mode `system` follows the desktop's light or dark mode.
+    if (DesktopIntegration* desktop = desktopIntegration()) {
+        PlatformColorScheme* scheme = &desktop->colorScheme();
+        setSystemPrefersDark(*theme, scheme->isDark());
+        QObject::connect(scheme, &PlatformColorScheme::changed, theme,
+                         [theme, scheme] { setSystemPrefersDark(*theme, scheme->isDark()); });
+    }
+    // From here on snack bars, dialogs and the navigator reach the screens.
+    container.override(appScreensProvider,
+                       std::shared_ptr<AppScreens>(std::make_shared<QmlAppScreens>(shell)));
+    installScreenModels(container, env.engine, shell);
+
+    env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    QElapsedTimer clock;
+    clock.start();
+    QQmlComponent component(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)));
+    const qint64 loadedMs = clock.elapsed();
+    QObject* root = component.create();
+    loggers::init().fine(QStringLiteral("Root view loaded in %1 ms, made in %2 ms")
+                             .arg(loadedMs)
+                             .arg(clock.elapsed() - loadedMs));
+    if (!root) {
+        loggers::init().warning(QStringLiteral("Could not create the root view"),
+                                component.errorString());
+        return false;
+    }
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item) {
+        delete root;
+        return false;
+    }
+    item->setParentItem(env.window->contentItem());
+    item->setParent(env.window->contentItem());
+    return true;
+}
+
+// Start-up may fail before the host's event loop runs, when exit() would be
+// lost: queue it.
+void exitLater(int code) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+const UiStartupOptions& uiStartupOptions() {
+    return mutableUiStartupOptions();
+}
+
+QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
+    // Logging first, so every later step can log: the root level from the
+    // command line, one listener for all records and Qt's own messages.
+    logging::setRootLevel(logging::rootLevelForArguments(arguments));
+    logging::setListener(&logging::printLogRecord);
+    logging::installQtMessageHandler();
+    // A termination signal during the steps below ends the program once the
+    // desktop watches for it, instead of killing it half started.
+    if (isDesktopPlatform()) {
+        SleepNotifier::catchSignals();
+    }
+    // Peers, files and outgoing requests together can need more descriptors
+    // than the usual soft limit; the server's connection cap follows this.
+    const qint64 openFiles = raiseOpenFileLimit();
+    loggers::init().fine(QStringLiteral("Open files allowed: ") + QString::number(openFiles));
+    // Pictures come and go with every show; their memory goes back to the
+    // system with them.
+    if (!mapLargeAllocationsSeparately()) {
+        loggers::init().fine(QStringLiteral("The allocator keeps large blocks in its heaps"));
+    }
+
+    // Open the settings store, fill in the first-start values and load or
+    // create the TLS identity.
+    std::shared_ptr<PersistenceService> persistence = co_await initPersistence();
+
+    // Install the fallback plural rule of the languages without built-in rules.
+    co_await installStartupPluralResolvers();
+
+    // On the desktop: hand off to an instance already running (and end here
+    // when it took over), else prepare the window.
+    if (isDesktopPlatform()) {
+        const bool tookOver = co_await desktopStart(arguments, *persistence);
+        if (tookOver) {
+            co_return std::unique_ptr<AppContainer>{};
+        }
+    }
+
+    // Interface options of the platform: the decoded-image cache limit and
+    // the page transition.
+    UiStartupOptions& ui = mutableUiStartupOptions();
+    ui.imageCacheLimitBytes =
+        isDesktopPlatform() ? kDesktopImageCacheBytes : kMobileImageCacheBytes;
+    ui.horizontalSlidePageTransition = isDesktopPlatform();
+
+    // The container, seeded in order with its four start-up values: the
+    // settings service, the raw device info, the arguments, the colour schemes.
+    auto container = std::make_unique<AppContainer>();
+    container->override(persistenceProvider, persistence);
+    container->override(deviceRawInfoProvider, std::make_shared<DeviceInfo>(loadDeviceRawInfo()));
+    container->override(commandLineArgsProvider, std::make_shared<QStringList>(arguments));
+    container->override(dynamicColorSchemesProvider,
+                        std::make_shared<OptionalColorSchemes>(loadDynamicColorSchemes()));
+    // The desktop's quitting, closing and tray reach the services from now on.
+    connectDesktopToContainer(*container);
+    co_return container;
+}
+
+QCoro::Task<> appMain(QStringList arguments) {
+    std::unique_ptr<AppContainer> container;
+    try {
+        container = co_await bootstrap(arguments);
+    } catch (const std::exception& e) {
+        loggers::init().warning(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+        exitLater(1);
+        co_return;
+    }
+    if (!container) {
+        // A running instance took over: end without an interface.
+        if (QQuickWindow* window = hostEnvironment().window) {
+            window->deleteLater();
+        }
+        co_return;
+    }
+    runningContainer() = std::move(container);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        stopResumingHostCallers();
+        runningContainer().reset();
+    });
+    if (!startRootView(*runningContainer())) {
+        exitLater(1);
+    }
+}
+
+}  // namespace vf
