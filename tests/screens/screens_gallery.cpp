@@ -491,6 +491,9 @@ int main(int argc, char** argv) {
             size = QSize(sides.at(0).toInt(), sides.at(1).toInt());
         }
     }
+    // Made before the fixture so that it goes after it: the root view's
+    // items read the pieces' thumbnail cache while they are deleted.
+    std::unique_ptr<test::SelectionPieces> selection;
     test::ShellFixture fixture(inputs, size);
     if (test::isRemotePiece(piece)) {
         test::prepareRemotePiece(piece, fixture);
@@ -500,7 +503,6 @@ int main(int argc, char** argv) {
                                                    piece != QStringLiteral("add-device-empty"));
     settingsData =
         std::make_unique<SettingsData>(fixture, piece != QStringLiteral("settings-log-empty"));
-    std::unique_ptr<test::SelectionPieces> selection;
     if (test::SelectionPieces::handles(piece)) {
         selection = std::make_unique<test::SelectionPieces>(fixture, piece);
     }
