@@ -40,6 +40,39 @@ Item {
 }
 )";
 
+ThemeInputs themeInputs(bool rightToLeft) {
+    ThemeInputs inputs;
+    inputs.rightToLeft = rightToLeft;
+    return inputs;
+}
+
+// A piece of QML over the root view of a theme reading right to left or not.
+struct PieceOverRoot {
+    explicit PieceOverRoot(bool rightToLeft) : fixture(themeInputs(rightToLeft), {820, 680}) {}
+
+    // The piece, its page mirrored or not; null (with the reason as a test
+    // warning) when it cannot be built.
+    QQuickItem* place(const char* qml, bool mirrored) {
+        if (!fixture.load()) {
+            return nullptr;
+        }
+        QQmlComponent component(&fixture.engine);
+        component.setData(qml, QUrl(u"qrc:/tests/right_to_left.qml"_qs));
+        created.reset(component.createWithInitialProperties({{u"mirrored"_qs, mirrored}}));
+        auto* piece = qobject_cast<QQuickItem*>(created.get());
+        if (!piece) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        piece->setParentItem(fixture.window.contentItem());
+        piece->setZ(10);
+        return piece;
+    }
+
+    test::ShellFixture fixture;
+    std::unique_ptr<QObject> created;  // destroyed before the fixture's engine
+};
+
 // A thumbnail strip 600 wide in a page mirrored or not.
 constexpr char kStrip[] = R"(
 import QtQuick
@@ -126,18 +159,10 @@ void TestRightToLeft::subtitleAndSwitchFollowTheLayout() {
     QFETCH(bool, mirrored);
     QFETCH(int, alignment);
     QFETCH(bool, onAtRight);
-    ThemeInputs inputs;
-    inputs.rightToLeft = rightToLeft;
-    test::ShellFixture fixture(inputs, {820, 680});
-    QVERIFY(fixture.load());
-    QQmlComponent component(&fixture.engine);
-    component.setData(kPiece, QUrl(u"qrc:/tests/right_to_left.qml"_qs));
-    std::unique_ptr<QObject> created(
-        component.createWithInitialProperties({{u"mirrored"_qs, mirrored}}));
-    auto* piece = qobject_cast<QQuickItem*>(created.get());
-    QVERIFY2(piece, qPrintable(component.errorString()));
-    piece->setParentItem(fixture.window.contentItem());
-    piece->setZ(10);
+    PieceOverRoot rig(rightToLeft);
+    QQuickItem* piece = rig.place(kPiece, mirrored);
+    QVERIFY(piece);
+    test::ShellFixture& fixture = rig.fixture;
 
     QQuickItem* row = fixture.shown(u"row"_qs, piece);
     QVERIFY(row);
@@ -175,18 +200,10 @@ void TestRightToLeft::thumbnailStripRunsFromTheLeadingEdge() {
     QFETCH(bool, mirrored);
     QFETCH(int, count);
     QFETCH(double, gap);
-    ThemeInputs inputs;
-    inputs.rightToLeft = mirrored;
-    test::ShellFixture fixture(inputs, {820, 680});
-    QVERIFY(fixture.load());
-    QQmlComponent component(&fixture.engine);
-    component.setData(kStrip, QUrl(u"qrc:/tests/right_to_left_strip.qml"_qs));
-    std::unique_ptr<QObject> created(
-        component.createWithInitialProperties({{u"mirrored"_qs, mirrored}}));
-    auto* piece = qobject_cast<QQuickItem*>(created.get());
-    QVERIFY2(piece, qPrintable(component.errorString()));
-    piece->setParentItem(fixture.window.contentItem());
-    piece->setZ(10);
+    PieceOverRoot rig(mirrored);
+    QQuickItem* piece = rig.place(kStrip, mirrored);
+    QVERIFY(piece);
+    test::ShellFixture& fixture = rig.fixture;
     QQuickItem* strip = fixture.shown(u"strip"_qs, piece);
     QQuickItem* flickable = fixture.shown(u"stripFlickable"_qs, piece);
     QVERIFY(strip && flickable);
