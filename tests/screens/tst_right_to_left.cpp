@@ -1,9 +1,11 @@
 // Right to left: a settings row's number subtitle lines up with its title
-// at the layout's leading edge, whatever the text's own direction, and a
+// at the layout's leading edge, whatever the text's own direction, a
 // switch's thumb sits at the trailing end when on, mirrored with the
-// layout.
+// layout, and the show controls' thumbnail strip runs from the leading
+// edge.
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -38,6 +40,80 @@ Item {
 }
 )";
 
+ThemeInputs themeInputs(bool rightToLeft) {
+    ThemeInputs inputs;
+    inputs.rightToLeft = rightToLeft;
+    return inputs;
+}
+
+// A piece of QML over the root view of a theme reading right to left or not.
+struct PieceOverRoot {
+    explicit PieceOverRoot(bool rightToLeft) : fixture(themeInputs(rightToLeft), {820, 680}) {}
+
+    // The piece, its page mirrored or not; null (with the reason as a test
+    // warning) when it cannot be built.
+    QQuickItem* place(const char* qml, bool mirrored) {
+        if (!fixture.load()) {
+            return nullptr;
+        }
+        QQmlComponent component(&fixture.engine);
+        component.setData(qml, QUrl(u"qrc:/tests/right_to_left.qml"_qs));
+        created.reset(component.createWithInitialProperties({{u"mirrored"_qs, mirrored}}));
+        auto* piece = qobject_cast<QQuickItem*>(created.get());
+        if (!piece) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        piece->setParentItem(fixture.window.contentItem());
+        piece->setZ(10);
+        return piece;
+    }
+
+    test::ShellFixture fixture;
+    std::unique_ptr<QObject> created;  // destroyed before the fixture's engine
+};
+
+// A thumbnail strip 600 wide in a page mirrored or not.
+constexpr char kStrip[] = R"(
+import QtQuick
+import Vistafold
+Item {
+    property bool mirrored
+    LayoutMirroring.enabled: mirrored
+    LayoutMirroring.childrenInherit: true
+    width: 600
+    height: 300
+    ThumbnailStrip {
+        objectName: "strip"
+        width: 600
+        height: 116
+        thumbnail: Rectangle {
+            property int position
+            color: "grey"
+        }
+    }
+}
+)";
+
+// The strip's thumbnail of that position; null when none.
+QQuickItem* thumbnailAt(QQuickItem* flickable, int position) {
+    const auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* item : content ? content->childItems() : QList<QQuickItem*>{}) {
+        if (item->property("current").isValid() && item->property("position").toInt() == position) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// How far the thumbnail is from the strip's leading edge: the left one, or
+// the right one when mirrored.
+double leadingGap(QQuickItem* strip, QQuickItem* thumbnail, bool mirrored) {
+    const QRectF box = test::sceneRect(strip);
+    const QRectF picture = test::sceneRect(thumbnail);
+    return mirrored ? box.right() - picture.right() : picture.left() - box.left();
+}
+
 QQuickItem* labelOf(QQuickItem* row, const QString& text) {
     for (QQuickItem* item : row->findChildren<QQuickItem*>()) {
         if (item->property("text").toString() == text && item->inherits("QQuickText")) {
@@ -61,6 +137,8 @@ class TestRightToLeft : public QObject {
   private slots:
     void subtitleAndSwitchFollowTheLayout_data();
     void subtitleAndSwitchFollowTheLayout();
+    void thumbnailStripRunsFromTheLeadingEdge_data();
+    void thumbnailStripRunsFromTheLeadingEdge();
 };
 
 void TestRightToLeft::subtitleAndSwitchFollowTheLayout_data() {
@@ -81,18 +159,10 @@ void TestRightToLeft::subtitleAndSwitchFollowTheLayout() {
     QFETCH(bool, mirrored);
     QFETCH(int, alignment);
     QFETCH(bool, onAtRight);
-    ThemeInputs inputs;
-    inputs.rightToLeft = rightToLeft;
-    test::ShellFixture fixture(inputs, {820, 680});
-    QVERIFY(fixture.load());
-    QQmlComponent component(&fixture.engine);
-    component.setData(kPiece, QUrl(u"qrc:/tests/right_to_left.qml"_qs));
-    std::unique_ptr<QObject> created(
-        component.createWithInitialProperties({{u"mirrored"_qs, mirrored}}));
-    auto* piece = qobject_cast<QQuickItem*>(created.get());
-    QVERIFY2(piece, qPrintable(component.errorString()));
-    piece->setParentItem(fixture.window.contentItem());
-    piece->setZ(10);
+    PieceOverRoot rig(rightToLeft);
+    QQuickItem* piece = rig.place(kPiece, mirrored);
+    QVERIFY(piece);
+    test::ShellFixture& fixture = rig.fixture;
 
     QQuickItem* row = fixture.shown(u"row"_qs, piece);
     QVERIFY(row);
@@ -110,6 +180,56 @@ void TestRightToLeft::subtitleAndSwitchFollowTheLayout() {
     QVERIFY(on && off);
     QTRY_COMPARE(thumbAtRight(fixture, on), onAtRight);
     QTRY_COMPARE(thumbAtRight(fixture, off), !onAtRight);
+}
+
+void TestRightToLeft::thumbnailStripRunsFromTheLeadingEdge_data() {
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("gap");  // of the first photo from the leading edge
+    // 600 less the insets hold 4 of 128: 3 are centred, 100 in from each inset.
+    QTest::newRow("left to right, 3 centred") << false << 3 << 108.0;
+    QTest::newRow("right to left, 3 centred") << true << 3 << 108.0;
+    QTest::newRow("left to right, 50") << false << 50 << 8.0;
+    QTest::newRow("right to left, 50") << true << 50 << 8.0;
+}
+
+// The first photo at the leading edge, still there when more photos come;
+// the next to last one scrolled into view with the last beyond it; a tap
+// gives the tapped photo's position.
+void TestRightToLeft::thumbnailStripRunsFromTheLeadingEdge() {
+    QFETCH(bool, mirrored);
+    QFETCH(int, count);
+    QFETCH(double, gap);
+    PieceOverRoot rig(mirrored);
+    QQuickItem* piece = rig.place(kStrip, mirrored);
+    QVERIFY(piece);
+    test::ShellFixture& fixture = rig.fixture;
+    QQuickItem* strip = fixture.shown(u"strip"_qs, piece);
+    QQuickItem* flickable = fixture.shown(u"stripFlickable"_qs, piece);
+    QVERIFY(strip && flickable);
+    QSignalSpy tapped(strip, SIGNAL(tapped(int)));
+
+    strip->setProperty("itemCount", count);
+    QTRY_VERIFY(thumbnailAt(flickable, 0));
+    QTRY_COMPARE(leadingGap(strip, thumbnailAt(flickable, 0), mirrored), gap);
+    // Ten more overflow the strip; the first photo stays where it starts.
+    count += 10;
+    strip->setProperty("itemCount", count);
+    QTRY_VERIFY(thumbnailAt(flickable, count - 1));
+    QTRY_COMPARE(leadingGap(strip, thumbnailAt(flickable, 0), mirrored), 8.0);
+
+    strip->setProperty("position", count - 2);
+    QQuickItem* current = thumbnailAt(flickable, count - 2);
+    QQuickItem* last = thumbnailAt(flickable, count - 1);
+    const QRectF box = test::sceneRect(strip);
+    QTRY_VERIFY(box.contains(test::sceneRect(current)) && box.contains(test::sceneRect(last)));
+    QTRY_COMPARE(leadingGap(strip, last, !mirrored), 8.0);
+    QVERIFY(leadingGap(strip, last, mirrored) > leadingGap(strip, current, mirrored));
+
+    QTest::mouseClick(&fixture.window, Qt::LeftButton, {},
+                      test::sceneRect(current).center().toPoint());
+    QCOMPARE(tapped.count(), 1);
+    QCOMPARE(tapped.at(0).at(0).toInt(), count - 2);
 }
 
 QTEST_MAIN(TestRightToLeft)

@@ -228,14 +228,16 @@ Item {
         }
 
         ThumbnailStrip {
+            id: remoteStrip
             objectName: "remoteStrip"
             anchors.fill: parent
             itemCount: RemoteControl.itemCount
             position: RemoteControl.position
             orderRevision: RemoteControl.orderRevision
             tappable: RemoteControl.thumbnailsEnabled
-            startInset: view.padding.left + 8
-            endInset: view.padding.right + 8
+            // The strip starts at the right in a mirrored layout.
+            startInset: (remoteStrip.mirrored ? view.padding.right : view.padding.left) + 8
+            endInset: (remoteStrip.mirrored ? view.padding.left : view.padding.right) + 8
             bottomInset: view.padding.bottom + 10
             selectedBorder: Theme.primary
             selectedFill: Theme.surface

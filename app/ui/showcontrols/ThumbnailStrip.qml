@@ -8,7 +8,9 @@ import Vistafold
 // way is longer than two viewport widths, else 250 ms. `thumbnail` is a
 // component with a `position` property that draws the picture of that
 // position (and optionally a `thumbnailContext` property, which gets the
-// strip's); the caller chooses its colours.
+// strip's); the caller chooses its colours. In a mirrored layout the row
+// runs from the right: the first thumbnail sits at the right edge, the
+// start inset on the right, and the scroll offset counts from the right end.
 Item {
     id: strip
     property int itemCount: 0
@@ -27,6 +29,15 @@ Item {
     readonly property alias contentX: flick.contentX
     readonly property real leadingSpace: strip.startInset + logic.edgeSpace
     readonly property real trailingSpace: strip.endInset + logic.edgeSpace
+    readonly property bool mirrored: strip.LayoutMirroring.enabled
+    // The width the row is mirrored in: the viewport's when it all fits.
+    readonly property real rowWidth: Math.max(flick.contentWidth, flick.width)
+    readonly property real scrollRange: Math.max(0, flick.contentWidth - flick.width)
+    property real lastScrollRange: 0
+    // Where the viewport starts from the row's leading end.
+    function leadingOffset(contentX) {
+        return strip.mirrored ? strip.scrollRange - contentX : contentX;
+    }
 
     signal tapped(int position)
     // The user started or ended dragging the strip.
@@ -49,16 +60,29 @@ Item {
     }
 
     function scrollIntoView() {
-        const scroll = logic.scrollIntoView(flick.width, flick.contentX, Math.max(0, flick.contentWidth - flick.width));
+        const scroll = logic.scrollIntoView(flick.width, strip.leadingOffset(flick.contentX), strip.scrollRange);
         if (!scroll.move)
             return;
+        // The offset from the leading end maps to contentX the same way back.
+        const target = strip.leadingOffset(scroll.target);
         scrollAnimation.stop();
         if (scroll.animate) {
-            scrollAnimation.to = scroll.target;
+            scrollAnimation.to = target;
             scrollAnimation.start();
         } else {
-            flick.contentX = scroll.target;
+            flick.contentX = target;
         }
+    }
+
+    // A mirrored row grows and shrinks at its left end: the viewport moves
+    // with it so that it keeps showing the same thumbnails.
+    onScrollRangeChanged: {
+        if (strip.mirrored) {
+            scrollAnimation.stop();
+            const offset = strip.lastScrollRange - flick.contentX;
+            flick.contentX = Math.max(0, Math.min(strip.scrollRange, strip.scrollRange - offset));
+        }
+        strip.lastScrollRange = strip.scrollRange;
     }
 
     onPositionChanged: strip.layoutChanged()
@@ -94,7 +118,8 @@ Item {
             model: strip.itemCount
             delegate: StripThumbnail {
                 required property int index
-                x: strip.leadingSpace + index * 128
+                readonly property real leadingX: strip.leadingSpace + index * 128
+                x: strip.mirrored ? strip.rowWidth - leadingX - width : leadingX
                 y: 8
                 width: 120
                 height: Math.max(0, strip.height - 8 - strip.bottomInset)
