@@ -282,8 +282,13 @@ void TestDialogLayouts::infoTipSitsByItsIcon() {
     Rig rig(size, rightToLeft);
     QVERIFY(rig.fixture.load());
     const QString dialog = u"settings/PortDiscoveryDialog.qml"_qs;
+    bool ended = false;
+    std::optional<QVariant> result;
     QCoro::connect(rig.fixture.screens->openDialog(dialog, rig.properties(dialog)),
-                   rig.fixture.shell, [](std::optional<QVariant>) {});
+                   rig.fixture.shell, [&](std::optional<QVariant> value) {
+                       ended = true;
+                       result = std::move(value);
+                   });
     QQuickItem* fieldItem = nullptr;
     QTRY_VERIFY((fieldItem = rig.fixture.shown(field)) && settled(fieldItem));
     // The field's info icon: the other item of its row.
@@ -310,6 +315,17 @@ void TestDialogLayouts::infoTipSitsByItsIcon() {
     const double iconEnd = rightToLeft ? iconRect.left() : iconRect.right();
     QVERIFY2(qAbs(tipEnd - iconEnd) <= 1,
              qPrintable(u"tip end %1, icon end %2"_qs.arg(tipEnd).arg(iconEnd)));
+
+    // Away from the icon the tip goes; Cancel then closes the dialog with
+    // no answer.
+    QQuickItem* cancel = rig.fixture.shown(u"cancelButton"_qs);
+    QVERIFY(cancel);
+    const QPoint cancelAt = sceneRect(cancel).center().toPoint();
+    QTest::mouseMove(&rig.fixture.window, cancelAt);
+    QTRY_VERIFY(!tip->property("opened").toBool());
+    QTest::mouseClick(&rig.fixture.window, Qt::LeftButton, {}, cancelAt);
+    QTRY_VERIFY(ended);
+    QVERIFY(!result);
 }
 
 QTEST_MAIN(TestDialogLayouts)

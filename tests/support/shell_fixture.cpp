@@ -1,5 +1,7 @@
 #include "tests/support/shell_fixture.h"
 
+#include <QCoreApplication>
+
 #include <QQmlComponent>
 #include <QTest>
 
@@ -18,8 +20,12 @@ ShellFixture::ShellFixture(ThemeInputs inputs, QSize size) {
 }
 
 ShellFixture::~ShellFixture() {
-    // The root (and the dialogs it holds) before the engine.
+    // The root (and the dialogs it holds) before the engine. A dialog still
+    // open ends its waiting task once its items are gone: the events that
+    // carry that out run here, so no task is left waiting when the engine goes.
     root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 bool ShellFixture::load() {

@@ -2,6 +2,7 @@
 // failure forgotten, a late result not brought back, 256 keys at most.
 #include <QCoroSignal>
 #include <QTest>
+#include <algorithm>
 
 #include "app/gallery/availability/album_card_caches.h"
 #include "tests/gallery/library/library_fakes.h"
@@ -88,6 +89,8 @@ void TestAlbumCardCaches::resultIsReusedFor60Seconds() {
     const auto fresh = cache.get(QStringLiteral("k"), work.factory());
     QVERIFY(fresh != first);
     QCOMPARE(work.started, 2);
+    work.gate.open();
+    QTRY_VERIFY(fresh->isDone());
 }
 
 void TestAlbumCardCaches::failureIsForgotten() {
@@ -104,6 +107,8 @@ void TestAlbumCardCaches::failureIsForgotten() {
     const auto again = cache.get(QStringLiteral("k"), work.factory());
     QCOMPARE(work.started, 2);
     QVERIFY(again != failed);
+    work.gate.open();
+    QTRY_VERIFY(again->isDone());
 }
 
 void TestAlbumCardCaches::clearedKeyIsNotBroughtBackByALateResult() {
@@ -126,23 +131,29 @@ void TestAlbumCardCaches::clearedKeyIsNotBroughtBackByALateResult() {
     QTRY_VERIFY(older->isDone());
     QCOMPARE(cache.get(QStringLiteral("j"), newer.factory()), current);
     QCOMPARE(newer.started, 1);
+    newer.gate.open();
+    QTRY_VERIFY(current->isDone());
 }
 
 void TestAlbumCardCaches::the257thKeyEvictsTheLeastRecentlyUsed() {
     auto clock = std::make_shared<test::FakeClock>();
     TimedFutureCache<int> cache(clock, 256, 60'000);
     Work work;
+    QList<std::shared_ptr<SharedResult<int>>> results;
     for (int i = 0; i < 256; ++i) {
-        cache.get(QString::number(i), work.factory());
+        results << cache.get(QString::number(i), work.factory());
     }
     cache.get(QStringLiteral("0"), work.factory());  // asked again: now the newest
     QCOMPARE(work.started, 256);
-    cache.get(QStringLiteral("256"), work.factory());
+    results << cache.get(QStringLiteral("256"), work.factory());
     QCOMPARE(cache.size(), 256);
     QVERIFY(cache.contains(QStringLiteral("0")));
     QVERIFY(!cache.contains(QStringLiteral("1")));
     QVERIFY(cache.contains(QStringLiteral("256")));
+    // The evicted key's work ends too.
     work.gate.open();
+    QTRY_VERIFY(std::all_of(results.cbegin(), results.cend(),
+                            [](const auto& result) { return result->isDone(); }));
 }
 
 void TestAlbumCardCaches::keys() {

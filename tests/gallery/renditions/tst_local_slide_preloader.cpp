@@ -40,6 +40,13 @@ struct Rig {
         live = config.state;
         preloader.configure(config);
     }
+    // Lets every held preview go, so that no round outlives the test.
+    ~Rig() {
+        view->holdPreviews = false;
+        for (const auto& held : std::as_const(view->heldPreviews)) {
+            held->finish();
+        }
+    }
     // The photos decoded ahead, by their index in the show.
     QList<int> precachedPhotos() const {
         QList<int> out;

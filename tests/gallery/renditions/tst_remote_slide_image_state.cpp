@@ -25,6 +25,15 @@ class FakeFetcher final : public RemoteSlideSource {
     std::optional<GalleryDisplayState> state = GalleryDisplayState{};
     QList<int> preloads;  // positions
 
+    // What was never answered ends with nothing, so that no fetch outlives
+    // the test.
+    ~FakeFetcher() override {
+        const QList<std::shared_ptr<Ask>> open = asks;
+        for (const auto& ask : open) {
+            ask->done->finish();
+        }
+    }
+
     QCoro::Task<std::optional<QByteArray>> fetchSessionAsset(QString opaqueId,
                                                              GalleryAssetVariant variant,
                                                              qint64 displayEdge) override {

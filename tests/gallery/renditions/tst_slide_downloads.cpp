@@ -54,10 +54,14 @@ class HeldSource final : public SessionTransport {
         auto h = std::make_shared<Held>();
         h->request = std::move(request);
         if (CancelToken* token = h->request.cancel.get()) {
-            QObject::connect(token, &CancelToken::cancelled, token, [h] {
-                h->cancelled = true;
-                h->release->finish();
-            });
+            // Weak: the request holds the token, which holds this handler.
+            QObject::connect(token, &CancelToken::cancelled, token,
+                             [weak = std::weak_ptr<Held>(h)] {
+                                 if (const std::shared_ptr<Held> held = weak.lock()) {
+                                     held->cancelled = true;
+                                     held->release->finish();
+                                 }
+                             });
         }
         held << h;
         return h;
@@ -111,6 +115,12 @@ struct Rig {
     void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+    }
+    // Ends the show, which cancels every download still under way, and lets
+    // them end, so that none outlives the test.
+    void endShow() {
+        test::runTask(display.shows->endIncomingSession(false, false, false));
+        settle();
     }
     // The show at `position`, shuffled in the order n-1 .. 0 when asked.
     void moveTo(int position, bool shuffled = false) {
@@ -260,6 +270,7 @@ void TestSlideDownloads::distantDisplayDownloadsCancelled() {
         }
     }
     QCOMPARE(actual, cancelled);
+    rig.endShow();
 }
 
 void TestSlideDownloads::jumpCommandCancelsDistantDownloads() {
@@ -271,6 +282,7 @@ void TestSlideDownloads::jumpCommandCancelsDistantDownloads() {
     rig.settle();
     QVERIFY(!rig.source->held.at(0)->cancelled);
     QVERIFY(rig.source->held.at(1)->cancelled);
+    rig.endShow();
 }
 
 void TestSlideDownloads::pictureAfterTheEndIsNotKept() {
@@ -320,6 +332,7 @@ void TestSlideDownloads::edges() {
     auto running = rig.fetch(0, static_cast<GalleryAssetVariant>(variant), &out, asked);
     QCOMPARE(rig.source->held.size(), 1);
     QCOMPARE(rig.source->held.first()->query("edge"), sent);
+    rig.endShow();
 }
 
 void TestSlideDownloads::previewEdges_data() {
@@ -458,6 +471,7 @@ void TestSlideDownloads::preloadCancelsDistantDownloads() {
     QVERIFY(rig.source->held.at(0)->cancelled);
     QCOMPARE(rig.source->held.at(1)->item(), itemId(11));
     QVERIFY(!rig.source->held.at(1)->cancelled);
+    rig.endShow();
 }
 
 void TestSlideDownloads::slidePictureAfterTheEndIsNotKept() {

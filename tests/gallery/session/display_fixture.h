@@ -128,17 +128,20 @@ class FakeSource final : public SessionTransport {
     }
 };
 
-// A wake lock that counts, and that never answers when told to stall.
+// A wake lock that counts, and that never answers when told to stall (a
+// stalled wait ends when the lock goes, so that it does not outlive the test).
 class FakeWakeLock final : public WakeLock {
   public:
     int acquired = 0;
     int released = 0;
     bool stall = false;
 
+    ~FakeWakeLock() override { stalled_->finish(); }
+
     QCoro::Task<> acquire() override {
         ++acquired;
         if (stall) {
-            co_await never_->wait();
+            co_await stalled_->wait();
         }
     }
     QCoro::Task<> release() override {
@@ -147,7 +150,7 @@ class FakeWakeLock final : public WakeLock {
     }
 
   private:
-    std::shared_ptr<AsyncCompletion> never_ = AsyncCompletion::create();
+    std::shared_ptr<AsyncCompletion> stalled_ = AsyncCompletion::create();
 };
 
 inline const QString kSessionId = QStringLiteral("5f1c0e9a2b7d4c3e8a6f1b2c3d4e5f60");

@@ -22,17 +22,19 @@ QList<int> offsetsAsked(const FakeSource& source) {
     return offsets;
 }
 
-// Screens whose window manager never answers.
+// Screens whose window manager never answers while the test runs; the
+// wait ends when the screens go, so that it does not outlive the test.
 class StallingScreens : public test::ScriptedScreens {
   public:
     using ScriptedScreens::ScriptedScreens;
+    ~StallingScreens() override { stalled_->finish(); }
     QCoro::Task<> bringWindowForwardOnce() override {
         ++windowForwardedOnce;
-        co_await never_->wait();
+        co_await stalled_->wait();
     }
 
   private:
-    std::shared_ptr<AsyncCompletion> never_ = AsyncCompletion::create();
+    std::shared_ptr<AsyncCompletion> stalled_ = AsyncCompletion::create();
 };
 
 }  // namespace

@@ -65,6 +65,18 @@ struct RemoteRig {
     bool holdSends = true;
     QList<std::shared_ptr<AsyncCompletion>> sends;  // one per queued command
 
+    RemoteRig() = default;
+    RemoteRig(const RemoteRig&) = delete;
+    RemoteRig& operator=(const RemoteRig&) = delete;
+    // A send still held when the rig goes fails, so that the command
+    // waiting on it ends.
+    ~RemoteRig() {
+        const QList<std::shared_ptr<AsyncCompletion>> held = sends;
+        for (const std::shared_ptr<AsyncCompletion>& send : held) {
+            send->finish(std::make_exception_ptr(std::runtime_error("rig gone")));
+        }
+    }
+
     RemoteShowSeams seams() {
         RemoteShowSeams seams;
         seams.sessions = sessions;

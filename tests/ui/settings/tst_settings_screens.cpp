@@ -141,8 +141,13 @@ void TestSettingsScreens::accentOutsideKeepsThePick() {
 
 void TestSettingsScreens::quickOptionsStoreAtOnce() {
     QmlAppScreens* screens = fixture_->screens.get();
+    bool ended = false;
+    std::optional<QVariant> result;
     QCoro::connect(screens->openDialog(QStringLiteral("settings/QuickOptionsSheet.qml"), {}),
-                   fixture_->shell, [](auto&&) {});
+                   fixture_->shell, [&](std::optional<QVariant> value) {
+                       ended = true;
+                       result = std::move(value);
+                   });
     QQuickItem* row = waitForItem("quickAutoplay");
     QVERIFY(row);
     QVERIFY(data_->settings->state().slideshowAutoplay);
@@ -151,6 +156,9 @@ void TestSettingsScreens::quickOptionsStoreAtOnce() {
     QTest::mouseClick(&fixture_->window, Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(gone("quickAutoplay"));
     QVERIFY(!data_->settings->state().slideshowAutoplay);  // kept after a tap outside
+    // The sheet ends with no answer.
+    QTRY_VERIFY(ended);
+    QVERIFY(!result);
 }
 
 QTEST_MAIN(TestSettingsScreens)

@@ -46,6 +46,7 @@ struct ShowTabRig {
     QList<std::optional<Device>> started;
     QList<QUrl> opened;
     int refreshes = 0;
+    int typesStored = 0;  // hidden-type stores that have completed
     test::Gate refreshGate;
     bool refreshFails = false;
     std::unique_ptr<ShowTabViewModel> model;
@@ -65,8 +66,9 @@ struct ShowTabRig {
                     throw std::runtime_error("no network");
                 }
             };
-            parts.setHideDeviceTypes = [this](QList<DeviceType> hidden) {
-                return data.settings->setHideDeviceTypes(std::move(hidden));
+            parts.setHideDeviceTypes = [this](QList<DeviceType> hidden) -> QCoro::Task<> {
+                co_await data.settings->setHideDeviceTypes(std::move(hidden));
+                ++typesStored;
             };
             parts.openUrl = [this](QUrl url) { opened << url; };
         }
@@ -444,8 +446,10 @@ void TestShowTabViewModel::filterMenuRedrawsBeforeTheStore() {
     QVERIFY(!changed.isEmpty());
     QVERIFY(rig.model->hiddenTypes().contains(DeviceType::Mac));
     QCOMPARE(storedMaskOf(*rig.data.store), std::optional<qint64>(68));
+    QCOMPARE(rig.typesStored, 0);
     rig.data.store->release();
-    QTRY_COMPARE(rig.data.settings->state().hideDeviceTypes, 68);
+    QTRY_COMPARE(rig.typesStored, 1);
+    QCOMPARE(rig.data.settings->state().hideDeviceTypes, 68);
 }
 
 void TestShowTabViewModel::openingTheHiddenSectionScrollsLater() {

@@ -58,6 +58,15 @@ struct ScreenRig {
         };
         controller = std::make_unique<SlideshowController>(std::move(parts));
     }
+    // A dialog still open when the screen goes closes, so that the pick
+    // waiting on it ends.
+    ~ScreenRig() {
+        if (dialogOpen) {
+            dialogOpen->finish();
+        }
+    }
+    ScreenRig(const ScreenRig&) = delete;
+    ScreenRig& operator=(const ScreenRig&) = delete;
 
     void runFrame() {
         const auto queue = std::exchange(frameQueue, {});
