@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 
 namespace vf {
 
@@ -28,6 +29,18 @@ void PropertyChanges::track() {
 }
 
 void PropertyChanges::notify() {
+    announce([](const QMetaProperty&) { return true; });
+}
+
+void PropertyChanges::notify(std::initializer_list<const char*> names) {
+    announce([names](const QMetaProperty& property) {
+        return std::any_of(names.begin(), names.end(), [&property](const char* name) {
+            return qstrcmp(property.name(), name) == 0;
+        });
+    });
+}
+
+void PropertyChanges::announce(const std::function<bool(const QMetaProperty&)>& read) {
     if (!tracked_) {
         // Nothing was taken before: every property counts as changed.
         track();
@@ -39,6 +52,9 @@ void PropertyChanges::notify() {
     // changes the model again compares against what it has seen.
     std::vector<QMetaMethod> changed;
     for (Entry& entry : entries_) {
+        if (!read(entry.property)) {
+            continue;
+        }
         QVariant value = entry.property.read(owner_);
         if (value != entry.value) {
             entry.value = std::move(value);

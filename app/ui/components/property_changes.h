@@ -3,6 +3,8 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QVariant>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QObject;
@@ -26,8 +28,13 @@ class PropertyChanges {
     void track();
     // Emits the NOTIFY signal of each property whose value changed since.
     void notify();
+    // The same for the named properties only: a change that can touch no
+    // other property reads no other (some are costly to read).
+    void notify(std::initializer_list<const char*> names);
 
   private:
+    void announce(const std::function<bool(const QMetaProperty&)>& read);
+
     struct Entry {
         QMetaProperty property;
         QMetaMethod signal;

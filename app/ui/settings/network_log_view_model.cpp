@@ -97,8 +97,11 @@ QString commandLineText(const QString& program, const QStringList& arguments) {
 NetworkLogViewModel::NetworkLogViewModel(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
     if (parts_.log) {
-        connect(parts_.log.get(), &NetworkLogNotifier::changed, this,
-                &NetworkLogViewModel::refresh);
+        // A new line changes the lines only: the information rows (which
+        // read the interfaces' addresses) are not read again for it.
+        connect(parts_.log.get(), &NetworkLogNotifier::changed, this, [this] {
+            changes_.notify({"lines", "logEmpty"});
+        });
     }
     if (parts_.settings) {
         connect(parts_.settings.get(), &SettingsNotifier::changed, this,

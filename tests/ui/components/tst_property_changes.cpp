@@ -36,6 +36,12 @@ class CountSample : public QObject {
         count_ = count;
         changes_.notify();
     }
+    // Changes the count and announces only the named properties.
+    void setCountTelling(int count, std::initializer_list<const char*> names) {
+        count_ = count;
+        changes_.notify(names);
+    }
+    void tellAll() { changes_.notify(); }
 
     // The names of the properties announced, in order.
     QStringList announced;
@@ -76,6 +82,7 @@ class TestPropertyChanges : public QObject {
     void eachChangedPropertyIsAnnouncedOnce_data();
     void eachChangedPropertyIsAnnouncedOnce();
     void aModelThatNeverTrackedAnnouncesEverythingOnce();
+    void namedPropertiesAloneAreReadAndTheRestLater();
 };
 
 void TestPropertyChanges::eachChangedPropertyIsAnnouncedOnce_data() {
@@ -115,6 +122,18 @@ void TestPropertyChanges::aModelThatNeverTrackedAnnouncesEverythingOnce() {
     sample.announced.clear();
     sample.setCount(0);
     QCOMPARE(sample.announced, QStringList());
+}
+
+void TestPropertyChanges::namedPropertiesAloneAreReadAndTheRestLater() {
+    CountSample sample(true);
+    record(sample);
+    sample.setCountTelling(1, {"count"});
+    QCOMPARE(sample.announced, QStringList{QStringLiteral("count")});
+    // The others still hold the values last announced, so a full pass
+    // announces what changed for them since, and the count no more.
+    sample.announced.clear();
+    sample.tellAll();
+    QCOMPARE(sample.announced, (QStringList{QStringLiteral("size"), QStringLiteral("even")}));
 }
 
 QTEST_MAIN(TestPropertyChanges)
