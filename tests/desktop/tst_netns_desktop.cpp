@@ -309,7 +309,9 @@ void TestNetnsDesktop::sleepAndWakeWithLogind() {
     // Shutdown: the exit is announced and the program ends with 0.
     logind.write("shutdown\n");
     logind.waitForBytesWritten(2000);
-    const int code = app.waitForExit(5000);
+    // The shows' ends, the exit announcement and the window's teardown:
+    // well under a second on a quiet machine, seen past 5 s on a loaded one.
+    const int code = app.waitForExit(15000);
     if (code != 0) {
         std::printf("%s\n%s\n", qPrintable(app.output().right(3000)), logindOutput.constData());
     }
