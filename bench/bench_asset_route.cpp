@@ -20,10 +20,10 @@
 
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/session_asset_routes.h"
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/secure_random.h"
 #include "app/identity/security_identity.h"
 #include "app/net/http/router.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/secure_random.h"
 #include "bench/bench_photos.h"
 #include "host/host_channel_impl.h"
 #include "tests/support/exif_jpeg.h"

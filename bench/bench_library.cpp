@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <map>
 
-#include "app/gallery/library/gallery_library_notifier.h"
-#include "app/gallery/library/library_codec.h"
-#include "app/gallery/library/library_file.h"
-#include "app/gallery/library/recent_shows.h"
+#include "app/library/gallery_library_notifier.h"
+#include "app/library/library_codec.h"
+#include "app/library/library_file.h"
+#include "app/library/recent_shows.h"
 #include "app/settings/key_value_store.h"
 #include "app/settings/persistence_service.h"
 #include "app/settings/settings_notifier.h"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/base/json_readers.h"
-#include "app/gallery/session/session_wire.h"
+#include "app/session/session_wire.h"
 #include "tests/support/json_texts.h"
 
 using namespace vf;

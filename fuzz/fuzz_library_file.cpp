@@ -2,7 +2,7 @@
 // decodes is written again and must read back to the same records, or the
 // next save would lose the library.
 
-#include "app/gallery/library/library_codec.h"
+#include "app/library/library_codec.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vf;

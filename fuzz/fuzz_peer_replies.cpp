@@ -10,9 +10,9 @@
 #include "app/base/json_depth.h"
 #include "app/base/json_readers.h"
 #include "app/gallery/renditions/received_picture.h"
-#include "app/gallery/session/session_wire.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/peers/peer_http_client.h"
+#include "app/session/session_wire.h"
 #include "fuzz/peer_input_checks.h"
 
 using namespace vf;

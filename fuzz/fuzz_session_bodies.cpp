@@ -3,7 +3,7 @@
 // or a source applies to a peer's body, for shows of several sizes.
 
 #include "app/base/json_readers.h"
-#include "app/gallery/session/session_wire.h"
+#include "app/session/session_wire.h"
 #include "fuzz/peer_input_checks.h"
 
 using namespace vf;

@@ -5,9 +5,9 @@
 // show's state stands at, and the device made of a description.
 
 #include "app/base/json_readers.h"
-#include "app/gallery/session/display_state.h"
-#include "app/gallery/session/session_records.h"
 #include "app/net/peers/wire_records.h"
+#include "app/session/display_state.h"
+#include "app/session/session_records.h"
 #include "fuzz/fuzz_support.h"
 
 namespace vf::fuzz {

@@ -1,11 +1,11 @@
 #include "app/desktop/show_endings.h"
 
-#include "app/gallery/session/incoming_show.h"
-#include "app/gallery/session/local_show.h"
-#include "app/gallery/session/outgoing_show.h"
+#include "app/session/incoming_show.h"
+#include "app/session/local_show.h"
+#include "app/session/outgoing_show.h"
 
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/session_records.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_records.h"
 
 namespace vf {
 

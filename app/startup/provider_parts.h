@@ -7,12 +7,12 @@
 #include "app/base/late.h"
 #include "app/desktop/show_endings.h"
 #include "app/gallery/renditions/slide_downloads.h"
-#include "app/gallery/session/incoming_show.h"
-#include "app/gallery/session/local_show.h"
-#include "app/gallery/session/outgoing_show.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/server/server_context.h"
+#include "app/session/incoming_show.h"
+#include "app/session/local_show.h"
+#include "app/session/outgoing_show.h"
 
 namespace vf {
 

@@ -16,11 +16,11 @@
 #include <QTest>
 
 #include "app/gallery/renditions/session_asset_routes.h"
-#include "app/gallery/session/gallery_session_routes.h"
-#include "app/gallery/session/session_ids.h"
 #include "app/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
+#include "app/session/gallery_session_routes.h"
+#include "app/session/session_ids.h"
 #include "tests/e2e/show_sides.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "app/gallery/renditions/gallery_preview.h"
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/session_records.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_records.h"
 #include "app/ui/remote/remote_control_model.h"
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_services.h"

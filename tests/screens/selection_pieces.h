@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/selection/add_photos_model.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/preview_image_store.h"
@@ -20,7 +20,7 @@
 #include "app/ui/selection/selection_preview_model.h"
 #include "app/ui/thumbnails/thumbnail_image_provider.h"
 #include "app/ui/thumbnails/thumbnail_service.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "tests/library/library_fakes.h"
 #include "tests/support/rendition_photos.h"
 #include "tests/support/rendition_rig.h"
 #include "tests/support/shell_fixture.h"

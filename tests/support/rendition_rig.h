@@ -10,7 +10,7 @@
 
 #include "app/base/host_channel.h"
 #include "app/gallery/renditions/gallery_renditions.h"
-#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_notifier.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gate.h"
 #include "tests/support/session_fakes.h"

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/session_records.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_records.h"
 
 namespace vf::test {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "app/gallery/session/secure_random.h"
+#include "app/session/secure_random.h"
 #include "tests/support/fake_clock.h"
 
 namespace vf::test {

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "app/gallery/renditions/gallery_renditions.h"
-#include "app/gallery/sources/gallery_availability_cache.h"
+#include "app/library/sources/gallery_availability_cache.h"
 
 namespace vf {
 

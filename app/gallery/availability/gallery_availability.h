@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-#include "app/gallery/library/gallery_item.h"
-#include "app/gallery/library/recent_album.h"
+#include "app/library/gallery_item.h"
+#include "app/library/recent_album.h"
 
 namespace vf {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/base/background_work.h"
-#include "app/gallery/session/display_edge.h"
+#include "app/session/display_edge.h"
 
 namespace vf {
 

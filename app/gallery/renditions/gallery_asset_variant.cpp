@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 
 #include "app/base/name_table.h"
-#include "app/gallery/session/display_edge.h"
+#include "app/session/display_edge.h"
 
 namespace vf {
 

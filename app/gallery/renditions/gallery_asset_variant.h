@@ -4,7 +4,7 @@
 #include <QStringView>
 #include <optional>
 
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 
 namespace vf {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 
 namespace vf {
 

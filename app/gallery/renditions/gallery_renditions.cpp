@@ -12,9 +12,9 @@
 #include "app/base/show_steps.h"
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/native_rendition.h"
-#include "app/gallery/session/display_edge.h"
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/session_log.h"
+#include "app/session/display_edge.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_log.h"
 
 namespace vf {
 

@@ -12,14 +12,14 @@
 
 #include "app/base/app_container.h"
 #include "app/base/shared_result.h"
-#include "app/gallery/library/gallery_item.h"
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/gallery_asset_variant.h"
 #include "app/gallery/renditions/rendition_disk_cache.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
-#include "app/gallery/sources/file_access.h"
-#include "app/gallery/sources/gallery_availability_cache.h"
-#include "app/gallery/sources/photo_library_service.h"
+#include "app/library/gallery_item.h"
+#include "app/library/sources/file_access.h"
+#include "app/library/sources/gallery_availability_cache.h"
+#include "app/library/sources/photo_library_service.h"
 
 namespace vf {
 

@@ -8,8 +8,8 @@
 
 #include <QCoroTask>
 
-#include "app/gallery/library/gallery_item.h"
-#include "app/gallery/session/display_state.h"
+#include "app/library/gallery_item.h"
+#include "app/session/display_state.h"
 
 namespace vf {
 

@@ -8,7 +8,7 @@
 #include <QCoroTask>
 
 #include "app/gallery/renditions/gallery_asset_variant.h"
-#include "app/gallery/session/display_state.h"
+#include "app/session/display_state.h"
 
 namespace vf {
 

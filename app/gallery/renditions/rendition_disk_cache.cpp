@@ -1,7 +1,7 @@
 #include "app/gallery/renditions/rendition_disk_cache.h"
 
 #include "app/base/background_work.h"
-#include "app/gallery/sources/file_access.h"
+#include "app/library/sources/file_access.h"
 
 #include <unistd.h>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/gallery/renditions/rendition_memory_cache.h"
 
-#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_notifier.h"
 
 namespace vf {
 

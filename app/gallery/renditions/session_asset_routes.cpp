@@ -3,11 +3,11 @@
 #include <QRegularExpression>
 
 #include "app/gallery/renditions/gallery_renditions.h"
-#include "app/gallery/session/display_edge.h"
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/session_token_check.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/router.h"
+#include "app/session/display_edge.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_token_check.h"
 
 namespace vf {
 

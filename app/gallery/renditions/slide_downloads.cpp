@@ -10,13 +10,13 @@
 #include "app/gallery/renditions/received_picture.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/slide_view_context.h"
-#include "app/gallery/session/display_edge.h"
-#include "app/gallery/session/display_state.h"
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/incoming_show.h"
-#include "app/gallery/session/session_peer.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_client.h"
+#include "app/session/display_edge.h"
+#include "app/session/display_state.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/incoming_show.h"
+#include "app/session/session_peer.h"
 
 namespace vf {
 

@@ -13,7 +13,7 @@
 #include "app/base/app_container.h"
 #include "app/base/async_completion.h"
 #include "app/base/shared_result.h"
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 
 namespace vf {
 

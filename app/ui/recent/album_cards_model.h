@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/base/shared_result.h"
-#include "app/gallery/library/gallery_item.h"
-#include "app/gallery/library/recent_album.h"
+#include "app/library/gallery_item.h"
+#include "app/library/recent_album.h"
 
 namespace vf {
 

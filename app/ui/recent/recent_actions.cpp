@@ -6,9 +6,9 @@
 #include "app/base/logging.h"
 #include "app/desktop/app_screens.h"
 #include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/recent/recent_albums_check.h"
 
 namespace vf {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/gallery/library/recent_album.h"
+#include "app/library/recent_album.h"
 
 namespace vf {
 

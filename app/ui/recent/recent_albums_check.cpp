@@ -4,9 +4,9 @@
 
 #include "app/base/logging.h"
 #include "app/desktop/app_screens.h"
-#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
+#include "app/library/gallery_library_notifier.h"
 
 namespace vf {
 

@@ -6,7 +6,7 @@
 
 #include "app/base/date_time.h"
 #include "app/base/device_info.h"
-#include "app/gallery/library/recent_album.h"
+#include "app/library/recent_album.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf {

@@ -5,10 +5,10 @@
 #include "app/base/detached_task.h"
 #include "app/base/logging.h"
 #include "app/gallery/availability/album_card_caches.h"
-#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/recent/album_card_format.h"
 

@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "app/desktop/app_screens.h"
-#include "app/gallery/session/display_state.h"
-#include "app/gallery/session/gallery_commands.h"
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/session_records.h"
-#include "app/gallery/session/session_wire.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
+#include "app/session/display_state.h"
+#include "app/session/gallery_commands.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_records.h"
+#include "app/session/session_wire.h"
 
 namespace vf {
 

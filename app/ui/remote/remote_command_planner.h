@@ -7,7 +7,7 @@
 #include <QCoroTask>
 
 #include "app/base/json_readers.h"
-#include "app/gallery/session/gallery_commands.h"
+#include "app/session/gallery_commands.h"
 
 namespace vf {
 

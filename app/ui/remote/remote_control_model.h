@@ -13,7 +13,7 @@
 #include <QCoroTask>
 
 #include "app/base/date_time.h"
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "app/ui/remote/remote_controls.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/base/device_info.h"
-#include "app/gallery/session/display_state.h"
-#include "app/gallery/session/gallery_commands.h"
-#include "app/gallery/session/session_records.h"
+#include "app/session/display_state.h"
+#include "app/session/gallery_commands.h"
+#include "app/session/session_records.h"
 #include "app/ui/slideshow/slideshow_view_rules.h"
 
 namespace vf {

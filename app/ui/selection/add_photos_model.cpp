@@ -1,7 +1,7 @@
 #include "app/ui/selection/add_photos_model.h"
 
 #include "app/base/clock.h"
-#include "app/gallery/library/gallery_library_notifier.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/components/engine_singleton.h"
 
 namespace vf {

@@ -7,8 +7,8 @@
 
 #include <QCoroTask>
 
-#include "app/gallery/library/gallery_library_state.h"
-#include "app/gallery/sources/library_import.h"
+#include "app/library/gallery_library_state.h"
+#include "app/library/sources/library_import.h"
 #include "app/ui/components/property_changes.h"
 
 namespace vf {

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/gallery/renditions/gallery_renditions.h"
-#include "app/gallery/session/session_log.h"
+#include "app/session/session_log.h"
 
 namespace vf {
 

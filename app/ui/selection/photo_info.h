@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/base/date_time.h"
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 
 namespace vf {
 

@@ -2,7 +2,7 @@
 
 #include <QQmlEngine>
 
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 #include "app/ui/devices/optimistic_reorderable_list.h"
 
 namespace vf {

@@ -2,8 +2,8 @@
 
 #include "app/base/clock.h"
 #include "app/base/logging.h"
-#include "app/gallery/library/gallery_library_notifier.h"
-#include "app/gallery/sources/library_import.h"
+#include "app/library/gallery_library_notifier.h"
+#include "app/library/sources/library_import.h"
 #include "app/ui/components/engine_singleton.h"
 
 namespace vf {

@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 
-#include "app/gallery/library/gallery_library_state.h"
+#include "app/library/gallery_library_state.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/selection/selection_items_model.h"
 #include "app/ui/selection/selection_layout.h"

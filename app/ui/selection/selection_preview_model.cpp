@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gallery/session/display_edge.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
+#include "app/session/display_edge.h"
 #include "app/ui/components/engine_singleton.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/preview_image_store.h"

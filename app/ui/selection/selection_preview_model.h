@@ -13,7 +13,7 @@
 
 #include <QCoroTask>
 
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 #include "app/ui/components/property_changes.h"
 
 namespace vf {

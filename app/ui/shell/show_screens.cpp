@@ -1,10 +1,10 @@
 #include "app/ui/shell/show_screens.h"
 
 #include "app/desktop/app_screens.h"
-#include "app/gallery/session/incoming_show.h"
-#include "app/gallery/session/local_show.h"
-#include "app/gallery/session/outgoing_show.h"
 #include "app/i18n/locale_settings.h"
+#include "app/session/incoming_show.h"
+#include "app/session/local_show.h"
+#include "app/session/outgoing_show.h"
 
 namespace vf {
 

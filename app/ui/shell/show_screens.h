@@ -6,7 +6,7 @@
 
 #include "app/base/app_container.h"
 #include "app/base/late.h"
-#include "app/gallery/session/show_notice.h"
+#include "app/session/show_notice.h"
 
 namespace vf {
 

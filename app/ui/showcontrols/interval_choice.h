@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
-#include "app/gallery/session/gallery_commands.h"
+#include "app/session/gallery_commands.h"
 #include "app/ui/components/property_changes.h"
 
 namespace vf {

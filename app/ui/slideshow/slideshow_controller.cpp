@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/gallery/session/gallery_commands.h"
+#include "app/session/gallery_commands.h"
 
 namespace vf {
 

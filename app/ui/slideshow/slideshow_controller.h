@@ -11,7 +11,7 @@
 
 #include "app/base/clock.h"
 #include "app/base/json_readers.h"
-#include "app/gallery/session/display_state.h"
+#include "app/session/display_state.h"
 
 namespace vf {
 

@@ -4,11 +4,11 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/gallery/session/display_edge.h"
-#include "app/gallery/session/gallery_commands.h"
-#include "app/gallery/session/gallery_session_notifier.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
+#include "app/session/display_edge.h"
+#include "app/session/gallery_commands.h"
+#include "app/session/gallery_session_notifier.h"
 #include "app/ui/showcontrols/show_pickers.h"
 #include "app/ui/slideshow/show_window.h"
 #include "app/ui/slideshow/slideshow_input_filter.h"

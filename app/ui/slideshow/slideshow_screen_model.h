@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/gallery/session/display_state.h"
-#include "app/gallery/session/session_records.h"
+#include "app/session/display_state.h"
+#include "app/session/session_records.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/slideshow/slideshow_controller.h"
 #include "app/ui/slideshow/slideshow_view_rules.h"

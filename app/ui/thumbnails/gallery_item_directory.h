@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/gallery/library/gallery_item.h"
+#include "app/library/gallery_item.h"
 
 namespace vf {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/gallery/availability/album_card_caches.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "tests/library/library_fakes.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gate.h"
 #include "tests/support/rendition_rig.h"

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/library/gallery_library_notifier.h"
-#include "app/gallery/library/recent_shows.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "app/library/gallery_library_notifier.h"
+#include "app/library/recent_shows.h"
+#include "tests/library/library_fakes.h"
 #include "tests/support/rendition_rig.h"
 #include "tests/support/test_helpers.h"
 

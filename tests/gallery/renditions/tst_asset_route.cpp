@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "app/gallery/renditions/session_asset_routes.h"
-#include "app/gallery/session/session_log.h"
-#include "app/gallery/session/session_token_check.h"
 #include "app/identity/security_identity.h"
 #include "app/net/http/router.h"
+#include "app/session/session_log.h"
+#include "app/session/session_token_check.h"
 #include "tests/support/exif_jpeg.h"
 #include "tests/support/https_test_client.h"
 #include "tests/support/loopback_https_server.h"

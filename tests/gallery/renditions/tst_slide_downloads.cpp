@@ -6,7 +6,7 @@
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/slide_downloads.h"
 #include "tests/gallery/renditions/fake_slide_view.h"
-#include "tests/gallery/session/display_fixture.h"
+#include "tests/session/display_fixture.h"
 
 using namespace vf;
 using test::DisplayRig;

@@ -3,10 +3,10 @@
 // hook fires.
 #include <QTest>
 
-#include "app/gallery/session/gallery_session_notifier.h"
 #include "app/identity/security_identity.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
+#include "app/session/gallery_session_notifier.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/session_builders.h"
 

@@ -6,13 +6,13 @@
 #include <QTest>
 
 #include "app/gallery/renditions/received_picture.h"
-#include "app/gallery/session/session_wire.h"
 #include "app/identity/security_identity.h"
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/peer_http_clients.h"
+#include "app/session/session_wire.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/loopback_https_server.h"
 #include "tests/support/streaming_https_server.h"

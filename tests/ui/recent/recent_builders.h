@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/gallery/library/recent_album.h"
+#include "app/library/recent_album.h"
 #include "app/net/peers/favorite_device.h"
 
 namespace vf::test {

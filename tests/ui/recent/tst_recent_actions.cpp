@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/library/gallery_library_notifier.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/recent/recent_actions.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "tests/library/library_fakes.h"
 #include "tests/support/gate.h"
 #include "tests/support/rendition_rig.h"
 #include "tests/support/scripted_screens.h"

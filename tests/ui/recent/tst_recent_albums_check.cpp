@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "app/gallery/availability/gallery_availability.h"
-#include "app/gallery/library/gallery_library_notifier.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/recent/recent_albums_check.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "tests/library/library_fakes.h"
 #include "tests/support/rendition_rig.h"
 #include "tests/support/scripted_screens.h"
 #include "tests/support/test_helpers.h"

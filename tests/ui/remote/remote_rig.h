@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "app/base/async_completion.h"
-#include "app/gallery/session/gallery_session_notifier.h"
-#include "app/gallery/session/session_records.h"
-#include "app/gallery/session/session_wire.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_records.h"
+#include "app/session/session_wire.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scripted_screens.h"

@@ -2,10 +2,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/gallery/library/gallery_library_notifier.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/selection/selection_layout.h"
 #include "app/ui/selection/selection_panel_model.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "tests/library/library_fakes.h"
 
 using namespace vf;
 namespace sl = vf::selection_layout;

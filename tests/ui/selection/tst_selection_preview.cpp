@@ -5,13 +5,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
+#include "app/library/gallery_library_notifier.h"
 #include "app/ui/selection/add_photos_model.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/selection_preview_model.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "tests/library/library_fakes.h"
 #include "tests/support/gate.h"
 #include "tests/support/rendition_photos.h"
 #include "tests/support/rendition_rig.h"

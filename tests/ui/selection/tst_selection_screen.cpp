@@ -8,9 +8,9 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "app/gallery/library/gallery_library_notifier.h"
 #include "app/gallery/renditions/thumbnail_bytes_cache.h"
-#include "app/gallery/sources/library_import.h"
+#include "app/library/gallery_library_notifier.h"
+#include "app/library/sources/library_import.h"
 #include "app/ui/selection/photo_info.h"
 #include "app/ui/selection/preview_image_store.h"
 #include "app/ui/selection/preview_pictures.h"
@@ -20,7 +20,7 @@
 #include "app/ui/thumbnails/gallery_item_directory.h"
 #include "app/ui/thumbnails/thumbnail_image_provider.h"
 #include "app/ui/thumbnails/thumbnail_service.h"
-#include "tests/gallery/library/library_fakes.h"
+#include "tests/library/library_fakes.h"
 #include "tests/support/rendition_photos.h"
 #include "tests/support/rendition_rig.h"
 #include "tests/support/shell_fixture.h"

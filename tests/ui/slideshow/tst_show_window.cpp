@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_notifier.h"
 #include "app/ui/slideshow/show_window.h"
 #include "app/ui/slideshow/slideshow_screen_model.h"
 #include "app/ui/slideshow/slideshow_services.h"

@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/gallery/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_notifier.h"
 #include "app/ui/slideshow/slideshow_screen_model.h"
 #include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/fake_clock.h"

@@ -1,0 +1,583 @@
+#include "app/session/incoming_show.h"
+
+#include <QUrlQuery>
+#include <algorithm>
+#include <cmath>
+
+#include "app/base/bounded_wait.h"
+#include "app/base/device_info.h"
+#include "app/base/logging.h"
+#include "app/base/network_log.h"
+#include "app/base/show_steps.h"
+#include "app/i18n/locale_settings.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
+#include "app/session/display_edge.h"
+#include "app/session/gallery_commands.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/session_peer.h"
+#include "app/session/wake_lock.h"
+#include "app/settings/settings_notifier.h"
+
+namespace vf {
+
+namespace {
+
+QString sessionPath(const QString& sessionId, const QString& tail = {}) {
+    return QStringLiteral("/gallery/session/") + sessionId + tail;
+}
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics) {
+    const ScreenMetrics m = metrics.value_or(ScreenMetrics{});
+    // llround rounds halves away from zero.
+    const qint64 w = std::llround(m.width * m.devicePixelRatio);
+    const qint64 h = std::llround(m.height * m.devicePixelRatio);
+    return selectDisplayEdge(std::max(w, h));
+}
+
+IncomingShow::IncomingShow(Parts parts, QObject* parent)
+    : QObject(parent),
+      parts_(std::move(parts)),
+      log_([log = parts_.networkLog](const QString& line) { log->appendNetworkLog(line); }) {
+    // Every reduction of an incoming show reaches the source.
+    connect(&sessions(), &GallerySessionNotifier::incomingStateReduced, this,
+            [this] { [[maybe_unused]] auto push = pushReceiverState(); });
+}
+
+IncomingShow::~IncomingShow() = default;
+
+QString IncomingShow::manifestErrorText() {
+    return currentTranslations().text("manifestLoadFailed");
+}
+
+// Outside the coroutines: a braced temporary inside one is not safe with
+// every compiler this code is built with.
+void IncomingShow::publishIncoming(IncomingGallerySession next) {
+    GallerySessionStateChange change;
+    change.incoming = std::move(next);
+    sessions().publish(sessions().state().copyWith(change));
+}
+
+void IncomingShow::removeShow(bool incoming) {
+    GallerySessionStateChange change;
+    change.clearIncoming = incoming;
+    change.clearOutgoing = !incoming;
+    sessions().publish(sessions().state().copyWith(change));
+}
+
+GallerySessionNotifier& IncomingShow::sessions() const {
+    return *parts_.sessions;
+}
+
+Clock& IncomingShow::clock() const {
+    return sessions().clock();
+}
+
+bool IncomingShow::isCurrent(const QString& sessionId) const {
+    const auto& incoming = sessions().state().incoming;
+    return incoming && incoming->sessionId == sessionId;
+}
+
+bool IncomingShow::anyPeerUnreachable() const {
+    const GallerySessionState& s = sessions().state();
+    return (s.outgoing && !s.outgoing->peerReachable) || (s.incoming && !s.incoming->peerReachable);
+}
+
+GalleryPresentation IncomingShow::presentationFor(const FavoriteDevice& paired,
+                                                  const CreateSessionRequest& request) const {
+    if (request.presentationUnreadable) {
+        throw GallerySessionException::initialPresentationInvalid();
+    }
+    if (!request.presentation || !paired.allowControlShow) {
+        return presentationFromSettings(parts_.settings->state());
+    }
+    return *request.presentation;
+}
+
+Device IncomingShow::sourceDevice(const FavoriteDevice& paired, const CheckedCreateFields& fields,
+                                  const QString& peerAddress) const {
+    Device source;
+    source.ip = peerAddress;
+    source.port = fields.sourcePort.value_or(paired.port);
+    source.fingerprint = fields.sourceFingerprint.value_or(paired.fingerprint);
+    source.alias = fields.sourceAlias.value_or(paired.displayName());
+    source.deviceModel = paired.deviceModel;
+    source.deviceType = deviceTypeFromLabel(
+        fields.sourceDeviceType, currentTranslations().list("deviceTypeNames"), paired.deviceType);
+    return source;
+}
+
+QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
+    FavoriteDevice paired, CreateSessionRequest request, QString peerAddress) {
+    GallerySessionNotifier& notifier = sessions();
+    const qint64 startedMs = clock().monotonicMs();
+    logShowStep(QStringLiteral("display create received"));
+    if (notifier.state().hasAnyShow()) {
+        throw GallerySessionException::sessionBusy();
+    }
+    if (!paired.allowStartShow) {
+        throw GallerySessionException::startShowNotAllowed();
+    }
+    if (!request.fields) {
+        throw WireFormatError(QStringLiteral("Invalid create body"));
+    }
+    const CheckedCreateFields& fields = *request.fields;
+    const Device source = sourceDevice(paired, fields, peerAddress);
+    trustSessionPeer(*parts_.pins, source);
+    const int itemCount = fields.itemCount;
+    const GalleryPresentation presentation = presentationFor(paired, request);
+    if (request.initialItemsUnreadable) {
+        throw GallerySessionException::initialItemsInvalid();
+    }
+    const QList<GallerySessionItem>& initialItems = request.initialItems;
+
+    const bool supported = fields.supportsShuffle;
+    const bool wanted = presentation.shuffle && supported;
+    pendingShuffle_ = wanted && initialItems.size() < itemCount;
+    const GalleryDisplayState state = notifier.applyInitialShuffle(
+        displayStateFromPresentation(presentation, isDesktopPlatform()), itemCount,
+        wanted && !pendingShuffle_);
+
+    IncomingGallerySession show;
+    show.sessionId = fields.sessionId;
+    show.token = fields.token;
+    show.source = source;
+    show.pairedDeviceId = paired.id;
+    show.itemCount = itemCount;
+    show.items = initialItems;
+    show.state = state;
+    show.canSourceControl = paired.allowControlShow;
+    show.peerReachable = true;
+    show.supportsShuffle = supported;
+    renewSessionCancel();
+    publishIncoming(show);
+    const QString sessionId = show.sessionId;
+
+    notifier.scheduleAutoAdvance(state);
+    startHealthPolling();
+
+    // Neither a stalled screen saver nor a stalled window manager holds the
+    // reply back for longer than the platform wait.
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
+    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
+    if (locked == BoundedWait::timedOut) {
+        loggers::gallerySession().warning(
+            QStringLiteral("The screen saver did not answer in time; the show goes on"));
+    }
+    logShowStep(QStringLiteral("display wake lock"));
+    if (isDesktopPlatform()) {
+        co_await bringWindowForward();
+        logShowStep(QStringLiteral("display window forward"));
+    }
+
+    [[maybe_unused]] auto manifest = loadIncomingManifest();
+    openScreenTimer_ = clock().callAfter(0, [this, sessionId] { openSlideshowOrEnd(sessionId); });
+
+    const int displayEdge = displayEdgeForScreen(parts_.view.screenMetrics());
+    notifier.setDisplayEdge(displayEdge);
+
+    log_.logSessionStart(sessionId, QStringLiteral("incoming device=") +
+                                        quotedAliasForLog(source.alias) +
+                                        QStringLiteral(" items=") + QString::number(itemCount) +
+                                        QStringLiteral(" display@") + QString::number(displayEdge));
+    log_.logGallery(QStringLiteral("RECEIVE accept completed initial=") +
+                    QString::number(initialItems.size()) + QLatin1Char('/') +
+                    QString::number(itemCount) + QStringLiteral(" elapsedMs=") +
+                    QString::number(clock().monotonicMs() - startedMs));
+
+    GallerySessionAcceptDto reply;
+    reply.sessionId = sessionId;
+    reply.supportsShuffle = supported;
+    reply.shuffleReady = notifier.canShuffle() && notifier.state().incoming.has_value();
+    reply.canSourceControl = show.canSourceControl;
+    reply.state = state;
+    reply.displayEdge = displayEdge;
+    logShowStep(QStringLiteral("display accepted display@") + QString::number(displayEdge));
+    co_return reply;
+}
+
+void IncomingShow::renewSessionCancel() {
+    sessionCancel_ = std::make_shared<CancelToken>();
+}
+
+QCoro::Task<> IncomingShow::bringWindowForward() {
+    const std::shared_ptr<WindowPort> window = parts_.window();
+    const BoundedWait forward =
+        co_await awaitAtMost(clock(), kPlatformWaitMs, window->bringWindowForwardOnce());
+    if (forward == BoundedWait::timedOut) {
+        loggers::gallerySession().warning(
+            QStringLiteral("The window did not come forward in time; the show goes on"));
+    }
+}
+
+// The id comes by value: the timer whose callback passes it goes first.
+void IncomingShow::openSlideshowOrEnd(QString sessionId) {
+    openScreenTimer_.reset();
+    if (!isCurrent(sessionId)) {
+        return;  // ended before its screen opened
+    }
+    if (parts_.view.isAvailable()) {
+        emit slideshowScreenWanted();
+        logShowStep(QStringLiteral("display slideshow screen opened"));
+        return;
+    }
+    [[maybe_unused]] auto end = endIncomingSession();
+}
+
+QCoro::Task<> IncomingShow::loadIncomingManifest() {
+    const auto& held = sessions().state().incoming;
+    if (!held || held->items.size() >= held->itemCount) {
+        co_return;
+    }
+    if (manifestLoadingSessionId_ == held->sessionId) {
+        co_return;  // a load of this show runs
+    }
+    const IncomingGallerySession show = *held;
+    const QString sessionId = show.sessionId;
+    manifestLoadingSessionId_ = sessionId;
+    const qint64 startedMs = clock().monotonicMs();
+    const auto elapsed = [&] { return QString::number(clock().monotonicMs() - startedMs); };
+    log_.logGallery(QStringLiteral("RECEIVE manifest start loaded=") +
+                    QString::number(show.items.size()) + QLatin1Char('/') +
+                    QString::number(show.itemCount));
+
+    QList<GallerySessionItem> list = show.items;
+    bool complete = false;
+    try {
+        while (list.size() < show.itemCount) {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("offset"), QString::number(list.size()));
+            query.addQueryItem(QStringLiteral("limit"), QString::number(kManifestPageSize));
+            const PeerResponse reply = co_await sendToPeer(
+                "GET", show, sessionPath(sessionId, QStringLiteral("/items")), query);
+            if (!reply.json) {
+                throw WireTypeError(QStringLiteral("reply"));
+            }
+            QList<GallerySessionItem> page = itemsOfPage(*reply.json);
+            if (page.isEmpty()) {
+                markManifestError(sessionId, true);
+                break;
+            }
+            // A source that sends more than it announced cannot hold the
+            // list incomplete (no shuffle, no advance) for the rest of the show.
+            page = page.first(std::min(page.size(), show.itemCount - list.size()));
+            list += page;
+            log_.logGallery(QStringLiteral("RECEIVE manifest page offset=") +
+                            QString::number(list.size() - page.size()) + QStringLiteral(" count=") +
+                            QString::number(page.size()) + QStringLiteral(" loaded=") +
+                            QString::number(list.size()) + QLatin1Char('/') +
+                            QString::number(show.itemCount) + QStringLiteral(" elapsedMs=") +
+                            elapsed());
+            if (!isCurrent(sessionId)) {
+                break;
+            }
+            IncomingGallerySession next = *sessions().state().incoming;
+            next.items = list;
+            next.peerReachable = true;
+            next.manifestError.reset();
+            publishIncoming(next);
+            cancelPeerLossTimerIfAllReachable();
+            complete = list.size() >= show.itemCount;
+        }
+    } catch (const std::exception& e) {
+        loggers::gallerySession().fine(QStringLiteral("Manifest page failed: ") + errorText(e));
+        markManifestError(sessionId, false);
+    }
+    if (complete && isCurrent(sessionId)) {
+        completeManifest(sessionId, startedMs, list.size());
+    }
+    if (manifestLoadingSessionId_ == sessionId) {
+        manifestLoadingSessionId_.reset();
+    }
+}
+
+void IncomingShow::markManifestError(const QString& sessionId, bool reachable) {
+    if (!isCurrent(sessionId)) {
+        return;
+    }
+    IncomingGallerySession next = *sessions().state().incoming;
+    next.manifestError = manifestErrorText();
+    next.peerReachable = reachable;
+    publishIncoming(next);
+    if (reachable) {
+        cancelPeerLossTimerIfAllReachable();
+    } else {
+        armPeerLossTimer();
+    }
+}
+
+void IncomingShow::completeManifest(const QString& /*sessionId*/, qint64 startedMs,
+                                    qsizetype loaded) {
+    GallerySessionNotifier& notifier = sessions();
+    if (pendingShuffle_) {
+        pendingShuffle_ = false;
+        IncomingGallerySession next = *notifier.state().incoming;
+        next.state = notifier.applyInitialShuffle(next.state, next.itemCount, true);
+        publishIncoming(next);
+        notifier.raisePrefetchGeneration();
+        emit incomingOrderReplaced();
+    }
+    notifier.scheduleAutoAdvance(notifier.state().incoming->state);
+    [[maybe_unused]] auto push = pushReceiverState();
+    log_.logGallery(QStringLiteral("RECEIVE manifest complete items=") + QString::number(loaded) +
+                    QStringLiteral(" elapsedMs=") +
+                    QString::number(clock().monotonicMs() - startedMs));
+}
+
+QCoro::Task<> IncomingShow::resumeIncomingManifest() {
+    const auto& held = sessions().state().incoming;
+    if (!held) {
+        co_return;
+    }
+    if (held->manifestError) {
+        IncomingGallerySession next = *held;
+        next.manifestError.reset();
+        publishIncoming(next);
+    }
+    co_await loadIncomingManifest();
+}
+
+QCoro::Task<PeerResponse> IncomingShow::sendToPeer(QByteArray method,
+                                                   const IncomingGallerySession& show, QString path,
+                                                   QUrlQuery query, std::optional<Json> body,
+                                                   bool cancellable) {
+    PeerRequest request =
+        sessionRequest(std::move(method), sessionPeerUrl(*parts_.pins, show.source, path, query),
+                       show.token, body);
+    if (cancellable) {
+        request.cancel = sessionCancel_;
+    }
+    return parts_.transport()->send(std::move(request));
+}
+
+void IncomingShow::startHealthPolling() {
+    pollTimer_ = clock().startTimer(kHealthPollMs, true, [this] {
+        if (!pollInFlight_ && sessions().state().incoming) {
+            [[maybe_unused]] auto poll = pollHealth();
+        }
+    });
+}
+
+QCoro::Task<> IncomingShow::pollHealth() {
+    const IncomingGallerySession show = *sessions().state().incoming;
+    const quint64 generation = pollGeneration_;
+    pollInFlight_ = true;
+    bool alive = false;
+    try {
+        co_await sendToPeer("GET", show, sessionPath(show.sessionId, QStringLiteral("/health")));
+        alive = true;
+    } catch (const std::exception& e) {
+        loggers::gallerySession().fine(QStringLiteral("Health check failed: ") + errorText(e));
+    }
+    if (generation != pollGeneration_) {
+        co_return;  // the poll was stopped meanwhile; a newer one may run
+    }
+    pollInFlight_ = false;
+    if (!isCurrent(show.sessionId)) {
+        co_return;
+    }
+    if (alive) {
+        const IncomingGallerySession& now = *sessions().state().incoming;
+        const bool resume = now.manifestError && now.items.size() < now.itemCount;
+        setIncomingPeerReachable(true);
+        if (resume) {
+            [[maybe_unused]] auto load = resumeIncomingManifest();
+        }
+    } else {
+        setIncomingPeerReachable(false);
+        armPeerLossTimer();
+    }
+}
+
+QCoro::Task<> IncomingShow::pushReceiverState() {
+    GallerySessionNotifier& notifier = sessions();
+    if (!notifier.state().incoming) {
+        co_return;
+    }
+    const IncomingGallerySession show = *notifier.state().incoming;
+    const Json body = receiverStateToJson(show.state, notifier.canShuffle(), show.canSourceControl);
+    bool delivered = false;
+    try {
+        co_await sendToPeer(
+            "PUT", show, sessionPath(show.sessionId, QStringLiteral("/receiver-state")), {}, body);
+        delivered = true;
+    } catch (const std::exception& e) {
+        loggers::gallerySession().fine(QStringLiteral("State push failed: ") + errorText(e));
+    }
+    if (!isCurrent(show.sessionId)) {
+        co_return;
+    }
+    setIncomingPeerReachable(delivered);
+    if (!delivered) {
+        armPeerLossTimer();
+    }
+}
+
+QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(GalleryCommand command) {
+    GallerySessionNotifier& notifier = sessions();
+    if (!notifier.state().incoming) {
+        throw GallerySessionException::sessionNotFound();
+    }
+    const IncomingGallerySession show = *notifier.state().incoming;
+    const std::optional<FavoriteDevice> paired = parts_.paired->findById(show.pairedDeviceId);
+    if (!paired || !paired->allowControlShow) {
+        co_await setIncomingSourceControl(false);
+        throw GallerySessionException::controlShowNotAllowed();
+    }
+    if (!isValidGalleryCommand(command)) {
+        throw GallerySessionException::invalidCommand();
+    }
+    const QString& action = command.action;
+    loggers::gallerySession().fine(QStringLiteral("Command received: ") + action);
+    if (action == galleryAction::shuffle && !notifier.canShuffle()) {
+        throw GallerySessionException::shuffleUnavailable();
+    }
+    if (commandNeedsForeground(command, show.state)) {
+        co_await bringWindowForward();
+        if (!isCurrent(show.sessionId)) {
+            throw GallerySessionException::sessionNotFound();
+        }
+    }
+    notifier.reduceGalleryCommand(command, command.isNavigation(),
+                                  action == galleryAction::toggleControls);
+    if (!notifier.state().incoming) {
+        throw GallerySessionException::sessionNotFound();
+    }
+    co_return notifier.state().incoming->state;
+}
+
+QCoro::Task<> IncomingShow::setIncomingSourceControl(bool allowed) {
+    const auto& held = sessions().state().incoming;
+    if (!held || held->canSourceControl == allowed) {
+        co_return;
+    }
+    IncomingGallerySession next = *held;
+    next.canSourceControl = allowed;
+    publishIncoming(next);
+    co_await pushReceiverState();
+}
+
+void IncomingShow::setIncomingPeerReachable(bool reachable) {
+    const auto& held = sessions().state().incoming;
+    if (held && held->peerReachable != reachable) {
+        IncomingGallerySession next = *held;
+        next.peerReachable = reachable;
+        publishIncoming(next);
+    }
+    if (reachable) {
+        cancelPeerLossTimerIfAllReachable();
+    }
+}
+
+void IncomingShow::armPeerLossTimer() {
+    if (anyPeerUnreachable() && !peerLossTimer_) {
+        peerLossTimer_ = clock().callAfter(kPeerLossMs, [this] { onPeerLoss(); });
+    }
+}
+
+void IncomingShow::cancelPeerLossTimerIfAllReachable() {
+    if (!anyPeerUnreachable()) {
+        peerLossTimer_.reset();
+    }
+}
+
+void IncomingShow::onPeerLoss() {
+    peerLossTimer_.reset();
+    [[maybe_unused]] auto end = endUnreachableShows();
+}
+
+QCoro::Task<> IncomingShow::endUnreachableShows() {
+    const auto& outgoing = sessions().state().outgoing;
+    if (outgoing && !outgoing->peerReachable) {
+        co_await endOutgoingSession();
+    }
+    const auto& incoming = sessions().state().incoming;
+    if (incoming && !incoming->peerReachable) {
+        co_await endIncomingSession(false, true);
+    }
+}
+
+QCoro::Task<> IncomingShow::endOutgoingSession() {
+    if (outgoingEnd_) {
+        co_await outgoingEnd_();
+        co_return;
+    }
+    GallerySessionNotifier& notifier = sessions();
+    if (notifier.state().outgoing) {
+        removeShow(false);
+        co_await releaseSessionResources();
+    }
+}
+
+QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHome, bool scan) {
+    GallerySessionNotifier& notifier = sessions();
+    if (!notifier.state().incoming) {
+        co_return;
+    }
+    const IncomingGallerySession show = *notifier.state().incoming;
+    log_.logSessionStop(show.sessionId,
+                        QStringLiteral("incoming device=") + quotedAliasForLog(show.source.alias));
+    removeShow(true);
+    if (returnHome) {
+        emit firstScreenWanted();
+    }
+    co_await releaseSessionResources();
+    if (notifySource) {
+        try {
+            // Not cancelled with the show: it is the show's last word.
+            co_await sendToPeer("DELETE", show, sessionPath(show.sessionId), {}, std::nullopt,
+                                false);
+        } catch (const std::exception& e) {
+            loggers::gallerySession().fine(
+                QStringLiteral("Ending the show on the source failed: ") + errorText(e));
+        }
+    }
+    if (scan) {
+        quickScanAfterEnd();
+    }
+}
+
+void IncomingShow::quickScanAfterEnd() {
+    if (quickScan_) {
+        quickScan_();
+    }
+}
+
+QCoro::Task<> IncomingShow::releaseSessionResources() {
+    GallerySessionNotifier& notifier = sessions();
+    notifier.cancelAutoAdvance();
+    pollTimer_.reset();
+    pollInFlight_ = false;
+    ++pollGeneration_;
+    peerLossTimer_.reset();
+    if (notifier.state().hasAnyShow()) {
+        co_return;
+    }
+    notifier.forgetLastShuffleOrder();
+    pendingShuffle_ = false;
+    log_.logSessionSummary();
+    if (sessionCancel_) {
+        sessionCancel_->cancel();
+        sessionCancel_.reset();
+    }
+    notifier.raisePrefetchGeneration();
+    manifestLoadingSessionId_.reset();
+    emit resourcesReleased();
+    // Last: a show started while the screen saver answers finds everything
+    // of this one gone already.
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
+    const BoundedWait released =
+        co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->release());
+    if (released == BoundedWait::timedOut) {
+        loggers::gallerySession().warning(
+            QStringLiteral("The screen saver did not answer in time"));
+    }
+}
+
+}  // namespace vf

@@ -1,0 +1,180 @@
+#include "app/session/local_show.h"
+
+#include "app/base/bounded_wait.h"
+#include "app/base/device_info.h"
+#include "app/base/logging.h"
+#include "app/i18n/locale_settings.h"
+#include "app/library/gallery_library_notifier.h"
+#include "app/library/recent_show_recording.h"
+#include "app/session/availability_check.h"
+#include "app/session/display_state.h"
+#include "app/session/gallery_session_notifier.h"
+#include "app/session/incoming_show.h"
+#include "app/session/session_ids.h"
+#include "app/session/show_photos.h"
+#include "app/session/wake_lock.h"
+#include "app/settings/settings_notifier.h"
+
+namespace vf {
+
+namespace {
+
+void publishLocal(GallerySessionNotifier& sessions, LocalGalleryShow next) {
+    GallerySessionStateChange change;
+    change.local = std::move(next);
+    sessions.publish(sessions.state().copyWith(change));
+}
+
+void clearLocal(GallerySessionNotifier& sessions) {
+    GallerySessionStateChange change;
+    change.clearLocal = true;
+    sessions.publish(sessions.state().copyWith(change));
+}
+
+}  // namespace
+
+LocalShow::LocalShow(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
+
+GallerySessionNotifier& LocalShow::sessions() const {
+    return *parts_.sessions;
+}
+
+IncomingShow& LocalShow::shows() const {
+    return *parts_.incoming;
+}
+
+bool LocalShow::isCurrent(const QString& id) const {
+    const auto& local = sessions().state().local;
+    return local && local->id == id;
+}
+
+QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
+    GallerySessionNotifier& notifier = sessions();
+    if (items.isEmpty() || notifier.state().hasAnyShow()) {
+        co_return;
+    }
+    const GalleryPresentation presentation = presentationFromSettings(parts_.settings->state());
+    LocalGalleryShow show;
+    show.id = newLocalShowId();
+    show.items = items;
+    show.state = displayStateFromPresentation(presentation, isDesktopPlatform());
+    show.progressTotal = int(items.size());
+    shows().renewSessionCancel();
+    // The summary of this show counts from here.
+    parts_.photos->takeCounters();
+    publishLocal(notifier, show);
+    const QString id = show.id;
+
+    const int edge = displayEdgeForScreen(parts_.view.screenMetrics());
+    notifier.setDisplayEdge(edge);
+    shows().log().logSessionStart(id, QStringLiteral("local preparing items=") +
+                                          QString::number(items.size()) +
+                                          QStringLiteral(" display@") + QString::number(edge));
+
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
+    const BoundedWait locked =
+        co_await awaitAtMost(notifier.clock(), kPlatformWaitMs, wakeLock->acquire());
+    if (locked == BoundedWait::timedOut) {
+        loggers::gallerySession().warning(
+            QStringLiteral("The screen saver did not answer in time; the show goes on"));
+    }
+    if (!isCurrent(id)) {
+        co_return;  // ended while the screen saver answered
+    }
+    if (!parts_.view.isAvailable()) {
+        co_await endLocalShow();
+        co_return;
+    }
+    emit slideshowScreenWanted();
+    [[maybe_unused]] auto prepare = prepareLocalShow(id, items, presentation);
+}
+
+QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
+                                          GalleryPresentation presentation) {
+    GallerySessionNotifier& notifier = sessions();
+    const SessionLog& log = shows().log();
+    const qint64 startedMs = notifier.clock().monotonicMs();
+    std::optional<QString> failure;
+    try {
+        // Made first, then awaited by name (see the outgoing show).
+        auto checking = checkItemsAvailability(
+            parts_.photos->checks, notifier.clock(), log, items, [this, id](int done, int total) {
+                if (isCurrent(id)) {
+                    LocalGalleryShow next = *sessions().state().local;
+                    next.progressDone = done;
+                    next.progressTotal = total;
+                    publishLocal(sessions(), next);
+                }
+            });
+        const QList<GalleryItem> available = co_await std::move(checking);
+        if (!isCurrent(id)) {
+            log.logGallery(QStringLiteral("PREP local cancelled after availability"));
+            co_return;
+        }
+        if (!parts_.view.isAvailable()) {
+            co_return;  // the show stays as it is until it is ended
+        }
+        const int k = int(available.size());
+        const std::optional<ShowNotice> missing = availabilityNotice(int(items.size()), k);
+        if (missing) {
+            emit notice(*missing, int(items.size()) - k);
+        }
+        if (missing == ShowNotice::noPhotosAvailable) {
+            LocalGalleryShow next = *notifier.state().local;
+            next.errorText = currentTranslations().text("noSelectedPhotosAvailable");
+            next.stage = sessionStage::failed;
+            next.preparing = false;
+            publishLocal(notifier, next);
+            co_return;
+        }
+        LocalGalleryShow ready = *notifier.state().local;
+        ready.items = available;
+        ready.state = notifier.applyInitialShuffle(ready.state, k, presentation.shuffle);
+        ready.preparing = false;
+        ready.stage = sessionStage::ready;
+        ready.progressDone = k;
+        ready.progressTotal = k;
+        ready.errorText.reset();
+        publishLocal(notifier, ready);
+        notifier.scheduleAutoAdvance(ready.state);
+        log.logGallery(QStringLiteral("PREP local ready items=") + QString::number(k) +
+                       QStringLiteral(" elapsedMs=") +
+                       QString::number(notifier.clock().monotonicMs() - startedMs));
+        maybeRecordShowInRecent(*parts_.library(), *parts_.settings, available,
+                                currentTranslations().text("thisDevice"),
+                                parts_.deviceInfo->deviceType, std::nullopt);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure) {
+        failPreparation(id, *failure);
+    }
+}
+
+void LocalShow::failPreparation(const QString& id, const QString& error) {
+    shows().log().logGallery(QStringLiteral("PREP local failed error=") + error);
+    loggers::gallerySession().warning(QStringLiteral("Local gallery preparation failed"), error);
+    if (!isCurrent(id)) {
+        return;
+    }
+    LocalGalleryShow next = *sessions().state().local;
+    next.errorText = error;
+    next.stage = sessionStage::failed;
+    next.preparing = false;
+    publishLocal(sessions(), next);
+}
+
+QCoro::Task<> LocalShow::endLocalShow() {
+    GallerySessionNotifier& notifier = sessions();
+    if (!notifier.state().local) {
+        co_return;
+    }
+    shows().log().logSessionStop(notifier.state().local->id, QStringLiteral("local"));
+    clearLocal(notifier);
+    if (!notifier.state().hasAnyShow()) {
+        addSourceCounters(shows().log().counters(), parts_.photos->takeCounters());
+    }
+    co_await shows().releaseSessionResources();
+}
+
+}  // namespace vf
