@@ -28,6 +28,7 @@
 #include "host/host_channel_impl.h"
 #include "tests/support/exif_jpeg.h"
 #include "tests/support/loopback_https_server.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 
@@ -69,7 +70,7 @@ void startShow(GallerySessionNotifier& sessions, const QList<GalleryItem>& items
     outgoing.items = items;
     outgoing.itemsById = OpaqueItemMap(entries);
     outgoing.preparing = false;
-    sessions.publish(GallerySessionState{outgoing, std::nullopt, std::nullopt});
+    test::publishSessions(sessions, GallerySessionState{outgoing, std::nullopt, std::nullopt});
 }
 
 // One kept TLS connection that waits on the event loop itself (no polling),
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
         // A later show of the same photos: the memory cache is empty, the
         // disk holds them.
         QCoreApplication::processEvents();  // the disk writes queued after each reply
-        sessions.publish(GallerySessionState{});
+        test::publishSessions(sessions, GallerySessionState{});
         startShow(sessions, items, 1 + edge);
         for (int run = 0; run < kRuns; ++run) {
             disk.push_back(client.get(assetPath(1 + edge, first + run, edge)));
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
         line("floor", f, f);
         std::printf("%6d %-8s %9.2f %9.2f %10s %12.3f   (cold p50 / bare decode-scale-encode)\n",
                     edge, "bare", b.p50, b.p95, "", statsOf(cold).p50 / b.p50);
-        sessions.publish(GallerySessionState{});
+        test::publishSessions(sessions, GallerySessionState{});
         startShow(sessions, items, 0);
     }
     std::printf("\n");

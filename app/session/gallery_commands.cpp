@@ -21,9 +21,13 @@ std::optional<SlideshowTransitionType> GalleryCommand::transition() const {
     return value.is_string() ? slideshowTransitionTypeFromName(jsonText(value)) : std::nullopt;
 }
 
-bool GalleryCommand::isNavigation() const {
+bool isNavigationAction(const QString& action) {
     return action == galleryAction::next || action == galleryAction::previous ||
            action == galleryAction::jump;
+}
+
+bool GalleryCommand::isNavigation() const {
+    return isNavigationAction(action);
 }
 
 GalleryCommand galleryCommandFromJson(const Json& command) {

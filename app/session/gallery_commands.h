@@ -53,6 +53,9 @@ struct GalleryCommand {
     friend bool operator==(const GalleryCommand&, const GalleryCommand&) = default;
 };
 
+// Next, previous or jump.
+bool isNavigationAction(const QString& action);
+
 // Reads a command object: the action when it is a string, value and
 // itemIndex as they are (null when absent or when `command` is no object).
 GalleryCommand galleryCommandFromJson(const Json& command);

@@ -43,6 +43,48 @@ void GallerySessionNotifier::publish(GallerySessionState next) {
     emit changed();
 }
 
+void GallerySessionNotifier::publishShow(OutgoingGallerySession show) {
+    GallerySessionStateChange change;
+    change.outgoing = std::move(show);
+    publish(state_.copyWith(change));
+}
+
+void GallerySessionNotifier::publishShow(IncomingGallerySession show) {
+    GallerySessionStateChange change;
+    change.incoming = std::move(show);
+    publish(state_.copyWith(change));
+}
+
+void GallerySessionNotifier::publishShow(LocalGalleryShow show) {
+    GallerySessionStateChange change;
+    change.local = std::move(show);
+    publish(state_.copyWith(change));
+}
+
+void GallerySessionNotifier::startOutgoing(OutgoingGallerySession show) {
+    publishShow(std::move(show));
+}
+
+void GallerySessionNotifier::startIncoming(IncomingGallerySession show) {
+    publishShow(std::move(show));
+}
+
+void GallerySessionNotifier::startLocal(LocalGalleryShow show) {
+    publishShow(std::move(show));
+}
+
+void GallerySessionNotifier::removeOutgoing() {
+    publish(state_.copyWith({.clearOutgoing = true}));
+}
+
+void GallerySessionNotifier::removeIncoming() {
+    publish(state_.copyWith({.clearIncoming = true}));
+}
+
+void GallerySessionNotifier::removeLocal() {
+    publish(state_.copyWith({.clearLocal = true}));
+}
+
 bool GallerySessionNotifier::canShuffle() const {
     if (const auto& in = state_.incoming) {
         return in->supportsShuffle && in->items.size() == in->itemCount && in->itemCount > 1;
@@ -88,12 +130,12 @@ void GallerySessionNotifier::reduceGalleryCommand(const GalleryCommand& command,
         if (fromSourceToggle) {
             ++incoming.toggleControlsCount;
         }
-        publish(state_.copyWith({.incoming = std::move(incoming)}));
+        publishShow(std::move(incoming));
         emit incomingStateReduced();
     } else {
         LocalGalleryShow local = *state_.local;
         local.state = *reduced;
-        publish(state_.copyWith({.local = std::move(local)}));
+        publishShow(std::move(local));
     }
     if (!fromSourceToggle) {
         scheduleAutoAdvance(*reduced);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/base/app_container.h"
 #include "app/base/clock.h"
@@ -16,18 +17,6 @@
 namespace vf {
 
 struct GalleryCommand;
-
-// The source's account of its own navigation commands to the display of
-// the outgoing show: the position most recently asked for and not yet
-// settled, and how many of those commands are still being sent. It belongs
-// to the show named in it and starts empty for any other.
-struct RemoteNavigation {
-    QString sessionId;
-    std::optional<int> pendingIndex;
-    int inFlight = 0;
-
-    friend bool operator==(const RemoteNavigation&, const RemoteNavigation&) = default;
-};
 
 // Holds every show of this device (at most one) and the rules that change
 // the playback state of the show presented here: the command reducer, the
@@ -42,9 +31,32 @@ class GallerySessionNotifier : public QObject {
     ~GallerySessionNotifier() override;
 
     const GallerySessionState& state() const { return state_; }
-    // Replaces the state and emits changed(). Throws
-    // GallerySessionInvariantError when it holds more than one show.
-    void publish(GallerySessionState next);
+
+    // Each kind of show changes only through these, and each publishes
+    // (emits changed()). A start throws GallerySessionInvariantError while a
+    // show of another kind exists; it replaces a show of its own kind.
+    void startOutgoing(OutgoingGallerySession show);
+    void startIncoming(IncomingGallerySession show);
+    void startLocal(LocalGalleryShow show);
+    // Applies `change` to a copy of the show and publishes it when the show
+    // is still the one of that id; false, and nothing published, otherwise
+    // (the show ended or was replaced meanwhile).
+    template <class F>
+    bool updateOutgoing(const QString& sessionId, F&& change) {
+        return update(state_.outgoing, sessionId, std::forward<F>(change));
+    }
+    template <class F>
+    bool updateIncoming(const QString& sessionId, F&& change) {
+        return update(state_.incoming, sessionId, std::forward<F>(change));
+    }
+    template <class F>
+    bool updateLocal(const QString& id, F&& change) {
+        return update(state_.local, id, std::forward<F>(change));
+    }
+    // Remove the show of that kind, if any, and publish.
+    void removeOutgoing();
+    void removeIncoming();
+    void removeLocal();
 
     SecureRandom& random() { return *random_; }
     Clock& clock() { return *clock_; }
@@ -80,9 +92,6 @@ class GallerySessionNotifier : public QObject {
     qint64 prefetchGeneration() const { return prefetchGeneration_; }
     void raisePrefetchGeneration() { ++prefetchGeneration_; }
 
-    // The remote control's navigation account (see RemoteNavigation).
-    RemoteNavigation& remoteNavigation() { return remoteNavigation_; }
-
     // Long edge at which the current show's photos are fetched or rendered.
     int displayEdge() const { return displayEdge_; }
     void setDisplayEdge(qint64 wanted);
@@ -95,6 +104,28 @@ class GallerySessionNotifier : public QObject {
     void incomingStateReduced();
 
   private:
+    // Tests set whole states through it.
+    friend struct GallerySessionStateForTests;
+
+    // Replaces the state and emits changed(). Throws
+    // GallerySessionInvariantError when it holds more than one show.
+    void publish(GallerySessionState next);
+    void publishShow(OutgoingGallerySession show);
+    void publishShow(IncomingGallerySession show);
+    void publishShow(LocalGalleryShow show);
+    static const QString& idOf(const OutgoingGallerySession& show) { return show.sessionId; }
+    static const QString& idOf(const IncomingGallerySession& show) { return show.sessionId; }
+    static const QString& idOf(const LocalGalleryShow& show) { return show.id; }
+    template <class Show, class F>
+    bool update(const std::optional<Show>& held, const QString& id, F&& change) {
+        if (!held || idOf(*held) != id) {
+            return false;
+        }
+        Show next = *held;
+        change(next);
+        publishShow(std::move(next));
+        return true;
+    }
     void onAutoAdvanceTick();
 
     GallerySessionState state_;
@@ -103,7 +134,6 @@ class GallerySessionNotifier : public QObject {
     std::unique_ptr<Timer> autoAdvanceTimer_;  // running while shown automatically
     std::optional<QList<int>> lastShuffleOrder_;
     qint64 prefetchGeneration_ = 0;
-    RemoteNavigation remoteNavigation_;
     int displayEdge_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/session/session_peer.h"
 #include "app/session/session_token_check.h"
 #include "app/session/session_wire.h"
+#include "app/session/show_resources.h"
 
 namespace vf {
 
@@ -204,7 +205,7 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleEndSession(const HttpReque
     if (isIncomingSessionAuthorized(request)) {
         co_await incoming().endIncomingSession(false, true);
     } else if (isOutgoingSessionAuthorized(request)) {
-        co_await incoming().endOutgoingSession();
+        co_await parts_.endOutgoingHere();
     } else {
         co_return invalidToken();
     }
@@ -239,7 +240,7 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleReceiverState(const HttpRe
         co_return *read.refusal;
     }
     try {
-        applyReceiverState(sessions(), incoming(), read.object);
+        applyReceiverState(sessions(), *parts_.resources(), read.object);
     } catch (const std::exception& e) {
         loggers::gallerySession().fine(QStringLiteral("Receiver state unreadable: ") +
                                        QString::fromUtf8(e.what()));
@@ -255,7 +256,8 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionHealth(const HttpRe
     co_return jsonResponse(200, QStringLiteral("OK"));
 }
 
-void applyReceiverState(GallerySessionNotifier& sessions, IncomingShow& shows, const Json& body) {
+void applyReceiverState(GallerySessionNotifier& sessions, ShowResources& resources,
+                        const Json& body) {
     const auto& held = sessions.state().outgoing;
     if (!held) {
         return;
@@ -271,16 +273,14 @@ void applyReceiverState(GallerySessionNotifier& sessions, IncomingShow& shows, c
     const bool shuffleReady = read.shuffleReady.value_or(held->shuffleReady);
     if (!sameDisplayState(read.state, held->state) || canSourceControl != held->canSourceControl ||
         shuffleReady != held->shuffleReady || !held->peerReachable) {
-        OutgoingGallerySession next = *held;
-        next.peerReachable = true;
-        next.canSourceControl = canSourceControl;
-        next.shuffleReady = shuffleReady;
-        next.state = read.state;
-        GallerySessionStateChange change;
-        change.outgoing = std::move(next);
-        sessions.publish(sessions.state().copyWith(change));
+        sessions.updateOutgoing(held->sessionId, [&](OutgoingGallerySession& next) {
+            next.peerReachable = true;
+            next.canSourceControl = canSourceControl;
+            next.shuffleReady = shuffleReady;
+            next.state = read.state;
+        });
     }
-    shows.cancelPeerLossTimerIfAllReachable();
+    resources.cancelPeerLossTimerIfAllReachable();
 }
 
 }  // namespace vf

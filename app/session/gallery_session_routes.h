@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "app/base/json_readers.h"
@@ -15,6 +16,7 @@ namespace vf {
 class GallerySessionNotifier;
 class IncomingShow;
 class ServerContext;
+class ShowResources;
 
 // The session paths below the API prefix.
 inline const QString kSessionRoutePath = QStringLiteral("/tarnwell/lumora/gallery/session");
@@ -37,6 +39,9 @@ class GallerySessionRoutes : public RouteSet {
     struct Parts {
         Late<GallerySessionNotifier> sessions;
         Late<IncomingShow> incoming;
+        Late<ShowResources> resources;
+        // Ends the outgoing show here when its display ended it.
+        std::function<QCoro::Task<>()> endOutgoingHere;
     };
 
     GallerySessionRoutes(ServerContext& context, Parts parts)
@@ -71,7 +76,8 @@ class GallerySessionRoutes : public RouteSet {
 // Takes a display's state into the outgoing show (the receiver-state push,
 // a command's reply, a refused command's body, the state poll's reply).
 // Throws WireReadError when the body cannot be read.
-void applyReceiverState(GallerySessionNotifier& sessions, IncomingShow& shows, const Json& body);
+void applyReceiverState(GallerySessionNotifier& sessions, ShowResources& resources,
+                        const Json& body);
 
 // Parses a query value as a decimal integer; none when absent or not one.
 std::optional<qint64> decimalQueryValue(const HttpRequest& request, const QString& key);

@@ -42,34 +42,18 @@ int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics) {
 }
 
 IncomingShow::IncomingShow(Parts parts, QObject* parent)
-    : QObject(parent),
-      parts_(std::move(parts)),
-      log_([log = parts_.networkLog](const QString& line) { log->appendNetworkLog(line); }) {
+    : QObject(parent), parts_(std::move(parts)) {
     // Every reduction of an incoming show reaches the source.
     connect(&sessions(), &GallerySessionNotifier::incomingStateReduced, this,
             [this] { [[maybe_unused]] auto push = pushReceiverState(); });
+    // With the last show's resources go this side's own leftovers.
+    connect(&resources(), &ShowResources::resourcesReleased, this, [this] {
+        pendingShuffle_ = false;
+        manifestLoadingSessionId_.reset();
+    });
 }
 
 IncomingShow::~IncomingShow() = default;
-
-QString IncomingShow::manifestErrorText() {
-    return currentTranslations().text("manifestLoadFailed");
-}
-
-// Outside the coroutines: a braced temporary inside one is not safe with
-// every compiler this code is built with.
-void IncomingShow::publishIncoming(IncomingGallerySession next) {
-    GallerySessionStateChange change;
-    change.incoming = std::move(next);
-    sessions().publish(sessions().state().copyWith(change));
-}
-
-void IncomingShow::removeShow(bool incoming) {
-    GallerySessionStateChange change;
-    change.clearIncoming = incoming;
-    change.clearOutgoing = !incoming;
-    sessions().publish(sessions().state().copyWith(change));
-}
 
 GallerySessionNotifier& IncomingShow::sessions() const {
     return *parts_.sessions;
@@ -82,11 +66,6 @@ Clock& IncomingShow::clock() const {
 bool IncomingShow::isCurrent(const QString& sessionId) const {
     const auto& incoming = sessions().state().incoming;
     return incoming && incoming->sessionId == sessionId;
-}
-
-bool IncomingShow::anyPeerUnreachable() const {
-    const GallerySessionState& s = sessions().state();
-    return (s.outgoing && !s.outgoing->peerReachable) || (s.incoming && !s.incoming->peerReachable);
 }
 
 GalleryPresentation IncomingShow::presentationFor(const FavoriteDevice& paired,
@@ -155,8 +134,8 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     show.canSourceControl = paired.allowControlShow;
     show.peerReachable = true;
     show.supportsShuffle = supported;
-    renewSessionCancel();
-    publishIncoming(show);
+    resources().renewSessionCancel();
+    notifier.startIncoming(show);
     const QString sessionId = show.sessionId;
 
     notifier.scheduleAutoAdvance(state);
@@ -182,14 +161,14 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     const int displayEdge = displayEdgeForScreen(parts_.view.screenMetrics());
     notifier.setDisplayEdge(displayEdge);
 
-    log_.logSessionStart(sessionId, QStringLiteral("incoming device=") +
-                                        quotedAliasForLog(source.alias) +
-                                        QStringLiteral(" items=") + QString::number(itemCount) +
-                                        QStringLiteral(" display@") + QString::number(displayEdge));
-    log_.logGallery(QStringLiteral("RECEIVE accept completed initial=") +
-                    QString::number(initialItems.size()) + QLatin1Char('/') +
-                    QString::number(itemCount) + QStringLiteral(" elapsedMs=") +
-                    QString::number(clock().monotonicMs() - startedMs));
+    log().logSessionStart(sessionId,
+                          QStringLiteral("incoming device=") + quotedAliasForLog(source.alias) +
+                              QStringLiteral(" items=") + QString::number(itemCount) +
+                              QStringLiteral(" display@") + QString::number(displayEdge));
+    log().logGallery(QStringLiteral("RECEIVE accept completed initial=") +
+                     QString::number(initialItems.size()) + QLatin1Char('/') +
+                     QString::number(itemCount) + QStringLiteral(" elapsedMs=") +
+                     QString::number(clock().monotonicMs() - startedMs));
 
     GallerySessionAcceptDto reply;
     reply.sessionId = sessionId;
@@ -200,10 +179,6 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     reply.displayEdge = displayEdge;
     logShowStep(QStringLiteral("display accepted display@") + QString::number(displayEdge));
     co_return reply;
-}
-
-void IncomingShow::renewSessionCancel() {
-    sessionCancel_ = std::make_shared<CancelToken>();
 }
 
 QCoro::Task<> IncomingShow::bringWindowForward() {
@@ -243,9 +218,9 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
     manifestLoadingSessionId_ = sessionId;
     const qint64 startedMs = clock().monotonicMs();
     const auto elapsed = [&] { return QString::number(clock().monotonicMs() - startedMs); };
-    log_.logGallery(QStringLiteral("RECEIVE manifest start loaded=") +
-                    QString::number(show.items.size()) + QLatin1Char('/') +
-                    QString::number(show.itemCount));
+    log().logGallery(QStringLiteral("RECEIVE manifest start loaded=") +
+                     QString::number(show.items.size()) + QLatin1Char('/') +
+                     QString::number(show.itemCount));
 
     QList<GallerySessionItem> list = show.items;
     bool complete = false;
@@ -268,21 +243,21 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
             // list incomplete (no shuffle, no advance) for the rest of the show.
             page = page.first(std::min(page.size(), show.itemCount - list.size()));
             list += page;
-            log_.logGallery(QStringLiteral("RECEIVE manifest page offset=") +
-                            QString::number(list.size() - page.size()) + QStringLiteral(" count=") +
-                            QString::number(page.size()) + QStringLiteral(" loaded=") +
-                            QString::number(list.size()) + QLatin1Char('/') +
-                            QString::number(show.itemCount) + QStringLiteral(" elapsedMs=") +
-                            elapsed());
-            if (!isCurrent(sessionId)) {
+            log().logGallery(QStringLiteral("RECEIVE manifest page offset=") +
+                             QString::number(list.size() - page.size()) +
+                             QStringLiteral(" count=") + QString::number(page.size()) +
+                             QStringLiteral(" loaded=") + QString::number(list.size()) +
+                             QLatin1Char('/') + QString::number(show.itemCount) +
+                             QStringLiteral(" elapsedMs=") + elapsed());
+            const bool current = sessions().updateIncoming(sessionId, [&](auto& next) {
+                next.items = list;
+                next.peerReachable = true;
+                next.problem = ShowProblem::none;
+            });
+            if (!current) {
                 break;
             }
-            IncomingGallerySession next = *sessions().state().incoming;
-            next.items = list;
-            next.peerReachable = true;
-            next.manifestError.reset();
-            publishIncoming(next);
-            cancelPeerLossTimerIfAllReachable();
+            resources().cancelPeerLossTimerIfAllReachable();
             complete = list.size() >= show.itemCount;
         }
     } catch (const std::exception& e) {
@@ -298,36 +273,35 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
 }
 
 void IncomingShow::markManifestError(const QString& sessionId, bool reachable) {
-    if (!isCurrent(sessionId)) {
+    const bool current = sessions().updateIncoming(sessionId, [&](auto& next) {
+        next.problem = ShowProblem::manifestUnavailable;
+        next.peerReachable = reachable;
+    });
+    if (!current) {
         return;
     }
-    IncomingGallerySession next = *sessions().state().incoming;
-    next.manifestError = manifestErrorText();
-    next.peerReachable = reachable;
-    publishIncoming(next);
     if (reachable) {
-        cancelPeerLossTimerIfAllReachable();
+        resources().cancelPeerLossTimerIfAllReachable();
     } else {
-        armPeerLossTimer();
+        resources().armPeerLossTimer();
     }
 }
 
-void IncomingShow::completeManifest(const QString& /*sessionId*/, qint64 startedMs,
-                                    qsizetype loaded) {
+void IncomingShow::completeManifest(const QString& sessionId, qint64 startedMs, qsizetype loaded) {
     GallerySessionNotifier& notifier = sessions();
     if (pendingShuffle_) {
         pendingShuffle_ = false;
-        IncomingGallerySession next = *notifier.state().incoming;
-        next.state = notifier.applyInitialShuffle(next.state, next.itemCount, true);
-        publishIncoming(next);
+        notifier.updateIncoming(sessionId, [&](auto& next) {
+            next.state = notifier.applyInitialShuffle(next.state, next.itemCount, true);
+        });
         notifier.raisePrefetchGeneration();
         emit incomingOrderReplaced();
     }
     notifier.scheduleAutoAdvance(notifier.state().incoming->state);
     [[maybe_unused]] auto push = pushReceiverState();
-    log_.logGallery(QStringLiteral("RECEIVE manifest complete items=") + QString::number(loaded) +
-                    QStringLiteral(" elapsedMs=") +
-                    QString::number(clock().monotonicMs() - startedMs));
+    log().logGallery(QStringLiteral("RECEIVE manifest complete items=") + QString::number(loaded) +
+                     QStringLiteral(" elapsedMs=") +
+                     QString::number(clock().monotonicMs() - startedMs));
 }
 
 QCoro::Task<> IncomingShow::resumeIncomingManifest() {
@@ -335,10 +309,9 @@ QCoro::Task<> IncomingShow::resumeIncomingManifest() {
     if (!held) {
         co_return;
     }
-    if (held->manifestError) {
-        IncomingGallerySession next = *held;
-        next.manifestError.reset();
-        publishIncoming(next);
+    if (held->problem != ShowProblem::none) {
+        sessions().updateIncoming(held->sessionId,
+                                  [](auto& next) { next.problem = ShowProblem::none; });
     }
     co_await loadIncomingManifest();
 }
@@ -351,7 +324,7 @@ QCoro::Task<PeerResponse> IncomingShow::sendToPeer(QByteArray method,
         sessionRequest(std::move(method), sessionPeerUrl(*parts_.pins, show.source, path, query),
                        show.token, body);
     if (cancellable) {
-        request.cancel = sessionCancel_;
+        request.cancel = resources().sessionCancel();
     }
     return parts_.transport()->send(std::move(request));
 }
@@ -384,14 +357,14 @@ QCoro::Task<> IncomingShow::pollHealth() {
     }
     if (alive) {
         const IncomingGallerySession& now = *sessions().state().incoming;
-        const bool resume = now.manifestError && now.items.size() < now.itemCount;
+        const bool resume = now.problem != ShowProblem::none && now.items.size() < now.itemCount;
         setIncomingPeerReachable(true);
         if (resume) {
             [[maybe_unused]] auto load = resumeIncomingManifest();
         }
     } else {
         setIncomingPeerReachable(false);
-        armPeerLossTimer();
+        resources().armPeerLossTimer();
     }
 }
 
@@ -415,7 +388,7 @@ QCoro::Task<> IncomingShow::pushReceiverState() {
     }
     setIncomingPeerReachable(delivered);
     if (!delivered) {
-        armPeerLossTimer();
+        resources().armPeerLossTimer();
     }
 }
 
@@ -457,61 +430,19 @@ QCoro::Task<> IncomingShow::setIncomingSourceControl(bool allowed) {
     if (!held || held->canSourceControl == allowed) {
         co_return;
     }
-    IncomingGallerySession next = *held;
-    next.canSourceControl = allowed;
-    publishIncoming(next);
+    sessions().updateIncoming(held->sessionId,
+                              [allowed](auto& next) { next.canSourceControl = allowed; });
     co_await pushReceiverState();
 }
 
 void IncomingShow::setIncomingPeerReachable(bool reachable) {
     const auto& held = sessions().state().incoming;
     if (held && held->peerReachable != reachable) {
-        IncomingGallerySession next = *held;
-        next.peerReachable = reachable;
-        publishIncoming(next);
+        sessions().updateIncoming(held->sessionId,
+                                  [reachable](auto& next) { next.peerReachable = reachable; });
     }
     if (reachable) {
-        cancelPeerLossTimerIfAllReachable();
-    }
-}
-
-void IncomingShow::armPeerLossTimer() {
-    if (anyPeerUnreachable() && !peerLossTimer_) {
-        peerLossTimer_ = clock().callAfter(kPeerLossMs, [this] { onPeerLoss(); });
-    }
-}
-
-void IncomingShow::cancelPeerLossTimerIfAllReachable() {
-    if (!anyPeerUnreachable()) {
-        peerLossTimer_.reset();
-    }
-}
-
-void IncomingShow::onPeerLoss() {
-    peerLossTimer_.reset();
-    [[maybe_unused]] auto end = endUnreachableShows();
-}
-
-QCoro::Task<> IncomingShow::endUnreachableShows() {
-    const auto& outgoing = sessions().state().outgoing;
-    if (outgoing && !outgoing->peerReachable) {
-        co_await endOutgoingSession();
-    }
-    const auto& incoming = sessions().state().incoming;
-    if (incoming && !incoming->peerReachable) {
-        co_await endIncomingSession(false, true);
-    }
-}
-
-QCoro::Task<> IncomingShow::endOutgoingSession() {
-    if (outgoingEnd_) {
-        co_await outgoingEnd_();
-        co_return;
-    }
-    GallerySessionNotifier& notifier = sessions();
-    if (notifier.state().outgoing) {
-        removeShow(false);
-        co_await releaseSessionResources();
+        resources().cancelPeerLossTimerIfAllReachable();
     }
 }
 
@@ -521,13 +452,14 @@ QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHom
         co_return;
     }
     const IncomingGallerySession show = *notifier.state().incoming;
-    log_.logSessionStop(show.sessionId,
-                        QStringLiteral("incoming device=") + quotedAliasForLog(show.source.alias));
-    removeShow(true);
+    log().logSessionStop(show.sessionId,
+                         QStringLiteral("incoming device=") + quotedAliasForLog(show.source.alias));
+    notifier.removeIncoming();
     if (returnHome) {
         emit firstScreenWanted();
     }
-    co_await releaseSessionResources();
+    stopHealthPolling();
+    co_await resources().releaseSessionResources();
     if (notifySource) {
         try {
             // Not cancelled with the show: it is the show's last word.
@@ -549,35 +481,10 @@ void IncomingShow::quickScanAfterEnd() {
     }
 }
 
-QCoro::Task<> IncomingShow::releaseSessionResources() {
-    GallerySessionNotifier& notifier = sessions();
-    notifier.cancelAutoAdvance();
+void IncomingShow::stopHealthPolling() {
     pollTimer_.reset();
     pollInFlight_ = false;
     ++pollGeneration_;
-    peerLossTimer_.reset();
-    if (notifier.state().hasAnyShow()) {
-        co_return;
-    }
-    notifier.forgetLastShuffleOrder();
-    pendingShuffle_ = false;
-    log_.logSessionSummary();
-    if (sessionCancel_) {
-        sessionCancel_->cancel();
-        sessionCancel_.reset();
-    }
-    notifier.raisePrefetchGeneration();
-    manifestLoadingSessionId_.reset();
-    emit resourcesReleased();
-    // Last: a show started while the screen saver answers finds everything
-    // of this one gone already.
-    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
-    const BoundedWait released =
-        co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->release());
-    if (released == BoundedWait::timedOut) {
-        loggers::gallerySession().warning(
-            QStringLiteral("The screen saver did not answer in time"));
-    }
 }
 
 }  // namespace vf

@@ -17,15 +17,13 @@
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/view_context.h"
 #include "app/net/peers/window_port.h"
-#include "app/session/session_log.h"
 #include "app/session/session_wire.h"
+#include "app/session/show_resources.h"
 
 namespace vf {
 
-class CancelToken;
 class FavoriteDevicesNotifier;
 class GallerySessionNotifier;
-class NetworkLogNotifier;
 class PeerCertificatePins;
 class SessionTransport;
 class SettingsNotifier;
@@ -35,10 +33,6 @@ class WakeLock;
 inline constexpr int kManifestPageSize = 200;
 // The source's health is asked for this often while a show is shown here.
 inline constexpr qint64 kHealthPollMs = 3000;
-// A show whose peer answers nothing for this long ends.
-inline constexpr qint64 kPeerLossMs = 30000;
-// The longest wait for the screen saver or the window manager.
-inline constexpr qint64 kPlatformWaitMs = 2000;
 
 // The display edge of a window: its size times its pixel ratio, each
 // rounded half away from zero, raised to the next display edge; 1280 when
@@ -48,8 +42,8 @@ int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics);
 // This device as the display of a show that a paired source started: the
 // accept, the item list loaded page by page, the source's health, the state
 // pushed to the source after every change, the source's commands, and the
-// end from either side. It also holds what every show shares: the peer-loss
-// timer, the release of a show's resources and the session log.
+// end from either side. What every show shares (the peer-loss timer, the
+// session log, the cancel handle, the release) is the ShowResources'.
 //
 // The show's state lives in the session notifier; this object holds the
 // timers and the bookkeeping around it, and re-reads the notifier's state
@@ -57,18 +51,15 @@ int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics);
 class IncomingShow : public QObject {
     Q_OBJECT
   public:
-    // Ends the outgoing show without telling the display (the peer-loss
-    // timer's way out of an outgoing show).
-    using OutgoingEnd = std::function<QCoro::Task<>()>;
     // A quick device scan after a show ended.
     using QuickScan = std::function<void()>;
 
     struct Parts {
         std::shared_ptr<GallerySessionNotifier> sessions;
+        std::shared_ptr<ShowResources> resources;
         std::shared_ptr<SettingsNotifier> settings;
         std::shared_ptr<FavoriteDevicesNotifier> paired;
         std::shared_ptr<PeerCertificatePins> pins;
-        std::shared_ptr<NetworkLogNotifier> networkLog;
         Late<SessionTransport> transport;
         Late<WakeLock> wakeLock;
         // Asked to bring the window forward when a show arrives.
@@ -79,7 +70,6 @@ class IncomingShow : public QObject {
     explicit IncomingShow(Parts parts, QObject* parent = nullptr);
     ~IncomingShow() override;
 
-    void setOutgoingEnd(OutgoingEnd end) { outgoingEnd_ = std::move(end); }
     void setQuickScan(QuickScan scan) { quickScan_ = std::move(scan); }
 
     // The pairing, the body's fields and the fingerprint are checked by the
@@ -104,29 +94,12 @@ class IncomingShow : public QObject {
     void startHealthPolling();
     QCoro::Task<> pushReceiverState();
 
-    // Ends the outgoing show without telling the display.
-    QCoro::Task<> endOutgoingSession();
-
-    // Shared by every kind of show.
-    QCoro::Task<> releaseSessionResources();
     void setIncomingPeerReachable(bool reachable);
-    void armPeerLossTimer();
-    void cancelPeerLossTimerIfAllReachable();
-    bool isPeerLossTimerRunning() const { return peerLossTimer_ != nullptr; }
     bool isHealthPolling() const { return pollTimer_ != nullptr; }
     bool pendingShuffle() const { return pendingShuffle_; }
     const std::optional<QString>& manifestLoadingSessionId() const {
         return manifestLoadingSessionId_;
     }
-    // Attached to every request of the running show; none between shows.
-    const std::shared_ptr<CancelToken>& sessionCancel() const { return sessionCancel_; }
-    // A new cancel handle for the requests of a show that starts now.
-    void renewSessionCancel();
-    SessionLog& log() { return log_; }
-
-    // The text the slideshow screen shows while the item list cannot be
-    // loaded.
-    static QString manifestErrorText();
 
   signals:
     // The show is accepted and its window forward: its slideshow screen
@@ -134,21 +107,16 @@ class IncomingShow : public QObject {
     void slideshowScreenWanted();
     // The show ended with a way home: the screens go back to the first one.
     void firstScreenWanted();
-    // The last show ended and its resources were released: caches of the
-    // show's photos empty themselves.
-    void resourcesReleased();
     // The completed item list gave the show its new order: downloads of
     // photos no longer next to the shown one stop.
     void incomingOrderReplaced();
 
   private:
     GallerySessionNotifier& sessions() const;
-    void publishIncoming(IncomingGallerySession next);
-    // Removes the incoming show, else the outgoing one, and publishes.
-    void removeShow(bool incoming);
+    ShowResources& resources() const { return *parts_.resources; }
+    SessionLog& log() const { return parts_.resources->log(); }
     Clock& clock() const;
     bool isCurrent(const QString& sessionId) const;
-    bool anyPeerUnreachable() const;
     // The body's presentation, or this device's settings when the source
     // may not control shows or sent none.
     GalleryPresentation presentationFor(const FavoriteDevice& paired,
@@ -168,20 +136,15 @@ class IncomingShow : public QObject {
     // reachable) or a failed one (it is not, and the peer-loss timer runs).
     void markManifestError(const QString& sessionId, bool reachable);
     void completeManifest(const QString& sessionId, qint64 startedMs, qsizetype loaded);
-    void onPeerLoss();
-    QCoro::Task<> endUnreachableShows();
     void quickScanAfterEnd();
+    void stopHealthPolling();
 
     Parts parts_;
-    SessionLog log_;
-    OutgoingEnd outgoingEnd_;
     QuickScan quickScan_;
     std::unique_ptr<Timer> pollTimer_;
     bool pollInFlight_ = false;
     quint64 pollGeneration_ = 0;  // raised when the poll is stopped
-    std::unique_ptr<Timer> peerLossTimer_;
     std::unique_ptr<Timer> openScreenTimer_;
-    std::shared_ptr<CancelToken> sessionCancel_;
     bool pendingShuffle_ = false;
     std::optional<QString> manifestLoadingSessionId_;
 };

@@ -12,26 +12,11 @@
 #include "app/session/incoming_show.h"
 #include "app/session/session_ids.h"
 #include "app/session/show_photos.h"
+#include "app/session/show_resources.h"
 #include "app/session/wake_lock.h"
 #include "app/settings/settings_notifier.h"
 
 namespace vf {
-
-namespace {
-
-void publishLocal(GallerySessionNotifier& sessions, LocalGalleryShow next) {
-    GallerySessionStateChange change;
-    change.local = std::move(next);
-    sessions.publish(sessions.state().copyWith(change));
-}
-
-void clearLocal(GallerySessionNotifier& sessions) {
-    GallerySessionStateChange change;
-    change.clearLocal = true;
-    sessions.publish(sessions.state().copyWith(change));
-}
-
-}  // namespace
 
 LocalShow::LocalShow(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
 
@@ -39,8 +24,8 @@ GallerySessionNotifier& LocalShow::sessions() const {
     return *parts_.sessions;
 }
 
-IncomingShow& LocalShow::shows() const {
-    return *parts_.incoming;
+ShowResources& LocalShow::resources() const {
+    return *parts_.resources;
 }
 
 bool LocalShow::isCurrent(const QString& id) const {
@@ -59,17 +44,17 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     show.items = items;
     show.state = displayStateFromPresentation(presentation, isDesktopPlatform());
     show.progressTotal = int(items.size());
-    shows().renewSessionCancel();
+    resources().renewSessionCancel();
     // The summary of this show counts from here.
     parts_.photos->takeCounters();
-    publishLocal(notifier, show);
+    notifier.startLocal(show);
     const QString id = show.id;
 
     const int edge = displayEdgeForScreen(parts_.view.screenMetrics());
     notifier.setDisplayEdge(edge);
-    shows().log().logSessionStart(id, QStringLiteral("local preparing items=") +
-                                          QString::number(items.size()) +
-                                          QStringLiteral(" display@") + QString::number(edge));
+    resources().log().logSessionStart(id, QStringLiteral("local preparing items=") +
+                                              QString::number(items.size()) +
+                                              QStringLiteral(" display@") + QString::number(edge));
 
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
     const BoundedWait locked =
@@ -92,19 +77,17 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
 QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
                                           GalleryPresentation presentation) {
     GallerySessionNotifier& notifier = sessions();
-    const SessionLog& log = shows().log();
+    const SessionLog& log = resources().log();
     const qint64 startedMs = notifier.clock().monotonicMs();
     std::optional<QString> failure;
     try {
         // Made first, then awaited by name (see the outgoing show).
         auto checking = checkItemsAvailability(
             parts_.photos->checks, notifier.clock(), log, items, [this, id](int done, int total) {
-                if (isCurrent(id)) {
-                    LocalGalleryShow next = *sessions().state().local;
+                sessions().updateLocal(id, [done, total](auto& next) {
                     next.progressDone = done;
                     next.progressTotal = total;
-                    publishLocal(sessions(), next);
-                }
+                });
             });
         const QList<GalleryItem> available = co_await std::move(checking);
         if (!isCurrent(id)) {
@@ -120,23 +103,24 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
             emit notice(*missing, int(items.size()) - k);
         }
         if (missing == ShowNotice::noPhotosAvailable) {
-            LocalGalleryShow next = *notifier.state().local;
-            next.errorText = currentTranslations().text("noSelectedPhotosAvailable");
-            next.stage = sessionStage::failed;
-            next.preparing = false;
-            publishLocal(notifier, next);
+            notifier.updateLocal(id, [](auto& next) {
+                next.problem = ShowProblem::noPhotosAvailable;
+                next.stage = sessionStage::failed;
+                next.preparing = false;
+            });
             co_return;
         }
-        LocalGalleryShow ready = *notifier.state().local;
-        ready.items = available;
-        ready.state = notifier.applyInitialShuffle(ready.state, k, presentation.shuffle);
-        ready.preparing = false;
-        ready.stage = sessionStage::ready;
-        ready.progressDone = k;
-        ready.progressTotal = k;
-        ready.errorText.reset();
-        publishLocal(notifier, ready);
-        notifier.scheduleAutoAdvance(ready.state);
+        notifier.updateLocal(id, [&](LocalGalleryShow& ready) {
+            ready.items = available;
+            ready.state = notifier.applyInitialShuffle(ready.state, k, presentation.shuffle);
+            ready.preparing = false;
+            ready.stage = sessionStage::ready;
+            ready.progressDone = k;
+            ready.progressTotal = k;
+            ready.problem = ShowProblem::none;
+            ready.problemDetail.clear();
+        });
+        notifier.scheduleAutoAdvance(notifier.state().local->state);
         log.logGallery(QStringLiteral("PREP local ready items=") + QString::number(k) +
                        QStringLiteral(" elapsedMs=") +
                        QString::number(notifier.clock().monotonicMs() - startedMs));
@@ -152,16 +136,14 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
 }
 
 void LocalShow::failPreparation(const QString& id, const QString& error) {
-    shows().log().logGallery(QStringLiteral("PREP local failed error=") + error);
+    resources().log().logGallery(QStringLiteral("PREP local failed error=") + error);
     loggers::gallerySession().warning(QStringLiteral("Local gallery preparation failed"), error);
-    if (!isCurrent(id)) {
-        return;
-    }
-    LocalGalleryShow next = *sessions().state().local;
-    next.errorText = error;
-    next.stage = sessionStage::failed;
-    next.preparing = false;
-    publishLocal(sessions(), next);
+    sessions().updateLocal(id, [&error](auto& next) {
+        next.problem = ShowProblem::preparationFailed;
+        next.problemDetail = error;
+        next.stage = sessionStage::failed;
+        next.preparing = false;
+    });
 }
 
 QCoro::Task<> LocalShow::endLocalShow() {
@@ -169,12 +151,12 @@ QCoro::Task<> LocalShow::endLocalShow() {
     if (!notifier.state().local) {
         co_return;
     }
-    shows().log().logSessionStop(notifier.state().local->id, QStringLiteral("local"));
-    clearLocal(notifier);
+    resources().log().logSessionStop(notifier.state().local->id, QStringLiteral("local"));
+    notifier.removeLocal();
     if (!notifier.state().hasAnyShow()) {
-        addSourceCounters(shows().log().counters(), parts_.photos->takeCounters());
+        addSourceCounters(resources().log().counters(), parts_.photos->takeCounters());
     }
-    co_await shows().releaseSessionResources();
+    co_await resources().releaseSessionResources();
 }
 
 }  // namespace vf

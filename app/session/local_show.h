@@ -17,8 +17,8 @@ namespace vf {
 
 class GalleryLibraryNotifier;
 class GallerySessionNotifier;
-class IncomingShow;
 class SettingsNotifier;
+class ShowResources;
 class WakeLock;
 struct DeviceInfo;
 struct ShowPhotos;
@@ -31,8 +31,8 @@ class LocalShow : public QObject {
   public:
     struct Parts {
         std::shared_ptr<GallerySessionNotifier> sessions;
-        // The shows' cancel handle, log and resources.
-        std::shared_ptr<IncomingShow> incoming;
+        // The shows' cancel handle, log and release.
+        std::shared_ptr<ShowResources> resources;
         std::shared_ptr<SettingsNotifier> settings;
         std::shared_ptr<DeviceInfo> deviceInfo;
         std::shared_ptr<ShowPhotos> photos;
@@ -56,7 +56,7 @@ class LocalShow : public QObject {
 
   private:
     GallerySessionNotifier& sessions() const;
-    IncomingShow& shows() const;
+    ShowResources& resources() const;
     bool isCurrent(const QString& id) const;
     QCoro::Task<> prepareLocalShow(QString id, QList<GalleryItem> items,
                                    GalleryPresentation presentation);

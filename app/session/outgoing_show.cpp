@@ -20,12 +20,12 @@
 #include "app/session/gallery_commands.h"
 #include "app/session/gallery_session_notifier.h"
 #include "app/session/gallery_session_routes.h"
-#include "app/session/incoming_show.h"
 #include "app/session/local_show.h"
 #include "app/session/session_ids.h"
 #include "app/session/session_peer.h"
 #include "app/session/session_wire.h"
 #include "app/session/show_photos.h"
+#include "app/session/show_resources.h"
 #include "app/session/wake_lock.h"
 #include "app/settings/settings_notifier.h"
 
@@ -103,7 +103,17 @@ GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryComm
 }  // namespace
 
 OutgoingShows::OutgoingShows(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)) {
+    : QObject(parent),
+      parts_(std::move(parts)),
+      steering_(RemoteSteering::Parts{
+          parts_.sessions,
+          [this](const QString& sessionId, const GalleryCommand& command) {
+              applyOptimisticRemoteState(sessionId, command);
+          },
+          [this](const QString& sessionId, const GalleryCommand& command) -> QCoro::Task<> {
+              queueRemoteCommand(sessionId, command);
+              co_await commandsHandled();
+          }}) {
     // However the show ends, its poll ends with it.
     connect(&sessions(), &GallerySessionNotifier::changed, this, [this] {
         if (!sessions().state().outgoing) {
@@ -120,8 +130,8 @@ GallerySessionNotifier& OutgoingShows::sessions() const {
     return *parts_.sessions;
 }
 
-IncomingShow& OutgoingShows::shows() const {
-    return *parts_.incoming;
+ShowResources& OutgoingShows::resources() const {
+    return *parts_.resources;
 }
 
 Clock& OutgoingShows::clock() const {
@@ -137,18 +147,6 @@ bool OutgoingShows::isCurrent(const QString& sessionId) const {
 // page, dialog or snack bar can show.
 bool OutgoingShows::viewContextAvailable() const {
     return parts_.view.isAvailable();
-}
-
-void OutgoingShows::publishOutgoing(OutgoingGallerySession next) {
-    GallerySessionStateChange change;
-    change.outgoing = std::move(next);
-    sessions().publish(sessions().state().copyWith(change));
-}
-
-void OutgoingShows::clearOutgoing() {
-    GallerySessionStateChange change;
-    change.clearOutgoing = true;
-    sessions().publish(sessions().state().copyWith(change));
 }
 
 QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
@@ -209,15 +207,15 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
     show.itemsById = OpaqueItemMap(entries);
     show.state = displayStateFromPresentation(presentation, fullscreenPossible);
     show.progressTotal = int(items.size());
-    shows().renewSessionCancel();
+    resources().renewSessionCancel();
     // The summary of this show counts from here.
     parts_.photos->takeCounters();
-    publishOutgoing(show);
+    notifier.startOutgoing(show);
     const QString sessionId = show.sessionId;
     logShowStep(QStringLiteral("source show created"));
 
     trustSessionPeer(*parts_.pins, device);
-    shows().log().logSessionStart(
+    resources().log().logSessionStart(
         sessionId, QStringLiteral("outgoing preparing device=") + quotedAliasForLog(device.alias) +
                        QStringLiteral(" items=") + QString::number(items.size()));
 
@@ -245,7 +243,7 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
                                                GalleryPresentation presentation,
                                                QList<GalleryItem> items, Device target,
                                                Device chosen) {
-    const SessionLog& log = shows().log();
+    const SessionLog& log = resources().log();
     const qint64 startedMs = clock().monotonicMs();
     const auto elapsed = [this, startedMs] {
         return QString::number(clock().monotonicMs() - startedMs);
@@ -258,12 +256,10 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         // destroyed twice by the compiler this code is built with.
         auto checking = checkItemsAvailability(
             parts_.photos->checks, clock(), log, items, [this, sessionId](int done, int total) {
-                if (isCurrent(sessionId)) {
-                    OutgoingGallerySession next = *sessions().state().outgoing;
+                sessions().updateOutgoing(sessionId, [done, total](auto& next) {
                     next.progressDone = done;
                     next.progressTotal = total;
-                    publishOutgoing(next);
-                }
+                });
             });
         const QList<GalleryItem> available = co_await std::move(checking);
         logShowStep(QStringLiteral("source availability checked"));
@@ -293,31 +289,32 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
             emit notice(*missing, {}, int(items.size()) - k);
         }
         if (missing == ShowNotice::noPhotosAvailable) {
-            OutgoingGallerySession next = *sessions().state().outgoing;
-            next.errorText = currentTranslations().text("noSelectedPhotosAvailable");
-            next.stage = sessionStage::failed;
-            next.preparing = false;
-            publishOutgoing(next);
+            sessions().updateOutgoing(sessionId, [](auto& next) {
+                next.problem = ShowProblem::noPhotosAvailable;
+                next.stage = sessionStage::failed;
+                next.preparing = false;
+            });
             co_return;
         }
 
-        OutgoingGallerySession connecting = *sessions().state().outgoing;
         QSet<QString> keys;
         for (const GalleryItem& item : available) {
             keys.insert(galleryItemKey(item));
         }
-        QList<OpaqueItemMap::Entry> kept;
-        for (const OpaqueItemMap::Entry& entry : connecting.itemsById.entries()) {
-            if (keys.contains(galleryItemKey(entry.item))) {
-                kept.append(entry);
+        sessions().updateOutgoing(sessionId, [&](OutgoingGallerySession& next) {
+            QList<OpaqueItemMap::Entry> kept;
+            for (const OpaqueItemMap::Entry& entry : next.itemsById.entries()) {
+                if (keys.contains(galleryItemKey(entry.item))) {
+                    kept.append(entry);
+                }
             }
-        }
-        connecting.items = available;
-        connecting.itemsById = OpaqueItemMap(kept);
-        connecting.stage = sessionStage::connecting;
-        connecting.progressDone = k;
-        connecting.progressTotal = k;
-        publishOutgoing(connecting);
+            next.items = available;
+            next.itemsById = OpaqueItemMap(kept);
+            next.stage = sessionStage::connecting;
+            next.progressDone = k;
+            next.progressTotal = k;
+        });
+        const OutgoingGallerySession connecting = *sessions().state().outgoing;
 
         // The first photo's display picture is made while the display is
         // asked, at the edge that display last asked for (1920 before its
@@ -351,7 +348,7 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         PeerRequest request = PeerRequest::postJson(
             sessionPeerUrl(*parts_.pins, target, QStringLiteral("/gallery/session")),
             createBodyToJson(body));
-        request.cancel = shows().sessionCancel();
+        request.cancel = resources().sessionCancel();
         logShowStep(QStringLiteral("source create sent"));
         auto creating = parts_.transport()->send(std::move(request));
         const PeerResponse reply = co_await std::move(creating);
@@ -366,16 +363,17 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
 
         const AcceptReplyFields accepted = readAcceptReply(replyObject(reply), k);
         sessions().setDisplayEdge(accepted.displayEdge);
-        OutgoingGallerySession ready = *sessions().state().outgoing;
-        ready.state = accepted.state;
-        ready.supportsShuffle = accepted.supportsShuffle;
-        ready.shuffleReady = accepted.shuffleReady;
-        ready.canSourceControl = accepted.canSourceControl;
-        ready.peerReachable = true;
-        ready.preparing = false;
-        ready.stage = sessionStage::ready;
-        ready.errorText.reset();
-        publishOutgoing(ready);
+        sessions().updateOutgoing(sessionId, [&accepted](OutgoingGallerySession& ready) {
+            ready.state = accepted.state;
+            ready.supportsShuffle = accepted.supportsShuffle;
+            ready.shuffleReady = accepted.shuffleReady;
+            ready.canSourceControl = accepted.canSourceControl;
+            ready.peerReachable = true;
+            ready.preparing = false;
+            ready.stage = sessionStage::ready;
+            ready.problem = ShowProblem::none;
+        });
+        const QList<GalleryItem> shown = sessions().state().outgoing->items;
         const int edge = sessions().displayEdge();
         log.logGallery(QStringLiteral("PREP remote ready device=") +
                        quotedAliasForLog(target.alias) + QStringLiteral(" items=") +
@@ -384,8 +382,8 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
 
         startRemoteStatePolling();
         lastDisplayEdges_.insert(fingerprint, edge);
-        if (!ready.items.isEmpty() && edge != earlyEdge) {
-            [[maybe_unused]] auto warm = warmFirstRendition(ready.items.first(), sessionId, edge);
+        if (!shown.isEmpty() && edge != earlyEdge) {
+            [[maybe_unused]] auto warm = warmFirstRendition(shown.first(), sessionId, edge);
         }
         maybeRecordShowInRecent(*parts_.library(), *parts_.settings, available,
                                 paired.displayName(), paired.deviceType, chosen.fingerprint);
@@ -407,9 +405,9 @@ QCoro::Task<> OutgoingShows::handleCreateFailure(PeerHttpError error, QString se
     if (!isCurrent(sessionId)) {
         co_return;
     }
-    shows().log().logGallery(QStringLiteral("PREP remote failed type=network status=") +
-                             statusForLog(error) + QStringLiteral(" elapsedMs=") +
-                             QString::number(clock().monotonicMs() - startedMs));
+    resources().log().logGallery(QStringLiteral("PREP remote failed type=network status=") +
+                                 statusForLog(error) + QStringLiteral(" elapsedMs=") +
+                                 QString::number(clock().monotonicMs() - startedMs));
     loggers::gallerySession().warning(QStringLiteral("Remote gallery preparation failed"),
                                       errorText(error));
     const std::optional<int> status = error.status();
@@ -448,9 +446,9 @@ QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sess
     if (!isCurrent(sessionId)) {
         co_return;
     }
-    shows().log().logGallery(QStringLiteral("PREP remote failed type=processing error=") + error +
-                             QStringLiteral(" elapsedMs=") +
-                             QString::number(clock().monotonicMs() - startedMs));
+    resources().log().logGallery(QStringLiteral("PREP remote failed type=processing error=") +
+                                 error + QStringLiteral(" elapsedMs=") +
+                                 QString::number(clock().monotonicMs() - startedMs));
     loggers::gallerySession().warning(QStringLiteral("Remote gallery preparation failed"), error);
     const QString name = sessions().state().outgoing->target.alias;
     co_await endOutgoingSession(false, true);
@@ -464,7 +462,7 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
     logShowStep(QStringLiteral("source first rendition started display@") + QString::number(edge));
     auto source = std::make_shared<QString>(QStringLiteral("unknown"));
     const std::shared_ptr<bool> alive = alive_;
-    const SessionLog& log = shows().log();
+    const SessionLog& log = resources().log();
     try {
         auto loading = parts_.photos->displayRendition(
             item, edge, [source](const QString& word) { *source = word; });
@@ -497,7 +495,7 @@ QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
                        sessionPeerUrl(*parts_.pins, show.target, sessionPath(show.sessionId, tail)),
                        show.token, body);
     if (cancellable) {
-        request.cancel = cancel ? std::move(cancel) : shows().sessionCancel();
+        request.cancel = cancel ? std::move(cancel) : resources().sessionCancel();
     }
     return parts_.transport()->send(std::move(request));
 }
@@ -527,7 +525,7 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
     pollInFlight_ = true;
     // The poll's own cancel handle: the show's, and the poll's deadline.
     auto cancel = std::make_shared<CancelToken>();
-    const std::shared_ptr<CancelToken> sessionCancel = shows().sessionCancel();
+    const std::shared_ptr<CancelToken> sessionCancel = resources().sessionCancel();
     if (sessionCancel) {
         if (sessionCancel->isCancelled()) {
             cancel->cancel();
@@ -563,25 +561,23 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
     }
     if (failed) {
         markOutgoingPeerUnreachable();
-        shows().armPeerLossTimer();
+        resources().armPeerLossTimer();
         co_return;
     }
     try {
-        applyReceiverState(sessions(), shows(), *reply);
+        applyReceiverState(sessions(), resources(), *reply);
     } catch (const std::exception& e) {
         // A reply that cannot be read counts as no answer.
         loggers::gallerySession().fine(QStringLiteral("State poll unreadable: ") + errorText(e));
         markOutgoingPeerUnreachable();
-        shows().armPeerLossTimer();
+        resources().armPeerLossTimer();
     }
 }
 
 void OutgoingShows::markOutgoingPeerUnreachable() {
     const auto& held = sessions().state().outgoing;
     if (held && held->peerReachable) {
-        OutgoingGallerySession next = *held;
-        next.peerReachable = false;
-        publishOutgoing(next);
+        sessions().updateOutgoing(held->sessionId, [](auto& next) { next.peerReachable = false; });
     }
 }
 
@@ -597,9 +593,7 @@ void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId,
     if (next == held.state) {
         return;
     }
-    OutgoingGallerySession changed = held;
-    changed.state = next;
-    publishOutgoing(changed);
+    sessions().updateOutgoing(sessionId, [&next](auto& changed) { changed.state = next; });
 }
 
 void OutgoingShows::queueRemoteCommand(const QString& sessionId, const GalleryCommand& command) {
@@ -618,6 +612,10 @@ void OutgoingShows::queueRemoteCommand(const QString& sessionId, const GalleryCo
 QCoro::Task<> OutgoingShows::commandsHandled() {
     auto done = chainDone_;
     co_await done->wait();
+}
+
+QCoro::Task<> OutgoingShows::steerRemoteShow(QString sessionId, QString action, Json value) {
+    co_await steering_.steer(std::move(sessionId), std::move(action), std::move(value));
 }
 
 QCoro::Task<> OutgoingShows::runCommandChain() {
@@ -660,17 +658,17 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
         co_return;
     }
     if (reply) {
-        applyReceiverState(sessions(), shows(), *reply);
+        applyReceiverState(sessions(), resources(), *reply);
         co_return;
     }
     // A refused command carries the display's current state.
     const auto& refused = failure->response();
     if (refused && refused->json && refused->json->is_object()) {
-        applyReceiverState(sessions(), shows(), *refused->json);
+        applyReceiverState(sessions(), resources(), *refused->json);
         co_return;
     }
     markOutgoingPeerUnreachable();
-    shows().armPeerLossTimer();
+    resources().armPeerLossTimer();
 }
 
 // --- Ending
@@ -712,7 +710,7 @@ QCoro::Task<bool> OutgoingShows::stopOutgoingShow(QString sessionId) {
         co_return true;
     }
     const OutgoingGallerySession show = *sessions().state().outgoing;
-    if (show.preparing || show.errorText) {
+    if (show.preparing || show.problem != ShowProblem::none) {
         co_await endOutgoingSession(true, true);
         co_return true;
     }
@@ -746,14 +744,14 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
         co_return;
     }
     const OutgoingGallerySession show = *held;
-    shows().log().logSessionStop(
+    resources().log().logSessionStop(
         show.sessionId, QStringLiteral("outgoing device=") + quotedAliasForLog(show.target.alias));
-    clearOutgoing();
+    sessions().removeOutgoing();
     stopPolling();
     if (!sessions().state().hasAnyShow()) {
-        addSourceCounters(shows().log().counters(), parts_.photos->takeCounters());
+        addSourceCounters(resources().log().counters(), parts_.photos->takeCounters());
     }
-    co_await shows().releaseSessionResources();
+    co_await resources().releaseSessionResources();
     if (notifyPeer) {
         try {
             // Not cancelled with the show: it is the show's last word.

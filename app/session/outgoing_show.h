@@ -23,6 +23,7 @@
 #include "app/net/peers/wire_records.h"
 #include "app/session/gallery_commands.h"
 #include "app/session/gallery_presentation.h"
+#include "app/session/remote_steering.h"
 #include "app/session/session_records.h"
 #include "app/session/show_notice.h"
 
@@ -31,13 +32,13 @@ namespace vf {
 class FavoriteDevicesNotifier;
 class GalleryLibraryNotifier;
 class GallerySessionNotifier;
-class IncomingShow;
 class LocalShow;
 class NearbyDevicesNotifier;
 class PairingNotifier;
 class PeerCertificatePins;
 class SessionTransport;
 class SettingsNotifier;
+class ShowResources;
 class ThisDeviceNotifier;
 class WakeLock;
 struct DeviceInfo;
@@ -65,8 +66,8 @@ class OutgoingShows : public QObject {
 
     struct Parts {
         std::shared_ptr<GallerySessionNotifier> sessions;
-        // The display side: the shows' cancel handle, log and resources.
-        std::shared_ptr<IncomingShow> incoming;
+        // The shows' cancel handle, log, peer-loss timer and release.
+        std::shared_ptr<ShowResources> resources;
         std::shared_ptr<SettingsNotifier> settings;
         std::shared_ptr<FavoriteDevicesNotifier> paired;
         std::shared_ptr<PeerCertificatePins> pins;
@@ -105,6 +106,11 @@ class OutgoingShows : public QObject {
     void queueRemoteCommand(const QString& sessionId, const GalleryCommand& command);
     // Completes when every command queued so far has been handled.
     QCoro::Task<> commandsHandled();
+    // One command of the remote control to the show of that id, through
+    // its steering (RemoteSteering): applied to the held state or counted
+    // in the navigation account, queued, and completed once sent.
+    QCoro::Task<> steerRemoteShow(QString sessionId, QString action, Json value);
+    RemoteSteering& steering() { return steering_; }
     // True when the display confirmed the stop or the show is gone; false
     // when the display could not confirm (the show goes on). One stop per
     // show at a time: a second caller shares the first one's result.
@@ -132,12 +138,10 @@ class OutgoingShows : public QObject {
     };
 
     GallerySessionNotifier& sessions() const;
-    IncomingShow& shows() const;
+    ShowResources& resources() const;
     Clock& clock() const;
     bool isCurrent(const QString& sessionId) const;
     bool viewContextAvailable() const;
-    void publishOutgoing(OutgoingGallerySession next);
-    void clearOutgoing();
 
     QCoro::Task<> prepareRemoteShow(FavoriteDevice paired, QString sessionId,
                                     GalleryPresentation presentation, QList<GalleryItem> items,
@@ -169,6 +173,7 @@ class OutgoingShows : public QObject {
     std::shared_ptr<SharedResult<bool>> stop_;
     QString stopSessionId_;
     std::unique_ptr<Timer> repairTimer_;
+    RemoteSteering steering_;
     // The display edge each display (by fingerprint) accepted its last show
     // at, during this run.
     QHash<QString, int> lastDisplayEdges_;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "app/base/name_table.h"
+
 namespace vf {
 
 namespace {
@@ -10,9 +12,12 @@ QString boolText(bool b) {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString textOr(const std::optional<QString>& v) {
-    return v.value_or(QStringLiteral("null"));
-}
+constexpr NameTable<ShowProblem, 4> kShowProblemNames{{{
+    {ShowProblem::none, "none"},
+    {ShowProblem::noPhotosAvailable, "noPhotosAvailable"},
+    {ShowProblem::manifestUnavailable, "manifestUnavailable"},
+    {ShowProblem::preparationFailed, "preparationFailed"},
+}}};
 
 template <class T>
 QString listText(const QList<T>& list) {
@@ -90,7 +95,7 @@ QString OutgoingGallerySession::toString() const {
             QStringLiteral("stage: ") + stage,
             QStringLiteral("progressDone: ") + QString::number(progressDone),
             QStringLiteral("progressTotal: ") + QString::number(progressTotal),
-            QStringLiteral("errorText: ") + textOr(errorText),
+            QStringLiteral("problem: ") + showProblemName(problem),
         });
 }
 
@@ -108,7 +113,7 @@ QString IncomingGallerySession::toString() const {
             QStringLiteral("canSourceControl: ") + boolText(canSourceControl),
             QStringLiteral("peerReachable: ") + boolText(peerReachable),
             QStringLiteral("supportsShuffle: ") + boolText(supportsShuffle),
-            QStringLiteral("manifestError: ") + textOr(manifestError),
+            QStringLiteral("problem: ") + showProblemName(problem),
             QStringLiteral("navigationCount: ") + QString::number(navigationCount),
             QStringLiteral("toggleControlsCount: ") + QString::number(toggleControlsCount),
         });
@@ -124,8 +129,13 @@ QString LocalGalleryShow::toString() const {
                       QStringLiteral("stage: ") + stage,
                       QStringLiteral("progressDone: ") + QString::number(progressDone),
                       QStringLiteral("progressTotal: ") + QString::number(progressTotal),
-                      QStringLiteral("errorText: ") + textOr(errorText),
+                      QStringLiteral("problem: ") + showProblemName(problem),
+                      QStringLiteral("problemDetail: ") + problemDetail,
                   });
+}
+
+QString showProblemName(ShowProblem problem) {
+    return kShowProblemNames.nameOf(problem);
 }
 
 GallerySessionState GallerySessionState::copyWith(const GallerySessionStateChange& change) const {

@@ -79,6 +79,16 @@ inline const QString ready = QStringLiteral("ready");
 inline const QString failed = QStringLiteral("failed");
 }  // namespace sessionStage
 
+// What keeps a show from going on. The records hold it; the screens give
+// it its text.
+enum class ShowProblem {
+    none,
+    noPhotosAvailable,    // none of the selected photos can be shown
+    manifestUnavailable,  // the item list cannot be loaded now
+    preparationFailed,    // the preparation failed; its error comes with it
+};
+QString showProblemName(ShowProblem problem);
+
 // This device is the source of a show on a paired display.
 struct OutgoingGallerySession {
     QString sessionId;  // 32 lower-case hex digits
@@ -96,7 +106,7 @@ struct OutgoingGallerySession {
     QString stage = sessionStage::availability;
     int progressDone = 0;
     int progressTotal = 0;
-    std::optional<QString> errorText;
+    ShowProblem problem = ShowProblem::none;
 
     friend bool operator==(const OutgoingGallerySession&, const OutgoingGallerySession&) = default;
     QString toString() const;
@@ -114,7 +124,7 @@ struct IncomingGallerySession {
     bool canSourceControl = false;
     bool peerReachable = true;
     bool supportsShuffle = false;
-    std::optional<QString> manifestError;
+    ShowProblem problem = ShowProblem::none;  // none or manifestUnavailable
     int navigationCount = 0;
     int toggleControlsCount = 0;
 
@@ -131,7 +141,9 @@ struct LocalGalleryShow {
     QString stage = sessionStage::availability;
     int progressDone = 0;
     int progressTotal = 0;
-    std::optional<QString> errorText;
+    ShowProblem problem = ShowProblem::none;
+    // The error of a failed preparation, as it was raised.
+    QString problemDetail;
 
     friend bool operator==(const LocalGalleryShow&, const LocalGalleryShow&) = default;
     QString toString() const;

@@ -13,6 +13,7 @@
 #include "app/session/incoming_show.h"
 #include "app/session/local_show.h"
 #include "app/session/outgoing_show.h"
+#include "app/session/show_resources.h"
 
 namespace vf {
 
@@ -35,8 +36,9 @@ void presentShow(AppContainer& container, IncomingShow& show);
 void presentShow(AppContainer& container, OutgoingShows& shows);
 void presentShow(AppContainer& container, LocalShow& show);
 
+ShowResources::Parts showResourcesParts(AppContainer& container);
+// The shared resources come from showResourcesProvider.
 IncomingShow::Parts incomingShowParts(AppContainer& container);
-// The display side comes from incomingShowProvider.
 OutgoingShows::Parts outgoingShowsParts(AppContainer& container);
 LocalShow::Parts localShowParts(AppContainer& container);
 SlideDownloads::Parts slideDownloadsParts(AppContainer& container);

@@ -31,6 +31,7 @@
 #include "app/session/session_peer.h"
 #include "app/session/session_records.h"
 #include "app/session/show_photos.h"
+#include "app/session/show_resources.h"
 #include "app/session/wake_lock.h"
 #include "app/settings/persistence_service.h"
 #include "app/settings/security_context_notifier.h"
@@ -71,13 +72,21 @@ void presentShow(AppContainer& c, LocalShow& show) {
     connectShowScreens(show, lateRead(c, appScreensProvider));
 }
 
+ShowResources::Parts showResourcesParts(AppContainer& c) {
+    ShowResources::Parts parts;
+    parts.sessions = c.readShared(gallerySessionProvider);
+    parts.networkLog = c.readShared(networkLogProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    return parts;
+}
+
 IncomingShow::Parts incomingShowParts(AppContainer& c) {
     IncomingShow::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
+    parts.resources = c.readShared(showResourcesProvider);
     parts.settings = c.readShared(settingsProvider);
     parts.paired = c.readShared(favoriteDevicesProvider);
     parts.pins = c.readShared(peerCertificatePinsProvider);
-    parts.networkLog = c.readShared(networkLogProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
     parts.window = windowOf(c);
@@ -91,7 +100,7 @@ IncomingShow::Parts incomingShowParts(AppContainer& c) {
 OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
     OutgoingShows::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
-    parts.incoming = c.readShared(incomingShowProvider);
+    parts.resources = c.readShared(showResourcesProvider);
     parts.settings = c.readShared(settingsProvider);
     parts.paired = c.readShared(favoriteDevicesProvider);
     parts.pins = c.readShared(peerCertificatePinsProvider);
@@ -111,7 +120,7 @@ OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
 LocalShow::Parts localShowParts(AppContainer& c) {
     LocalShow::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
-    parts.incoming = c.readShared(incomingShowProvider);
+    parts.resources = c.readShared(showResourcesProvider);
     parts.settings = c.readShared(settingsProvider);
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.photos = c.readShared(showPhotosProvider);
@@ -134,6 +143,7 @@ SlideDownloads::Parts slideDownloadsParts(AppContainer& c) {
     SlideDownloads::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
     parts.incoming = c.readShared(incomingShowProvider);
+    parts.resources = c.readShared(showResourcesProvider);
     parts.memory = c.readShared(renditionMemoryCacheProvider);
     parts.pins = c.readShared(peerCertificatePinsProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
@@ -189,10 +199,17 @@ const Provider<ServerNotifier> serverProvider{
         auto server = std::make_shared<ServerNotifier>(serverParts(c));
         server->addRouteSet(
             std::make_unique<RemoteApiRoutes>(server->context(), remoteApiParts(c)));
-        server->addRouteSet(std::make_unique<GallerySessionRoutes>(
-            server->context(), GallerySessionRoutes::Parts{lateRead(c, gallerySessionProvider),
-                                                           lateRead(c, incomingShowProvider)}));
         AppContainer* container = &c;
+        GallerySessionRoutes::Parts sessionParts;
+        sessionParts.sessions = lateRead(c, gallerySessionProvider);
+        sessionParts.incoming = lateRead(c, incomingShowProvider);
+        sessionParts.resources = lateRead(c, showResourcesProvider);
+        // The display ended the show: it ends here without telling it.
+        sessionParts.endOutgoingHere = [container]() -> QCoro::Task<> {
+            co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
+        };
+        server->addRouteSet(
+            std::make_unique<GallerySessionRoutes>(server->context(), std::move(sessionParts)));
         server->addRouteSet(std::make_unique<SessionAssetRoutes>(
             [container]() -> GallerySessionNotifier& {
                 return container->read(gallerySessionProvider);
@@ -225,6 +242,24 @@ const Provider<PairingNotifier> pairingProvider{
         return pairing;
     }};
 
+// What every show shares. When the peer-loss timer fires, each side ends
+// its unreachable show here without telling the peer; the sides are read
+// on use, as they are made after it.
+const Provider<ShowResources> showResourcesProvider{
+    "showResourcesProvider", [](AppContainer& c) {
+        auto resources = std::make_shared<ShowResources>(showResourcesParts(c));
+        AppContainer* container = &c;
+        ShowResources::PeerLossEnds ends;
+        ends.outgoing = [container]() -> QCoro::Task<> {
+            co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
+        };
+        ends.incoming = [container]() -> QCoro::Task<> {
+            co_await container->read(incomingShowProvider).endIncomingSession(false, true);
+        };
+        resources->setPeerLossEnds(std::move(ends));
+        return resources;
+    }};
+
 // The display side of the shows; a show that ends is followed by a quick
 // device scan.
 const Provider<IncomingShow> incomingShowProvider{
@@ -238,9 +273,8 @@ const Provider<IncomingShow> incomingShowProvider{
         return shows;
     }};
 
-// The source side of the shows. The display side's peer-loss timer and
-// the session DELETE route end the outgoing show here, without telling the
-// display; a show that ends is followed by a quick device scan.
+// The source side of the shows; a show that ends is followed by a quick
+// device scan.
 const Provider<OutgoingShows> outgoingShowsProvider{
     "outgoingShowsProvider", [](AppContainer& c) {
         auto shows = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
@@ -248,10 +282,6 @@ const Provider<OutgoingShows> outgoingShowsProvider{
         AppContainer* container = &c;
         shows->setQuickScan([container] {
             [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
-        });
-        OutgoingShows* outgoing = shows.get();
-        c.read(incomingShowProvider).setOutgoingEnd([outgoing]() -> QCoro::Task<> {
-            co_await outgoing->endOutgoingSession(false, true);
         });
         return shows;
     }};

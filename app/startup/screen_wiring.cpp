@@ -32,6 +32,7 @@
 #include "app/session/incoming_show.h"
 #include "app/session/local_show.h"
 #include "app/session/outgoing_show.h"
+#include "app/session/show_resources.h"
 #include "app/settings/persistence_service.h"
 #include "app/settings/settings_notifier.h"
 #include "app/startup/selection_wiring.h"
@@ -356,7 +357,7 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     // The pictures of an ended show go with it, and once its screen has
     // left (after the navigator's transition) the memory the show freed
     // goes back to the system.
-    QObject::connect(&container.read(incomingShowProvider), &IncomingShow::resourcesReleased,
+    QObject::connect(&container.read(showResourcesProvider), &ShowResources::resourcesReleased,
                      engine, [pictures = parts.pictures, engine] {
                          pictures->clear();
                          QTimer::singleShot(kHeapReturnDelayMs, engine, &returnFreeHeapToSystem);
@@ -374,15 +375,9 @@ void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
     RemoteControlModel::Parts parts;
     parts.seams.sessions = container.readShared(gallerySessionProvider);
     parts.seams.screens = container.readShared(appScreensProvider);
-    parts.seams.applyOptimisticRemoteState = [c](const QString& sessionId,
-                                                 const GalleryCommand& command) {
-        c->read(outgoingShowsProvider).applyOptimisticRemoteState(sessionId, command);
-    };
-    parts.seams.queueRemoteCommand = [c](const QString& sessionId,
-                                         const GalleryCommand& command) -> QCoro::Task<> {
-        OutgoingShows& shows = c->read(outgoingShowsProvider);
-        shows.queueRemoteCommand(sessionId, command);
-        co_await shows.commandsHandled();
+    parts.seams.steer = [c](const QString& sessionId, const QString& action,
+                            const Json& value) -> QCoro::Task<> {
+        co_await c->read(outgoingShowsProvider).steerRemoteShow(sessionId, action, value);
     };
     parts.seams.endOutgoingShow = [c](const QString& sessionId) -> QCoro::Task<bool> {
         co_return co_await c->read(outgoingShowsProvider).endOutgoingShow(sessionId);

@@ -20,6 +20,7 @@
 #include "tests/desktop/desktop_fakes.h"
 #include "tests/e2e/show_sides.h"
 #include "tests/support/netns.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -214,7 +215,7 @@ int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp
     if (scenario == QLatin1String("busy")) {
         GallerySessionState busy;
         busy.local = localShow(3);
-        side.sessions().publish(busy);
+        test::publishSessions(side.sessions(), busy);
     }
     if (!side.serve()) {
         return 1;

@@ -16,6 +16,7 @@
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/session_fakes.h"
+#include "tests/support/session_state_for_tests.h"
 #include "tests/support/shell_fixture.h"
 
 namespace vf::test {
@@ -120,7 +121,7 @@ OutgoingGallerySession readyShow(const QList<GalleryItem>& items) {
 void publish(const OutgoingGallerySession& show) {
     GallerySessionState state;
     state.outgoing = show;
-    remote->sessions->publish(state);
+    test::publishSessions(*remote->sessions, state);
 }
 
 }  // namespace
@@ -137,8 +138,7 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
     parts.seams.sessions = remote->sessions;
     parts.seams.screens = std::make_shared<PieceScreens>(
         *fixture.screens, piece == QStringLiteral("remote-unconfirmed"));
-    parts.seams.applyOptimisticRemoteState = [](const QString&, const GalleryCommand&) {};
-    parts.seams.queueRemoteCommand = [](const QString&, const GalleryCommand&) -> QCoro::Task<> {
+    parts.seams.steer = [](const QString&, const QString&, const Json&) -> QCoro::Task<> {
         co_return;
     };
     // The display cannot be reached: the end is never confirmed.
@@ -183,7 +183,7 @@ bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
         show.items.clear();
         show.stage = sessionStage::failed;
         show.progressDone = 0;
-        show.errorText = QStringLiteral("None of the selected photos are available");
+        show.problem = ShowProblem::noPhotosAvailable;
     } else if (piece == QStringLiteral("remote-disabled")) {
         show.canSourceControl = false;
     } else if (piece == QStringLiteral("remote-reconnecting")) {

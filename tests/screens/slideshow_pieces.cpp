@@ -17,6 +17,7 @@
 #include "app/ui/slideshow/slideshow_screen_model.h"
 #include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/session_fakes.h"
+#include "tests/support/session_state_for_tests.h"
 #include "tests/support/shell_fixture.h"
 
 namespace vf::test {
@@ -174,7 +175,7 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
         incoming = true;
     } else if (piece == QStringLiteral("show-manifest-error")) {
         state.incoming = incomingShow(8, 3);
-        state.incoming->manifestError = IncomingShow::manifestErrorText();
+        state.incoming->problem = ShowProblem::manifestUnavailable;
         incoming = true;
     } else if (piece == QStringLiteral("show-incoming-slide")) {
         state.incoming = incomingShow(6, 6);
@@ -191,7 +192,7 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     } else if (piece == QStringLiteral("show-local-failed")) {
         state.local = localShow(5, 0, false);
         state.local->preparing = false;
-        state.local->errorText = currentTranslations().text("noSelectedPhotosAvailable");
+        state.local->problem = ShowProblem::noPhotosAvailable;
     } else if (piece == QStringLiteral("show-strip")) {
         state.local = localShow(30, 21, true);
     } else if (piece.startsWith(QStringLiteral("show-fullscreen"))) {
@@ -204,7 +205,7 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
         state.local->state.shuffle = false;
         state.local->state.loop = true;
     }
-    sessions->publish(state);
+    test::publishSessions(*sessions, state);
     pushScreen(fixture, incoming);
 
     QObject* context = fixture.shell;
@@ -235,7 +236,8 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     } else if (piece == QStringLiteral("show-fullscreen-ended")) {
         // The show ends elsewhere (the source, quitting): the window is
         // given back, the route closes.
-        QTimer::singleShot(1500, context, [sessions] { sessions->publish(GallerySessionState{}); });
+        QTimer::singleShot(1500, context,
+                           [sessions] { test::publishSessions(*sessions, GallerySessionState{}); });
     } else if (piece == QStringLiteral("show-shuffled")) {
         // Shuffle on, then a tap on the strip's sixth thumbnail.
         QTimer::singleShot(300, context, [&fixture, sessions] {

@@ -13,8 +13,10 @@
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/session/gallery_session_notifier.h"
 #include "app/session/incoming_show.h"
+#include "app/session/outgoing_show.h"
 #include "app/session/session_peer.h"
 #include "app/session/session_wire.h"
+#include "app/session/show_resources.h"
 #include "app/session/wake_lock.h"
 #include "app/startup/provider_parts.h"
 #include "tests/support/fake_clock.h"
@@ -214,8 +216,12 @@ struct DisplayRig {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
     std::shared_ptr<FakeWakeLock> wakeLock = std::make_shared<FakeWakeLock>();
+    std::shared_ptr<ShowResources> resources;
     std::shared_ptr<IncomingShow> shows;
+    // The source side, for an outgoing show a test puts here.
+    std::shared_ptr<OutgoingShows> outgoing;
     int quickScans = 0;
+    int outgoingQuickScans = 0;
     int changes = 0;
 
     explicit DisplayRig(const FavoriteDevice& paired = pairedSource()) {
@@ -225,10 +231,14 @@ struct DisplayRig {
                                                std::make_shared<SeededRandom>(7), clock));
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(source));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
+        resources = c.readShared(showResourcesProvider);
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         presentShow(c, *shows);
         shows->setQuickScan([this] { ++quickScans; });
         c.override(incomingShowProvider, shows);
+        outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
+        outgoing->setQuickScan([this] { ++outgoingQuickScans; });
+        c.override(outgoingShowsProvider, outgoing);
         runTask(c.read(favoriteDevicesProvider).addFavoriteDevice(paired));
         QObject::connect(&sessions(), &GallerySessionNotifier::changed, [this] { ++changes; });
     }

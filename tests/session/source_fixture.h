@@ -90,6 +90,7 @@ struct SourceRig {
     std::shared_ptr<FakeSource> display = std::make_shared<FakeSource>();
     std::shared_ptr<HeldTransport> transport = std::make_shared<HeldTransport>(display);
     std::shared_ptr<FakeWakeLock> wakeLock = std::make_shared<FakeWakeLock>();
+    std::shared_ptr<ShowResources> resources;
     std::shared_ptr<IncomingShow> shows;
     std::shared_ptr<OutgoingShows> outgoing;
     std::shared_ptr<LocalShow> local;
@@ -107,14 +108,13 @@ struct SourceRig {
                                                std::make_shared<SeededRandom>(11), clock));
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(transport));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
+        resources = c.readShared(showResourcesProvider);
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         presentShow(c, *shows);
         c.override(incomingShowProvider, shows);
         outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
         presentShow(c, *outgoing);
         outgoing->setQuickScan([this] { ++quickScans; });
-        shows->setOutgoingEnd(
-            [this]() -> QCoro::Task<> { co_await outgoing->endOutgoingSession(false, true); });
         c.override(outgoingShowsProvider, outgoing);
         local = std::make_shared<LocalShow>(localShowParts(c));
         presentShow(c, *local);

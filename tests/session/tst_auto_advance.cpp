@@ -5,6 +5,7 @@
 #include "app/session/session_wire.h"
 #include "tests/support/session_builders.h"
 #include "tests/support/session_fakes.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 
@@ -24,7 +25,7 @@ struct Fixture {
         s.playing = true;
         s.loop = loop;
         s.intervalSeconds = interval;
-        notifier.publish({.local = test::localShow(n, s)});
+        test::publishSessions(notifier, {.local = test::localShow(n, s)});
         notifier.scheduleAutoAdvance(s);
     }
 };
@@ -79,7 +80,7 @@ void TestAutoAdvance::sourceToggleKeepsThePeriod() {
     Fixture f;
     GalleryDisplayState s;
     s.playing = true;
-    f.notifier.publish({.incoming = test::incomingShow(4, 4, s)});
+    test::publishSessions(f.notifier, {.incoming = test::incomingShow(4, 4, s)});
     f.notifier.scheduleAutoAdvance(s);
     f.clock->advance(3000);
     f.notifier.reduceGalleryCommand(galleryCommand(galleryAction::toggleControls), false, true);
@@ -127,7 +128,7 @@ void TestAutoAdvance::waitsForTheCompleteManifest() {
     Fixture f;
     GalleryDisplayState s;
     s.playing = true;
-    f.notifier.publish({.incoming = test::incomingShow(40, 32, s)});
+    test::publishSessions(f.notifier, {.incoming = test::incomingShow(40, 32, s)});
     f.notifier.scheduleAutoAdvance(s);
     QVERIFY(!f.notifier.isAutoAdvanceRunning());
     // Navigation works on the loaded part, but does not start the advance.
@@ -138,7 +139,7 @@ void TestAutoAdvance::waitsForTheCompleteManifest() {
 
     IncomingGallerySession complete = *f.notifier.state().incoming;
     complete.items = test::sessionItems(40);
-    f.notifier.publish(f.notifier.state().copyWith({.incoming = complete}));
+    test::publishSessions(f.notifier, f.notifier.state().copyWith({.incoming = complete}));
     f.notifier.scheduleAutoAdvance(complete.state);
     f.clock->advance(5000);
     QCOMPARE(f.shown().currentIndex, 2);

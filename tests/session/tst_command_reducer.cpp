@@ -6,6 +6,7 @@
 #include "app/session/session_wire.h"
 #include "tests/support/session_builders.h"
 #include "tests/support/session_fakes.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 
@@ -110,9 +111,10 @@ void TestCommandReducer::navigation() {
     Fixture f;
     const GalleryDisplayState start = stateAt(from, loop, parseOrder(order));
     if (loaded < itemCount) {
-        f.notifier.publish({.incoming = test::incomingShow(itemCount, loaded, start)});
+        test::publishSessions(f.notifier,
+                              {.incoming = test::incomingShow(itemCount, loaded, start)});
     } else {
-        f.notifier.publish({.local = test::localShow(itemCount, start)});
+        test::publishSessions(f.notifier, {.local = test::localShow(itemCount, start)});
     }
     QSignalSpy changed(&f.notifier, &GallerySessionNotifier::changed);
     f.notifier.reduceGalleryCommand(galleryCommandFromJson(Json::parse(command.toStdString())));
@@ -175,7 +177,7 @@ void TestCommandReducer::fieldCommands() {
     GalleryDisplayState start = stateAt(1, true);
     start.intervalSeconds = 20;
     start.transitionType = SlideshowTransitionType::fade;
-    f.notifier.publish({.local = test::localShow(4, start)});
+    test::publishSessions(f.notifier, {.local = test::localShow(4, start)});
     f.notifier.dispatchLocalCommand(action,
                                     value.isEmpty() ? Json() : Json::parse(value.toStdString()));
     GalleryDisplayState want = start;
@@ -196,7 +198,7 @@ void TestCommandReducer::fieldCommands() {
 
 void TestCommandReducer::shuffleKeepsThePhotoShown() {
     Fixture f;
-    f.notifier.publish({.local = test::localShow(6, stateAt(4, true))});
+    test::publishSessions(f.notifier, {.local = test::localShow(6, stateAt(4, true))});
     const qint64 generation = f.notifier.prefetchGeneration();
 
     f.notifier.dispatchLocalCommand(galleryAction::shuffle, true);
@@ -245,19 +247,22 @@ void TestCommandReducer::impossibleShuffleChangesNothing() {
     QFETCH(QString, value);
     Fixture f;
     if (kind == QLatin1String("local")) {
-        f.notifier.publish({.local = test::localShow(4, stateAt(1, true))});
+        test::publishSessions(f.notifier, {.local = test::localShow(4, stateAt(1, true))});
     } else if (kind == QLatin1String("local shuffled")) {
-        f.notifier.publish({.local = test::localShow(4, stateAt(1, true, {3, 1, 0, 2}))});
+        test::publishSessions(f.notifier,
+                              {.local = test::localShow(4, stateAt(1, true, {3, 1, 0, 2}))});
     } else if (kind == QLatin1String("local one")) {
-        f.notifier.publish({.local = test::localShow(1, stateAt(0, true))});
+        test::publishSessions(f.notifier, {.local = test::localShow(1, stateAt(0, true))});
     } else if (kind == QLatin1String("local preparing")) {
         auto show = test::localShow(4, stateAt(1, true));
         show.preparing = true;
-        f.notifier.publish({.local = show});
+        test::publishSessions(f.notifier, {.local = show});
     } else if (kind == QLatin1String("incoming partial")) {
-        f.notifier.publish({.incoming = test::incomingShow(40, 32, stateAt(1, true))});
+        test::publishSessions(f.notifier,
+                              {.incoming = test::incomingShow(40, 32, stateAt(1, true))});
     } else {
-        f.notifier.publish({.incoming = test::incomingShow(4, 4, stateAt(1, true), false)});
+        test::publishSessions(f.notifier,
+                              {.incoming = test::incomingShow(4, 4, stateAt(1, true), false)});
     }
     const GallerySessionState before = f.notifier.state();
     QSignalSpy changed(&f.notifier, &GallerySessionNotifier::changed);
@@ -289,22 +294,22 @@ void TestCommandReducer::canShuffle() {
     QFETCH(bool, possible);
     Fixture f;
     if (kind == QLatin1String("incoming")) {
-        f.notifier.publish({.incoming = test::incomingShow(itemCount, loaded)});
+        test::publishSessions(f.notifier, {.incoming = test::incomingShow(itemCount, loaded)});
     } else if (kind == QLatin1String("local")) {
-        f.notifier.publish({.local = test::localShow(itemCount)});
+        test::publishSessions(f.notifier, {.local = test::localShow(itemCount)});
     } else if (kind == QLatin1String("outgoing")) {
         OutgoingGallerySession out;
         out.items = test::galleryItems(itemCount);
         out.supportsShuffle = true;
         out.shuffleReady = true;
-        f.notifier.publish({.outgoing = out});
+        test::publishSessions(f.notifier, {.outgoing = out});
     }
     QCOMPARE(f.notifier.canShuffle(), possible);
 }
 
 void TestCommandReducer::sourceCommandsAreCounted() {
     Fixture f;
-    f.notifier.publish({.incoming = test::incomingShow(5, 5, stateAt(0, false))});
+    test::publishSessions(f.notifier, {.incoming = test::incomingShow(5, 5, stateAt(0, false))});
     QSignalSpy reduced(&f.notifier, &GallerySessionNotifier::incomingStateReduced);
     f.notifier.reduceGalleryCommand(galleryCommand(galleryAction::next), true, false);
     f.notifier.reduceGalleryCommand(galleryCommand(galleryAction::jump, 3), true, false);
@@ -319,7 +324,7 @@ void TestCommandReducer::sourceCommandsAreCounted() {
 
     // The local show tells nobody.
     Fixture g;
-    g.notifier.publish({.local = test::localShow(5)});
+    test::publishSessions(g.notifier, {.local = test::localShow(5)});
     QSignalSpy localReduced(&g.notifier, &GallerySessionNotifier::incomingStateReduced);
     g.notifier.dispatchLocalCommand(galleryAction::next);
     QCOMPARE(localReduced.count(), 0);
@@ -333,12 +338,12 @@ void TestCommandReducer::noShowOrNoItemsDoesNothing() {
 
     OutgoingGallerySession out;
     out.items = test::galleryItems(3);
-    f.notifier.publish({.outgoing = out});
+    test::publishSessions(f.notifier, {.outgoing = out});
     f.notifier.dispatchLocalCommand(galleryAction::next);
     QCOMPARE(f.notifier.state().outgoing->state.revision, qint64(0));
 
     Fixture g;
-    g.notifier.publish({.local = test::localShow(0)});
+    test::publishSessions(g.notifier, {.local = test::localShow(0)});
     QSignalSpy gChanged(&g.notifier, &GallerySessionNotifier::changed);
     g.notifier.dispatchLocalCommand(galleryAction::playing, true);
     QCOMPARE(gChanged.count(), 0);

@@ -138,9 +138,9 @@ void TestIncomingShow::emptyPageKeepsSourceReachableUntilHealthResumes() {
     };
     display.accept(test::createBody(100, 32));
     display.settle();
-    QCOMPARE(display.incoming()->manifestError, IncomingShow::manifestErrorText());
+    QCOMPARE(display.incoming()->problem, ShowProblem::manifestUnavailable);
     QVERIFY(display.incoming()->peerReachable);
-    QVERIFY(!display.shows->isPeerLossTimerRunning());
+    QVERIFY(!display.resources->isPeerLossTimerRunning());
     QCOMPARE(display.incoming()->items.size(), 32);
 
     empty = false;
@@ -148,7 +148,7 @@ void TestIncomingShow::emptyPageKeepsSourceReachableUntilHealthResumes() {
     display.settle();
     QCOMPARE(display.source->requestsTo(QStringLiteral("/health")).size(), 1);
     QCOMPARE(display.incoming()->items.size(), 100);
-    QVERIFY(!display.incoming()->manifestError);
+    QCOMPARE(display.incoming()->problem, ShowProblem::none);
     QCOMPARE(offsetsAsked(*display.source), (QList<int>{32, 32}));
 }
 
@@ -194,7 +194,7 @@ void TestIncomingShow::silentSourceEndsShowWithoutDelete() {
     }
     display.settle();
     QVERIFY(!display.incoming()->peerReachable);
-    QVERIFY(display.shows->isPeerLossTimerRunning());
+    QVERIFY(display.resources->isPeerLossTimerRunning());
     const int before = display.source->count("DELETE");
     display.clock->advance(kPeerLossMs - kHealthPollMs - 1);
     display.settle();
@@ -214,12 +214,12 @@ void TestIncomingShow::answerBeforePeerLossKeepsShow() {
     display.source->reachable = false;
     display.clock->advance(kHealthPollMs);
     display.settle();
-    QVERIFY(display.shows->isPeerLossTimerRunning());
+    QVERIFY(display.resources->isPeerLossTimerRunning());
     display.source->reachable = true;
     display.clock->advance(kHealthPollMs);
     display.settle();
     QVERIFY(display.incoming()->peerReachable);
-    QVERIFY(!display.shows->isPeerLossTimerRunning());
+    QVERIFY(!display.resources->isPeerLossTimerRunning());
     display.clock->advance(kPeerLossMs);
     display.settle();
     QVERIFY(display.incoming());
@@ -349,7 +349,7 @@ void TestIncomingShow::endFlags() {
     QCOMPARE(display.quickScans, scan ? 1 : 0);
     QCOMPARE(display.wakeLock->acquired, 1);
     QCOMPARE(display.wakeLock->released, 1);
-    QVERIFY(!display.shows->sessionCancel());
+    QVERIFY(!display.resources->sessionCancel());
     QVERIFY(!display.sessions().isAutoAdvanceRunning());
     const QStringList lines = display.networkLines();
     QCOMPARE(lines
@@ -430,7 +430,7 @@ void TestIncomingShow::resultsAfterEndChangeNothing() {
     display.settle();
     QVERIFY(!display.incoming());
     QCOMPARE(display.changes, changes);
-    QVERIFY(!display.shows->isPeerLossTimerRunning());
+    QVERIFY(!display.resources->isPeerLossTimerRunning());
 }
 
 QTEST_MAIN(TestIncomingShow)

@@ -1,6 +1,8 @@
 #include <QTest>
 
+#include "app/ui/showcontrols/show_problem_text.h"
 #include "tests/session/source_fixture.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 using test::namesOf;
@@ -95,7 +97,8 @@ void TestLocalShow::allPhotosGoneLeavesFailedShow() {
     QVERIFY(rig.waitFor([&] { return !rig.sessions().state().local->preparing; }));
     const LocalGalleryShow& show = *rig.sessions().state().local;
     QCOMPARE(show.stage, sessionStage::failed);
-    QCOMPARE(show.errorText,
+    QCOMPARE(show.problem, ShowProblem::noPhotosAvailable);
+    QCOMPARE(showProblemText(show.problem),
              std::optional(QStringLiteral("None of the selected photos are available")));
     QCOMPARE(rig.screens().errors,
              QStringList{QStringLiteral("None of the selected photos are available")});
@@ -106,7 +109,7 @@ void TestLocalShow::startWhileAnyShowExistsDoesNothing() {
     SourceRig rig;
     GallerySessionState held;
     held.incoming = test::incomingShow(3, 3);
-    rig.sessions().publish(held);
+    test::publishSessions(rig.sessions(), held);
     runTask(rig.local->startLocalShow(rig.selectPhotos(2)));
     QCOMPARE(rig.sessions().state(), held);
     QVERIFY(rig.screens().slideshowsOpened.isEmpty());

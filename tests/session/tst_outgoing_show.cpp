@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/gallery/renditions/gallery_renditions.h"
+#include "app/ui/showcontrols/show_problem_text.h"
 #include "tests/session/source_fixture.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 using test::FakeSource;
@@ -127,7 +129,8 @@ void TestOutgoingShow::allPhotosGoneFailsWithoutRequest() {
     QVERIFY(rig.display->sent.isEmpty());
     QVERIFY(rig.show());
     QCOMPARE(rig.show()->stage, sessionStage::failed);
-    QCOMPARE(rig.show()->errorText,
+    QCOMPARE(rig.show()->problem, ShowProblem::noPhotosAvailable);
+    QCOMPARE(showProblemText(rig.show()->problem),
              std::optional(QStringLiteral("None of the selected photos are available")));
     QVERIFY(!rig.show()->preparing);
 
@@ -334,7 +337,7 @@ void TestOutgoingShow::startWhileAnyShowExistsDoesNothing() {
         other.sessionId = QStringLiteral("0123456789abcdef0123456789abcdef");
         held.outgoing = other;
     }
-    rig.sessions().publish(held);
+    test::publishSessions(rig.sessions(), held);
     runTask(rig.outgoing->startShowAction(rig.chosen()));
     runTask(rig.outgoing->startShowAction(std::nullopt));
     rig.waitFor([] { return true; });

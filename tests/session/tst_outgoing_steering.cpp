@@ -5,6 +5,7 @@
 #include "app/startup/app_services.h"
 #include "app/startup/provider_parts.h"
 #include "tests/session/source_fixture.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 using test::FakeSource;
@@ -387,7 +388,7 @@ void TestOutgoingSteering::optimisticState() {
     held.state = before;
     GallerySessionState state;
     state.outgoing = held;
-    rig.sessions().publish(state);
+    test::publishSessions(rig.sessions(), state);
     int changes = 0;
     QObject::connect(&rig.sessions(), &GallerySessionNotifier::changed, [&] { ++changes; });
 

@@ -3,6 +3,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/session/gallery_session_routes.h"
 #include "tests/session/display_fixture.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 using test::DisplayRig;
@@ -389,7 +390,8 @@ void TestSessionRoutes::itemsPage() {
     QFETCH(int, first);
     QFETCH(int, count);
     Served served;
-    served.sessions().publish(GallerySessionState{outgoingShow(600), std::nullopt, std::nullopt});
+    test::publishSessions(served.sessions(),
+                          GallerySessionState{outgoingShow(600), std::nullopt, std::nullopt});
     const Reply reply = served.withToken("GET", QStringLiteral("/items") + query);
     QCOMPARE(reply.status, 200);
     QCOMPARE(test::dump((*reply.json)["offset"]), test::dump(Json(offset)));
@@ -413,7 +415,8 @@ void TestSessionRoutes::receiverState() {
     QFETCH(int, revision);
     QFETCH(bool, taken);
     Served served;
-    served.sessions().publish(GallerySessionState{outgoingShow(20), std::nullopt, std::nullopt});
+    test::publishSessions(served.sessions(),
+                          GallerySessionState{outgoingShow(20), std::nullopt, std::nullopt});
     GalleryDisplayState pushed;
     pushed.currentIndex = 7;
     pushed.revision = revision;
@@ -428,7 +431,8 @@ void TestSessionRoutes::receiverState() {
 
 void TestSessionRoutes::sourceSideTokens() {
     Served served;
-    served.sessions().publish(GallerySessionState{outgoingShow(20), std::nullopt, std::nullopt});
+    test::publishSessions(served.sessions(),
+                          GallerySessionState{outgoingShow(20), std::nullopt, std::nullopt});
     QCOMPARE(served.withToken("GET", QStringLiteral("/health")).status, 200);
     const QString health = kBase + QLatin1Char('/') + test::kSessionId + QStringLiteral("/health");
     QCOMPARE(served.send("GET", health, std::nullopt, QByteArray("Bearer nope")).status, 401);

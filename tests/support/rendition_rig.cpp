@@ -7,6 +7,7 @@
 
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "tests/support/rendition_photos.h"
+#include "tests/support/session_state_for_tests.h"
 
 namespace vf::test {
 
@@ -139,11 +140,11 @@ void RenditionRig::startOutgoingShow(const QList<std::pair<QString, GalleryItem>
     outgoing.itemsById = OpaqueItemMap(entries);
     outgoing.preparing = false;
     outgoing.stage = sessionStage::ready;
-    sessions->publish(GallerySessionState{outgoing, std::nullopt, std::nullopt});
+    test::publishSessions(*sessions, GallerySessionState{outgoing, std::nullopt, std::nullopt});
 }
 
 void RenditionRig::endShows() {
-    sessions->publish(GallerySessionState{});
+    test::publishSessions(*sessions, GallerySessionState{});
 }
 
 }  // namespace vf::test

@@ -17,6 +17,7 @@
 #include "app/session/gallery_session_notifier.h"
 #include "app/session/incoming_show.h"
 #include "app/session/session_peer.h"
+#include "app/session/show_resources.h"
 
 namespace vf {
 
@@ -46,7 +47,8 @@ QColor photoPreviewBarrierColor(bool darkTheme) {
 SlideDownloads::SlideDownloads(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
     IncomingShow& shows = *parts_.incoming;
-    connect(&shows, &IncomingShow::resourcesReleased, this, [this] { cancelAll(); });
+    connect(parts_.resources.get(), &ShowResources::resourcesReleased, this,
+            [this] { cancelAll(); });
     // After a command or a new order, only the slides next to the shown one
     // keep their downloads.
     const auto nearShown = [this] {
@@ -69,7 +71,7 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::fetchSessionAsset(
     const IncomingGallerySession show = *held;
     const int edge = normalisedRenditionEdge(variant, displayEdge);
     const QString key = slideDownloadKey(show.sessionId, opaqueId, variant, edge);
-    SessionCounters& counters = parts_.incoming->log().counters();
+    SessionCounters& counters = parts_.resources->log().counters();
     const std::optional<QByteArray> cached = parts_.memory->get(key);
     if (cached) {
         ++counters.displayMemoryHits;
@@ -154,12 +156,12 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
                                        QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
-    IncomingShow& shows = *parts_.incoming;
-    ++shows.log().counters().photosReceived;
-    shows.log().counters().bytesReceived += bytes->size();
-    shows.log().logGalleryNetworkLine(
-        QStringLiteral("RECEIVE ") + galleryAssetVariantName(variant) + QLatin1Char('@') +
-        QString::number(edge) + QLatin1Char(' ') + formatByteSize(bytes->size()));
+    SessionLog& log = parts_.resources->log();
+    ++log.counters().photosReceived;
+    log.counters().bytesReceived += bytes->size();
+    log.logGalleryNetworkLine(QStringLiteral("RECEIVE ") + galleryAssetVariantName(variant) +
+                              QLatin1Char('@') + QString::number(edge) + QLatin1Char(' ') +
+                              formatByteSize(bytes->size()));
     co_return bytes;
 }
 

@@ -22,6 +22,7 @@ namespace vf {
 class CancelToken;
 class GallerySessionNotifier;
 class IncomingShow;
+class ShowResources;
 class PeerCertificatePins;
 class RenditionMemoryCache;
 class SessionTransport;
@@ -55,6 +56,7 @@ class SlideDownloads : public QObject, public RemoteSlideSource {
     struct Parts {
         std::shared_ptr<GallerySessionNotifier> sessions;
         std::shared_ptr<IncomingShow> incoming;
+        std::shared_ptr<ShowResources> resources;
         std::shared_ptr<RenditionMemoryCache> memory;
         std::shared_ptr<PeerCertificatePins> pins;
         Late<SessionTransport> transport;

@@ -14,6 +14,7 @@
 #include "app/session/session_records.h"
 #include "app/settings/slideshow_transition_type.h"
 #include "app/ui/components/engine_singleton.h"
+#include "app/ui/showcontrols/show_problem_text.h"
 #include "app/ui/slideshow/slideshow_view_rules.h"
 
 namespace vf {
@@ -32,7 +33,7 @@ RemoteControlModel::View viewOf(const std::optional<OutgoingGallerySession>& sho
     if (!show) {
         return RemoteControlModel::View::None;
     }
-    if (show->preparing || show->errorText || show->items.isEmpty()) {
+    if (show->preparing || show->problem != ShowProblem::none || show->items.isEmpty()) {
         return RemoteControlModel::View::Preparing;
     }
     return RemoteControlModel::View::Controls;
@@ -101,7 +102,7 @@ void RemoteControlModel::rebuild() {
     }
     followPreparation(*show);
     fraction_ = preparingFraction(show->progressDone, show->progressTotal);
-    errorText_ = show->errorText;
+    errorText_ = showProblemText(show->problem);
     if (view_ == View::Controls) {
         takeControls(*show);
     }

@@ -10,6 +10,7 @@
 #include "app/session/gallery_commands.h"
 #include "app/session/gallery_session_notifier.h"
 #include "app/ui/showcontrols/show_pickers.h"
+#include "app/ui/showcontrols/show_problem_text.h"
 #include "app/ui/slideshow/show_window.h"
 #include "app/ui/slideshow/slideshow_input_filter.h"
 #include "app/ui/slideshow/slideshow_services.h"
@@ -173,7 +174,7 @@ void SlideshowScreenModel::refresh() {
         incomingItems_ = show.items;
         itemCount_ = static_cast<int>(show.items.size());
         preparing = show.items.size() != show.itemCount;
-        error_ = show.manifestError;
+        error_ = showProblemText(show.problem);
         done = itemCount_;
         total = show.itemCount;
         receivedText_ = QString::number(done) + QStringLiteral(" / ") + QString::number(total);
@@ -187,7 +188,7 @@ void SlideshowScreenModel::refresh() {
         localItems_ = show.items;
         itemCount_ = static_cast<int>(show.items.size());
         preparing = show.preparing;
-        error_ = show.errorText;
+        error_ = showProblemText(show.problem, show.problemDetail);
         done = show.progressDone;
         total = show.progressTotal;
         receivedText_.clear();

@@ -13,6 +13,7 @@
 #include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/rendition_photos.h"
+#include "tests/support/session_state_for_tests.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -44,7 +45,7 @@ void TestAssetRouteWiring::serverServesTheOutgoingShowsPhotos() {
     outgoing.itemsById = OpaqueItemMap({{QStringLiteral("ab").repeated(16), item}});
     outgoing.items = {item};
     GallerySessionNotifier& sessions = instance.container.read(gallerySessionProvider);
-    sessions.publish(GallerySessionState{outgoing, std::nullopt, std::nullopt});
+    test::publishSessions(sessions, GallerySessionState{outgoing, std::nullopt, std::nullopt});
 
     const auto get = [port](const QByteArray& authorization) {
         test::RawHttpsClient client;
@@ -75,7 +76,7 @@ void TestAssetRouteWiring::serverServesTheOutgoingShowsPhotos() {
                     .entryList({QStringLiteral("*.jpg")})
                     .size() == 1);
 
-    sessions.publish(GallerySessionState{});
+    test::publishSessions(sessions, GallerySessionState{});
     QCOMPARE(instance.container.read(renditionMemoryCacheProvider).size(), 0);
     const auto ended = get("Bearer secret");
     QVERIFY(ended);

@@ -7,6 +7,7 @@
 #include "app/gallery/renditions/slide_downloads.h"
 #include "tests/gallery/renditions/fake_slide_view.h"
 #include "tests/session/display_fixture.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 using test::DisplayRig;
@@ -135,7 +136,7 @@ struct Rig {
         }
         GallerySessionState next;
         next.incoming = show;
-        display.sessions().publish(next);
+        test::publishSessions(display.sessions(), next);
     }
 };
 
@@ -179,7 +180,7 @@ void TestSlideDownloads::twoViewsShareOneRequestThenTheCache() {
     auto third = rig.fetch(0, GalleryAssetVariant::display, &c);
     QCOMPARE(c, QByteArrayLiteral("jpeg"));
     QCOMPARE(rig.source->held.size(), 1);
-    const SessionCounters& counters = rig.display.shows->log().counters();
+    const SessionCounters& counters = rig.display.resources->log().counters();
     QCOMPARE(counters.displayMemoryMisses, 2);
     QCOMPARE(counters.displayMemoryHits, 1);
     QCOMPARE(counters.photosReceived, 1);
@@ -192,7 +193,7 @@ void TestSlideDownloads::twoViewsShareOneRequestThenTheCache() {
                                        test::kSessionId + QStringLiteral("/assets/") + itemId(0));
     QCOMPARE(h.request.headers.value("authorization"), "Bearer " + test::kToken.toUtf8());
     QVERIFY(h.request.cancel);
-    QVERIFY(h.request.cancel != rig.display.shows->sessionCancel());
+    QVERIFY(h.request.cancel != rig.display.resources->sessionCancel());
 }
 
 void TestSlideDownloads::fiveThumbnailsTwoAtATimeInOrder() {
@@ -251,7 +252,7 @@ void TestSlideDownloads::distantDisplayDownloadsCancelled() {
         show.state.shuffleOrder = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
         GallerySessionState next;
         next.incoming = show;
-        rig.display.sessions().publish(next);
+        test::publishSessions(rig.display.sessions(), next);
     }
     std::optional<QByteArray> out[12];
     std::vector<QCoro::Task<>> running;

@@ -9,6 +9,7 @@
 #include "app/session/gallery_session_notifier.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/session_builders.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 
@@ -152,11 +153,11 @@ void TestRegistryDiscovery::showPeersAreThePeersOfTheRunningShow() {
     NearbyDevicesNotifier& registry = app.container.read(nearbyDevicesProvider);
     const DiscoveryContext& discovery = app.container.read(discoveryContextProvider);
     QVERIFY(registry.sessionPeerFingerprints().isEmpty());
-    app.container.read(gallerySessionProvider).publish(state);
+    test::publishSessions(app.container.read(gallerySessionProvider), state);
     const QSet<QString> expected(exempt.cbegin(), exempt.cend());
     QCOMPARE(registry.sessionPeerFingerprints(), expected);
     QCOMPARE(discovery.showPeers->sessionPeerFingerprints(), expected);
-    app.container.read(gallerySessionProvider).publish(GallerySessionState{});
+    test::publishSessions(app.container.read(gallerySessionProvider), GallerySessionState{});
     QVERIFY(discovery.showPeers->sessionPeerFingerprints().isEmpty());
 }
 

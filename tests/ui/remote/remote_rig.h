@@ -9,6 +9,7 @@
 
 #include "app/base/async_completion.h"
 #include "app/session/gallery_session_notifier.h"
+#include "app/session/remote_steering.h"
 #include "app/session/session_records.h"
 #include "app/session/session_wire.h"
 #include "app/ui/remote/remote_command_planner.h"
@@ -16,6 +17,7 @@
 #include "tests/support/scripted_screens.h"
 #include "tests/support/session_builders.h"
 #include "tests/support/session_fakes.h"
+#include "tests/support/session_state_for_tests.h"
 
 namespace vf::test {
 
@@ -64,6 +66,23 @@ struct RemoteRig {
     bool endAnswer = true;
     bool holdSends = true;
     QList<std::shared_ptr<AsyncCompletion>> sends;  // one per queued command
+    // The source side's steering over the recorded seams.
+    RemoteSteering steering{RemoteSteering::Parts{
+        sessions,
+        [this](const QString& id, const GalleryCommand& command) {
+            calls << QStringLiteral("apply ") + id.left(4) + QLatin1Char(' ') +
+                         QString::fromStdString(galleryCommandToJson(command).dump());
+        },
+        [this](const QString& id, const GalleryCommand& command) {
+            calls << QStringLiteral("queue ") + id.left(4) + QLatin1Char(' ') +
+                         QString::fromStdString(galleryCommandToJson(command).dump());
+            auto done = AsyncCompletion::create();
+            sends << done;
+            if (!holdSends) {
+                done->finish();
+            }
+            return done->wait();
+        }}};
 
     RemoteRig() = default;
     RemoteRig(const RemoteRig&) = delete;
@@ -81,20 +100,8 @@ struct RemoteRig {
         RemoteShowSeams seams;
         seams.sessions = sessions;
         seams.screens = screens;
-        seams.applyOptimisticRemoteState = [this](const QString& id,
-                                                  const GalleryCommand& command) {
-            calls << QStringLiteral("apply ") + id.left(4) + QLatin1Char(' ') +
-                         QString::fromStdString(galleryCommandToJson(command).dump());
-        };
-        seams.queueRemoteCommand = [this](const QString& id, const GalleryCommand& command) {
-            calls << QStringLiteral("queue ") + id.left(4) + QLatin1Char(' ') +
-                         QString::fromStdString(galleryCommandToJson(command).dump());
-            auto done = AsyncCompletion::create();
-            sends << done;
-            if (!holdSends) {
-                done->finish();
-            }
-            return done->wait();
+        seams.steer = [this](const QString& id, const QString& action, const Json& value) {
+            return steering.steer(id, action, value);
         };
         seams.endOutgoingShow = [this](const QString& id) -> QCoro::Task<bool> {
             ends << id;
@@ -106,7 +113,7 @@ struct RemoteRig {
     void publish(const std::optional<OutgoingGallerySession>& show) {
         GallerySessionState state;
         state.outgoing = show;
-        sessions->publish(state);
+        test::publishSessions(*sessions, state);
     }
     const OutgoingGallerySession& show() const { return *sessions->state().outgoing; }
     int shownIndex() const { return show().state.currentIndex; }

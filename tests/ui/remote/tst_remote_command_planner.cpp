@@ -158,7 +158,7 @@ void TestRemoteCommandPlanner::navigationMovesThePreviewAtOnce() {
     GalleryDisplayState expected = state;
     expected.currentIndex = shown;
     QCOMPARE(rig.show().state, expected);
-    QCOMPARE(rig.sessions->remoteNavigation().inFlight, commands.size());
+    QCOMPARE(rig.steering.navigation().inFlight, commands.size());
 }
 
 void TestRemoteCommandPlanner::refusedCommandsSendNothing_data() {
@@ -206,7 +206,7 @@ void TestRemoteCommandPlanner::refusedCommandsSendNothing() {
     QCOMPARE(!rig.calls.isEmpty(), sent);
     if (!sent) {
         QCOMPARE(rig.show(), show);
-        QCOMPARE(rig.sessions->remoteNavigation().pendingIndex, std::nullopt);
+        QCOMPARE(rig.steering.navigation().pendingIndex, std::nullopt);
         QCOMPARE(*outcomes, QStringList{QStringLiteral("sent")});
     }
 }
@@ -237,7 +237,7 @@ void TestRemoteCommandPlanner::shuffleIsSentOnceAndReleasesNavigation() {
     show.supportsShuffle = supported;
     show.shuffleReady = ready;
     rig.publish(show);
-    rig.sessions->remoteNavigation() = RemoteNavigation{show.sessionId, 3, 0};
+    rig.steering.navigation() = RemoteNavigation{show.sessionId, 3, 0};
     auto outcomes = std::make_shared<QStringList>();
     press(rig, QStringLiteral("shuffle:true"), outcomes);
     if (!sent) {
@@ -255,7 +255,7 @@ void TestRemoteCommandPlanner::shuffleIsSentOnceAndReleasesNavigation() {
 
     rig.finishSend(0, failed);
     QVERIFY(!rig.show().shuffleSending);
-    QCOMPARE(rig.sessions->remoteNavigation().pendingIndex, std::nullopt);
+    QCOMPARE(rig.steering.navigation().pendingIndex, std::nullopt);
     QCOMPARE(outcomes->last(), failed ? QStringLiteral("send failed") : QStringLiteral("sent"));
     press(rig, QStringLiteral("next"), outcomes);
     QCOMPARE(queuedOnly(rig.calls).size(), 2);
@@ -291,10 +291,10 @@ void TestRemoteCommandPlanner::settledNavigationCountsFromTheDisplayAgain() {
     QCOMPARE(rig.shownIndex(), 5);
 
     rig.finishSend(2, failed);
-    QCOMPARE(rig.sessions->remoteNavigation().pendingIndex, std::optional<int>(5));
+    QCOMPARE(rig.steering.navigation().pendingIndex, std::optional<int>(5));
     rig.finishSend(3, failed);
-    QCOMPARE(rig.sessions->remoteNavigation().inFlight, 0);
-    QCOMPARE(rig.sessions->remoteNavigation().pendingIndex, std::nullopt);
+    QCOMPARE(rig.steering.navigation().inFlight, 0);
+    QCOMPARE(rig.steering.navigation().pendingIndex, std::nullopt);
     QCOMPARE(*outcomes,
              QStringList(4, failed ? QStringLiteral("send failed") : QStringLiteral("sent")));
 
@@ -322,7 +322,7 @@ void TestRemoteCommandPlanner::anotherShowKeepsItsOwnAccount() {
     QCOMPARE(rig.shownIndex(), 4);
     rig.finishSend(0);
     rig.finishSend(1);
-    QCOMPARE(rig.sessions->remoteNavigation(), (RemoteNavigation{test::kOtherSessionId, 4, 1}));
+    QCOMPARE(rig.steering.navigation(), (RemoteNavigation{test::kOtherSessionId, 4, 1}));
 
     OutgoingGallerySession reply = rig.show();
     reply.state.currentIndex = 3;
@@ -363,7 +363,7 @@ void TestRemoteCommandPlanner::otherCommandsChangeTheStateBeforeTheyAreQueued() 
     QVERIFY(outcomes->isEmpty());
     rig.finishSend(0, true);
     QCOMPARE(*outcomes, QStringList{QStringLiteral("send failed")});
-    QCOMPARE(rig.sessions->remoteNavigation(), RemoteNavigation{});
+    QCOMPARE(rig.steering.navigation(), RemoteNavigation{});
 }
 
 QTEST_GUILESS_MAIN(TestRemoteCommandPlanner)

@@ -8,6 +8,7 @@
 #include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/session_fakes.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 
@@ -60,7 +61,7 @@ struct ScreenRig {
     explicit ScreenRig(bool fullscreen) {
         GallerySessionState state;
         state.local = localShow(fullscreen);
-        sessions->publish(state);
+        test::publishSessions(*sessions, state);
         SlideshowServices::Parts parts;
         parts.sessions = sessions;
         parts.clock = clock;
@@ -169,14 +170,14 @@ void TestShowWindow::endOfTheShowGivesTheWindowBack() {
     QTRY_VERIFY(rig.model->presentationReady());
 
     if (showGoneFirst) {
-        rig.sessions->publish(GallerySessionState{});
+        test::publishSessions(*rig.sessions, GallerySessionState{});
         // At once, while the screen is still there.
         QCOMPARE(window->windowStates(), states);
         rig.model->screenClosed();
     } else {
         rig.model->screenClosed();
         QCOMPARE(window->windowStates(), states);
-        rig.sessions->publish(GallerySessionState{});
+        test::publishSessions(*rig.sessions, GallerySessionState{});
     }
     QCoreApplication::processEvents();
     QCOMPARE(window->windowStates(), states);

@@ -1,11 +1,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/i18n/locale_settings.h"
 #include "app/session/gallery_session_notifier.h"
 #include "app/ui/slideshow/slideshow_screen_model.h"
 #include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/session_fakes.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 
@@ -103,7 +105,7 @@ void TestSlideshowScreenModel::viewFollowsTheShow() {
     if (isIncoming) {
         state.incoming = incoming(8, kind == 2 ? 8 : 3);
         if (kind == 1) {
-            state.incoming->manifestError = error;
+            state.incoming->problem = ShowProblem::manifestUnavailable;
         }
     } else {
         state.local = local(8);
@@ -111,36 +113,40 @@ void TestSlideshowScreenModel::viewFollowsTheShow() {
         state.local->progressDone = kind == 2 ? 8 : 3;
         state.local->progressTotal = 8;
         if (kind == 1) {
-            state.local->errorText = error;
+            state.local->problem = ShowProblem::preparationFailed;
+            state.local->problemDetail = error;
         }
     }
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     QCOMPARE(rig.model->view(), view);
     QCOMPARE(rig.model->percentText(), percent);
     QCOMPARE(rig.model->receivedText(), received);
     QCOMPARE(rig.model->hasError(), kind == 1);
-    QCOMPARE(rig.model->errorText(), kind == 1 ? error : QString());
+    // The incoming show's problem reads as the catalog's text, a failed
+    // local preparation as its error.
+    const QString shown = isIncoming ? currentTranslations().text("manifestLoadFailed") : error;
+    QCOMPARE(rig.model->errorText(), kind == 1 ? shown : QString());
 }
 
 void TestSlideshowScreenModel::goneShowClosesTheScreenAfterTheFrame() {
     ModelRig rig(true);
     GallerySessionState state;
     state.incoming = incoming(2, 2);
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     // The frame of the screen's first build, before its show came: it
     // stays, since the show is there by then.
     QSignalSpy gone(rig.model.get(), &SlideshowScreenModel::sessionGone);
     QTest::qWait(10);
     QCOMPARE(gone.count(), 0);
-    rig.sessions->publish(GallerySessionState{});
+    test::publishSessions(*rig.sessions, GallerySessionState{});
     QCOMPARE(rig.model->view(), SlideshowScreenModel::View::Black);
     QCOMPARE(gone.count(), 0);
     QTRY_COMPARE(gone.count(), 1);
 
     // A screen already closed does not close its route again.
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     rig.model->screenClosed();
-    rig.sessions->publish(GallerySessionState{});
+    test::publishSessions(*rig.sessions, GallerySessionState{});
     QTest::qWait(20);
     QCOMPARE(gone.count(), 1);
 }
@@ -152,25 +158,25 @@ void TestSlideshowScreenModel::slideFollowsTheShuffleOrderAndItsDirection() {
     state.local->state.shuffle = true;
     state.local->state.shuffleOrder = {2, 0, 3, 1};
     state.local->state.currentIndex = 0;
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     QCOMPARE(rig.model->shownItem(), 2);
     QCOMPARE(rig.model->slideKey(), QStringLiteral("2"));
     QVERIFY(rig.model->forward());
 
     // First to last: backward; the item through the order.
     state.local->state.currentIndex = 3;
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     QCOMPARE(rig.model->shownItem(), 1);
     QVERIFY(!rig.model->forward());
     // Last to first wraps forward.
     state.local->state.currentIndex = 0;
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     QVERIFY(rig.model->forward());
     // An index beyond the list is clamped.
     state.local->state.shuffle = false;
     state.local->state.shuffleOrder.clear();
     state.local->state.currentIndex = 99;
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     QCOMPARE(rig.model->shownPosition(), 3);
     QCOMPARE(rig.model->shownItem(), 3);
 }
@@ -179,7 +185,7 @@ void TestSlideshowScreenModel::commandsReachTheShow() {
     ModelRig rig(false);
     GallerySessionState state;
     state.local = local(3);
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     rig.model->next();
     QCOMPARE(rig.sessions->state().local->state.currentIndex, 1);
     rig.model->jump(2);
@@ -209,7 +215,7 @@ void TestSlideshowScreenModel::stripShowsThePlayingOrder() {
     } else {
         state.local = local(10);
     }
-    rig.sessions->publish(state);
+    test::publishSessions(*rig.sessions, state);
     const auto keyOfItem = [&](int item) {
         return isIncoming ? rig.model->opaqueId(item) : rig.model->itemKey(item);
     };
@@ -256,8 +262,8 @@ void TestSlideshowScreenModel::retryResumesTheItemList() {
     ModelRig rig(true);
     GallerySessionState state;
     state.incoming = incoming(8, 3);
-    state.incoming->manifestError = QStringLiteral("failed");
-    rig.sessions->publish(state);
+    state.incoming->problem = ShowProblem::manifestUnavailable;
+    test::publishSessions(*rig.sessions, state);
     rig.model->retry();
     QCOMPARE(rig.resumes, 1);
 
