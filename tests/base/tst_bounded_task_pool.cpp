@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/base/bounded_task_pool.h"
-#include "tests/support/fake_discovery.h"
+#include "tests/support/fake_clock.h"
 
 using namespace vf;
 using vf::test::FakeClock;

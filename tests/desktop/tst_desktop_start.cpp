@@ -12,6 +12,7 @@
 #include "app/settings/persistence_service.h"
 #include "tests/desktop/desktop_fakes.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/locale_hooks.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 

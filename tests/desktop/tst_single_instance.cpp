@@ -14,6 +14,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/net/peers/wire_records.h"
 #include "app/settings/persistence_service.h"
+#include "tests/support/locale_hooks.h"
 #include "tests/support/loopback_https_server.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"

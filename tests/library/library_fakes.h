@@ -22,6 +22,7 @@
 #include "app/settings/persistence_service.h"
 #include "app/settings/settings_notifier.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/locale_hooks.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 

@@ -7,6 +7,7 @@
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/settings/persistence_service.h"
 #include "app/settings/security_context_notifier.h"
+#include "tests/support/locale_hooks.h"
 #include "tests/support/test_helpers.h"
 
 namespace vf::test {

@@ -12,16 +12,8 @@
 #include <stdexcept>
 
 #include "app/base/logging.h"
-#include "app/settings/persistence_service.h"
 
 namespace vf::test {
-
-// Language hooks for a settings service that leave the language alone.
-inline LocaleHooks noLocale() {
-    return LocaleHooks{[](QString) -> QCoro::Task<> { co_return; },
-                       []() -> QCoro::Task<> { co_return; },
-                       [](AppLocale) -> QCoro::Task<> { co_return; }};
-}
 
 // Captures the printed log lines while alive, at the given root level.
 class LogCapture {

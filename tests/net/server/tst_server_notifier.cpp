@@ -13,6 +13,7 @@
 #include "app/settings/settings_notifier.h"
 #include "app/startup/app_services.h"
 #include "app/startup/provider_parts.h"
+#include "tests/support/locale_hooks.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 

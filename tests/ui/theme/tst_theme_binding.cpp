@@ -6,6 +6,7 @@
 #include "app/settings/persistence_service.h"
 #include "app/settings/settings_notifier.h"
 #include "app/ui/theme/theme_binding.h"
+#include "tests/support/locale_hooks.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/test_helpers.h"
 
