@@ -157,8 +157,8 @@ QCoro::Task<std::optional<FavoriteDevice>> editDeviceDialog(std::shared_ptr<QmlA
     }
     QVariantMap properties;
     properties.insert(QStringLiteral("device"), QVariant::fromValue(device));
-    const std::optional<QVariant> result = co_await screens->openDialog(
-        QStringLiteral("devices/EditDeviceDialog.qml"), std::move(properties));
+    const std::optional<QVariant> result =
+        co_await screens->openDialog(DialogKind::EditDevice, std::move(properties));
     if (!result || !result->canConvert<FavoriteDevice>()) {
         co_return std::nullopt;
     }

@@ -6,9 +6,9 @@ namespace vf {
 
 class AppContainer;
 
-// The thumbnails (`Thumbnails` with its image provider), the selection
-// panel (`Selection`), its preview (`Preview`) and the add-photos dialog
-// (`AddPhotos`) for the engine, fed from the gallery library.
+// The thumbnails (`ThumbnailService` with its image provider), the selection
+// panel (`SelectionPanelModel`), its preview (`SelectionPreviewModel`) and the add-photos dialog
+// (`AddPhotosModel`) for the engine, fed from the gallery library.
 void installSelection(AppContainer& container, QQmlEngine* engine);
 
 }  // namespace vf

@@ -145,8 +145,8 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
     parts.seams.endOutgoingShow = [](const QString&) -> QCoro::Task<bool> { co_return false; };
     parts.clock = fixture.clock;
     QmlAppScreens* screens = fixture.screens.get();
-    parts.openDialog = [screens](QString file, QVariantMap properties) {
-        return screens->openDialog(std::move(file), std::move(properties));
+    parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {
+        return screens->openDialog(kind, std::move(properties));
     };
     remote->model = new RemoteControlModel(std::move(parts), &fixture.engine);
     // The previews' pictures: the photo's file read at the preview's edge,

@@ -62,8 +62,8 @@ struct DevicesData {
         parts.paired = store.paired;
         parts.settings = store.settings;
         QmlAppScreens* screens = fixture.screens.get();
-        parts.openDialog = [screens](QString file, QVariantMap properties) {
-            return screens->openDialog(std::move(file), std::move(properties));
+        parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {
+            return screens->openDialog(kind, std::move(properties));
         };
         parts.fetchPeerInfo = [](QString, int) -> QCoro::Task<std::optional<Device>> {
             co_return std::nullopt;
@@ -104,8 +104,8 @@ struct SettingsData {
         SettingsViewModel::Parts parts;
         parts.settings = store.settings;
         parts.screens = shared;
-        parts.openDialog = [screens](QString file, QVariantMap properties) {
-            return screens->openDialog(std::move(file), std::move(properties));
+        parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {
+            return screens->openDialog(kind, std::move(properties));
         };
         settings = new SettingsViewModel(std::move(parts), &fixture.engine);
         if (withLog) {
@@ -219,7 +219,7 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
         return true;
     }
     if (piece == QStringLiteral("add-device") || piece == QStringLiteral("add-device-empty")) {
-        ignore(screens.openDialog(QStringLiteral("devices/AddDeviceDialog.qml"), {}));
+        ignore(screens.openDialog(DialogKind::AddDevice, {}));
         return true;
     }
     if (piece == QStringLiteral("address-failed")) {
@@ -228,7 +228,7 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
         lookup->setParent(context);
         QVariantMap properties;
         properties.insert(QStringLiteral("lookup"), QVariant::fromValue(lookup));
-        ignore(screens.openDialog(QStringLiteral("devices/AddByAddressDialog.qml"), properties));
+        ignore(screens.openDialog(DialogKind::AddByAddress, properties));
         QTimer::singleShot(200, context, [&fixture, lookup] {
             if (QObject* field = fixture.find(QStringLiteral("addressField"))) {
                 field->setProperty("text", QStringLiteral("192.168.0.250:41287"));
@@ -260,7 +260,7 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
         device.allowControlShow = false;
         QVariantMap properties;
         properties.insert(QStringLiteral("device"), QVariant::fromValue(device));
-        ignore(screens.openDialog(QStringLiteral("devices/EditDeviceDialog.qml"), properties));
+        ignore(screens.openDialog(DialogKind::EditDevice, properties));
         if (piece == QStringLiteral("edit-device-editing")) {
             QTimer::singleShot(200, context, [&fixture] {
                 if (QObject* form = fixture.find(QStringLiteral("editForm"))) {
@@ -320,7 +320,7 @@ bool openSettingsPiece(const QString& piece, test::ShellFixture& fixture) {
         return true;
     }
     if (piece == QStringLiteral("settings-quick-options")) {
-        ignore(screens.openDialog(QStringLiteral("settings/QuickOptionsSheet.qml"), {}));
+        ignore(screens.openDialog(DialogKind::QuickOptions, {}));
         return true;
     }
     if (piece == QStringLiteral("settings-log") || piece == QStringLiteral("settings-log-empty") ||

@@ -144,8 +144,8 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     parts.sessions = sessions;
     parts.clock = fixture.clock;
     parts.desktop = true;
-    parts.openDialog = [screens](QString file, QVariantMap properties) {
-        return screens->openDialog(std::move(file), std::move(properties));
+    parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {
+        return screens->openDialog(kind, std::move(properties));
     };
     parts.confirm = [screens](QString title, QString message) {
         return screens->showConfirmDialog(std::move(title), std::move(message));

@@ -76,8 +76,8 @@ struct Rig {
         parts.screens = std::shared_ptr<AppScreens>(screens, [](AppScreens*) {});
         parts.paired = data.paired;
         parts.settings = data.settings;
-        parts.openDialog = [screens](QString file, QVariantMap properties) {
-            return screens->openDialog(std::move(file), std::move(properties));
+        parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {
+            return screens->openDialog(kind, std::move(properties));
         };
         parts.fetchPeerInfo = [](QString, int) -> QCoro::Task<std::optional<Device>> {
             co_return std::nullopt;
@@ -102,42 +102,42 @@ struct Rig {
 
     // The properties the dialog opens with; forms become the shell's
     // children.
-    QVariantMap properties(const QString& dialog) {
+    QVariantMap properties(DialogKind dialog) {
         QVariantMap p;
         auto put = [&p](const char* key, const QVariant& value) {
             p.insert(QString::fromLatin1(key), value);
         };
-        if (dialog == QStringLiteral("ConfirmDialog.qml")) {
+        if (dialog == DialogKind::Confirm) {
             put("title", QStringLiteral("Delete ") + longText() + QStringLiteral("?"));
             put("text", longText());
-        } else if (dialog == QStringLiteral("TextInputDialog.qml")) {
+        } else if (dialog == DialogKind::TextInput) {
             put("title", QStringLiteral("Device name"));
             put("initialText", QStringLiteral("Desk"));
-        } else if (dialog == QStringLiteral("MessageDialog.qml")) {
+        } else if (dialog == DialogKind::Message) {
             put("title", QStringLiteral("Pairing failed"));
             put("message", longText());
             put("confirmLabel", QStringLiteral("OK"));
-        } else if (dialog.endsWith(QStringLiteral("PortDiscoveryDialog.qml"))) {
+        } else if (dialog == DialogKind::PortDiscovery) {
             put("form", QVariant::fromValue(
                             new PortDiscoveryForm(data.settings, screens(), fixture.shell)));
-        } else if (dialog.endsWith(QStringLiteral("LanguageDialog.qml"))) {
+        } else if (dialog == DialogKind::Language) {
             LanguageForm::Parts parts;
             parts.settings = data.settings;
             parts.screens = screens();
             parts.languageName = [](AppLocale locale) { return appLocaleTag(locale); };
             put("form", QVariant::fromValue(new LanguageForm(std::move(parts), fixture.shell)));
-        } else if (dialog.endsWith(QStringLiteral("AccentColorDialog.qml"))) {
+        } else if (dialog == DialogKind::AccentColor) {
             put("form",
                 QVariant::fromValue(new AccentColorForm(data.settings, nullptr, fixture.shell)));
-        } else if (dialog.endsWith(QStringLiteral("IntervalDialog.qml"))) {
+        } else if (dialog == DialogKind::Interval) {
             put("initialSeconds", 7);
-        } else if (dialog.endsWith(QStringLiteral("TransitionPickerDialog.qml"))) {
+        } else if (dialog == DialogKind::TransitionPicker) {
             put("current", QStringLiteral("slide"));
-        } else if (dialog.endsWith(QStringLiteral("EditDeviceDialog.qml"))) {
+        } else if (dialog == DialogKind::EditDevice) {
             FavoriteDevice device = test::PairedStore::device(QStringLiteral("Eve"));
             device.editedAlias = longText();
             put("device", QVariant::fromValue(device));
-        } else if (dialog.endsWith(QStringLiteral("AddByAddressDialog.qml"))) {
+        } else if (dialog == DialogKind::AddByAddress) {
             AddressLookupModel* lookup = devices->newAddressLookup();
             QJSEngine::setObjectOwnership(lookup, QJSEngine::CppOwnership);
             lookup->setParent(fixture.shell);
@@ -173,45 +173,44 @@ void TestDialogLayouts::initTestCase() {
 }
 
 void TestDialogLayouts::buttonsReachableInTheSmallestWindow_data() {
-    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<DialogKind>("dialog");
     // The content's last item, which scrolling must bring into view.
     QTest::addColumn<QString>("last");
     // The button that answers, and what the dialog then answers.
     QTest::addColumn<QString>("button");
     QTest::addColumn<Answer>("answer");
     QTest::newRow("question with a long text")
-        << u"ConfirmDialog.qml"_qs << u"dialogMessage"_qs << u"okButton"_qs << is(true);
+        << DialogKind::Confirm << u"dialogMessage"_qs << u"okButton"_qs << is(true);
     QTest::newRow("text question")
-        << u"TextInputDialog.qml"_qs << u"textField"_qs << u"okButton"_qs << is(u"Desk"_qs);
+        << DialogKind::TextInput << u"textField"_qs << u"okButton"_qs << is(u"Desk"_qs);
     QTest::newRow("message with a long text")
-        << u"MessageDialog.qml"_qs << u"confirmButton"_qs << u"confirmButton"_qs << is(true);
-    QTest::newRow("port and discovery") << u"settings/PortDiscoveryDialog.qml"_qs
-                                        << u"rangeField"_qs << u"okButton"_qs << is(41287);
-    QTest::newRow("language") << u"settings/LanguageDialog.qml"_qs << u"language22"_qs
-                              << u"cancelButton"_qs << none();
-    QTest::newRow("accent colour") << u"settings/AccentColorDialog.qml"_qs << u"dynamicButton"_qs
-                                   << u"okButton"_qs << is(true);
+        << DialogKind::Message << u"confirmButton"_qs << u"confirmButton"_qs << is(true);
+    QTest::newRow("port and discovery")
+        << DialogKind::PortDiscovery << u"rangeField"_qs << u"okButton"_qs << is(41287);
+    QTest::newRow("language") << DialogKind::Language << u"language22"_qs << u"cancelButton"_qs
+                              << none();
+    QTest::newRow("accent colour")
+        << DialogKind::AccentColor << u"dynamicButton"_qs << u"okButton"_qs << is(true);
     QTest::newRow("quick options")
-        << u"settings/QuickOptionsSheet.qml"_qs << u"closeButton"_qs << u"closeButton"_qs << none();
-    QTest::newRow("interval") << u"showcontrols/IntervalDialog.qml"_qs << u"secondsUnit"_qs
-                              << u"setButton"_qs << is(7);
-    QTest::newRow("transition") << u"showcontrols/TransitionPickerDialog.qml"_qs
-                                << u"transitionRow4"_qs << u"transitionRow4"_qs << is(u"none"_qs);
+        << DialogKind::QuickOptions << u"closeButton"_qs << u"closeButton"_qs << none();
+    QTest::newRow("interval") << DialogKind::Interval << u"secondsUnit"_qs << u"setButton"_qs
+                              << is(7);
+    QTest::newRow("transition") << DialogKind::TransitionPicker << u"transitionRow4"_qs
+                                << u"transitionRow4"_qs << is(u"none"_qs);
     QTest::newRow("edit device with a long name")
-        << u"devices/EditDeviceDialog.qml"_qs << u"hideRow"_qs << u"okButton"_qs
+        << DialogKind::EditDevice << u"hideRow"_qs << u"okButton"_qs
         << Answer([](const std::optional<QVariant>& result) {
                return result && result->canConvert<FavoriteDevice>() &&
                       result->value<FavoriteDevice>().fingerprint == u"eve-fp"_qs;
            });
-    QTest::newRow("add device, twelve found")
-        << u"devices/AddDeviceDialog.qml"_qs << u"lookUpIpAddress"_qs << u"lookUpIpAddress"_qs
-        << is(u"lookup"_qs);
-    QTest::newRow("address lookup") << u"devices/AddByAddressDialog.qml"_qs << u"addressField"_qs
-                                    << u"cancelButton"_qs << none();
+    QTest::newRow("add device, twelve found") << DialogKind::AddDevice << u"lookUpIpAddress"_qs
+                                              << u"lookUpIpAddress"_qs << is(u"lookup"_qs);
+    QTest::newRow("address lookup")
+        << DialogKind::AddByAddress << u"addressField"_qs << u"cancelButton"_qs << none();
 }
 
 void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
-    QFETCH(QString, dialog);
+    QFETCH(DialogKind, dialog);
     QFETCH(QString, last);
     QFETCH(QString, button);
     QFETCH(Answer, answer);
@@ -230,21 +229,21 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
     QQuickItem* flickable = flickableOf(scroll);
     QVERIFY(flickable);
     const QRectF window(QPointF(0, 0), QSizeF(kSmallest));
-    QVERIFY2(inside(sceneRect(scroll), window), qPrintable(dialog));
+    QVERIFY2(inside(sceneRect(scroll), window), QTest::currentDataTag());
 
     const double contentHeight = flickable->property("contentHeight").toDouble();
     QQuickItem* scrollBar = rig.fixture.shown(u"dialogScrollBar"_qs);
     if (contentHeight > flickable->height() + 0.5) {
         // Too high for the window: a shown scroll bar takes the content to
         // its end.
-        QVERIFY2(scrollBar, qPrintable(dialog));
+        QVERIFY2(scrollBar, QTest::currentDataTag());
         QCOMPARE(scrollBar->property("policy").toInt(), 2);  // ScrollBar.AlwaysOn
         for (int step = 0; step < 200 && !flickable->property("atYEnd").toBool(); ++step) {
             QMetaObject::invokeMethod(scrollBar, "increase");
         }
-        QVERIFY2(flickable->property("atYEnd").toBool(), qPrintable(dialog));
+        QVERIFY2(flickable->property("atYEnd").toBool(), QTest::currentDataTag());
     } else {
-        QVERIFY2(!scrollBar, qPrintable(dialog));
+        QVERIFY2(!scrollBar, QTest::currentDataTag());
     }
     // The content's end is in view.
     QQuickItem* lastItem = rig.fixture.shown(last);
@@ -281,7 +280,7 @@ void TestDialogLayouts::infoTipSitsByItsIcon() {
     QFETCH(QString, field);
     Rig rig(size, rightToLeft);
     QVERIFY(rig.fixture.load());
-    const QString dialog = u"settings/PortDiscoveryDialog.qml"_qs;
+    const DialogKind dialog = DialogKind::PortDiscovery;
     bool ended = false;
     std::optional<QVariant> result;
     QCoro::connect(rig.fixture.screens->openDialog(dialog, rig.properties(dialog)),

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -8,11 +7,13 @@
 
 #include <QCoroTask>
 
+#include "app/ui/components/dialog_kinds.h"
+
 namespace vf {
 
-// Opens a dialog of the screens (a QML file below app/ui) with its
-// properties: its result, or none when it was dismissed.
+// Opens the dialog of that kind on the screens with its properties: its
+// result, or none when it was dismissed.
 using DialogOpener =
-    std::function<QCoro::Task<std::optional<QVariant>>(QString file, QVariantMap properties)>;
+    std::function<QCoro::Task<std::optional<QVariant>>(DialogKind kind, QVariantMap properties)>;
 
 }  // namespace vf

@@ -31,7 +31,7 @@ Popup {
     padding: 24
     bottomPadding: 16
     onClosed: dialog.done(dialog.result)
-    onOpened: Devices.startAddDeviceScan()
+    onOpened: DevicesViewModel.startAddDeviceScan()
 
     background: Rectangle {
         color: Theme.surfaceContainer
@@ -51,7 +51,7 @@ Popup {
                 font: Theme.headlineSmall
             }
             ScanButton {
-                scanning: Devices.scanning
+                scanning: DevicesViewModel.scanning
             }
         }
         ScrollView {
@@ -68,7 +68,7 @@ Popup {
                 spacing: 0
                 PlainLabel {
                     objectName: "noUnpairedDevices"
-                    visible: Devices.unpairedDevices.length === 0
+                    visible: DevicesViewModel.unpairedDevices.length === 0
                     Layout.fillWidth: true
                     Layout.topMargin: 14
                     Layout.bottomMargin: 14
@@ -78,7 +78,7 @@ Popup {
                     font: Theme.bodyMedium
                 }
                 Repeater {
-                    model: Devices.unpairedDevices
+                    model: DevicesViewModel.unpairedDevices
                     delegate: ItemDelegate {
                         id: entry
                         required property var modelData
@@ -87,7 +87,7 @@ Popup {
                         contentItem: RowLayout {
                             spacing: 16
                             AppIcon {
-                                name: Devices.deviceTypeIcon(entry.modelData.deviceType)
+                                name: DevicesViewModel.deviceTypeIcon(entry.modelData.deviceType)
                                 color: Theme.onSurfaceVariant
                             }
                             PlainLabel {
@@ -100,7 +100,7 @@ Popup {
                         }
                         onClicked: {
                             dialog.finish(undefined);
-                            Devices.pairWithNearbyDevice(entry.index);
+                            DevicesViewModel.pairWithNearbyDevice(entry.index);
                         }
                     }
                 }

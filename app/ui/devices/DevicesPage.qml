@@ -10,15 +10,15 @@ import Vistafold
 Item {
     id: page
     property real windowWidth: page.Window.width > 0 ? page.Window.width : page.width
-    readonly property var metrics: Devices.layout(page.windowWidth, page.width)
+    readonly property var metrics: DevicesViewModel.layout(page.windowWidth, page.width)
 
-    Component.onCompleted: Devices.setPageShown(true)
-    Component.onDestruction: Devices.setPageShown(false)
+    Component.onCompleted: DevicesViewModel.setPageShown(true)
+    Component.onDestruction: DevicesViewModel.setPageShown(false)
 
     Flickable {
         id: list
         objectName: "pairedDevicesList"
-        visible: Devices.hasPairedDevices
+        visible: DevicesViewModel.hasPairedDevices
         anchors.fill: parent
         contentHeight: column.implicitHeight + 2 * page.metrics.verticalPadding
         // The list's end scrolls clear of the floating button.
@@ -39,7 +39,7 @@ Item {
             }
             Repeater {
                 id: tiles
-                model: Devices.pairedDevices
+                model: DevicesViewModel.pairedDevices
                 delegate: PairedDeviceTile {
                     id: tile
                     objectName: "pairedTile" + index
@@ -59,8 +59,8 @@ Item {
                         }
                     }
                     transform: Translate { y: tile.dragged ? tile.dragOffset : tile.shownShift }
-                    onTapped: Devices.editPairedDevice(index)
-                    onDeleteRequested: Devices.removePairedDevice(index)
+                    onTapped: DevicesViewModel.editPairedDevice(index)
+                    onDeleteRequested: DevicesViewModel.removePairedDevice(index)
 
                     property real pressY: 0
                     Connections {
@@ -86,7 +86,7 @@ Item {
                             // The model counts the destination before the
                             // moved device is taken out.
                             if (target !== from)
-                                Devices.moveDevice(from, target > from ? target + 1 : target);
+                                DevicesViewModel.moveDevice(from, target > from ? target + 1 : target);
                         }
                         function onCanceled() {
                             page.endDrag(tile);
@@ -139,7 +139,7 @@ Item {
     Flickable {
         id: emptyView
         objectName: "devicesEmptyView"
-        visible: !Devices.hasPairedDevices
+        visible: !DevicesViewModel.hasPairedDevices
         anchors.fill: parent
         contentHeight: Math.max(height, emptyColumn.implicitHeight)
         ColumnLayout {

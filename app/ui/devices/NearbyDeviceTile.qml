@@ -28,7 +28,7 @@ Item {
         width: tile.width - 32
         height: card.implicitHeight
         tappable: true
-        iconName: Devices.deviceTypeIcon(tile.deviceType)
+        iconName: DevicesViewModel.deviceTypeIcon(tile.deviceType)
         iconColor: Theme.onSurface
         watermarkIcon: "cast"
         color: Theme.tinted(tile.confirmed ? Theme.secondaryContainer : Theme.surfaceContainer, 3)

@@ -86,7 +86,7 @@ Page {
             }
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
-                name: Devices.deviceTypeIcon(page.model ? page.model.deviceType : 5)
+                name: DevicesViewModel.deviceTypeIcon(page.model ? page.model.deviceType : 5)
                 size: page.compact ? 80 : 140
                 color: Theme.onSurface
             }

@@ -49,7 +49,7 @@ Item {
             anchors.fill: parent
             spacing: 16
             AppIcon {
-                name: Devices.deviceTypeIcon(tile.deviceType)
+                name: DevicesViewModel.deviceTypeIcon(tile.deviceType)
                 size: 40
                 color: Theme.onSurfaceVariant
             }

@@ -11,7 +11,7 @@ ToolButton {
     ToolTip.visible: hovered
     ToolTip.text: Tr.catalog.text("refresh")
     Accessible.name: Tr.catalog.text("refresh")
-    onClicked: Devices.refreshNearbyDevices()
+    onClicked: DevicesViewModel.refreshNearbyDevices()
 
     contentItem: Item {
         implicitWidth: 24

@@ -12,7 +12,7 @@ Item {
         x: slot.metrics.cardSideMargin
         y: slot.metrics.cardTopMargin
         width: slot.width - 2 * slot.metrics.cardSideMargin
-        name: Devices.thisDeviceName
-        onEditRequested: Devices.renameThisDevice()
+        name: DevicesViewModel.thisDeviceName
+        onEditRequested: DevicesViewModel.renameThisDevice()
     }
 }

@@ -233,7 +233,7 @@ QCoro::Task<> DevicesViewModel::openAddDeviceDialogTask() {
     }
     QPointer<DevicesViewModel> self(this);
     const std::optional<QVariant> choice =
-        co_await openDialog(QStringLiteral("devices/AddDeviceDialog.qml"), QVariantMap());
+        co_await openDialog(DialogKind::AddDevice, QVariantMap());
     if (!self || !choice || choice->toString() != QLatin1String("lookup")) {
         co_return;
     }
@@ -242,7 +242,7 @@ QCoro::Task<> DevicesViewModel::openAddDeviceDialogTask() {
     const std::unique_ptr<AddressLookupModel> owned(lookup);
     QVariantMap properties;
     properties.insert(QStringLiteral("lookup"), QVariant::fromValue(lookup));
-    co_await openDialog(QStringLiteral("devices/AddByAddressDialog.qml"), std::move(properties));
+    co_await openDialog(DialogKind::AddByAddress, std::move(properties));
     lookup->cancel();
 }
 

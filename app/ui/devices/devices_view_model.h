@@ -14,6 +14,7 @@
 
 #include "app/net/peers/favorite_device.h"
 #include "app/net/peers/wire_records.h"
+#include "app/ui/components/dialog_opener.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/devices/address_lookup_model.h"
 #include "app/ui/devices/devices_layout.h"
@@ -47,7 +48,7 @@ QCoro::Task<> syncIncomingShowPermissions(const IncomingShowControl& incoming,
 // no paired device has (wherever that one was last seen).
 QList<Device> unpairedDevices(const QList<Device>& nearby, const QList<FavoriteDevice>& paired);
 
-// The devices page and the add-device dialogs (`Devices` in QML): this
+// The devices page and the add-device dialogs: this
 // device's name and its renaming, the paired devices in the user's order
 // with their editing, removal and reordering, and the nearby devices that
 // can be paired.
@@ -56,7 +57,7 @@ QList<Device> unpairedDevices(const QList<Device>& nearby, const QList<FavoriteD
 // running server's alias and the nearby devices.
 class DevicesViewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Devices)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString thisDeviceName READ thisDeviceName NOTIFY thisDeviceNameChanged)
     Q_PROPERTY(bool hasPairedDevices READ hasPairedDevices NOTIFY hasPairedDevicesChanged)
@@ -86,8 +87,7 @@ class DevicesViewModel : public QObject {
         std::function<void(Device, bool confirm)> requestPairing;
         // Opens a dialog of the screens with its properties; its result, or
         // none when it was dismissed.
-        std::function<QCoro::Task<std::optional<QVariant>>(QString file, QVariantMap properties)>
-            openDialog;
+        DialogOpener openDialog;
         // The address lookup's request: the description at ip:port, with
         // announce; none when nothing usable answered.
         std::function<QCoro::Task<std::optional<Device>>(QString ip, int port)> fetchPeerInfo;

@@ -9,7 +9,7 @@ import Vistafold
 // start after its first frame.
 Item {
     id: page
-    readonly property bool compact: Home.compact
+    readonly property bool compact: HomeViewModel.compact
     readonly property real panelWidth: 220
 
     // Settings and about from the compact drawer and app bar are routes of
@@ -19,14 +19,14 @@ Item {
     function openDestination(index, drawerMode) {
         if (drawerMode)
             drawer.close();
-        const route = Home.openHomeDestination(index, drawerMode);
+        const route = HomeViewModel.openHomeDestination(index, drawerMode);
         if (route.length > 0)
             page.routeRequested(route);
     }
 
-    onWidthChanged: Home.setViewWidth(page.width)
+    onWidthChanged: HomeViewModel.setViewWidth(page.width)
     Component.onCompleted: {
-        Home.setViewWidth(page.width);
+        HomeViewModel.setViewWidth(page.width);
         AppShell.homePageReady();
     }
 
@@ -65,8 +65,8 @@ Item {
             anchors.right: parent.right
             anchors.top: parent.top
             drawerMode: false
-            showServerEntry: Home.showServerEntry
-            selectedIndex: Home.currentTab
+            showServerEntry: HomeViewModel.showServerEntry
+            selectedIndex: HomeViewModel.currentTab
             onChosen: index => page.openDestination(index, false)
         }
     }
@@ -80,7 +80,7 @@ Item {
         anchors.right: parent.right
         anchors.topMargin: page.compact ? appBar.height : 0
         anchors.bottomMargin: page.compact ? navigationBar.height : 0
-        currentIndex: Home.currentTab
+        currentIndex: HomeViewModel.currentTab
         // The first destination is made with the page, each other one on
         // its first visit; then it stays.
         property list<bool> visited: [true, false, false, false, false]
@@ -93,7 +93,7 @@ Item {
         Loader {
             active: destinations.visited[1]
             sourceComponent: RecentTab {
-                zoom: Home.recentZoom
+                zoom: HomeViewModel.recentZoom
             }
         }
         Loader {
@@ -139,25 +139,25 @@ Item {
 
             Text {
                 Layout.fillWidth: true
-                text: Tr.catalog.text(["show", "recent", "devices", "settings", "about"][Home.currentTab])
+                text: Tr.catalog.text(["show", "recent", "devices", "settings", "about"][HomeViewModel.currentTab])
                 color: Theme.onSurface
                 font: Theme.titleLarge
                 elide: Text.ElideRight
             }
 
             ToolButton {
-                objectName: Home.showServerEntry ? "restartServerButton" : "settingsButton"
-                readonly property string tip: Home.showServerEntry ? Tr.catalog.text("restartServerLabel") : Tr.catalog.text("settings")
+                objectName: HomeViewModel.showServerEntry ? "restartServerButton" : "settingsButton"
+                readonly property string tip: HomeViewModel.showServerEntry ? Tr.catalog.text("restartServerLabel") : Tr.catalog.text("settings")
                 ToolTip.visible: hovered
                 ToolTip.text: tip
                 Accessible.name: tip
                 contentItem: AppIcon {
-                    name: Home.showServerEntry ? Icons.restartServer : Icons.settings
-                    color: Home.showServerEntry ? Theme.error : Theme.onSurface
+                    name: HomeViewModel.showServerEntry ? Icons.restartServer : Icons.settings
+                    color: HomeViewModel.showServerEntry ? Theme.error : Theme.onSurface
                 }
                 onClicked: {
-                    if (Home.showServerEntry)
-                        Home.confirmAndStartServer();
+                    if (HomeViewModel.showServerEntry)
+                        HomeViewModel.confirmAndStartServer();
                     else
                         page.routeRequested("settings");
                 }
@@ -173,13 +173,13 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        selectedIndex: Home.bottomBarIndex
-        onChosen: index => Home.selectHomeTab(index)
+        selectedIndex: HomeViewModel.bottomBarIndex
+        onChosen: index => HomeViewModel.selectHomeTab(index)
     }
 
     AppFloatingButton {
         objectName: "floatingButton"
-        visible: Home.fabAction.length > 0
+        visible: HomeViewModel.fabAction.length > 0
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16
@@ -190,12 +190,12 @@ Item {
                 "zoomIn": Icons.zoomIn,
                 "zoomOut": Icons.zoomOut,
                 "addDevice": Icons.addDevice
-            })[Home.fabAction] || ""
-        label: Home.fabTooltipKey.length > 0 ? Tr.catalog.text(Home.fabTooltipKey) : ""
+            })[HomeViewModel.fabAction] || ""
+        label: HomeViewModel.fabTooltipKey.length > 0 ? Tr.catalog.text(HomeViewModel.fabTooltipKey) : ""
         onClicked: {
-            const action = Home.triggerFab();
+            const action = HomeViewModel.triggerFab();
             if (action === "addDevice")
-                Devices.openAddDeviceDialog();
+                DevicesViewModel.openAddDeviceDialog();
             else if (action === "quickOptions") {
                 const sheet = quickOptions.createObject(page);
                 sheet.done.connect(() => sheet.destroy());
@@ -226,7 +226,7 @@ Item {
             anchors.right: parent.right
             drawerMode: true
             showServerEntry: false
-            selectedIndex: Home.currentTab
+            selectedIndex: HomeViewModel.currentTab
             onChosen: index => page.openDestination(index, true)
         }
     }

@@ -15,7 +15,7 @@ namespace vf {
 
 class AppScreens;
 
-// The home page's decisions (`Home` in QML): the current destination, the
+// The home page's decisions: the current destination, the
 // compact or wide layout, the server entry, the floating button and the
 // drawer's and panel's navigation. The page lays out what it says.
 //
@@ -23,7 +23,7 @@ class AppScreens;
 // watched inputs (services started, server running, the recent zoom).
 class HomeViewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Home)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
     Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)

@@ -39,8 +39,8 @@ Item {
             objectName: "albumCardArea"
             anchors.fill: parent
             enabled: !card.opening
-            onClicked: Recent.tapCard(card.albumId)
-            onPressAndHold: Recent.longPressCard(card.albumId)
+            onClicked: RecentTabViewModel.tapCard(card.albumId)
+            onPressAndHold: RecentTabViewModel.longPressCard(card.albumId)
         }
 
         Item {
@@ -72,7 +72,7 @@ Item {
                 enabled: !card.opening
                 onClicked: {
                     if (card.selectionMode)
-                        Recent.tapCard(card.albumId);
+                        RecentTabViewModel.tapCard(card.albumId);
                     else
                         albumMenu.open();
                 }
@@ -91,13 +91,13 @@ Item {
                         iconName: "push_pin"
                         struck: card.pinned
                         text: card.pinned ? Tr.catalog.text("unpin") : Tr.catalog.text("pin")
-                        onTriggered: Recent.togglePin(card.albumId)
+                        onTriggered: RecentTabViewModel.togglePin(card.albumId)
                     }
                     AlbumMenuItem {
                         objectName: "renameItem"
                         iconName: "edit"
                         text: Tr.catalog.text("rename")
-                        onTriggered: Recent.renameCard(card.albumId)
+                        onTriggered: RecentTabViewModel.renameCard(card.albumId)
                     }
                     MenuSeparator {
                         leftPadding: 12
@@ -112,7 +112,7 @@ Item {
                         iconName: "delete"
                         itemColor: Theme.error
                         text: Tr.catalog.text("delete")
-                        onTriggered: Recent.deleteCard(card.albumId)
+                        onTriggered: RecentTabViewModel.deleteCard(card.albumId)
                     }
                 }
             }
@@ -127,7 +127,7 @@ Item {
                 iconColor: Theme.primary
                 tip: Tr.catalog.text("unpin")
                 enabled: !card.opening
-                onClicked: Recent.togglePin(card.albumId)
+                onClicked: RecentTabViewModel.togglePin(card.albumId)
             }
 
             AlbumCountBadge {
@@ -171,7 +171,7 @@ Item {
                         font: Theme.labelLarge
                     }
                 }
-                onClicked: Recent.removeUnavailable(card.albumId)
+                onClicked: RecentTabViewModel.removeUnavailable(card.albumId)
             }
 
             Rectangle {

@@ -17,7 +17,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         spacing: 0
-        model: Recent.filters
+        model: RecentTabViewModel.filters
         header: Item {
             width: allChip.visible ? allChip.width + 6 : 0
             height: 56
@@ -25,10 +25,10 @@ Item {
                 id: allChip
                 objectName: "allChip"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: Recent.showAllChip
-                label: Recent.allChipLabel
-                chosen: Recent.filterIndex === -1
-                onClicked: Recent.chooseFilter(-1)
+                visible: RecentTabViewModel.showAllChip
+                label: RecentTabViewModel.allChipLabel
+                chosen: RecentTabViewModel.filterIndex === -1
+                onClicked: RecentTabViewModel.chooseFilter(-1)
             }
         }
         delegate: Item {
@@ -42,9 +42,9 @@ Item {
                 objectName: "filterChip"
                 anchors.verticalCenter: parent.verticalCenter
                 label: slot.modelData.name
-                iconName: Devices.deviceTypeIcon(slot.modelData.deviceType)
-                chosen: Recent.filterIndex === slot.index
-                onClicked: Recent.chooseFilter(slot.index)
+                iconName: DevicesViewModel.deviceTypeIcon(slot.modelData.deviceType)
+                chosen: RecentTabViewModel.filterIndex === slot.index
+                onClicked: RecentTabViewModel.chooseFilter(slot.index)
             }
         }
         footer: Item {
@@ -55,14 +55,14 @@ Item {
                 objectName: "selectButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: Tr.catalog.text("select")
-                enabled: Recent.canStartSelection
-                opacity: Recent.canStartSelection ? 1 : 0
+                enabled: RecentTabViewModel.canStartSelection
+                opacity: RecentTabViewModel.canStartSelection ? 1 : 0
                 Behavior on opacity {
                     NumberAnimation {
                         duration: 350
                     }
                 }
-                onClicked: Recent.startSelection()
+                onClicked: RecentTabViewModel.startSelection()
             }
         }
     }

@@ -4,21 +4,21 @@ import Vistafold
 
 // The recent destination: the filter chips, the grid of album cards (or
 // the empty view) scrolling as one list, and the selection toolbar
-// floating above them. Every decision is the `Recent` view model's.
+// floating above them. Every decision is the `RecentTabViewModel`'s.
 Item {
     id: tab
     property int zoom: 0
     readonly property real padding: 10
-    readonly property int columnCount: Recent.columns(tab.width, tab.zoom)
+    readonly property int columnCount: RecentTabViewModel.columns(tab.width, tab.zoom)
 
-    Component.onCompleted: Recent.attach()
-    Component.onDestruction: Recent.detach()
+    Component.onCompleted: RecentTabViewModel.attach()
+    Component.onDestruction: RecentTabViewModel.detach()
 
     BusyIndicator {
         objectName: "recentLoading"
         anchors.centerIn: parent
-        visible: !Recent.loaded
-        running: !Recent.loaded
+        visible: !RecentTabViewModel.loaded
+        running: !RecentTabViewModel.loaded
     }
 
     GridView {
@@ -27,9 +27,9 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: tab.padding
         anchors.rightMargin: tab.padding
-        visible: Recent.loaded
+        visible: RecentTabViewModel.loaded
         clip: true
-        model: Recent.cards
+        model: RecentTabViewModel.cards
         cellWidth: Math.floor(grid.width / tab.columnCount)
         cellHeight: cellWidth / 0.83
         bottomMargin: 88
@@ -40,7 +40,7 @@ Item {
         delegate: AlbumCard {
             width: (GridView.view as GridView).cellWidth
             height: (GridView.view as GridView).cellHeight
-            selectionMode: Recent.selectionMode
+            selectionMode: RecentTabViewModel.selectionMode
         }
         ScrollBar.vertical: ScrollBar {}
     }
@@ -49,7 +49,7 @@ Item {
         objectName: "recentEmpty"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 56 + (tab.height - 56 - height) / 2
-        visible: Recent.loaded && Recent.visibleCount === 0
+        visible: RecentTabViewModel.loaded && RecentTabViewModel.visibleCount === 0
         spacing: 8
 
         AppIcon {
@@ -72,16 +72,16 @@ Item {
         anchors.bottomMargin: 16
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(500, tab.width - 32)
-        visible: Recent.loaded && opacity > 0
-        selectionMode: Recent.selectionMode
-        selectedCount: Recent.selectedCount
-        visibleCount: Recent.visibleCount
-        allSelectedPinned: Recent.allSelectedPinned
-        onCancel: Recent.cancelSelection()
-        onOpenInShow: Recent.openSelected()
-        onTogglePin: Recent.pinSelected()
-        onSelectAll: Recent.selectAll()
-        onInvert: Recent.invertSelection()
-        onDeleteSelected: Recent.deleteSelected()
+        visible: RecentTabViewModel.loaded && opacity > 0
+        selectionMode: RecentTabViewModel.selectionMode
+        selectedCount: RecentTabViewModel.selectedCount
+        visibleCount: RecentTabViewModel.visibleCount
+        allSelectedPinned: RecentTabViewModel.allSelectedPinned
+        onCancel: RecentTabViewModel.cancelSelection()
+        onOpenInShow: RecentTabViewModel.openSelected()
+        onTogglePin: RecentTabViewModel.pinSelected()
+        onSelectAll: RecentTabViewModel.selectAll()
+        onInvert: RecentTabViewModel.invertSelection()
+        onDeleteSelected: RecentTabViewModel.deleteSelected()
     }
 }

@@ -24,7 +24,7 @@ class GalleryAvailability;
 class GalleryAvailabilityCache;
 class GalleryLibraryNotifier;
 
-// The recent tab's decisions (`Recent` in QML): the filter chips and the
+// The recent tab's decisions: the filter chips and the
 // chip in force, the shown albums and their cards, the selection mode and
 // the toolbar's state, the periodic refresh and the refresh on resume. The
 // tab lays out what it says and hands every tap here; the actions on the
@@ -35,7 +35,7 @@ class GalleryLibraryNotifier;
 // application's state.
 class RecentTabViewModel : public QObject, public RecentTabView {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Recent)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(QVariantList filters READ filterChips NOTIFY filtersChanged)

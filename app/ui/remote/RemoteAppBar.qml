@@ -33,7 +33,7 @@ Item {
         PlainLabel {
             objectName: "remoteTitle"
             Layout.fillWidth: true
-            text: RemoteControl.alias
+            text: RemoteControlModel.alias
             elide: Text.ElideRight
             color: Theme.onSurface
             font: Theme.titleLarge

@@ -11,10 +11,10 @@ Item {
     id: screen
     // The root navigator's back leaves this page to backRequested.
     readonly property bool canPop: false
-    readonly property bool wide: RemoteControl.isWide(screen.width)
+    readonly property bool wide: RemoteControlModel.isWide(screen.width)
 
     function backRequested() {
-        RemoteControl.stop();
+        RemoteControlModel.stop();
     }
 
     function closePage() {
@@ -22,12 +22,12 @@ Item {
             screen.StackView.view.pop(screen.StackView.view.get(screen.StackView.index - 1));
     }
 
-    Component.onCompleted: RemoteControl.pageOpened()
-    Component.onDestruction: RemoteControl.pageClosed()
-    StackView.onRemoved: RemoteControl.pageClosed()
+    Component.onCompleted: RemoteControlModel.pageOpened()
+    Component.onDestruction: RemoteControlModel.pageClosed()
+    StackView.onRemoved: RemoteControlModel.pageClosed()
 
     Connections {
-        target: RemoteControl
+        target: RemoteControlModel
         function onSessionGone() {
             closeLater.start();
         }
@@ -53,10 +53,10 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        visible: RemoteControl.view !== RemoteControl.None
+        visible: RemoteControlModel.view !== RemoteControlModel.None
         pageWidth: screen.width
         pageHeight: screen.height
-        onCloseClicked: RemoteControl.stop()
+        onCloseClicked: RemoteControlModel.stop()
     }
 
     RemotePreparingView {
@@ -65,7 +65,7 @@ Item {
         anchors.right: parent.right
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
-        visible: RemoteControl.view === RemoteControl.Preparing
+        visible: RemoteControlModel.view === RemoteControlModel.Preparing
     }
 
     RemoteControlsView {
@@ -74,12 +74,12 @@ Item {
         anchors.right: parent.right
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
-        visible: RemoteControl.view === RemoteControl.Controls
+        visible: RemoteControlModel.view === RemoteControlModel.Controls
         wide: screen.wide
         pageWidth: screen.width
         pageHeight: screen.height
         pageY: appBar.height
-        onIntervalRequested: RemoteControl.chooseInterval()
-        onTransitionRequested: RemoteControl.chooseTransition()
+        onIntervalRequested: RemoteControlModel.chooseInterval()
+        onTransitionRequested: RemoteControlModel.chooseTransition()
     }
 }

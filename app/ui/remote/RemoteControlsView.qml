@@ -43,7 +43,7 @@ Item {
             id: column
             // The height the preview has once the rest of the column is in.
             readonly property real roomForPreview: flick.height - column.y - 16 - gap.height - transport.height - info.height - options.height
-            readonly property size previewSize: RemoteControl.previewSize(column.width, column.roomForPreview)
+            readonly property size previewSize: RemoteControlModel.previewSize(column.width, column.roomForPreview)
 
             x: view.insets.left
             y: 8
@@ -80,20 +80,20 @@ Item {
                     forward: false
                     overPhoto: false
                     label: Tr.catalog.text("previous")
-                    enabled: RemoteControl.transportEnabled
-                    onClicked: RemoteControl.previous()
+                    enabled: RemoteControlModel.transportEnabled
+                    onClicked: RemoteControlModel.previous()
                 }
 
                 PlayPauseButton {
                     objectName: "remotePlayPause"
                     overPhoto: false
-                    running: RemoteControl.running
-                    slideIndex: RemoteControl.position
-                    intervalSeconds: RemoteControl.intervalSeconds
-                    orderRevision: RemoteControl.orderRevision
-                    label: Tr.catalog.text(RemoteControl.running ? "pause" : "play")
-                    enabled: RemoteControl.transportEnabled
-                    onActivated: RemoteControl.togglePlaying()
+                    running: RemoteControlModel.running
+                    slideIndex: RemoteControlModel.position
+                    intervalSeconds: RemoteControlModel.intervalSeconds
+                    orderRevision: RemoteControlModel.orderRevision
+                    label: Tr.catalog.text(RemoteControlModel.running ? "pause" : "play")
+                    enabled: RemoteControlModel.transportEnabled
+                    onActivated: RemoteControlModel.togglePlaying()
                 }
 
                 ShowStepButton {
@@ -101,8 +101,8 @@ Item {
                     forward: true
                     overPhoto: false
                     label: Tr.catalog.text("nextPhoto")
-                    enabled: RemoteControl.transportEnabled
-                    onClicked: RemoteControl.next()
+                    enabled: RemoteControlModel.transportEnabled
+                    onClicked: RemoteControlModel.next()
                 }
             }
 
@@ -119,7 +119,7 @@ Item {
                 PlainLabel {
                     objectName: "remotePhotoName"
                     width: parent.width - parent.leftPadding - parent.rightPadding
-                    text: RemoteControl.displayName
+                    text: RemoteControlModel.displayName
                     elide: Text.ElideMiddle
                     color: Theme.onSurface
                     font: Theme.titleLarge
@@ -127,8 +127,8 @@ Item {
 
                 PlainLabel {
                     width: parent.width - parent.leftPadding - parent.rightPadding
-                    visible: RemoteControl.albumName.length > 0
-                    text: RemoteControl.albumName
+                    visible: RemoteControlModel.albumName.length > 0
+                    text: RemoteControlModel.albumName
                     elide: Text.ElideRight
                     color: Theme.onSurfaceVariant
                     font: Theme.bodyMedium
@@ -137,8 +137,8 @@ Item {
                 PlainLabel {
                     objectName: "remotePhotoDate"
                     width: parent.width - parent.leftPadding - parent.rightPadding
-                    visible: RemoteControl.takenAtText.length > 0
-                    text: RemoteControl.takenAtText
+                    visible: RemoteControlModel.takenAtText.length > 0
+                    text: RemoteControlModel.takenAtText
                     color: Theme.onSurfaceVariant
                     font: Theme.bodySmall
                 }
@@ -152,8 +152,8 @@ Item {
                     objectName: "remoteStatus"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     horizontalAlignment: Text.AlignHCenter
-                    text: RemoteControl.statusKey.length > 0 ? (RemoteControl.position + 1) + " / " + RemoteControl.itemCount + " • " + Tr.catalog.text(RemoteControl.statusKey) : ""
-                    color: RemoteControl.controllable ? Theme.primary : Theme.onSurfaceVariant
+                    text: RemoteControlModel.statusKey.length > 0 ? (RemoteControlModel.position + 1) + " / " + RemoteControlModel.itemCount + " • " + Tr.catalog.text(RemoteControlModel.statusKey) : ""
+                    color: RemoteControlModel.controllable ? Theme.primary : Theme.onSurfaceVariant
                     font: Theme.bodyMedium
                 }
             }
@@ -162,14 +162,14 @@ Item {
                 id: options
                 objectName: "remoteOptions"
                 x: (column.width - width) / 2
-                width: Math.min(column.width, 48 * (RemoteControl.nonMobileTarget ? 5 : 4) + 8 * (RemoteControl.nonMobileTarget ? 4 : 3))
+                width: Math.min(column.width, 48 * (RemoteControlModel.nonMobileTarget ? 5 : 4) + 8 * (RemoteControlModel.nonMobileTarget ? 4 : 3))
                 spacing: 8
 
                 ShowOptionButton {
                     objectName: "remoteInterval"
                     label: Tr.catalog.text("interval")
                     iconName: Icons.interval
-                    enabled: RemoteControl.optionsEnabled
+                    enabled: RemoteControlModel.optionsEnabled
                     onClicked: view.intervalRequested()
                 }
 
@@ -177,7 +177,7 @@ Item {
                     objectName: "remoteTransition"
                     label: Tr.catalog.text("transition")
                     iconName: Icons.transition
-                    enabled: RemoteControl.optionsEnabled
+                    enabled: RemoteControlModel.optionsEnabled
                     onClicked: view.transitionRequested()
                 }
 
@@ -185,28 +185,28 @@ Item {
                     objectName: "remoteLoop"
                     label: Tr.catalog.text("loopLabel")
                     iconName: Icons.loop
-                    selected: RemoteControl.loop
-                    enabled: RemoteControl.optionsEnabled
-                    onClicked: RemoteControl.toggleLoop()
+                    selected: RemoteControlModel.loop
+                    enabled: RemoteControlModel.optionsEnabled
+                    onClicked: RemoteControlModel.toggleLoop()
                 }
 
                 ShowOptionButton {
                     objectName: "remoteShuffle"
-                    label: Tr.catalog.text(RemoteControl.shuffleSupported ? "shuffleLabel" : "shuffleUnsupported")
+                    label: Tr.catalog.text(RemoteControlModel.shuffleSupported ? "shuffleLabel" : "shuffleUnsupported")
                     iconName: Icons.shuffle
-                    selected: RemoteControl.shuffle
-                    enabled: RemoteControl.shuffleEnabled
-                    onClicked: RemoteControl.toggleShuffle()
+                    selected: RemoteControlModel.shuffle
+                    enabled: RemoteControlModel.shuffleEnabled
+                    onClicked: RemoteControlModel.toggleShuffle()
                 }
 
                 ShowOptionButton {
                     objectName: "remoteFullscreen"
-                    visible: RemoteControl.nonMobileTarget
+                    visible: RemoteControlModel.nonMobileTarget
                     label: Tr.catalog.text("fullscreenLabel")
-                    iconName: RemoteControl.fullscreen ? Icons.fullscreenExit : Icons.fullscreen
-                    selected: RemoteControl.fullscreen
-                    enabled: RemoteControl.optionsEnabled
-                    onClicked: RemoteControl.toggleFullscreen()
+                    iconName: RemoteControlModel.fullscreen ? Icons.fullscreenExit : Icons.fullscreen
+                    selected: RemoteControlModel.fullscreen
+                    enabled: RemoteControlModel.optionsEnabled
+                    onClicked: RemoteControlModel.toggleFullscreen()
                 }
             }
         }
@@ -231,10 +231,10 @@ Item {
             id: remoteStrip
             objectName: "remoteStrip"
             anchors.fill: parent
-            itemCount: RemoteControl.itemCount
-            position: RemoteControl.position
-            orderRevision: RemoteControl.orderRevision
-            tappable: RemoteControl.thumbnailsEnabled
+            itemCount: RemoteControlModel.itemCount
+            position: RemoteControlModel.position
+            orderRevision: RemoteControlModel.orderRevision
+            tappable: RemoteControlModel.thumbnailsEnabled
             // The strip starts at the right in a mirrored layout.
             startInset: (remoteStrip.mirrored ? view.padding.right : view.padding.left) + 8
             endInset: (remoteStrip.mirrored ? view.padding.left : view.padding.right) + 8
@@ -244,7 +244,7 @@ Item {
             unselectedColor: Theme.outlineVariant
             shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.87 : 0.26)
             thumbnail: RemoteThumbnail {}
-            onTapped: position => RemoteControl.jump(position)
+            onTapped: position => RemoteControlModel.jump(position)
         }
     }
 }

@@ -16,20 +16,20 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 96
             height: 96
-            visible: RemoteControl.progressShown && !RemoteControl.failed
+            visible: RemoteControlModel.progressShown && !RemoteControlModel.failed
 
             ProgressRing {
                 objectName: "preparingRing"
                 anchors.fill: parent
-                value: RemoteControl.progressKnown ? RemoteControl.progressFraction : -1
+                value: RemoteControlModel.progressKnown ? RemoteControlModel.progressFraction : -1
                 color: Theme.primary
             }
 
             Text {
                 objectName: "preparingPercent"
                 anchors.centerIn: parent
-                visible: RemoteControl.progressKnown
-                text: RemoteControl.percentText
+                visible: RemoteControlModel.progressKnown
+                text: RemoteControlModel.percentText
                 color: Theme.onSurface
                 font: Theme.titleMedium
             }
@@ -40,12 +40,12 @@ Item {
         PlainLabel {
             objectName: "preparingText"
             width: parent.width
-            visible: RemoteControl.progressShown || RemoteControl.failed
+            visible: RemoteControlModel.progressShown || RemoteControlModel.failed
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 6
             elide: Text.ElideRight
-            text: RemoteControl.failed ? RemoteControl.errorText : Tr.catalog.text("preparingPhotos")
+            text: RemoteControlModel.failed ? RemoteControlModel.errorText : Tr.catalog.text("preparingPhotos")
             color: Theme.onSurface
             font: Theme.bodyLarge
         }

@@ -18,7 +18,7 @@ Rectangle {
     GalleryThumbnail {
         objectName: "remoteSlideThumbnail"
         anchors.fill: parent
-        itemKey: RemoteControl.itemKeyOf(slide.itemIndex, RemoteControl.itemsRevision)
+        itemKey: RemoteControlModel.itemKeyOf(slide.itemIndex, RemoteControlModel.itemsRevision)
         thumbnailSize: 512
         fit: Image.PreserveAspectFit
         background: "black"
@@ -29,7 +29,7 @@ Rectangle {
     RemoteSlideModel {
         id: picture
         itemIndex: slide.itemIndex
-        itemsRevision: RemoteControl.itemsRevision
+        itemsRevision: RemoteControlModel.itemsRevision
     }
 
     Image {
@@ -68,6 +68,6 @@ Rectangle {
         objectName: "remoteSlideUnavailable"
         anchors.fill: parent
         visible: picture.failed
-        name: RemoteControl.displayNameOf(slide.itemIndex, RemoteControl.itemsRevision)
+        name: RemoteControlModel.displayNameOf(slide.itemIndex, RemoteControlModel.itemsRevision)
     }
 }

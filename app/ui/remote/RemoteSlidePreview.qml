@@ -34,11 +34,11 @@ Item {
         SlideTransitionSwitcher {
             objectName: "remoteSwitcher"
             anchors.fill: parent
-            slideKey: RemoteControl.view === RemoteControl.Controls ? String(RemoteControl.itemIndex) : ""
-            transitionType: RemoteControl.transitionName
-            forward: RemoteControl.slideForward
-            playing: RemoteControl.playing
-            intervalSeconds: RemoteControl.intervalSeconds
+            slideKey: RemoteControlModel.view === RemoteControlModel.Controls ? String(RemoteControlModel.itemIndex) : ""
+            transitionType: RemoteControlModel.transitionName
+            forward: RemoteControlModel.slideForward
+            playing: RemoteControlModel.playing
+            intervalSeconds: RemoteControlModel.intervalSeconds
             slide: RemoteSlide {}
         }
     }
@@ -83,8 +83,8 @@ Item {
     }
 
     TapHandler {
-        onTapped: RemoteControl.tapPreview()
-        onDoubleTapped: RemoteControl.doubleTapPreview()
+        onTapped: RemoteControlModel.tapPreview()
+        onDoubleTapped: RemoteControlModel.doubleTapPreview()
     }
 
     DragHandler {
@@ -94,7 +94,7 @@ Item {
         yAxis.enabled: false
         onActiveChanged: {
             if (!fling.active)
-                RemoteControl.fling(fling.centroid.velocity.x);
+                RemoteControlModel.fling(fling.centroid.velocity.x);
         }
     }
 }

@@ -11,7 +11,7 @@ Item {
     GalleryThumbnail {
         anchors.fill: parent
         radius: thumb.radius
-        itemKey: RemoteControl.itemKeyAt(thumb.position, RemoteControl.orderRevision, RemoteControl.itemsRevision)
+        itemKey: RemoteControlModel.itemKeyAt(thumb.position, RemoteControlModel.orderRevision, RemoteControlModel.itemsRevision)
         thumbnailSize: 256
     }
 }

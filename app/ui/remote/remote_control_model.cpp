@@ -270,7 +270,7 @@ void RemoteControlModel::setInterval(int seconds) {
 
 void RemoteControlModel::chooseInterval() {
     if (controls_.optionsEnabled) {
-        runDetached(chooseOption(QStringLiteral("showcontrols/IntervalDialog.qml"),
+        runDetached(chooseOption(DialogKind::Interval,
                                  {{QStringLiteral("initialSeconds"), intervalSeconds_}},
                                  galleryAction::interval),
                     QStringLiteral("Remote command ") + galleryAction::interval);
@@ -280,20 +280,20 @@ void RemoteControlModel::chooseInterval() {
 void RemoteControlModel::chooseTransition() {
     if (controls_.optionsEnabled) {
         runDetached(
-            chooseOption(QStringLiteral("showcontrols/TransitionPickerDialog.qml"),
+            chooseOption(DialogKind::TransitionPicker,
                          {{QStringLiteral("current"), transitionName_}}, galleryAction::transition),
             QStringLiteral("Remote command ") + galleryAction::transition);
     }
 }
 
-QCoro::Task<> RemoteControlModel::chooseOption(QString dialog, QVariantMap properties,
+QCoro::Task<> RemoteControlModel::chooseOption(DialogKind dialog, QVariantMap properties,
                                                QString action) {
     if (!parts_.openDialog) {
         co_return;
     }
     const quint64 generation = pageGeneration_;
     const std::optional<QVariant> chosen =
-        co_await parts_.openDialog(std::move(dialog), std::move(properties));
+        co_await parts_.openDialog(dialog, std::move(properties));
     // The choice belongs to the page that asked, and the display may have
     // stopped allowing control meanwhile (the setters check it again).
     if (!chosen || !pageOpen_ || pageGeneration_ != generation) {

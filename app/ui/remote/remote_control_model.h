@@ -14,6 +14,7 @@
 
 #include "app/base/date_time.h"
 #include "app/library/gallery_item.h"
+#include "app/ui/components/dialog_opener.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "app/ui/remote/remote_controls.h"
@@ -24,7 +25,7 @@ class Clock;
 class Timer;
 struct OutgoingGallerySession;
 
-// The remote control screen's decisions (`RemoteControl` in QML): which of
+// The remote control screen's decisions: which of
 // its views shows, the preparing ring and when it appears, where the show
 // stands, which control is enabled, the preview's direction, and the
 // commands the controls send. It follows the outgoing show in the session
@@ -35,7 +36,7 @@ struct OutgoingGallerySession;
 // answers of a stop belong to the page that is open.
 class RemoteControlModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(RemoteControl)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString alias READ alias NOTIFY aliasChanged)
@@ -97,8 +98,7 @@ class RemoteControlModel : public QObject {
         std::shared_ptr<Clock> clock;
         // Opens a dialog of the module with its properties and waits for
         // its result (none when closed without one).
-        std::function<QCoro::Task<std::optional<QVariant>>(QString file, QVariantMap properties)>
-            openDialog;
+        DialogOpener openDialog;
     };
 
     explicit RemoteControlModel(Parts parts, QObject* parent = nullptr);
@@ -184,7 +184,7 @@ class RemoteControlModel : public QObject {
     // The interval and transition dialogs; their choice is sent.
     Q_INVOKABLE void chooseInterval();
     Q_INVOKABLE void chooseTransition();
-    QCoro::Task<> chooseOption(QString dialog, QVariantMap properties, QString action);
+    QCoro::Task<> chooseOption(DialogKind dialog, QVariantMap properties, QString action);
     Q_INVOKABLE void setTransition(const QString& name);
     Q_INVOKABLE void jump(int position);
     Q_INVOKABLE void tapPreview();

@@ -20,7 +20,7 @@ class RemoteSlideModel : public vf::SlideElement {
     Q_OBJECT
     QML_ELEMENT
     // The photo by its index in show order, and the photos' revision
-    // (RemoteControl.itemsRevision): either change loads afresh.
+    // (RemoteControlModel.itemsRevision): either change loads afresh.
     Q_PROPERTY(int itemIndex MEMBER itemIndex_ NOTIFY inputsChanged)
     Q_PROPERTY(int itemsRevision MEMBER itemsRevision_ NOTIFY inputsChanged)
     Q_PROPERTY(QString source READ source NOTIFY sourceChanged)

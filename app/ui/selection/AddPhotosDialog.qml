@@ -15,7 +15,7 @@ AppDialog {
     bottomPanelPadding: 8
 
     Connections {
-        target: AddPhotos
+        target: AddPhotosModel
         function onCloseRequested() {
             dialog.close();
         }
@@ -53,8 +53,8 @@ AppDialog {
                 Layout.fillWidth: true
                 leftPadding: 26
                 rightPadding: 26
-                enabled: !AddPhotos.importing
-                onClicked: entry.modelData.albums ? AddPhotos.importAlbums() : AddPhotos.importPhotos()
+                enabled: !AddPhotosModel.importing
+                onClicked: entry.modelData.albums ? AddPhotosModel.importAlbums() : AddPhotosModel.importPhotos()
                 contentItem: RowLayout {
                     spacing: 16
                     AppIcon {

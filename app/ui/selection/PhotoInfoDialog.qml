@@ -19,18 +19,18 @@ AppDialog {
             model: [
                 {
                     "icon": "insert_drive_file",
-                    "text": Preview.infoName,
+                    "text": SelectionPreviewModel.infoName,
                     "shown": true
                 },
                 {
                     "icon": "photo_size_select_large",
-                    "text": Preview.infoReady ? Preview.infoText : "…",
+                    "text": SelectionPreviewModel.infoReady ? SelectionPreviewModel.infoText : "…",
                     "shown": true
                 },
                 {
                     "icon": "schedule",
-                    "text": Preview.infoDate,
-                    "shown": Preview.infoDate.length > 0
+                    "text": SelectionPreviewModel.infoDate,
+                    "shown": SelectionPreviewModel.infoDate.length > 0
                 }
             ]
             delegate: RowLayout {
@@ -57,7 +57,7 @@ AppDialog {
         }
 
         Rectangle {
-            visible: Preview.desktop
+            visible: SelectionPreviewModel.desktop
             Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.preferredHeight: 1
@@ -65,7 +65,7 @@ AppDialog {
         }
         AppButton {
             objectName: "infoCloseButton"
-            visible: Preview.desktop
+            visible: SelectionPreviewModel.desktop
             Layout.topMargin: 7
             Layout.alignment: Qt.AlignHCenter
             text: Tr.catalog.text("close")

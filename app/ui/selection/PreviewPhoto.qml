@@ -15,7 +15,7 @@ Item {
     property real zoomScale: 1
     property real tx: 0
     property real ty: 0
-    readonly property bool current: Preview.pageIndex === page.index
+    readonly property bool current: SelectionPreviewModel.pageIndex === page.index
 
     signal scaleReported(real reported)
 
@@ -105,7 +105,7 @@ Item {
         PreviewImageSource {
             id: previewSource
             itemKey: page.modelData
-            edge: Preview.previewEdge(Math.max(page.width, page.height) * page.Screen.devicePixelRatio)
+            edge: SelectionPreviewModel.previewEdge(Math.max(page.width, page.height) * page.Screen.devicePixelRatio)
         }
         Image {
             // The preview picture over the thumbnail once its first frame
@@ -162,7 +162,7 @@ Item {
             if (!pan.active)
                 return;
             const moved = Qt.point(pan.centroid.scenePosition.x - pan.centroid.scenePressPosition.x, pan.centroid.scenePosition.y - pan.centroid.scenePressPosition.y);
-            page.apply(Preview.panTransform(page.zoomScale, pan.startOffset.x + moved.x, pan.startOffset.y + moved.y, page.width, page.height));
+            page.apply(SelectionPreviewModel.panTransform(page.zoomScale, pan.startOffset.x + moved.x, pan.startOffset.y + moved.y, page.width, page.height));
         }
     }
 
@@ -173,7 +173,7 @@ Item {
         acceptedModifiers: Qt.ControlModifier
         onWheel: event => {
             zoom.stop();
-            page.apply(Preview.wheelZoomTransform(page.zoomScale, page.tx, page.ty, wheel.point.position.x, wheel.point.position.y, event.angleDelta.y, page.width, page.height));
+            page.apply(SelectionPreviewModel.wheelZoomTransform(page.zoomScale, page.tx, page.ty, wheel.point.position.x, wheel.point.position.y, event.angleDelta.y, page.width, page.height));
             page.scaleReported(Math.max(1, page.zoomScale));
         }
     }
@@ -181,7 +181,7 @@ Item {
     TapHandler {
         acceptedButtons: Qt.LeftButton
         onDoubleTapped: eventPoint => {
-            const target = Preview.doubleTapTransform(page.zoomScale, eventPoint.position.x, eventPoint.position.y);
+            const target = SelectionPreviewModel.doubleTapTransform(page.zoomScale, eventPoint.position.x, eventPoint.position.y);
             page.animateTo(target.scale, target.x, target.y);
         }
     }

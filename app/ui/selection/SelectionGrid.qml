@@ -11,17 +11,17 @@ Item {
     id: grid
     objectName: "selectionGrid"
     readonly property real innerWidth: grid.width > 0 ? grid.width - 16 : 500
-    readonly property int columns: Selection.gridColumns
+    readonly property int columns: SelectionPanelModel.gridColumns
     readonly property real cell: grid.innerWidth / grid.columns
-    readonly property int shown: Selection.gridShown
+    readonly property int shown: SelectionPanelModel.gridShown
     property int dragFrom: -1
     property int hoverCell: -1
 
     implicitHeight: 8 + Math.ceil(grid.shown / grid.columns) * grid.cell
 
     ThumbnailPrefetcher {
-        itemKeys: Selection.gridPrefetchKeys
-        size: Thumbnails.decodeSize(256, grid.Screen.devicePixelRatio)
+        itemKeys: SelectionPanelModel.gridPrefetchKeys
+        size: ThumbnailService.decodeSize(256, grid.Screen.devicePixelRatio)
     }
 
     // The cell under a point of the grid's cells, -1 outside them.
@@ -49,17 +49,17 @@ Item {
                 y: Math.floor(tile.index / grid.columns) * grid.cell
                 width: grid.cell
                 height: grid.cell
-                itemKey: Selection.keys[tile.index] ?? ""
-                desktop: Selection.desktop
+                itemKey: SelectionPanelModel.keys[tile.index] ?? ""
+                desktop: SelectionPanelModel.desktop
                 highlighted: grid.dragFrom >= 0 && grid.hoverCell === tile.index && grid.dragFrom !== tile.index
                 opacity: grid.dragFrom === tile.index ? 0.35 : 1
-                onTapped: Selection.openPreview(tile.index)
-                onRemoveRequested: Selection.removeAt(tile.index)
+                onTapped: SelectionPanelModel.openPreview(tile.index)
+                onRemoveRequested: SelectionPanelModel.removeAt(tile.index)
 
                 DragHandler {
                     id: drag
                     target: null
-                    enabled: Selection.desktop
+                    enabled: SelectionPanelModel.desktop
                     onActiveChanged: {
                         if (drag.active) {
                             grid.dragFrom = tile.index;
@@ -69,7 +69,7 @@ Item {
                             grid.dragFrom = -1;
                             grid.hoverCell = -1;
                             if (from >= 0 && onto >= 0 && onto !== from)
-                                Selection.gridDrop(from, onto);
+                                SelectionPanelModel.gridDrop(from, onto);
                         }
                     }
                     onCentroidChanged: {
@@ -92,8 +92,8 @@ Item {
             z: 20
             width: grid.cell
             height: grid.cell
-            itemKey: grid.dragFrom >= 0 ? (Selection.keys[grid.dragFrom] ?? "") : ""
-            desktop: Selection.desktop
+            itemKey: grid.dragFrom >= 0 ? (SelectionPanelModel.keys[grid.dragFrom] ?? "") : ""
+            desktop: SelectionPanelModel.desktop
         }
     }
 }

@@ -7,15 +7,15 @@ import Vistafold
 // handles (at once on desktop), each row opening the preview.
 Item {
     id: list
-    readonly property int shown: Selection.listShown
+    readonly property int shown: SelectionPanelModel.listShown
     readonly property real rowHeight: 72
 
     implicitHeight: list.shown * list.rowHeight
     clip: true
 
     ThumbnailPrefetcher {
-        itemKeys: Selection.listPrefetchKeys
-        size: Thumbnails.decodeSize(48, list.Screen.devicePixelRatio)
+        itemKeys: SelectionPanelModel.listPrefetchKeys
+        size: ThumbnailService.decodeSize(48, list.Screen.devicePixelRatio)
     }
 
     ListView {
@@ -23,7 +23,7 @@ Item {
         objectName: "selectionList"
         anchors.fill: parent
         interactive: false
-        model: Selection.items
+        model: SelectionPanelModel.items
         delegate: SelectionListRow {
             id: row
             objectName: "selectionRow"
@@ -34,8 +34,8 @@ Item {
             transform: Translate {
                 y: row.dragOffset
             }
-            onTapped: Selection.openPreview(row.index)
-            onRemoveRequested: Selection.removeAt(row.index)
+            onTapped: SelectionPanelModel.openPreview(row.index)
+            onRemoveRequested: SelectionPanelModel.removeAt(row.index)
 
             property real pressY: 0
             Connections {
@@ -52,7 +52,7 @@ Item {
                     const offset = row.dragOffset;
                     row.dragOffset = 0;
                     row.dragged = false;
-                    Selection.listDrop(row.index, offset, list.rowHeight);
+                    SelectionPanelModel.listDrop(row.index, offset, list.rowHeight);
                 }
                 function onCanceled() {
                     row.dragOffset = 0;

@@ -8,13 +8,13 @@ import Vistafold
 // the add and clear buttons; empty, one tappable "Add" over the card.
 Item {
     id: panel
-    readonly property bool empty: Selection.count === 0
+    readonly property bool empty: SelectionPanelModel.count === 0
     readonly property real contentWidth: card.width
 
     implicitHeight: card.height + 8 + 12
 
     Binding {
-        target: Selection
+        target: SelectionPanelModel
         property: "contentWidth"
         value: panel.contentWidth
     }
@@ -47,17 +47,17 @@ Item {
                 width: column.width
                 opacity: panel.empty ? 0 : 1
                 enabled: !panel.empty
-                title: panel.empty ? "" : Tr.catalog.plural("photosSelectedCount", Selection.count)
-                expanded: Selection.expanded && !panel.empty
-                gridView: Selection.gridView
-                onToggleExpanded: Selection.toggleExpanded()
-                onToggleLayout: Selection.toggleLayout()
+                title: panel.empty ? "" : Tr.catalog.plural("photosSelectedCount", SelectionPanelModel.count)
+                expanded: SelectionPanelModel.expanded && !panel.empty
+                gridView: SelectionPanelModel.gridView
+                onToggleExpanded: SelectionPanelModel.toggleExpanded()
+                onToggleLayout: SelectionPanelModel.toggleLayout()
             }
 
             Item {
                 id: body
                 width: column.width
-                height: Selection.expanded && !panel.empty ? (Selection.gridView ? grid.implicitHeight : list.implicitHeight) : 0
+                height: SelectionPanelModel.expanded && !panel.empty ? (SelectionPanelModel.gridView ? grid.implicitHeight : list.implicitHeight) : 0
                 clip: true
                 Behavior on height {
                     NumberAnimation {
@@ -69,12 +69,12 @@ Item {
                 SelectionList {
                     id: list
                     width: body.width
-                    visible: !Selection.gridView
+                    visible: !SelectionPanelModel.gridView
                 }
                 SelectionGrid {
                     id: grid
                     width: body.width
-                    visible: Selection.gridView
+                    visible: SelectionPanelModel.gridView
                 }
             }
 
@@ -82,13 +82,13 @@ Item {
                 width: column.width
                 opacity: panel.empty ? 0 : 1
                 enabled: !panel.empty
-                expanded: Selection.expanded && !panel.empty
-                importing: Selection.importing
-                hiddenCount: Selection.hiddenCount
-                onAdd: Selection.add()
-                onClear: Selection.clear()
-                onShowMore: Selection.showMore()
-                onExpand: Selection.toggleExpanded()
+                expanded: SelectionPanelModel.expanded && !panel.empty
+                importing: SelectionPanelModel.importing
+                hiddenCount: SelectionPanelModel.hiddenCount
+                onAdd: SelectionPanelModel.add()
+                onClear: SelectionPanelModel.clear()
+                onShowMore: SelectionPanelModel.showMore()
+                onExpand: SelectionPanelModel.toggleExpanded()
             }
         }
 
@@ -96,14 +96,14 @@ Item {
             objectName: "emptyAdd"
             anchors.fill: parent
             visible: panel.empty
-            enabled: !Selection.importing
+            enabled: !SelectionPanelModel.importing
             cursorShape: Qt.PointingHandCursor
-            onClicked: Selection.add()
+            onClicked: SelectionPanelModel.add()
 
             Row {
                 anchors.centerIn: parent
                 spacing: 4
-                visible: !Selection.importing
+                visible: !SelectionPanelModel.importing
                 AppIcon {
                     name: "add_photo_alternate"
                     size: 28
@@ -119,8 +119,8 @@ Item {
             }
             BusyIndicator {
                 anchors.centerIn: parent
-                visible: Selection.importing
-                running: Selection.importing
+                visible: SelectionPanelModel.importing
+                running: SelectionPanelModel.importing
                 width: 24
                 height: 24
                 padding: 0

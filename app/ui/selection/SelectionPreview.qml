@@ -22,8 +22,8 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
-    visible: Preview.open
-    onClosed: Preview.close()
+    visible: SelectionPreviewModel.open
+    onClosed: SelectionPreviewModel.close()
     Material.theme: Material.Dark
 
     background: Rectangle {
@@ -37,7 +37,7 @@ Popup {
     }
 
     Connections {
-        target: Preview
+        target: SelectionPreviewModel
         function onJumpRequested(index) {
             pager.highlightMoveDuration = 0;
             pager.currentIndex = index;
@@ -45,10 +45,10 @@ Popup {
             pager.highlightMoveDuration = 500;
         }
         function onOpenChanged() {
-            if (Preview.open) {
+            if (SelectionPreviewModel.open) {
                 pager.highlightMoveDuration = 0;
-                pager.currentIndex = Preview.pageIndex;
-                pager.positionViewAtIndex(Preview.pageIndex, ListView.Beginning);
+                pager.currentIndex = SelectionPreviewModel.pageIndex;
+                pager.positionViewAtIndex(SelectionPreviewModel.pageIndex, ListView.Beginning);
                 pager.highlightMoveDuration = 500;
                 keys.forceActiveFocus();
             }
@@ -62,15 +62,15 @@ Popup {
         Keys.onPressed: event => {
             const info = event.key === Qt.Key_I && (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier));
             if (event.key === Qt.Key_Left)
-                viewer.go(Preview.previousTarget());
+                viewer.go(SelectionPreviewModel.previousTarget());
             else if (event.key === Qt.Key_Right)
-                viewer.go(Preview.nextTarget());
+                viewer.go(SelectionPreviewModel.nextTarget());
             else if (event.key === Qt.Key_Delete)
-                Preview.removeCurrent();
+                SelectionPreviewModel.removeCurrent();
             else if (info)
                 viewer.openInfo();
             else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Backspace)
-                Preview.close();
+                SelectionPreviewModel.close();
             else
                 return;
             event.accepted = true;
@@ -90,27 +90,27 @@ Popup {
                 highlightRangeMode: ListView.StrictlyEnforceRange
                 highlightMoveDuration: 500
                 boundsBehavior: Flickable.StopAtBounds
-                interactive: Preview.pagingEnabled
-                model: Preview.keys
+                interactive: SelectionPreviewModel.pagingEnabled
+                model: SelectionPreviewModel.keys
                 clip: true
-                onCurrentIndexChanged: Preview.setPageIndex(pager.currentIndex)
+                onCurrentIndexChanged: SelectionPreviewModel.setPageIndex(pager.currentIndex)
                 delegate: PreviewPhoto {
                     width: pager.width
                     height: pager.height
-                    onScaleReported: reported => Preview.reportScale(reported)
+                    onScaleReported: reported => SelectionPreviewModel.reportScale(reported)
                 }
             }
 
             DragHandler {
                 id: swipe
                 target: dismissible
-                enabled: Preview.swipeDismissEnabled
+                enabled: SelectionPreviewModel.swipeDismissEnabled
                 xAxis.enabled: false
                 onActiveChanged: {
                     if (swipe.active)
                         return;
                     if (Math.abs(dismissible.y) > viewer.height * 0.1)
-                        Preview.close();
+                        SelectionPreviewModel.close();
                     dismissible.y = 0;
                 }
             }
@@ -118,21 +118,21 @@ Popup {
 
         OverlayRoundButton {
             objectName: "previousButton"
-            visible: Preview.showArrows
-            enabled: Preview.canPrevious
+            visible: SelectionPreviewModel.showArrows
+            enabled: SelectionPreviewModel.canPrevious
             iconName: Theme.rightToLeft ? "chevron_right" : "chevron_left"
             x: 16
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: viewer.go(Preview.previousTarget())
+            onClicked: viewer.go(SelectionPreviewModel.previousTarget())
         }
         OverlayRoundButton {
             objectName: "nextButton"
-            visible: Preview.showArrows
-            enabled: Preview.canNext
+            visible: SelectionPreviewModel.showArrows
+            enabled: SelectionPreviewModel.canNext
             iconName: Theme.rightToLeft ? "chevron_left" : "chevron_right"
             x: parent.width - width - 16
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: viewer.go(Preview.nextTarget())
+            onClicked: viewer.go(SelectionPreviewModel.nextTarget())
         }
 
         RowLayout {
@@ -151,7 +151,7 @@ Popup {
                 }
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.catalog.text("close")
-                onClicked: Preview.close()
+                onClicked: SelectionPreviewModel.close()
             }
             Item {
                 Layout.fillWidth: true
@@ -162,14 +162,14 @@ Popup {
                     anchors.centerIn: parent
                     anchors.horizontalCenterOffset: 1
                     anchors.verticalCenterOffset: 1
-                    text: Preview.counterText
+                    text: SelectionPreviewModel.counterText
                     font: Theme.titleMedium
                     color: Qt.rgba(0, 0, 0, 0.6)
                 }
                 Label {
                     objectName: "previewCounter"
                     anchors.centerIn: parent
-                    text: Preview.counterText
+                    text: SelectionPreviewModel.counterText
                     font: Theme.titleMedium
                     color: "white"
                 }
@@ -227,7 +227,7 @@ Popup {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
-                        onTriggered: Preview.removeCurrent()
+                        onTriggered: SelectionPreviewModel.removeCurrent()
                     }
                 }
             }
@@ -237,7 +237,7 @@ Popup {
     // The file information is made for each opening, so that no closed
     // dialog lingers in the window.
     function openInfo() {
-        Preview.loadInfo();
+        SelectionPreviewModel.loadInfo();
         infoDialog.createObject(Overlay.overlay);
     }
 

@@ -10,7 +10,7 @@ Item {
     implicitHeight: 32
 
     Binding {
-        target: Selection
+        target: SelectionPanelModel
         property: "stripWidth"
         value: strip.width
     }
@@ -18,14 +18,14 @@ Item {
     Row {
         spacing: 8
         Repeater {
-            model: Selection.stripShown
+            model: SelectionPanelModel.stripShown
             delegate: GalleryThumbnail {
                 id: thumb
                 objectName: "stripThumbnail"
                 required property int index
                 width: 32
                 height: 32
-                itemKey: Selection.keys[thumb.index] ?? ""
+                itemKey: SelectionPanelModel.keys[thumb.index] ?? ""
                 heroTag: "show-selection:" + thumb.itemKey
                 thumbnailSize: 32
                 fit: Image.PreserveAspectFit
@@ -34,11 +34,11 @@ Item {
                     id: hover
                 }
                 ToolTip.visible: hover.hovered
-                ToolTip.text: Selection.names[thumb.index] ?? ""
+                ToolTip.text: SelectionPanelModel.names[thumb.index] ?? ""
             }
         }
         Item {
-            visible: Selection.stripOverflow
+            visible: SelectionPanelModel.stripOverflow
             width: 32
             height: 32
             AppIcon {
@@ -52,7 +52,7 @@ Item {
             }
             ToolTip.visible: moreHover.hovered
             ToolTip.text: Tr.catalog.format("moreCount", {
-                "n": Selection.stripHidden
+                "n": SelectionPanelModel.stripHidden
             })
         }
     }

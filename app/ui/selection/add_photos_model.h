@@ -16,14 +16,14 @@ namespace vf {
 class Clock;
 class GalleryLibraryNotifier;
 
-// The add-photos dialog's two entries (`AddPhotos` in QML): whole albums or
+// The add-photos dialog's two entries: whole albums or
 // single photos of the photo library. The dialog closes itself first; the
 // import then runs inside the library's import bracket, so both entries
 // (and the panel's add buttons) stay disabled until it has ended, also
 // when it fails. This desktop build adds files instead and never opens it.
 class AddPhotosModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(AddPhotos)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
   public:

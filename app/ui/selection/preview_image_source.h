@@ -15,7 +15,7 @@ class PreviewImageStore;
 class SelectionPreviewModel;
 
 // The preview picture of one page of the viewer (`PreviewImageSource {
-// itemKey; edge }`): loaded through the engine's `Preview`, held in its
+// itemKey; edge }`): loaded through the engine's `SelectionPreviewModel`, held in its
 // store while this object lives; `failed` when it cannot be had.
 class PreviewImageSource : public QObject, public QQmlParserStatus {
     Q_OBJECT

@@ -17,7 +17,7 @@ namespace vf {
 
 class GalleryLibraryNotifier;
 
-// The selection panel's decisions (`Selection` in QML): the working
+// The selection panel's decisions: the working
 // selection it shows, the expanded flag, the layout and the row pages, the
 // counts of each layout for a width, and the operations of its buttons, rows
 // and tiles, all of which go through the gallery library. Start-up feeds it
@@ -26,7 +26,7 @@ class GalleryLibraryNotifier;
 // the widths the views report.
 class SelectionPanelModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Selection)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(vf::SelectionItemsModel* items READ items CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)

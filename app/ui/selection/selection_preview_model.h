@@ -20,7 +20,7 @@ namespace vf {
 
 class PreviewImageStore;
 
-// The full-screen preview of the working selection (`Preview` in QML). It
+// The full-screen preview of the working selection. It
 // works on its own copy of the items taken when it opens: changes made
 // elsewhere meanwhile are not shown; its removals reach the selection
 // through `removeItem`. It holds the page, the counter, the arrows' state,
@@ -28,7 +28,7 @@ class PreviewImageStore;
 // file information of the current photo.
 class SelectionPreviewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Preview)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QStringList keys READ keys NOTIFY keysChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -43,7 +43,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 256
                 Layout.preferredHeight: 256
-                source: About.iconSource(Screen.devicePixelRatio)
+                source: AboutViewModel.iconSource(Screen.devicePixelRatio)
                 sourceSize.width: 256 * Screen.devicePixelRatio
                 sourceSize.height: 256 * Screen.devicePixelRatio
                 fillMode: Image.PreserveAspectFit
@@ -64,7 +64,7 @@ Item {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: Tr.catalog.format("version", {
-                    "name": About.versionText
+                    "name": AboutViewModel.versionText
                 })
                 color: Theme.onSurface
                 font: Theme.bodyMedium
@@ -74,7 +74,7 @@ Item {
                 Layout.topMargin: 4
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: About.makerText()
+                text: AboutViewModel.makerText()
                 color: Theme.onSurface
                 font: Theme.bodyMedium
             }
@@ -82,8 +82,8 @@ Item {
                 objectName: "websiteButton"
                 Layout.topMargin: 8
                 Layout.alignment: Qt.AlignHCenter
-                text: About.websiteHost
-                onClicked: About.openWebsite()
+                text: AboutViewModel.websiteHost
+                onClicked: AboutViewModel.openWebsite()
             }
             PlainLabel {
                 Layout.topMargin: 16
@@ -127,12 +127,12 @@ Item {
                 AppTextButton {
                     objectName: "termsButton"
                     text: Tr.catalog.text("termsOfUse")
-                    onClicked: About.openTerms()
+                    onClicked: AboutViewModel.openTerms()
                 }
                 AppTextButton {
                     objectName: "privacyButton"
                     text: Tr.catalog.text("privacyPolicy")
-                    onClicked: About.openPrivacy()
+                    onClicked: AboutViewModel.openPrivacy()
                 }
             }
         }

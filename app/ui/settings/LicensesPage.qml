@@ -44,7 +44,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
-        model: About.licenses
+        model: AboutViewModel.licenses
         delegate: ItemDelegate {
             id: entry
             background: StateLayerBackground {
@@ -79,7 +79,7 @@ Item {
                 PlainLabel {
                     visible: entry.expanded
                     Layout.fillWidth: true
-                    text: entry.expanded ? About.licenseText(entry.index) : ""
+                    text: entry.expanded ? AboutViewModel.licenseText(entry.index) : ""
                     color: Theme.onSurfaceVariant
                     font.family: "monospace"
                     font.pixelSize: 11

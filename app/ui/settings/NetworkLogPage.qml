@@ -33,8 +33,8 @@ Item {
         }
     }
 
-    Component.onCompleted: NetworkLogInfo.setPageShown(true)
-    Component.onDestruction: NetworkLogInfo.setPageShown(false)
+    Component.onCompleted: NetworkLogViewModel.setPageShown(true)
+    Component.onDestruction: NetworkLogViewModel.setPageShown(false)
 
     BackdropGradient {
         anchors.fill: parent
@@ -124,14 +124,14 @@ Item {
                     implicitHeight: 20
                 }
                 Repeater {
-                    model: NetworkLogInfo.lines
+                    model: NetworkLogViewModel.lines
                     delegate: LogLine {
                         Layout.fillWidth: true
                     }
                 }
                 PlainLabel {
                     objectName: "emptyLabel"
-                    visible: NetworkLogInfo.logEmpty
+                    visible: NetworkLogViewModel.logEmpty
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
                     Layout.bottomMargin: 20
@@ -147,15 +147,15 @@ Item {
                     spacing: 10
                     AppButton {
                         objectName: "copyLogButton"
-                        enabled: !NetworkLogInfo.logEmpty
+                        enabled: !NetworkLogViewModel.logEmpty
                         text: Tr.catalog.text("copy")
-                        onClicked: NetworkLogInfo.copyNetworkLog()
+                        onClicked: NetworkLogViewModel.copyNetworkLog()
                     }
                     AppButton {
                         objectName: "clearLogButton"
-                        enabled: !NetworkLogInfo.logEmpty
+                        enabled: !NetworkLogViewModel.logEmpty
                         text: Tr.catalog.text("clear")
-                        onClicked: NetworkLogInfo.clearNetworkLog()
+                        onClicked: NetworkLogViewModel.clearNetworkLog()
                     }
                 }
             }
@@ -174,7 +174,7 @@ Item {
                 width: page.columnWidth
                 spacing: 0
                 Repeater {
-                    model: NetworkLogInfo.infoRows
+                    model: NetworkLogViewModel.infoRows
                     delegate: InfoRow {
                         Layout.fillWidth: true
                     }
@@ -188,14 +188,14 @@ Item {
                     AppButton {
                         objectName: "copyInfoButton"
                         text: Tr.catalog.text("copy")
-                        onClicked: NetworkLogInfo.copyNetworkInfo()
+                        onClicked: NetworkLogViewModel.copyNetworkInfo()
                     }
                     AppButton {
                         objectName: "resetButton"
                         text: Tr.catalog.text("reset")
                         fillColor: Theme.error
                         labelColor: Theme.onError
-                        onClicked: NetworkLogInfo.confirmResetSettings()
+                        onClicked: NetworkLogViewModel.confirmResetSettings()
                     }
                 }
             }

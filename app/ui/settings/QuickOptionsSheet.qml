@@ -22,8 +22,8 @@ AppDialog {
             leadingPadding: 10
             trailingPadding: 6
             title: Tr.catalog.text("fullscreenLabel")
-            value: AppSettings.slideshowFullscreen
-            onSwitched: on => AppSettings.setSwitch("slideshowFullscreen", on)
+            value: SettingsViewModel.slideshowFullscreen
+            onSwitched: on => SettingsViewModel.setSwitch("slideshowFullscreen", on)
         }
         SettingsSwitchRow {
             objectName: "quickAutoplay"
@@ -31,8 +31,8 @@ AppDialog {
             leadingPadding: 10
             trailingPadding: 6
             title: Tr.catalog.text("autoplayLabel")
-            value: AppSettings.slideshowAutoplay
-            onSwitched: on => AppSettings.setSwitch("slideshowAutoplay", on)
+            value: SettingsViewModel.slideshowAutoplay
+            onSwitched: on => SettingsViewModel.setSwitch("slideshowAutoplay", on)
         }
         SettingsSwitchRow {
             objectName: "quickSaveToRecent"
@@ -40,8 +40,8 @@ AppDialog {
             leadingPadding: 10
             trailingPadding: 6
             title: Tr.catalog.text("saveToRecent")
-            value: AppSettings.saveToRecent
-            onSwitched: on => AppSettings.setSwitch("saveToRecent", on)
+            value: SettingsViewModel.saveToRecent
+            onSwitched: on => SettingsViewModel.setSwitch("saveToRecent", on)
         }
         MenuSeparator {
             Layout.fillWidth: true

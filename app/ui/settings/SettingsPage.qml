@@ -49,40 +49,40 @@ Item {
                     objectName: "intervalRow"
                     iconName: "timer"
                     title: Tr.catalog.text("interval")
-                    subtitle: AppSettings.intervalText
-                    onClicked: AppSettings.editInterval()
+                    subtitle: SettingsViewModel.intervalText
+                    onClicked: SettingsViewModel.editInterval()
                 }
                 SettingsNavigationRow {
                     objectName: "transitionRow"
                     iconName: "animation"
                     title: Tr.catalog.text("transition")
-                    subtitle: AppSettings.transitionText
-                    onClicked: AppSettings.editTransition()
+                    subtitle: SettingsViewModel.transitionText
+                    onClicked: SettingsViewModel.editTransition()
                 }
                 SettingsSwitchRow {
                     iconName: "repeat"
                     title: Tr.catalog.text("loopLabel")
-                    value: AppSettings.slideshowLoop
-                    onSwitched: on => AppSettings.setSwitch("slideshowLoop", on)
+                    value: SettingsViewModel.slideshowLoop
+                    onSwitched: on => SettingsViewModel.setSwitch("slideshowLoop", on)
                 }
                 SettingsSwitchRow {
                     iconName: "shuffle"
                     title: Tr.catalog.text("shuffleLabel")
-                    value: AppSettings.slideshowShuffle
-                    onSwitched: on => AppSettings.setSwitch("slideshowShuffle", on)
+                    value: SettingsViewModel.slideshowShuffle
+                    onSwitched: on => SettingsViewModel.setSwitch("slideshowShuffle", on)
                 }
                 SettingsSwitchRow {
                     objectName: "fullscreenRow"
                     iconName: "fullscreen"
                     title: Tr.catalog.text("fullscreenLabel")
-                    value: AppSettings.slideshowFullscreen
-                    onSwitched: on => AppSettings.setSwitch("slideshowFullscreen", on)
+                    value: SettingsViewModel.slideshowFullscreen
+                    onSwitched: on => SettingsViewModel.setSwitch("slideshowFullscreen", on)
                 }
                 SettingsSwitchRow {
                     iconName: "play_circle"
                     title: Tr.catalog.text("autoplayLabel")
-                    value: AppSettings.slideshowAutoplay
-                    onSwitched: on => AppSettings.setSwitch("slideshowAutoplay", on)
+                    value: SettingsViewModel.slideshowAutoplay
+                    onSwitched: on => SettingsViewModel.setSwitch("slideshowAutoplay", on)
                 }
             }
 
@@ -92,22 +92,22 @@ Item {
                 SettingsSwitchRow {
                     iconName: "history"
                     title: Tr.catalog.text("saveToRecent")
-                    value: AppSettings.saveToRecent
-                    onSwitched: on => AppSettings.setSwitch("saveToRecent", on)
+                    value: SettingsViewModel.saveToRecent
+                    onSwitched: on => SettingsViewModel.setSwitch("saveToRecent", on)
                 }
                 SettingsNavigationRow {
                     objectName: "maxAlbumsRow"
                     iconName: "format_list_numbered"
                     title: Tr.catalog.text("maxUnpinnedAlbums")
-                    subtitle: AppSettings.recentMaxEntriesText
-                    onClicked: AppSettings.editRecentLimit()
+                    subtitle: SettingsViewModel.recentMaxEntriesText
+                    onClicked: SettingsViewModel.editRecentLimit()
                 }
                 SettingsNavigationRow {
                     objectName: "clearUnpinnedRow"
                     iconName: "delete_sweep"
                     title: Tr.catalog.text("clearUnpinnedAlbums")
-                    enabled: AppSettings.canClearUnpinned
-                    onClicked: AppSettings.clearUnpinnedAlbums()
+                    enabled: SettingsViewModel.canClearUnpinned
+                    onClicked: SettingsViewModel.clearUnpinnedAlbums()
                 }
             }
 
@@ -118,27 +118,27 @@ Item {
                     objectName: "deviceNameRow"
                     iconName: "badge"
                     title: Tr.catalog.text("deviceName")
-                    subtitle: AppSettings.deviceName
-                    onClicked: AppSettings.editDeviceName()
+                    subtitle: SettingsViewModel.deviceName
+                    onClicked: SettingsViewModel.editDeviceName()
                 }
                 SettingsNavigationRow {
                     objectName: "portRow"
                     iconName: "settings_ethernet"
                     title: Tr.catalog.text("portAndDiscovery")
-                    subtitle: AppSettings.portText
-                    onClicked: AppSettings.openPortDiscovery()
+                    subtitle: SettingsViewModel.portText
+                    onClicked: SettingsViewModel.openPortDiscovery()
                 }
                 SettingsSwitchRow {
                     iconName: "visibility_off"
                     title: Tr.catalog.text("hideUnpairedDevices")
-                    value: AppSettings.hideUnpaired
-                    onSwitched: on => AppSettings.setSwitch("hideUnpaired", on)
+                    value: SettingsViewModel.hideUnpaired
+                    onSwitched: on => SettingsViewModel.setSwitch("hideUnpaired", on)
                 }
                 SettingsSwitchRow {
                     iconName: "block"
                     title: Tr.catalog.text("blockPairingRequests")
-                    value: AppSettings.blockUnpaired
-                    onSwitched: on => AppSettings.setSwitch("blockUnpaired", on)
+                    value: SettingsViewModel.blockUnpaired
+                    onSwitched: on => SettingsViewModel.setSwitch("blockUnpaired", on)
                 }
                 SettingsNavigationRow {
                     objectName: "networkLogRow"
@@ -155,24 +155,24 @@ Item {
                     objectName: "languageRow"
                     iconName: "language"
                     title: Tr.catalog.text("language")
-                    subtitle: AppSettings.languageText
-                    onClicked: AppSettings.openLanguage()
+                    subtitle: SettingsViewModel.languageText
+                    onClicked: SettingsViewModel.openLanguage()
                 }
                 ThemeModeRow {
                     objectName: "themeRow"
-                    mode: AppSettings.themeMode
-                    subtitle: AppSettings.themeText
-                    onChosen: value => AppSettings.chooseThemeMode(value)
-                    onCycled: AppSettings.cycleThemeMode()
+                    mode: SettingsViewModel.themeMode
+                    subtitle: SettingsViewModel.themeText
+                    onChosen: value => SettingsViewModel.chooseThemeMode(value)
+                    onCycled: SettingsViewModel.cycleThemeMode()
                 }
                 SettingsNavigationRow {
                     objectName: "accentRow"
                     iconName: "palette"
                     title: Tr.catalog.text("accentColor")
-                    subtitle: AppSettings.accentText
+                    subtitle: SettingsViewModel.accentText
                     showIndicator: true
-                    indicatorColor: AppSettings.accentColor
-                    onClicked: AppSettings.openAccentColor()
+                    indicatorColor: SettingsViewModel.accentColor
+                    onClicked: SettingsViewModel.openAccentColor()
                 }
             }
 
@@ -181,18 +181,18 @@ Item {
                 title: Tr.catalog.text("application")
                 SettingsSwitchRow {
                     objectName: "autostartRow"
-                    visible: AppSettings.desktop
+                    visible: SettingsViewModel.desktop
                     iconName: "power_settings_new"
                     title: Tr.catalog.text("autostart")
-                    value: AppSettings.autostart
-                    onSwitched: on => AppSettings.setAutostartOn(on)
+                    value: SettingsViewModel.autostart
+                    onSwitched: on => SettingsViewModel.setAutostartOn(on)
                 }
                 SettingsSwitchRow {
-                    visible: AppSettings.desktop
+                    visible: SettingsViewModel.desktop
                     iconName: "move_to_inbox"
                     title: Tr.catalog.text("keepRunningInBackground")
-                    value: AppSettings.closeToTray
-                    onSwitched: on => AppSettings.setSwitch("closeToTray", on)
+                    value: SettingsViewModel.closeToTray
+                    onSwitched: on => SettingsViewModel.setSwitch("closeToTray", on)
                 }
                 SettingsNavigationRow {
                     objectName: "welcomeRow"
@@ -203,12 +203,12 @@ Item {
                 SettingsNavigationRow {
                     iconName: "feedback"
                     title: Tr.catalog.text("sendFeedback")
-                    onClicked: AppSettings.sendFeedback()
+                    onClicked: SettingsViewModel.sendFeedback()
                 }
                 SettingsNavigationRow {
                     iconName: "home"
                     title: Tr.catalog.text("homepage")
-                    onClicked: AppSettings.openHomepage()
+                    onClicked: SettingsViewModel.openHomepage()
                 }
             }
         }

@@ -24,10 +24,10 @@ struct LicensedComponent {
 };
 const QList<LicensedComponent>& licensedComponents();
 
-// The about page and its licences page (`About` in QML).
+// The about page and its licences page.
 class AboutViewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(About)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString websiteHost READ websiteHost CONSTANT)

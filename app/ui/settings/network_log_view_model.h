@@ -71,12 +71,12 @@ QString networkInfoText(const NetworkInfo& info);
 // single spaces.
 QString commandLineText(const QString& program, const QStringList& arguments);
 
-// The network log and info page (`NetworkLogPage` in QML): the log lines
+// The network log and info page (`NetworkLogPage`): the log lines
 // live, the info rows, Copy, Clear and the settings reset. Start-up makes
 // one per engine, as a child of the engine.
 class NetworkLogViewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(NetworkLogInfo)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
     Q_PROPERTY(bool logEmpty READ logEmpty NOTIFY logEmptyChanged)

@@ -292,7 +292,7 @@ QCoro::Task<> SettingsViewModel::openPortDiscoveryTask() {
     QVariantMap properties;
     properties.insert(QStringLiteral("form"), QVariant::fromValue(form));
     const std::optional<QVariant> result =
-        co_await parts_.openDialog(QStringLiteral("settings/PortDiscoveryDialog.qml"), properties);
+        co_await parts_.openDialog(DialogKind::PortDiscovery, properties);
     if (!self) {
         co_return;
     }
@@ -320,7 +320,7 @@ QCoro::Task<> SettingsViewModel::openLanguageTask() {
     QVariantMap properties;
     properties.insert(QStringLiteral("form"), QVariant::fromValue(form));
     form->preload();
-    co_await parts_.openDialog(QStringLiteral("settings/LanguageDialog.qml"), properties);
+    co_await parts_.openDialog(DialogKind::Language, properties);
     if (self) {
         form->dialogClosed();
         form->deleteLater();
@@ -339,7 +339,7 @@ QCoro::Task<> SettingsViewModel::openAccentColorTask() {
     auto* form = new AccentColorForm(parts_.settings, parts_.platformAccent, this);
     QVariantMap properties;
     properties.insert(QStringLiteral("form"), QVariant::fromValue(form));
-    co_await parts_.openDialog(QStringLiteral("settings/AccentColorDialog.qml"), properties);
+    co_await parts_.openDialog(DialogKind::AccentColor, properties);
     if (self) {
         form->deleteLater();
     }

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include "app/settings/settings_state.h"
+#include "app/ui/components/dialog_opener.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/settings/accent_color_form.h"
 #include "app/ui/settings/language_form.h"
@@ -35,13 +36,13 @@ ThemeMode nextThemeMode(ThemeMode mode);
 // accent, "Custom" otherwise (catalog keys).
 QString accentChoiceKey(std::optional<quint32> stored);
 
-// The settings page (`AppSettings` in QML): every row's value and subtitle
+// The settings page: every row's value and subtitle
 // from the settings, and each row's action. Start-up makes one per engine,
 // as a child of the engine, and feeds it whether the server runs and
 // whether an unpinned recent album exists.
 class SettingsViewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(AppSettings)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
     Q_PROPERTY(QString intervalText READ intervalText NOTIFY intervalTextChanged)
@@ -78,8 +79,7 @@ class SettingsViewModel : public QObject {
             askText;
         // Opens a dialog of the screens with its properties; its result, or
         // none when it was dismissed.
-        std::function<QCoro::Task<std::optional<QVariant>>(QString file, QVariantMap properties)>
-            openDialog;
+        DialogOpener openDialog;
         // The interval and transition pickers: the chosen value, or none.
         std::function<QCoro::Task<std::optional<int>>(int seconds)> pickInterval;
         std::function<QCoro::Task<std::optional<SlideshowTransitionType>>(SlideshowTransitionType)>

@@ -5,7 +5,8 @@ import Vistafold
 // The application's root view: Qt's Material style fed from the theme, the
 // page backdrop, the root navigator (its first page a stand-in for the
 // welcome gate), the snack-bar host and the application shortcuts. The
-// layout mirrors in a right-to-left language. Dialogs open above it.
+// layout mirrors in a right-to-left language. Dialogs open above it, each
+// of the component its dialog host names for the kind the screens ask for.
 Item {
     id: root
     readonly property alias navigator: navigator
@@ -19,10 +20,29 @@ Item {
     function pushPage(url, properties) {
         navigator.push(url, properties);
     }
-    // Without the transition: the page covers the previous one from its
-    // first frame.
-    function pushPageAtOnce(url, properties) {
-        navigator.push(url, properties, StackView.Immediate);
+    // The page of that kind (PageKinds) with its properties; false for a
+    // kind it does not know.
+    function openPage(kind, properties) {
+        switch (kind) {
+        case PageKinds.PairRequest:
+            navigator.push(Qt.resolvedUrl("../devices/PairRequestPage.qml"), properties);
+            return true;
+        case PageKinds.Slideshow:
+            // Without the transition: a show may open full screen, and a
+            // fade would show the page below while the window grows.
+            navigator.push(Qt.resolvedUrl("../slideshow/SlideshowScreen.qml"), properties,
+                           StackView.Immediate);
+            return true;
+        case PageKinds.RemoteControl:
+            navigator.push(Qt.resolvedUrl("../remote/RemoteControlScreen.qml"), properties);
+            return true;
+        }
+        return false;
+    }
+    // The component of the dialog of that kind (DialogKinds); an empty URL
+    // for a kind it does not know.
+    function dialogUrl(kind) {
+        return dialogHost.urlOf(kind);
     }
 
     anchors.fill: parent
@@ -45,6 +65,10 @@ Item {
     }
 
     AppShortcuts {}
+
+    DialogHost {
+        id: dialogHost
+    }
 
     StackView {
         id: navigator

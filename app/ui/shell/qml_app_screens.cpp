@@ -1,5 +1,6 @@
 #include "app/ui/shell/qml_app_screens.h"
 
+#include <QMetaEnum>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -9,17 +10,39 @@
 #include "app/base/signal_wait.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/desktop_integration.h"
+#include "app/ui/shell/page_kinds.h"
 
 namespace vf {
 
 namespace {
 
-constexpr char kUiFolder[] = "qrc:/qt/qml/Vistafold/ui/";
-constexpr char kDialogFolder[] = "qrc:/qt/qml/Vistafold/ui/components/";
-constexpr char kPairRequestPage[] = "qrc:/qt/qml/Vistafold/ui/devices/PairRequestPage.qml";
-// The stand-in page stays for screens that do not exist yet.
-constexpr char kSlideshowScreen[] = "qrc:/qt/qml/Vistafold/ui/slideshow/SlideshowScreen.qml";
-constexpr char kRemoteControlScreen[] = "qrc:/qt/qml/Vistafold/ui/remote/RemoteControlScreen.qml";
+template <class Kind>
+QString kindName(Kind kind) {
+    const char* key = QMetaEnum::fromType<Kind>().valueToKey(static_cast<int>(kind));
+    return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(kind));
+}
+
+// The URL of the dialog of that kind, as the root view's dialog host names
+// it; empty when it names none.
+QUrl dialogUrl(QQuickItem* root, DialogKind kind) {
+    QVariant url;
+    QMetaObject::invokeMethod(root, "dialogUrl", Q_RETURN_ARG(QVariant, url),
+                              Q_ARG(QVariant, static_cast<int>(kind)));
+    return url.toUrl();
+}
+
+// Pushes the page of that kind on the root navigator; false when the root
+// view knows no page of that kind.
+bool pushPage(QQuickItem* root, PageKind kind, const QVariantMap& properties) {
+    QVariant opened;
+    QMetaObject::invokeMethod(root, "openPage", Q_RETURN_ARG(QVariant, opened),
+                              Q_ARG(QVariant, static_cast<int>(kind)), Q_ARG(QVariant, properties));
+    if (!opened.toBool()) {
+        loggers::screens().warning(QStringLiteral("Could not open page ") + kindName(kind));
+        return false;
+    }
+    return true;
+}
 
 // Takes the result of a dialog's `done` signal.
 class DialogResult : public QObject {
@@ -79,7 +102,7 @@ QCoro::Task<bool> QmlAppScreens::showMessageDialog(QString title, QString messag
     properties.insert(QStringLiteral("confirmLabel"), button);
     properties.insert(QStringLiteral("destructive"), destructive);
     const std::optional<QVariant> result =
-        co_await openDialog(QStringLiteral("MessageDialog.qml"), std::move(properties));
+        co_await openDialog(DialogKind::Message, std::move(properties));
     co_return result && result->toBool();
 }
 
@@ -88,7 +111,7 @@ QCoro::Task<std::optional<bool>> QmlAppScreens::showConfirmDialog(QString title,
     properties.insert(QStringLiteral("title"), title);
     properties.insert(QStringLiteral("text"), message);
     const std::optional<QVariant> result =
-        co_await openDialog(QStringLiteral("ConfirmDialog.qml"), std::move(properties));
+        co_await openDialog(DialogKind::Confirm, std::move(properties));
     if (!result) {
         co_return std::nullopt;
     }
@@ -105,7 +128,7 @@ QCoro::Task<std::optional<QString>> QmlAppScreens::showTextInputDialog(QString t
     properties.insert(QStringLiteral("hint"), hint);
     properties.insert(QStringLiteral("digitsOnly"), digitsOnly);
     const std::optional<QVariant> result =
-        co_await openDialog(QStringLiteral("TextInputDialog.qml"), std::move(properties));
+        co_await openDialog(DialogKind::TextInput, std::move(properties));
     if (!result) {
         co_return std::nullopt;
     }
@@ -131,21 +154,26 @@ void QmlAppScreens::openPairRequestPage(const FavoriteDevice& pending) {
     // The page holds its model; it goes with the page.
     QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
     const QVariantMap properties{{QStringLiteral("model"), QVariant::fromValue(model)}};
-    QMetaObject::invokeMethod(root, "pushPage",
-                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kPairRequestPage))),
-                              Q_ARG(QVariant, properties));
+    if (!pushPage(root, PageKind::PairRequest, properties)) {
+        delete model;
+    }
 }
 
-QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(QString file,
+QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(DialogKind kind,
                                                                QVariantMap properties) {
     QQuickItem* root = shell_ ? shell_->rootItem() : nullptr;
     QQmlEngine* engine = root ? qmlEngine(root) : nullptr;
     if (!engine) {
-        loggers::screens().info(QStringLiteral("No screen for dialog ") + file);
+        loggers::screens().info(QStringLiteral("No screen for dialog ") + kindName(kind));
         co_return std::nullopt;
     }
-    const char* folder = file.contains(QLatin1Char('/')) ? kUiFolder : kDialogFolder;
-    QQmlComponent component(engine, QUrl(QString::fromLatin1(folder) + file));
+    const QUrl url = dialogUrl(root, kind);
+    if (url.isEmpty()) {
+        loggers::screens().warning(QStringLiteral("Could not open dialog ") + kindName(kind),
+                                   QStringLiteral("the root view names no dialog of this kind"));
+        co_return std::nullopt;
+    }
+    QQmlComponent component(engine, url);
     // Qt crashes when asked to create from a component in error.
     QObject* dialog = nullptr;
     if (component.isReady()) {
@@ -153,7 +181,7 @@ QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(QString file,
         dialog = component.createWithInitialProperties(properties, qmlContext(root));
     }
     if (!dialog) {
-        loggers::screens().warning(QStringLiteral("Could not open dialog ") + file,
+        loggers::screens().warning(QStringLiteral("Could not open dialog ") + kindName(kind),
                                    component.errorString());
         co_return std::nullopt;
     }
@@ -208,11 +236,7 @@ void QmlAppScreens::openSlideshowScreen(bool isIncoming) {
         return;
     }
     const QVariantMap properties{{QStringLiteral("incoming"), isIncoming}};
-    // A show may open full screen: a fade would show the page below while
-    // the window grows.
-    QMetaObject::invokeMethod(root, "pushPageAtOnce",
-                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kSlideshowScreen))),
-                              Q_ARG(QVariant, properties));
+    pushPage(root, PageKind::Slideshow, properties);
 }
 
 void QmlAppScreens::openRemoteControlScreen() {
@@ -221,27 +245,25 @@ void QmlAppScreens::openRemoteControlScreen() {
         AppScreens::openRemoteControlScreen();
         return;
     }
-    QMetaObject::invokeMethod(root, "pushPage",
-                              Q_ARG(QVariant, QUrl(QString::fromLatin1(kRemoteControlScreen))),
-                              Q_ARG(QVariant, QVariantMap()));
+    pushPage(root, PageKind::RemoteControl, QVariantMap());
 }
 
 namespace {
 
-QCoro::Task<std::optional<QVariant>> openOn(std::shared_ptr<QmlAppScreens> screens, QString file,
+QCoro::Task<std::optional<QVariant>> openOn(std::shared_ptr<QmlAppScreens> screens, DialogKind kind,
                                             QVariantMap properties) {
     if (!screens) {
         co_return std::nullopt;
     }
-    co_return co_await screens->openDialog(std::move(file), std::move(properties));
+    co_return co_await screens->openDialog(kind, std::move(properties));
 }
 
 }  // namespace
 
 DialogOpener dialogOpenerOf(const std::shared_ptr<AppScreens>& screens) {
     std::shared_ptr<QmlAppScreens> qml = std::dynamic_pointer_cast<QmlAppScreens>(screens);
-    return [qml](QString file, QVariantMap properties) {
-        return openOn(qml, std::move(file), std::move(properties));
+    return [qml](DialogKind kind, QVariantMap properties) {
+        return openOn(qml, kind, std::move(properties));
     };
 }
 

@@ -48,12 +48,12 @@ class QmlAppScreens : public AppScreens {
     QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString initialText,
                                                             QString hint, bool digitsOnly) override;
 
-    // Opens a dialog of the module (a Popup with `signal done(var result)`,
-    // under qrc:/qt/qml/Vistafold/ui/components/, or below ui/ when the name
-    // holds a folder: "devices/EditDeviceDialog.qml") with its properties and
-    // waits for its result; none when it closes without one or the root
-    // view goes first.
-    QCoro::Task<std::optional<QVariant>> openDialog(QString file, QVariantMap properties);
+    // Opens the dialog of that kind (the root view's dialog host names its
+    // component: a Popup with `signal done(var result)`) with its properties
+    // and waits for its result; none when it closes without one or the root
+    // view goes first. A kind the root view names no component for, or a
+    // component that cannot be built, logs a warning and gives none.
+    QCoro::Task<std::optional<QVariant>> openDialog(DialogKind kind, QVariantMap properties);
 
   private:
     QPointer<AppShell> shell_;

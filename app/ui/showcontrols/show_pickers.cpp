@@ -5,14 +5,14 @@ namespace vf {
 namespace {
 
 // The dialog opened with one property: its valid result, or none.
-QCoro::Task<std::optional<QVariant>> ask(DialogOpener open, QString file, QString key,
+QCoro::Task<std::optional<QVariant>> ask(DialogOpener open, DialogKind kind, QString key,
                                          QVariant value) {
     if (!open) {
         co_return std::nullopt;
     }
     QVariantMap properties;
     properties.insert(key, value);
-    const std::optional<QVariant> result = co_await open(std::move(file), properties);
+    const std::optional<QVariant> result = co_await open(kind, properties);
     if (!result || !result->isValid()) {
         co_return std::nullopt;
     }
@@ -22,9 +22,8 @@ QCoro::Task<std::optional<QVariant>> ask(DialogOpener open, QString file, QStrin
 }  // namespace
 
 QCoro::Task<std::optional<int>> pickIntervalSeconds(DialogOpener open, int initialSeconds) {
-    const std::optional<QVariant> result =
-        co_await ask(std::move(open), QStringLiteral("showcontrols/IntervalDialog.qml"),
-                     QStringLiteral("initialSeconds"), initialSeconds);
+    const std::optional<QVariant> result = co_await ask(
+        std::move(open), DialogKind::Interval, QStringLiteral("initialSeconds"), initialSeconds);
     if (!result || !result->canConvert<int>()) {
         co_return std::nullopt;
     }
@@ -33,9 +32,8 @@ QCoro::Task<std::optional<int>> pickIntervalSeconds(DialogOpener open, int initi
 
 QCoro::Task<std::optional<SlideshowTransitionType>> pickTransitionType(DialogOpener open,
                                                                        QString current) {
-    const std::optional<QVariant> result =
-        co_await ask(std::move(open), QStringLiteral("showcontrols/TransitionPickerDialog.qml"),
-                     QStringLiteral("current"), current);
+    const std::optional<QVariant> result = co_await ask(
+        std::move(open), DialogKind::TransitionPicker, QStringLiteral("current"), current);
     if (!result) {
         co_return std::nullopt;
     }

@@ -11,21 +11,21 @@ import Vistafold
 Item {
     id: tab
     property real windowWidth: tab.Window.width > 0 ? tab.Window.width : tab.width
-    readonly property var metrics: ShowTabModel.layout(tab.windowWidth, tab.width)
+    readonly property var metrics: ShowTabViewModel.layout(tab.windowWidth, tab.width)
     // How far the list must be pulled past its top to refresh.
     readonly property real pullDistance: 80
 
     BusyIndicator {
         objectName: "libraryLoading"
         anchors.centerIn: parent
-        visible: !ShowTabModel.loaded
+        visible: !ShowTabViewModel.loaded
         running: visible
     }
 
     Flickable {
         id: list
         objectName: "showTabList"
-        visible: ShowTabModel.loaded
+        visible: ShowTabViewModel.loaded
         anchors.fill: parent
         clip: true
         contentWidth: width
@@ -35,7 +35,7 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: {
             if (list.contentY < -tab.pullDistance)
-                ShowTabModel.refresh();
+                ShowTabViewModel.refresh();
         }
         ScrollBar.vertical: ScrollBar {}
 
@@ -48,7 +48,7 @@ Item {
             easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
         }
         Connections {
-            target: ShowTabModel
+            target: ShowTabViewModel
             function onScrollToEndRequested() {
                 if (!list.visible)
                     return;
@@ -81,13 +81,13 @@ Item {
                     elide: Text.ElideRight
                 }
                 ScanButton {
-                    scanning: ShowTabModel.scanning
+                    scanning: ShowTabViewModel.scanning
                 }
                 DeviceTypeFilterMenu {
                     Layout.rightMargin: Theme.rightToLeft ? 0 : 4
                     Layout.leftMargin: Theme.rightToLeft ? 4 : 0
-                    hiddenTypes: ShowTabModel.hiddenTypes
-                    onToggled: type => ShowTabModel.toggleHiddenType(type)
+                    hiddenTypes: ShowTabViewModel.hiddenTypes
+                    onToggled: type => ShowTabViewModel.toggleHiddenType(type)
                 }
             }
 
@@ -96,7 +96,7 @@ Item {
             Item {
                 id: exampleSlot
                 objectName: "exampleCardSlot"
-                readonly property bool shown: ShowTabModel.exampleCardShown
+                readonly property bool shown: ShowTabViewModel.exampleCardShown
                 width: column.width
                 height: exampleSlot.shown ? example.implicitHeight : 0
                 opacity: exampleSlot.shown ? 1 : 0
@@ -104,29 +104,29 @@ Item {
                 clip: true
                 Behavior on height {
                     NumberAnimation {
-                        duration: ShowTabModel.exampleCardAnimationMs
+                        duration: ShowTabViewModel.exampleCardAnimationMs
                         easing.type: Easing.InOutQuad
                     }
                 }
                 Behavior on opacity {
                     NumberAnimation {
-                        duration: ShowTabModel.exampleCardAnimationMs
+                        duration: ShowTabViewModel.exampleCardAnimationMs
                     }
                 }
                 ExampleDeviceCard {
                     id: example
                     width: exampleSlot.width
-                    shimmering: ShowTabModel.scanning
+                    shimmering: ShowTabViewModel.scanning
                 }
             }
 
             Repeater {
-                model: ShowTabModel.visibleTargets
+                model: ShowTabViewModel.visibleTargets
                 delegate: NearbyDeviceTile {
                     id: shownTile
                     objectName: "visibleTile" + index
                     width: column.width
-                    onTapped: ShowTabModel.startShow(false, shownTile.index)
+                    onTapped: ShowTabViewModel.startShow(false, shownTile.index)
                 }
             }
 
@@ -135,15 +135,15 @@ Item {
                 objectName: "expandHiddenTargets"
                 anchors.horizontalCenter: parent.horizontalCenter
                 padding: 8
-                readonly property string tip: Tr.catalog.text(ShowTabModel.hiddenTargetsExpanded ? "showLess" : "showMore")
+                readonly property string tip: Tr.catalog.text(ShowTabViewModel.hiddenTargetsExpanded ? "showLess" : "showMore")
                 ToolTip.visible: hovered
                 ToolTip.text: expand.tip
                 Accessible.name: expand.tip
                 contentItem: AppIcon {
-                    name: ShowTabModel.hiddenTargetsExpanded ? "expand_less" : "expand_more"
+                    name: ShowTabViewModel.hiddenTargetsExpanded ? "expand_less" : "expand_more"
                     color: Theme.onSurfaceVariant
                 }
-                onClicked: ShowTabModel.toggleHiddenTargets()
+                onClicked: ShowTabViewModel.toggleHiddenTargets()
             }
             Item {
                 width: 1
@@ -154,7 +154,7 @@ Item {
                 id: hiddenSection
                 objectName: "hiddenSection"
                 width: column.width
-                opacity: ShowTabModel.hiddenTargetsExpanded ? 1 : 0
+                opacity: ShowTabViewModel.hiddenTargetsExpanded ? 1 : 0
                 visible: hiddenSection.opacity > 0
                 height: visible ? implicitHeight : 0
                 Behavior on opacity {
@@ -164,13 +164,13 @@ Item {
                 }
 
                 Repeater {
-                    model: ShowTabModel.hiddenTargets
+                    model: ShowTabViewModel.hiddenTargets
                     delegate: NearbyDeviceTile {
                         id: hiddenTile
                         objectName: "hiddenTile" + index
                         width: column.width
                         opacity: 0.72
-                        onTapped: ShowTabModel.startShow(true, hiddenTile.index)
+                        onTapped: ShowTabViewModel.startShow(true, hiddenTile.index)
                     }
                 }
                 PlainLabel {
@@ -195,7 +195,7 @@ Item {
                     objectName: "needHelp"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Tr.catalog.text("needHelp")
-                    onClicked: ShowTabModel.openGuide()
+                    onClicked: ShowTabViewModel.openGuide()
                 }
             }
         }
@@ -209,7 +209,7 @@ Item {
         y: 40
         width: 40
         height: 40
-        visible: ShowTabModel.loaded && (ShowTabModel.refreshing || list.contentY < -tab.pullDistance / 2)
+        visible: ShowTabViewModel.loaded && (ShowTabViewModel.refreshing || list.contentY < -tab.pullDistance / 2)
         running: visible
     }
 }

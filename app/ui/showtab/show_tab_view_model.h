@@ -43,7 +43,7 @@ struct ShowTabLayout {
     friend bool operator==(const ShowTabLayout&, const ShowTabLayout&) = default;
 };
 
-// The show tab (`ShowTabModel` in QML): the targets a show can be started
+// The show tab: the targets a show can be started
 // on, split into the shown and the hidden ones, the example card while
 // nothing is shown or a scan runs, the hidden section, the filter menu's
 // types, pull-to-refresh and the start of a show on a tapped target.
@@ -52,7 +52,7 @@ struct ShowTabLayout {
 // watched inputs.
 class ShowTabViewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ShowTabModel)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include "app/base/clock.h"
+#include "app/ui/components/dialog_opener.h"
 
 namespace vf {
 
@@ -35,7 +36,7 @@ class SlideshowServices : public QObject {
         std::function<QCoro::Task<>()> endLocal;
         std::function<QCoro::Task<>()> resumeManifest;
         // A dialog of the module with its properties; its result or none.
-        std::function<QCoro::Task<std::optional<QVariant>>(QString, QVariantMap)> openDialog;
+        DialogOpener openDialog;
         std::function<QCoro::Task<std::optional<bool>>(QString, QString)> confirm;
         // The incoming show's pictures.
         std::shared_ptr<RemoteSlideSource> remoteSlides;

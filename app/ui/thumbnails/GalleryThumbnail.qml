@@ -34,7 +34,7 @@ Item {
     ThumbnailSource {
         id: source
         itemKey: thumbnail.itemKey
-        decodeSize: Thumbnails.decodeSize(thumbnail.thumbnailSize, thumbnail.Screen.devicePixelRatio)
+        decodeSize: ThumbnailService.decodeSize(thumbnail.thumbnailSize, thumbnail.Screen.devicePixelRatio)
     }
 
     Rectangle {

@@ -12,7 +12,7 @@ Rectangle {
     AppIcon {
         anchors.centerIn: parent
         name: "broken_image"
-        size: Thumbnails.placeholderIconSize(placeholder.width, placeholder.height)
+        size: ThumbnailService.placeholderIconSize(placeholder.width, placeholder.height)
         color: Theme.error
     }
 }

@@ -12,7 +12,7 @@ class ThumbnailPrefetch;
 
 // `ThumbnailPrefetcher { itemKeys: [...]; size: <decode size> }` in QML:
 // prefetches the thumbnails of those items through the engine's
-// `Thumbnails` (see ThumbnailPrefetch for the rules). Destroying it, as a
+// `ThumbnailService` (see ThumbnailPrefetch for the rules). Destroying it, as a
 // view does when it leaves the screen, stops the running prefetch.
 class ThumbnailPrefetcher : public QObject, public QQmlParserStatus {
     Q_OBJECT

@@ -14,14 +14,13 @@
 
 namespace vf {
 
-// What the thumbnail views reach the thumbnail cache through (`Thumbnails`
-// in QML): items named by their key, the cached records, the loads, the
-// decoding for the image provider and the process-wide prefetch generation
+// What the thumbnail views reach the thumbnail cache through: items named by their key, the cached
+// records, the loads, the decoding for the image provider and the process-wide prefetch generation
 // (the cache's warm-up generation). Start-up makes it with the cache and
 // the item directory; without them (a test of one piece) nothing is found.
 class ThumbnailService : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Thumbnails)
+    QML_ELEMENT
     QML_SINGLETON
   public:
     // The image provider's name: sources are

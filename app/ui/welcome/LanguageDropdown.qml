@@ -8,7 +8,7 @@ import Vistafold
 // each with its two-letter badge and its own name.
 ToolButton {
     id: dropdown
-    readonly property int shownLocale: Welcome.selectedLocale >= 0 ? Welcome.selectedLocale : Welcome.hintLocale
+    readonly property int shownLocale: WelcomeViewModel.selectedLocale >= 0 ? WelcomeViewModel.selectedLocale : WelcomeViewModel.hintLocale
     readonly property real nameWidth: Math.max(0, dropdown.width - 92)
 
     ToolTip.visible: hovered && !menu.visible
@@ -31,7 +31,7 @@ ToolButton {
         Text {
             Layout.maximumWidth: dropdown.nameWidth
             text: Tr.localeDisplayNames[dropdown.shownLocale] || ""
-            color: Welcome.selectedLocale >= 0 ? Theme.onSurface : Theme.onSurfaceVariant
+            color: WelcomeViewModel.selectedLocale >= 0 ? Theme.onSurface : Theme.onSurfaceVariant
             font: Theme.titleMedium
             elide: Text.ElideRight
             maximumLineCount: 2
@@ -89,8 +89,8 @@ ToolButton {
                 }
                 required property int index
                 required property string modelData
-                highlighted: entry.index === Welcome.selectedLocale
-                onTriggered: Welcome.changeLanguage(entry.index)
+                highlighted: entry.index === WelcomeViewModel.selectedLocale
+                onTriggered: WelcomeViewModel.changeLanguage(entry.index)
                 contentItem: RowLayout {
                     spacing: 8
                     LanguageBadge {

@@ -23,7 +23,7 @@ Item {
         objectName: "welcomeLayer"
         anchors.fill: parent
         active: opacity > 0
-        opacity: Welcome.showWelcome ? 1 : 0
+        opacity: WelcomeViewModel.showWelcome ? 1 : 0
         Behavior on opacity {
             NumberAnimation {
                 duration: 500

@@ -11,13 +11,13 @@
 
 namespace vf {
 
-// What the welcome gate and its language menu decide (`Welcome` in QML):
+// What the welcome gate and its language menu decide:
 // whether the welcome covers the home page, storing its completion, and the
 // language entries' selection. Start-up makes one per engine, as a child of
 // the engine.
 class WelcomeViewModel : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Welcome)
+    QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
     Q_PROPERTY(int selectedLocale READ selectedLocale NOTIFY localeChanged)
@@ -65,7 +65,7 @@ class WelcomeViewModel : public QObject {
 
 // One welcome screen's own state (`WelcomePager` in QML): the slide shown,
 // the page animation that serialises changes, the mouse over the slides and
-// the completion guard. With the gate (`withGate`, the engine's `Welcome`),
+// the completion guard. With the gate (`withGate`, the engine's `WelcomeViewModel`),
 // completing stores it through the gate; without (the screen opened again
 // from the settings) it only reports `routeCompleted`.
 class WelcomePager : public QObject {

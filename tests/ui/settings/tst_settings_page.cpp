@@ -1,3 +1,4 @@
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,9 +39,11 @@ struct SettingsRig {
                 << QStringLiteral("ask:%1:%2:%3").arg(title, initial, digits ? u"digits" : u"text");
             co_return typed;
         };
-        parts.openDialog = [this](QString file,
+        parts.openDialog = [this](DialogKind kind,
                                   QVariantMap properties) -> QCoro::Task<std::optional<QVariant>> {
-            calls << QStringLiteral("dialog:") + file;
+            calls << QStringLiteral("dialog:") +
+                         QString::fromLatin1(
+                             QMetaEnum::fromType<DialogKind>().valueToKey(static_cast<int>(kind)));
             Q_UNUSED(properties)
             co_return dialogResult;
         };
@@ -258,7 +261,7 @@ void TestSettingsPage::portDialogRestartsOnEveryReturnedPort() {
     SettingsRig rig;
     rig.dialogResult = result;
     test::runTask(rig.model->openPortDiscoveryTask());
-    QCOMPARE(rig.calls.first(), QStringLiteral("dialog:settings/PortDiscoveryDialog.qml"));
+    QCOMPARE(rig.calls.first(), QStringLiteral("dialog:PortDiscovery"));
     QCOMPARE(rig.effects(), effects);
 }
 

@@ -72,8 +72,8 @@ void TestSettingsScreens::init() {
     SettingsViewModel::Parts parts;
     parts.settings = data_->settings;
     parts.screens = std::shared_ptr<AppScreens>(screens, [](AppScreens*) {});
-    parts.openDialog = [screens](QString file, QVariantMap properties) {
-        return screens->openDialog(std::move(file), std::move(properties));
+    parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {
+        return screens->openDialog(kind, std::move(properties));
     };
     parts.restartServer = [this](QString alias, int port) -> QCoro::Task<> {
         restarts_ << alias + QLatin1Char(':') + QString::number(port);
@@ -143,8 +143,8 @@ void TestSettingsScreens::quickOptionsStoreAtOnce() {
     QmlAppScreens* screens = fixture_->screens.get();
     bool ended = false;
     std::optional<QVariant> result;
-    QCoro::connect(screens->openDialog(QStringLiteral("settings/QuickOptionsSheet.qml"), {}),
-                   fixture_->shell, [&](std::optional<QVariant> value) {
+    QCoro::connect(screens->openDialog(DialogKind::QuickOptions, {}), fixture_->shell,
+                   [&](std::optional<QVariant> value) {
                        ended = true;
                        result = std::move(value);
                    });

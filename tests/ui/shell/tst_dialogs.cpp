@@ -1,4 +1,5 @@
 #include <QJSEngine>
+#include <QMetaEnum>
 #include <QQmlComponent>
 #include <QTest>
 #include <cmath>
@@ -54,6 +55,7 @@ class TestDialogs : public QObject {
     void escapeClosesOnlyTheDialogThenPopsThenStops();
     void dialogEndsWithNoneWhenTheRootGoes();
     void aDialogThatCannotBeBuiltGivesNone();
+    void everyDialogKindNamesAComponentThatLoads();
 
   private:
     void click(QQuickItem* item) {
@@ -287,11 +289,26 @@ void TestDialogs::dialogEndsWithNoneWhenTheRootGoes() {
 
 void TestDialogs::aDialogThatCannotBeBuiltGivesNone() {
     test::LogCapture log;
-    auto outcome = start(fixture_->screens->openDialog(QStringLiteral("NoSuchDialog.qml"), {}),
-                         fixture_->shell);
+    // A kind the root view names no component for.
+    const auto unknown = static_cast<DialogKind>(99);
+    auto outcome = start(fixture_->screens->openDialog(unknown, {}), fixture_->shell);
     QTRY_VERIFY(outcome->ended);
     QCOMPARE(outcome->value, std::nullopt);
-    QVERIFY(log.contains(QStringLiteral("Could not open dialog NoSuchDialog.qml")));
+    QVERIFY(log.contains(QStringLiteral("Could not open dialog 99")));
+}
+
+void TestDialogs::everyDialogKindNamesAComponentThatLoads() {
+    const QMetaEnum kinds = QMetaEnum::fromType<DialogKind>();
+    for (int i = 0; i < kinds.keyCount(); ++i) {
+        QVariant url;
+        QVERIFY(QMetaObject::invokeMethod(fixture_->root.get(), "dialogUrl",
+                                          Q_RETURN_ARG(QVariant, url),
+                                          Q_ARG(QVariant, kinds.value(i))));
+        QVERIFY2(!url.toUrl().isEmpty(), kinds.key(i));
+        QQmlComponent component(&fixture_->engine, url.toUrl());
+        QVERIFY2(component.isReady(), qPrintable(QString::fromLatin1(kinds.key(i)) +
+                                                 QLatin1Char(' ') + component.errorString()));
+    }
 }
 
 QTEST_MAIN(TestDialogs)

@@ -12,12 +12,12 @@ namespace {
 // (none: dismissed).
 struct ScriptedOpener {
     std::optional<QVariant> answer;
-    QString file;
+    std::optional<DialogKind> kind;
     QVariantMap properties;
 
     DialogOpener opener() {
-        return [this](QString f, QVariantMap p) -> QCoro::Task<std::optional<QVariant>> {
-            file = std::move(f);
+        return [this](DialogKind k, QVariantMap p) -> QCoro::Task<std::optional<QVariant>> {
+            kind = k;
             properties = std::move(p);
             co_return answer;
         };
@@ -53,7 +53,7 @@ void TestShowPickers::interval() {
     QFETCH(std::optional<int>, picked);
     ScriptedOpener dialog{answer, {}, {}};
     QCOMPARE(test::runTask(pickIntervalSeconds(dialog.opener(), 7)), picked);
-    QCOMPARE(dialog.file, QStringLiteral("showcontrols/IntervalDialog.qml"));
+    QCOMPARE(dialog.kind, std::optional<DialogKind>(DialogKind::Interval));
     QCOMPARE(dialog.properties, (QVariantMap{{QStringLiteral("initialSeconds"), 7}}));
 }
 
@@ -76,7 +76,7 @@ void TestShowPickers::transition() {
     QFETCH(std::optional<SlideshowTransitionType>, picked);
     ScriptedOpener dialog{answer, {}, {}};
     QCOMPARE(test::runTask(pickTransitionType(dialog.opener(), QStringLiteral("fade"))), picked);
-    QCOMPARE(dialog.file, QStringLiteral("showcontrols/TransitionPickerDialog.qml"));
+    QCOMPARE(dialog.kind, std::optional<DialogKind>(DialogKind::TransitionPicker));
     QCOMPARE(dialog.properties, (QVariantMap{{QStringLiteral("current"), QStringLiteral("fade")}}));
 }
 
