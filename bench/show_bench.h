@@ -192,17 +192,21 @@ inline bool isSideInvocation(int argc, char** argv) {
     return argc > 5 && qstrcmp(argv[1], "--bench-side") == 0;
 }
 
-inline int runSide(int argc, char** argv) {
-    useHome(QString::fromLocal8Bit(argv[4]));
-    QCoreApplication app(argc, argv);
-    // The show's INFO lines carry the timings read by the measuring side,
-    // its FINE "ROAD" lines the steps of the way to the first picture.
+// The show's INFO lines carry the timings read by the measuring side, its
+// FINE "ROAD" lines the steps of the way to the first picture.
+inline void printShowLogLines() {
     logging::setRootLevel(LogLevel::all);
     logging::setListener([](const LogRecord& record) {
         if (record.level >= LogLevel::info || record.message.startsWith(QStringLiteral("ROAD "))) {
             logging::printLogRecord(record);
         }
     });
+}
+
+inline int runSide(int argc, char** argv) {
+    useHome(QString::fromLocal8Bit(argv[4]));
+    QCoreApplication app(argc, argv);
+    printShowLogLines();
     const QStringList args = app.arguments().mid(2);
     const Json ids = readJsonFile(args.value(1));
     if (args.value(0) == QLatin1String("display")) {
