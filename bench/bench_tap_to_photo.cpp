@@ -240,33 +240,15 @@ QCoro::Task<> tapTile(Side* side, Device target) {
 }
 
 int runTapSource(const Json& ids, const QString& folder, const QString& displayIp) {
-    const StoredSecurityContext display = identityFromJson(ids["display"]);
-    Side side(
-        identityFromJson(ids["source"]),
-        pairedRecord(display, displayIp, kDisplayRecordId, kSourceRecordId, QStringLiteral("Peer")),
-        {{keys::slideshowAutoplay, false}});
+    const std::unique_ptr<Side> made = makeSource(ids, displayIp);
+    Side& side = *made;
     host::HostChannelImpl channel(nullptr);
     hostEnvironment().channel = &channel;
     if (!side.serve()) {
         return 1;
     }
-    QList<GalleryItem> items;
-    QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
-        GalleryItem item;
-        item.displayName = name;
-        item.path = dir.filePath(name);
-        items << item;
-    }
-    GalleryLibraryNotifier& library = side.container().read(galleryLibraryProvider);
-    test::runTask(library.whenLoaded());
-    library.setWorkingSelection(items);
-    const Device target{displayIp,
-                        kPort,
-                        display.certificateHash.toLower(),
-                        QStringLiteral("Peer"),
-                        std::nullopt,
-                        DeviceType::Linux};
+    selectFolder(side, folder);
+    const Device target = displayDevice(ids, displayIp);
     GallerySessionNotifier* sessions = &side.sessions();
     bool ready = false;
     std::optional<QCoro::Task<>> next;

@@ -136,19 +136,17 @@ inline QCoro::Task<> startShow(Side* side, Device target) {
     printLine(QStringLiteral("SOURCE DONE"));
 }
 
-// "--bench-side source <identities> <home> <photo folder> <display ip>"
-inline int runSource(const Json& ids, const QString& folder, const QString& displayIp) {
-    const StoredSecurityContext display = identityFromJson(ids["display"]);
-    Side side(
+// The source's instance, paired with the display, autoplay off.
+inline std::unique_ptr<Side> makeSource(const Json& ids, const QString& displayIp) {
+    return std::make_unique<Side>(
         identityFromJson(ids["source"]),
-        pairedRecord(display, displayIp, kDisplayRecordId, kSourceRecordId, QStringLiteral("Peer")),
-        {{keys::slideshowAutoplay, false}});
-    // The host program's rendition path, as in the application.
-    host::HostChannelImpl channel(nullptr);
-    hostEnvironment().channel = &channel;
-    if (!side.serve()) {
-        return 1;
-    }
+        pairedRecord(identityFromJson(ids["display"]), displayIp, kDisplayRecordId, kSourceRecordId,
+                     QStringLiteral("Peer")),
+        QMap<QString, StoreValue>{{keys::slideshowAutoplay, false}});
+}
+
+// The folder's JPEGs, by name, as the side's working selection.
+inline void selectFolder(Side& side, const QString& folder) {
     QList<GalleryItem> items;
     QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
@@ -160,12 +158,30 @@ inline int runSource(const Json& ids, const QString& folder, const QString& disp
     GalleryLibraryNotifier& library = side.container().read(galleryLibraryProvider);
     test::runTask(library.whenLoaded());
     library.setWorkingSelection(items);
-    const Device target{displayIp,
-                        kPort,
-                        display.certificateHash.toLower(),
-                        QStringLiteral("Peer"),
-                        std::nullopt,
-                        DeviceType::Linux};
+}
+
+// The display as the source's device tile holds it.
+inline Device displayDevice(const Json& ids, const QString& displayIp) {
+    return Device{displayIp,
+                  kPort,
+                  identityFromJson(ids["display"]).certificateHash.toLower(),
+                  QStringLiteral("Peer"),
+                  std::nullopt,
+                  DeviceType::Linux};
+}
+
+// "--bench-side source <identities> <home> <photo folder> <display ip>"
+inline int runSource(const Json& ids, const QString& folder, const QString& displayIp) {
+    const std::unique_ptr<Side> made = makeSource(ids, displayIp);
+    Side& side = *made;
+    // The host program's rendition path, as in the application.
+    host::HostChannelImpl channel(nullptr);
+    hostEnvironment().channel = &channel;
+    if (!side.serve()) {
+        return 1;
+    }
+    selectFolder(side, folder);
+    const Device target = displayDevice(ids, displayIp);
     GallerySessionNotifier* sessions = &side.sessions();
     bool creating = false;
     bool ready = false;
