@@ -232,42 +232,6 @@ QCoro::Task<> pressNextLater(Side* side) {
     co_await std::move(ending);
 }
 
-QCoro::Task<> tapTile(Side* side, Device target) {
-    GallerySessionNotifier* sessions = &side->sessions();
-    co_await side->container().read(outgoingShowsProvider).startShowAction(target);
-    co_await waitUntil([sessions] { return !sessions->state().outgoing; }, 100000);
-    printLine(QStringLiteral("SOURCE DONE"));
-}
-
-int runTapSource(const Json& ids, const QString& folder, const QString& displayIp) {
-    const std::unique_ptr<Side> made = makeSource(ids, displayIp);
-    Side& side = *made;
-    host::HostChannelImpl channel(nullptr);
-    hostEnvironment().channel = &channel;
-    if (!side.serve()) {
-        return 1;
-    }
-    selectFolder(side, folder);
-    const Device target = displayDevice(ids, displayIp);
-    GallerySessionNotifier* sessions = &side.sessions();
-    bool ready = false;
-    std::optional<QCoro::Task<>> next;
-    QObject::connect(sessions, &GallerySessionNotifier::changed, sessions, [&] {
-        const auto& held = sessions->state().outgoing;
-        if (held && held->stage == sessionStage::ready && !ready) {
-            ready = true;
-            mark(QStringLiteral("ready"));
-            next.emplace(pressNextLater(&side));
-        }
-    });
-    mark(QStringLiteral("tap"));
-    auto show = tapTile(&side, target);
-    QTimer::singleShot(120000, QCoreApplication::instance(), &QCoreApplication::quit);
-    const int code = QCoreApplication::exec();
-    hostEnvironment().channel = nullptr;
-    return code;
-}
-
 int runTapSide(int argc, char** argv) {
     useHome(QString::fromLocal8Bit(argv[4]));
     QCoreApplication app(argc, argv);
@@ -277,7 +241,11 @@ int runTapSide(int argc, char** argv) {
     if (args.value(0) == QLatin1String("display")) {
         return runTapDisplay(ids, args.value(4));
     }
-    return runTapSource(ids, args.value(3), args.value(4));
+    // The user presses Next while the show runs; the task lives as long as
+    // the process.
+    std::optional<QCoro::Task<>> next;
+    return runSource(ids, args.value(3), args.value(4),
+                     [&next](Side* side) { next.emplace(pressNextLater(side)); });
 }
 
 // --- The measuring side ---------------------------------------------------------
@@ -337,7 +305,7 @@ std::optional<RunTotals> runOnce(Bench& bench, int run, const QString& folder) {
     std::vector<std::pair<qint64, QString>> steps = showStepsOf(source);
     const std::vector<std::pair<qint64, QString>> displaySteps = showStepsOf(display);
     steps.insert(steps.end(), displaySteps.begin(), displaySteps.end());
-    for (const QString& name : {QStringLiteral("tap"), QStringLiteral("ready"),
+    for (const QString& name : {QStringLiteral("start"), QStringLiteral("ready"),
                                 QStringLiteral("next-click"), QStringLiteral("next-answered")}) {
         steps.emplace_back(markOf(source, name), QStringLiteral("[source] ") + name);
     }
@@ -347,7 +315,7 @@ std::optional<RunTotals> runOnce(Bench& bench, int run, const QString& folder) {
     }
     std::stable_sort(steps.begin(), steps.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    const qint64 tap = markOf(source, QStringLiteral("tap"));
+    const qint64 tap = markOf(source, QStringLiteral("start"));  // the tap
     const qint64 click = markOf(source, QStringLiteral("next-click"));
     std::printf("run %d: steps from the tap (ms, + since the step before)\n", run);
     qint64 before = tap;

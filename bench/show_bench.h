@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "app/base/host_environment.h"
@@ -170,8 +171,10 @@ inline Device displayDevice(const Json& ids, const QString& displayIp) {
                   DeviceType::Linux};
 }
 
-// "--bench-side source <identities> <home> <photo folder> <display ip>"
-inline int runSource(const Json& ids, const QString& folder, const QString& displayIp) {
+// "--bench-side source <identities> <home> <photo folder> <display ip>";
+// `whenReady` runs once the display accepted the show.
+inline int runSource(const Json& ids, const QString& folder, const QString& displayIp,
+                     std::function<void(Side*)> whenReady = {}) {
     const std::unique_ptr<Side> made = makeSource(ids, displayIp);
     Side& side = *made;
     // The host program's rendition path, as in the application.
@@ -194,6 +197,9 @@ inline int runSource(const Json& ids, const QString& folder, const QString& disp
         if (held && held->stage == sessionStage::ready && !ready) {
             ready = true;
             mark(QStringLiteral("ready"));
+            if (whenReady) {
+                whenReady(&side);
+            }
         }
     });
     mark(QStringLiteral("start"));
