@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/gallery/renditions/gallery_asset_variant.h"
+#include "app/identity/security_identity.h"
 #include "app/gallery/renditions/remote_slide_image_state.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "app/ui/slideshow/qml_slide_view.h"
