@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "app/base/host_environment.h"
@@ -136,19 +137,17 @@ inline QCoro::Task<> startShow(Side* side, Device target) {
     printLine(QStringLiteral("SOURCE DONE"));
 }
 
-// "--bench-side source <identities> <home> <photo folder> <display ip>"
-inline int runSource(const Json& ids, const QString& folder, const QString& displayIp) {
-    const StoredSecurityContext display = identityFromJson(ids["display"]);
-    Side side(
+// The source's instance, paired with the display, autoplay off.
+inline std::unique_ptr<Side> makeSource(const Json& ids, const QString& displayIp) {
+    return std::make_unique<Side>(
         identityFromJson(ids["source"]),
-        pairedRecord(display, displayIp, kDisplayRecordId, kSourceRecordId, QStringLiteral("Peer")),
-        {{keys::slideshowAutoplay, false}});
-    // The host program's rendition path, as in the application.
-    host::HostChannelImpl channel(nullptr);
-    hostEnvironment().channel = &channel;
-    if (!side.serve()) {
-        return 1;
-    }
+        pairedRecord(identityFromJson(ids["display"]), displayIp, kDisplayRecordId, kSourceRecordId,
+                     QStringLiteral("Peer")),
+        QMap<QString, StoreValue>{{keys::slideshowAutoplay, false}});
+}
+
+// The folder's JPEGs, by name, as the side's working selection.
+inline void selectFolder(Side& side, const QString& folder) {
     QList<GalleryItem> items;
     QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
@@ -160,12 +159,32 @@ inline int runSource(const Json& ids, const QString& folder, const QString& disp
     GalleryLibraryNotifier& library = side.container().read(galleryLibraryProvider);
     test::runTask(library.whenLoaded());
     library.setWorkingSelection(items);
-    const Device target{displayIp,
-                        kPort,
-                        display.certificateHash.toLower(),
-                        QStringLiteral("Peer"),
-                        std::nullopt,
-                        DeviceType::Linux};
+}
+
+// The display as the source's device tile holds it.
+inline Device displayDevice(const Json& ids, const QString& displayIp) {
+    return Device{displayIp,
+                  kPort,
+                  identityFromJson(ids["display"]).certificateHash.toLower(),
+                  QStringLiteral("Peer"),
+                  std::nullopt,
+                  DeviceType::Linux};
+}
+
+// "--bench-side source <identities> <home> <photo folder> <display ip>";
+// `whenReady` runs once the display accepted the show.
+inline int runSource(const Json& ids, const QString& folder, const QString& displayIp,
+                     std::function<void(Side*)> whenReady = {}) {
+    const std::unique_ptr<Side> made = makeSource(ids, displayIp);
+    Side& side = *made;
+    // The host program's rendition path, as in the application.
+    host::HostChannelImpl channel(nullptr);
+    hostEnvironment().channel = &channel;
+    if (!side.serve()) {
+        return 1;
+    }
+    selectFolder(side, folder);
+    const Device target = displayDevice(ids, displayIp);
     GallerySessionNotifier* sessions = &side.sessions();
     bool creating = false;
     bool ready = false;
@@ -178,6 +197,9 @@ inline int runSource(const Json& ids, const QString& folder, const QString& disp
         if (held && held->stage == sessionStage::ready && !ready) {
             ready = true;
             mark(QStringLiteral("ready"));
+            if (whenReady) {
+                whenReady(&side);
+            }
         }
     });
     mark(QStringLiteral("start"));
@@ -192,17 +214,21 @@ inline bool isSideInvocation(int argc, char** argv) {
     return argc > 5 && qstrcmp(argv[1], "--bench-side") == 0;
 }
 
-inline int runSide(int argc, char** argv) {
-    useHome(QString::fromLocal8Bit(argv[4]));
-    QCoreApplication app(argc, argv);
-    // The show's INFO lines carry the timings read by the measuring side,
-    // its FINE "ROAD" lines the steps of the way to the first picture.
+// The show's INFO lines carry the timings read by the measuring side, its
+// FINE "ROAD" lines the steps of the way to the first picture.
+inline void printShowLogLines() {
     logging::setRootLevel(LogLevel::all);
     logging::setListener([](const LogRecord& record) {
         if (record.level >= LogLevel::info || record.message.startsWith(QStringLiteral("ROAD "))) {
             logging::printLogRecord(record);
         }
     });
+}
+
+inline int runSide(int argc, char** argv) {
+    useHome(QString::fromLocal8Bit(argv[4]));
+    QCoreApplication app(argc, argv);
+    printShowLogLines();
     const QStringList args = app.arguments().mid(2);
     const Json ids = readJsonFile(args.value(1));
     if (args.value(0) == QLatin1String("display")) {

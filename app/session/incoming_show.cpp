@@ -3,6 +3,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/base/bounded_wait.h"
 #include "app/base/device_info.h"
@@ -141,17 +142,23 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     notifier.scheduleAutoAdvance(state);
     startHealthPolling();
 
-    // Neither a stalled screen saver nor a stalled window manager holds the
-    // reply back for longer than the platform wait.
+    // The screen saver and the window manager are asked at once, and
+    // neither a stalled one holds the reply back for longer than the
+    // platform wait.
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
-    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
+    auto locking = awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
+    std::optional<QCoro::Task<>> forward;
+    if (isDesktopPlatform()) {
+        forward.emplace(bringWindowForward());
+    }
+    const BoundedWait locked = co_await std::move(locking);
     if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
     logShowStep(QStringLiteral("display wake lock"));
-    if (isDesktopPlatform()) {
-        co_await bringWindowForward();
+    if (forward) {
+        co_await std::move(*forward);
         logShowStep(QStringLiteral("display window forward"));
     }
 
@@ -408,6 +415,7 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(GalleryCommand
     }
     const QString& action = command.action;
     loggers::gallerySession().fine(QStringLiteral("Command received: ") + action);
+    logShowStep(QStringLiteral("display command received ") + action);
     if (action == galleryAction::shuffle && !notifier.canShuffle()) {
         throw GallerySessionException::shuffleUnavailable();
     }
@@ -419,6 +427,7 @@ QCoro::Task<GalleryDisplayState> IncomingShow::applyRemoteCommand(GalleryCommand
     }
     notifier.reduceGalleryCommand(command, command.isNavigation(),
                                   action == galleryAction::toggleControls);
+    logShowStep(QStringLiteral("display state changed"));
     if (!notifier.state().incoming) {
         throw GallerySessionException::sessionNotFound();
     }

@@ -100,6 +100,18 @@ GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryComm
     return state;
 }
 
+// Keeps the screen on without holding the show back: the screen saver's
+// answer, or its silence for the platform wait, is only logged.
+QCoro::Task<> keepScreenOn(Clock& clock, std::shared_ptr<WakeLock> wakeLock) {
+    auto acquiring = wakeLock->acquire();
+    const BoundedWait locked = co_await awaitAtMost(clock, kPlatformWaitMs, std::move(acquiring));
+    if (locked == BoundedWait::timedOut) {
+        loggers::gallerySession().warning(
+            QStringLiteral("The screen saver did not answer in time; the show goes on"));
+    }
+    logShowStep(QStringLiteral("source wake lock"));
+}
+
 }  // namespace
 
 OutgoingShows::OutgoingShows(Parts parts, QObject* parent)
@@ -219,20 +231,7 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         sessionId, QStringLiteral("outgoing preparing device=") + quotedAliasForLog(device.alias) +
                        QStringLiteral(" items=") + QString::number(items.size()));
 
-    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
-    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
-    if (locked == BoundedWait::timedOut) {
-        loggers::gallerySession().warning(
-            QStringLiteral("The screen saver did not answer in time; the show goes on"));
-    }
-    logShowStep(QStringLiteral("source wake lock"));
-    if (!isCurrent(sessionId)) {
-        co_return;  // stopped while the screen saver answered
-    }
-    if (!viewContextAvailable()) {
-        co_await endOutgoingSession(false);
-        co_return;
-    }
+    [[maybe_unused]] auto keepOn = keepScreenOn(clock(), parts_.wakeLock());
     emit remoteControlScreenWanted();
     logShowStep(QStringLiteral("source remote control screen opened"));
     [[maybe_unused]] auto prepare =
@@ -644,6 +643,7 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
     }
     const OutgoingGallerySession show = *held;
     loggers::gallerySession().fine(QStringLiteral("Command sent: ") + command.action);
+    logShowStep(QStringLiteral("source command sent ") + command.action);
     std::optional<PeerHttpError> failure;
     std::optional<Json> reply;
     try {
@@ -654,6 +654,7 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
     } catch (const PeerHttpError& e) {
         failure = e;
     }
+    logShowStep(QStringLiteral("source command answered"));
     if (!isCurrent(show.sessionId)) {
         co_return;
     }
