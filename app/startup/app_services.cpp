@@ -82,11 +82,9 @@ QCoro::Task<> startAppServices(AppContainer& container) {
         co_await start->done->wait();
     }
     // A failure reported before the screens were there is shown now.
-    if (!start->serverFailure.isEmpty()) {
-        AppScreens& screens = container.read(appScreensProvider);
-        if (screens.screenStackAvailable()) {
-            screens.showErrorSnackBar(std::exchange(start->serverFailure, QString()));
-        }
+    AppScreens& screens = container.read(appScreensProvider);
+    if (!start->serverFailure.isEmpty() && screens.screenStackAvailable()) {
+        screens.showErrorSnackBar(std::exchange(start->serverFailure, QString()));
     }
     // Last: sleep, wake and termination events from now on.
     if (DesktopIntegration* desktop = desktopIntegration()) {
