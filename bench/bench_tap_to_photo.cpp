@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "app/gallery/renditions/gallery_asset_variant.h"
-#include "app/identity/security_identity.h"
 #include "app/gallery/renditions/remote_slide_image_state.h"
+#include "app/identity/security_identity.h"
 #include "app/ui/remote/remote_command_planner.h"
 #include "app/ui/slideshow/qml_slide_view.h"
 #include "app/ui/slideshow/slide_picture_store.h"
@@ -329,6 +329,10 @@ std::optional<RunTotals> runOnce(Bench& bench, int run, const QString& folder) {
     }
     RunTotals totals;
     const qint64 firstShown = markOf(display, QStringLiteral("first-shown"));
+    if (firstShown < 0) {
+        std::printf("run %d: the first photo was not made ready on the display:\n%s\n", run,
+                    qPrintable(display.output()));
+    }
     totals.tapToPhoto = firstShown - tap;
     totals.createToPhoto = firstShown - stepAt(steps, QStringLiteral("source create sent"));
     totals.nextToState = markOf(display, QStringLiteral("next-state")) - click;

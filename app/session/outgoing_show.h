@@ -128,7 +128,8 @@ class OutgoingShows : public QObject {
   signals:
     // For the user: `name` is the display's, `count` the photos skipped.
     void notice(vf::ShowNotice notice, const QString& name, int count);
-    // The show has its wake lock: its remote control screen opens.
+    // The show was made: its remote control screen opens (the screen is
+    // kept on beside it).
     void remoteControlScreenWanted();
 
   private:

@@ -2,11 +2,8 @@
 
 #include <QObject>
 #include <QTimer>
-#include <utility>
 
 #include "app/base/app_container.h"
-#include "app/base/async_completion.h"
-#include "app/base/detached_task.h"
 #include "app/base/device_info.h"
 #include "app/base/logging.h"
 #include "app/desktop/app_lifecycle.h"
@@ -32,62 +29,11 @@ void reportServerStartFailure(const QString& errorText) {
     loggers::init().warning(QStringLiteral("Starting the server failed"), errorText);
 }
 
-namespace {
-
-// The one start of a container's network services and, when the server
-// failed to start, its error for the screens.
-struct NetworkServicesStart {
-    std::shared_ptr<AsyncCompletion> done;
-    QString serverFailure;
-};
-
-const Provider<NetworkServicesStart> networkServicesStartProvider{
-    "networkServicesStartProvider",
-    [](AppContainer&) { return std::make_shared<NetworkServicesStart>(); }};
-
-QCoro::Task<> runNetworkServices(AppContainer& container,
-                                 std::shared_ptr<NetworkServicesStart> start) {
-    try {
-        co_await startNetworkServices(container);
-    } catch (...) {
-        start->done->finish(std::current_exception());
-        throw;
-    }
-    start->done->finish();
-}
-
-}  // namespace
-
-void beginNetworkServices(AppContainer& container) {
-    const std::shared_ptr<NetworkServicesStart> start =
-        container.readShared(networkServicesStartProvider);
-    if (start->done) {
-        return;
-    }
-    start->done = AsyncCompletion::create();
-    runDetached(runNetworkServices(container, start), QStringLiteral("Network services"),
-                loggers::init());
-}
-
 QCoro::Task<> startAppServices(AppContainer& container) {
     loggers::init().fine(QStringLiteral("Starting application services"));
     // The home page starts on its first destination.
     container.read(homeTabProvider).setHomeTab(HomeTab::show);
-    const std::shared_ptr<NetworkServicesStart> start =
-        container.readShared(networkServicesStartProvider);
-    if (!start->done) {
-        start->done = AsyncCompletion::create();
-        co_await runNetworkServices(container, start);
-    } else {
-        co_await start->done->wait();
-    }
-    // A failure reported before the screens were there is shown now.
-    if (!start->serverFailure.isEmpty()) {
-        AppScreens& screens = container.read(appScreensProvider);
-        if (screens.screenStackAvailable()) {
-            screens.showErrorSnackBar(std::exchange(start->serverFailure, QString()));
-        }
-    }
+    co_await startNetworkServices(container);
     // Last: sleep, wake and termination events from now on.
     if (DesktopIntegration* desktop = desktopIntegration()) {
         AppContainer* services = &container;
@@ -145,8 +91,6 @@ QCoro::Task<> startNetworkServices(AppContainer& container) {
         AppScreens& screens = container.read(appScreensProvider);
         if (screens.screenStackAvailable()) {
             screens.showErrorSnackBar(text);
-        } else {
-            container.read(networkServicesStartProvider).serverFailure = text;
         }
     }
     co_await container.read(scanControllerProvider).smartScan(true);

@@ -10,16 +10,8 @@ class AppContainer;
 inline constexpr int kAutostartDelayMs = 2000;
 
 // The long-running services, started once after the home page's first
-// frame; the sleep and wake handler is installed last. The network services
-// among them start only when `beginNetworkServices` did not start them yet;
-// a server that failed to start is shown as an error snack bar here.
+// frame; the sleep and wake handler is installed last.
 QCoro::Task<> startAppServices(AppContainer& container);
-
-// Starts the network services of the container once, without waiting: the
-// root view calls this before its window is made, so the device is
-// discoverable as soon as its server listens and not only after the home
-// page's first frame.
-void beginNetworkServices(AppContainer& container);
 
 // The window's brightness from the theme, the network state refreshed, the
 // server started, then the quick smart scan; on the desktop the autostart

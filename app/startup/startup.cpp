@@ -63,8 +63,6 @@ bool startRootView(AppContainer& container) {
     }
     // The root view answers every new network state with a network restart.
     watchNetworkStateForRestarts(container);
-    // The server and discovery start now, while the window is being made.
-    beginNetworkServices(container);
     // The AppShell and Theme singletons of the engine; Tr makes itself.
     auto* shell = new AppShell(startRunningServices, env.window, env.engine);
     shell->setHorizontalPageSlide(uiStartupOptions().horizontalSlidePageTransition);

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace vf {
 
@@ -16,6 +18,45 @@ int allocationLimitMb(int side) {
     const qint64 bytes = qint64(side) * side * 8;
     return static_cast<int>((bytes + kMiB - 1) / kMiB);
 }
+
+// The image readers' allocation limit is one for the whole process, and
+// pictures are decoded on several workers at once: while decodes run, the
+// limit is the largest of theirs, so a thumbnail's small limit never fails
+// a display picture decoded beside it; after the last one Qt's own limit is
+// back.
+class AllocationLimitScope {
+  public:
+    explicit AllocationLimitScope(int mb) : mb_(mb) {
+        const std::lock_guard lock(mutex());
+        if (running().empty()) {
+            outside() = QImageReader::allocationLimit();
+        }
+        running().insert(mb_);
+        QImageReader::setAllocationLimit(*running().rbegin());
+    }
+    ~AllocationLimitScope() {
+        const std::lock_guard lock(mutex());
+        running().erase(running().find(mb_));
+        QImageReader::setAllocationLimit(running().empty() ? outside() : *running().rbegin());
+    }
+    AllocationLimitScope(const AllocationLimitScope&) = delete;
+    AllocationLimitScope& operator=(const AllocationLimitScope&) = delete;
+
+  private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::multiset<int>& running() {
+        static std::multiset<int> limits;
+        return limits;
+    }
+    static int& outside() {
+        static int limit = 0;
+        return limit;
+    }
+    int mb_;
+};
 
 }  // namespace
 
@@ -39,7 +80,7 @@ QImage decodeReceivedPicture(const QByteArray& bytes, int edge) {
     const int maxSide = receivedPictureMaxSide(edge);
     // Refuses in the decoder too, should a format's header and its data
     // disagree about the size.
-    reader.setAllocationLimit(allocationLimitMb(maxSide));
+    const AllocationLimitScope limit(allocationLimitMb(maxSide));
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || std::max(size.width(), size.height()) > maxSide) {
         return {};

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QTest>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
 
 #include "app/gallery/renditions/received_picture.h"
 
@@ -70,6 +72,7 @@ class TestReceivedPicture : public QObject {
     void decodedWithinItsEdge_data();
     void decodedWithinItsEdge();
     void replyCapFitsTheLargestRendition();
+    void thumbnailsBesideADisplayPictureLeaveItDecodable();
 };
 
 void TestReceivedPicture::decodedWithinItsEdge_data() {
@@ -137,6 +140,26 @@ void TestReceivedPicture::replyCapFitsTheLargestRendition() {
         QVERIFY(noise.save(&buffer, "JPEG", 100));
         QVERIFY2(jpeg.size() <= receivedPictureMaxBytes(edge), qPrintable(QString::number(edge)));
     }
+}
+
+// Thumbnails and display pictures are decoded on several workers at once:
+// the small limit of a thumbnail never refuses the display picture beside it.
+void TestReceivedPicture::thumbnailsBesideADisplayPictureLeaveItDecodable() {
+    const QByteArray display = picture(1920, 1280, "JPEG");
+    const QByteArray thumbnail = picture(256, 171, "JPEG");
+    std::atomic<bool> done = false;
+    std::thread thumbnails([&] {
+        while (!done) {
+            decodeReceivedPicture(thumbnail, 256);
+        }
+    });
+    int failed = 0;
+    for (int i = 0; i < 60; ++i) {
+        failed += decodeReceivedPicture(display, 1920).isNull() ? 1 : 0;
+    }
+    done = true;
+    thumbnails.join();
+    QCOMPARE(failed, 0);
 }
 
 QTEST_GUILESS_MAIN(TestReceivedPicture)

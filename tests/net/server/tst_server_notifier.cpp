@@ -109,7 +109,6 @@ class TestServerNotifier : public QObject {
     void notifyRoute();
     void thisDeviceFollowsAddressesAndServer();
     void appServicesStartServerOrReportFailure();
-    void networkServicesBegunEarlyStartOnce();
 
   private:
     StoredSecurityContext identity_;
@@ -457,23 +456,6 @@ void TestServerNotifier::appServicesStartServerOrReportFailure() {
     test::runTask(startAppServices(app.container));
     QCOMPARE(app.server().state()->port, int(port));
     QCOMPARE(app.server().state()->alias, QStringLiteral("Study"));
-}
-
-// The network services begun while the window is made start once: the
-// services started after the home page's first frame wait for them.
-void TestServerNotifier::networkServicesBegunEarlyStartOnce() {
-    test::LogCapture log;
-    App app(identity_);
-    const quint16 port = freePort();
-    app.store->put(keys::port, qint64(port));
-    keepDiscoveryOff(app);
-    app.server();
-    beginNetworkServices(app.container);
-    beginNetworkServices(app.container);
-    test::runTask(startAppServices(app.container));
-    QCOMPARE(app.server().state()->port, int(port));
-    QVERIFY(log.contains(QStringLiteral("Server started.")));
-    QVERIFY(!log.contains(QStringLiteral("Server already running.")));
 }
 
 QTEST_GUILESS_MAIN(TestServerNotifier)
