@@ -71,7 +71,8 @@ void TestScreenWiring::everyScreenReachesAnInstalledModel() {
             missing << line;
         }
     }
-    QCOMPARE(missing, QStringList());
+    // The warning names the model that no start-up wiring installed.
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestScreenWiring)
