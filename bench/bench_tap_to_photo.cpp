@@ -193,15 +193,9 @@ QCoro::Task<> pressNextLater(Side* side) {
     AppContainer& c = side->container();
     RemoteShowSeams seams;
     seams.sessions = c.readShared(gallerySessionProvider);
-    seams.applyOptimisticRemoteState = [&c](const QString& sessionId,
-                                            const GalleryCommand& command) {
-        c.read(outgoingShowsProvider).applyOptimisticRemoteState(sessionId, command);
-    };
-    seams.queueRemoteCommand = [&c](const QString& sessionId,
-                                    const GalleryCommand& command) -> QCoro::Task<> {
-        OutgoingShows& shows = c.read(outgoingShowsProvider);
-        shows.queueRemoteCommand(sessionId, command);
-        co_await shows.commandsHandled();
+    seams.steer = [&c](const QString& sessionId, const QString& action,
+                       const Json& value) -> QCoro::Task<> {
+        co_await c.read(outgoingShowsProvider).steerRemoteShow(sessionId, action, value);
     };
     mark(QStringLiteral("next-click"));
     auto sending = sendRemoteCommand(seams, galleryAction::next);
