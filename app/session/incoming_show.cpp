@@ -142,23 +142,17 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     notifier.scheduleAutoAdvance(state);
     startHealthPolling();
 
-    // The screen saver and the window manager are asked at once, and
-    // neither a stalled one holds the reply back for longer than the
-    // platform wait.
+    // Neither a stalled screen saver nor a stalled window manager holds the
+    // reply back for longer than the platform wait.
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
-    auto locking = awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
-    std::optional<QCoro::Task<>> forward;
-    if (isDesktopPlatform()) {
-        forward.emplace(bringWindowForward());
-    }
-    const BoundedWait locked = co_await std::move(locking);
+    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
     if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
     logShowStep(QStringLiteral("display wake lock"));
-    if (forward) {
-        co_await std::move(*forward);
+    if (isDesktopPlatform()) {
+        co_await bringWindowForward();
         logShowStep(QStringLiteral("display window forward"));
     }
 

@@ -100,18 +100,6 @@ GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryComm
     return state;
 }
 
-// Keeps the screen on without holding the show back: the screen saver's
-// answer, or its silence for the platform wait, is only logged.
-QCoro::Task<> keepScreenOn(Clock& clock, std::shared_ptr<WakeLock> wakeLock) {
-    auto acquiring = wakeLock->acquire();
-    const BoundedWait locked = co_await awaitAtMost(clock, kPlatformWaitMs, std::move(acquiring));
-    if (locked == BoundedWait::timedOut) {
-        loggers::gallerySession().warning(
-            QStringLiteral("The screen saver did not answer in time; the show goes on"));
-    }
-    logShowStep(QStringLiteral("source wake lock"));
-}
-
 }  // namespace
 
 OutgoingShows::OutgoingShows(Parts parts, QObject* parent)
@@ -231,7 +219,20 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         sessionId, QStringLiteral("outgoing preparing device=") + quotedAliasForLog(device.alias) +
                        QStringLiteral(" items=") + QString::number(items.size()));
 
-    [[maybe_unused]] auto keepOn = keepScreenOn(clock(), parts_.wakeLock());
+    const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
+    const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
+    if (locked == BoundedWait::timedOut) {
+        loggers::gallerySession().warning(
+            QStringLiteral("The screen saver did not answer in time; the show goes on"));
+    }
+    logShowStep(QStringLiteral("source wake lock"));
+    if (!isCurrent(sessionId)) {
+        co_return;  // stopped while the screen saver answered
+    }
+    if (!viewContextAvailable()) {
+        co_await endOutgoingSession(false);
+        co_return;
+    }
     emit remoteControlScreenWanted();
     logShowStep(QStringLiteral("source remote control screen opened"));
     [[maybe_unused]] auto prepare =

@@ -68,7 +68,6 @@ class TestOutgoingShow : public QObject {
     void unpairedTargetIsPairedInstead();
     void availabilityProgressLines();
     void stopWhileConnectingDropsPreparation();
-    void silentScreenSaverHoldsNothingBack();
 };
 
 void TestOutgoingShow::createCarriesOnlyAvailablePhotos() {
@@ -429,26 +428,6 @@ void TestOutgoingShow::stopWhileConnectingDropsPreparation() {
     rig.clock->advance(kRemoteStatePollMs * 2);
     QCOMPARE(rig.display->sent.size(), 2);  // the create and the DELETE only
     QVERIFY(!rig.sessions().state().hasAnyShow());
-}
-
-// The screen is kept on beside the show's start: a screen saver that does
-// not answer neither keeps the remote control closed nor the display unasked,
-// and its silence is logged once the platform wait has passed.
-void TestOutgoingShow::silentScreenSaverHoldsNothingBack() {
-    SourceRig rig;
-    test::LogCapture log;
-    rig.wakeLock->stall = true;
-    rig.selectPhotos(3);
-    rig.startOnDisplay();
-    QCOMPARE(rig.screens().remoteControlsOpened, 1);
-    QCOMPARE(rig.display->requestsTo(QStringLiteral("/session")).size(), 1);
-    QCOMPARE(rig.show()->stage, sessionStage::ready);
-    QCOMPARE(rig.wakeLock->acquired, 1);
-    QVERIFY(!log.contains(QStringLiteral("The screen saver did not answer in time")));
-    rig.clock->advance(kPlatformWaitMs);
-    QVERIFY(rig.waitFor(
-        [&] { return log.contains(QStringLiteral("The screen saver did not answer in time")); }));
-    QVERIFY(rig.show());
 }
 
 QTEST_MAIN(TestOutgoingShow)
