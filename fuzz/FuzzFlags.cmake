@@ -11,5 +11,11 @@ add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-re
   -fno-sanitize=function
   -fno-omit-frame-pointer -gline-tables-only
   # -Wshadow=local of the shared warning set is gcc's spelling.
-  -Wno-unknown-warning-option)
+  -Wno-unknown-warning-option
+  # -O1 is enough for short regression runs and compiles the instrumented
+  # layers a third faster than -O2.
+  -O1
+  # The precompiled headers (cmake/Precompiled.cmake) hold no time stamps,
+  # so ccache can reuse the files compiled with them.
+  -Xclang -fno-pch-timestamp)
 add_link_options(-fsanitize=address,undefined)
