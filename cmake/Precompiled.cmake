@@ -1,15 +1,17 @@
 # Precompiled headers: the standard and third-party headers that nearly
 # every file of ours includes (Qt's core classes, QCoro's task,
-# nlohmann/json), parsed once per target instead of once per file. On a
-# small machine a build is spent compiling, and a third to a half of a
-# file's time was these headers.
+# nlohmann/json), parsed once instead of once per file. On a small machine a
+# build is spent compiling, and these headers were about a third of a
+# layer file's time.
 #
-# A precompiled header only serves files compiled with the same macros and
-# code-generation flags as it was, so each layer has its own (their Qt
-# modules, and so their QT_*_LIB macros, differ), and the tests, which all
-# see the same modules, share one (tests/CMakeLists.txt). ccache caches
-# both the headers and the files that use them (scripts/lib/ccache.sh sets
-# the sloppiness this needs).
+# A precompiled header serves files compiled with the same code-generation
+# flags, and with the macros it was made with (more are fine where the
+# headers do not use them: the QT_<module>_LIB macros of the modules a layer
+# adds). So the lowest layer makes one that every layer and the library
+# reuse (app/CMakeLists.txt), and the tests, compiled with other flags, make
+# their own (tests/CMakeLists.txt). ccache caches both the headers and the
+# files that use them (scripts/lib/ccache.sh sets the sloppiness this
+# needs).
 set(VF_PRECOMPILED_HEADERS
   <algorithm> <functional> <memory> <optional> <utility> <vector>
   <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer>
