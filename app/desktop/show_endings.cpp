@@ -4,7 +4,7 @@
 #include "app/session/local_show.h"
 #include "app/session/outgoing_show.h"
 
-#include "app/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_view.h"
 #include "app/session/session_records.h"
 
 namespace vf {
@@ -25,7 +25,7 @@ RunningShows SessionShowEndings::running() const {
 }
 
 QCoro::Task<bool> SessionShowEndings::endOutgoingShow() {
-    const std::shared_ptr<GallerySessionNotifier> sessions = parts_.sessions();
+    const std::shared_ptr<const GallerySessionView> sessions = parts_.sessions();
     const auto& outgoing = sessions->state().outgoing;
     if (!outgoing) {
         co_return true;

@@ -7,7 +7,7 @@
 
 namespace vf {
 
-class GallerySessionNotifier;
+class GallerySessionView;
 class IncomingShow;
 class LocalShow;
 class OutgoingShows;
@@ -50,7 +50,7 @@ class ShowEndings {
 class SessionShowEndings : public ShowEndings {
   public:
     struct Parts {
-        Late<GallerySessionNotifier> sessions;
+        Late<const GallerySessionView> sessions;
         Late<OutgoingShows> outgoing;
         Late<IncomingShow> incoming;
         Late<LocalShow> local;

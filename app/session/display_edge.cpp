@@ -1,5 +1,8 @@
 #include "app/session/display_edge.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vf {
 
 int selectDisplayEdge(qint64 wanted) {
@@ -9,6 +12,14 @@ int selectDisplayEdge(qint64 wanted) {
         }
     }
     return kDisplayEdges.back();
+}
+
+int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics) {
+    const ScreenMetrics m = metrics.value_or(ScreenMetrics{});
+    // llround rounds halves away from zero.
+    const qint64 w = std::llround(m.width * m.devicePixelRatio);
+    const qint64 h = std::llround(m.height * m.devicePixelRatio);
+    return selectDisplayEdge(std::max(w, h));
 }
 
 }  // namespace vf

@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 #include <array>
+#include <optional>
+
+#include "app/net/peers/view_context.h"
 
 namespace vf {
 
@@ -12,5 +15,10 @@ inline constexpr int kDefaultDisplayEdge = 1920;
 // The smallest display edge that is at least the wanted one; 3840 for
 // anything larger.
 int selectDisplayEdge(qint64 wanted);
+
+// The display edge of a window: its size times its pixel ratio, each
+// rounded half away from zero, raised to the next display edge; 1280 when
+// no screen context is mounted.
+int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics);
 
 }  // namespace vf

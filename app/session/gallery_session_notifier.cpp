@@ -30,7 +30,7 @@ PresentedShow presentedShow(const GallerySessionState& sessions) {
 
 GallerySessionNotifier::GallerySessionNotifier(std::shared_ptr<SecureRandom> random,
                                                std::shared_ptr<Clock> clock, QObject* parent)
-    : QObject(parent),
+    : GallerySessionView(parent),
       random_(std::move(random)),
       clock_(std::move(clock)),
       displayEdge_(kDefaultDisplayEdge) {}
@@ -83,16 +83,6 @@ void GallerySessionNotifier::removeIncoming() {
 
 void GallerySessionNotifier::removeLocal() {
     publish(state_.copyWith({.clearLocal = true}));
-}
-
-bool GallerySessionNotifier::canShuffle() const {
-    if (const auto& in = state_.incoming) {
-        return in->supportsShuffle && in->items.size() == in->itemCount && in->itemCount > 1;
-    }
-    if (const auto& local = state_.local) {
-        return !local->preparing && local->items.size() > 1;
-    }
-    return false;
 }
 
 QList<int> GallerySessionNotifier::newShuffleOrder(int n) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "app/base/clock.h"
 #include "app/base/json_readers.h"
 #include "app/session/display_state.h"
+#include "app/session/gallery_session_view.h"
 #include "app/session/secure_random.h"
 #include "app/session/session_records.h"
 
@@ -21,16 +21,17 @@ struct GalleryCommand;
 // Holds every show of this device (at most one) and the rules that change
 // the playback state of the show presented here: the command reducer, the
 // shuffle orders and the automatic advance. The display side, the source
-// side and the local show build on it; the clock and the random source
-// are injected so tests run them on fakes.
-class GallerySessionNotifier : public QObject {
+// side and the local show build on it; what only follows the shows sees
+// its GallerySessionView. The clock and the random source are injected so
+// tests run them on fakes.
+class GallerySessionNotifier final : public GallerySessionView {
     Q_OBJECT
   public:
     GallerySessionNotifier(std::shared_ptr<SecureRandom> random, std::shared_ptr<Clock> clock,
                            QObject* parent = nullptr);
     ~GallerySessionNotifier() override;
 
-    const GallerySessionState& state() const { return state_; }
+    const GallerySessionState& state() const override { return state_; }
 
     // Each kind of show changes only through these, and each publishes
     // (emits changed()). A start throws GallerySessionInvariantError while a
@@ -61,10 +62,8 @@ class GallerySessionNotifier : public QObject {
     SecureRandom& random() { return *random_; }
     Clock& clock() { return *clock_; }
 
-    // Shuffle can be switched now: an incoming show that supports it with
-    // all of its items (more than one) loaded, or a prepared local show of
-    // more than one item.
-    bool canShuffle() const;
+    // Shuffle can be switched now (GallerySessionState::canShuffle).
+    bool canShuffle() const { return state_.canShuffle(); }
 
     // A new order of n items that differs from the last one made here;
     // remembered as the last one.
@@ -88,20 +87,12 @@ class GallerySessionNotifier : public QObject {
     void cancelAutoAdvance();
     bool isAutoAdvanceRunning() const;
 
-    // Watched by neighbour prefetching: raising it stops running rounds.
-    qint64 prefetchGeneration() const { return prefetchGeneration_; }
-    void raisePrefetchGeneration() { ++prefetchGeneration_; }
+    qint64 prefetchGeneration() const override { return prefetchGeneration_; }
+    void raisePrefetchGeneration() override { ++prefetchGeneration_; }
 
-    // Long edge at which the current show's photos are fetched or rendered.
-    int displayEdge() const { return displayEdge_; }
+    int displayEdge() const override { return displayEdge_; }
+    // Sets it to the display edge selected for `wanted` (selectDisplayEdge).
     void setDisplayEdge(qint64 wanted);
-
-  signals:
-    void changed();
-    // An incoming show's state was replaced by a command and published:
-    // the display side stops downloads that are no longer near the new
-    // position and pushes the state to the source.
-    void incomingStateReduced();
 
   private:
     // Tests set whole states through it.
@@ -113,12 +104,9 @@ class GallerySessionNotifier : public QObject {
     void publishShow(OutgoingGallerySession show);
     void publishShow(IncomingGallerySession show);
     void publishShow(LocalGalleryShow show);
-    static const QString& idOf(const OutgoingGallerySession& show) { return show.sessionId; }
-    static const QString& idOf(const IncomingGallerySession& show) { return show.sessionId; }
-    static const QString& idOf(const LocalGalleryShow& show) { return show.id; }
     template <class Show, class F>
     bool update(const std::optional<Show>& held, const QString& id, F&& change) {
-        if (!held || idOf(*held) != id) {
+        if (!isShowOf(held, id)) {
             return false;
         }
         Show next = *held;

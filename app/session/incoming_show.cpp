@@ -2,7 +2,6 @@
 
 #include <QUrlQuery>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "app/base/bounded_wait.h"
@@ -10,7 +9,6 @@
 #include "app/base/logging.h"
 #include "app/base/network_log.h"
 #include "app/base/show_steps.h"
-#include "app/i18n/locale_settings.h"
 #include "app/net/peers/favorite_devices_notifier.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/session/display_edge.h"
@@ -21,26 +19,6 @@
 #include "app/settings/settings_notifier.h"
 
 namespace vf {
-
-namespace {
-
-QString sessionPath(const QString& sessionId, const QString& tail = {}) {
-    return QStringLiteral("/gallery/session/") + sessionId + tail;
-}
-
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
-
-int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics) {
-    const ScreenMetrics m = metrics.value_or(ScreenMetrics{});
-    // llround rounds halves away from zero.
-    const qint64 w = std::llround(m.width * m.devicePixelRatio);
-    const qint64 h = std::llround(m.height * m.devicePixelRatio);
-    return selectDisplayEdge(std::max(w, h));
-}
 
 IncomingShow::IncomingShow(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
@@ -56,17 +34,12 @@ IncomingShow::IncomingShow(Parts parts, QObject* parent)
 
 IncomingShow::~IncomingShow() = default;
 
-GallerySessionNotifier& IncomingShow::sessions() const {
-    return *parts_.sessions;
-}
-
 Clock& IncomingShow::clock() const {
     return sessions().clock();
 }
 
 bool IncomingShow::isCurrent(const QString& sessionId) const {
-    const auto& incoming = sessions().state().incoming;
-    return incoming && incoming->sessionId == sessionId;
+    return isShowOf(sessions().state().incoming, sessionId);
 }
 
 GalleryPresentation IncomingShow::presentationFor(const FavoriteDevice& paired,
@@ -88,8 +61,8 @@ Device IncomingShow::sourceDevice(const FavoriteDevice& paired, const CheckedCre
     source.fingerprint = fields.sourceFingerprint.value_or(paired.fingerprint);
     source.alias = fields.sourceAlias.value_or(paired.displayName());
     source.deviceModel = paired.deviceModel;
-    source.deviceType = deviceTypeFromLabel(
-        fields.sourceDeviceType, currentTranslations().list("deviceTypeNames"), paired.deviceType);
+    source.deviceType =
+        deviceTypeFromLabel(fields.sourceDeviceType, parts_.deviceTypeNames(), paired.deviceType);
     return source;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrlQuery>
 #include <functional>
 #include <memory>
@@ -34,11 +35,6 @@ inline constexpr int kManifestPageSize = 200;
 // The source's health is asked for this often while a show is shown here.
 inline constexpr qint64 kHealthPollMs = 3000;
 
-// The display edge of a window: its size times its pixel ratio, each
-// rounded half away from zero, raised to the next display edge; 1280 when
-// no screen context is mounted.
-int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics);
-
 // This device as the display of a show that a paired source started: the
 // accept, the item list loaded page by page, the source's health, the state
 // pushed to the source after every change, the source's commands, and the
@@ -65,6 +61,9 @@ class IncomingShow : public QObject {
         // Asked to bring the window forward when a show arrives.
         Late<WindowPort> window;
         ViewContext view;
+        // The device types' labels in the current language, read when a
+        // show arrives: the source names its type by one of them.
+        std::function<QStringList()> deviceTypeNames;
     };
 
     explicit IncomingShow(Parts parts, QObject* parent = nullptr);
@@ -112,7 +111,7 @@ class IncomingShow : public QObject {
     void incomingOrderReplaced();
 
   private:
-    GallerySessionNotifier& sessions() const;
+    GallerySessionNotifier& sessions() const { return *parts_.sessions; }
     ShowResources& resources() const { return *parts_.resources; }
     SessionLog& log() const { return parts_.resources->log(); }
     Clock& clock() const;

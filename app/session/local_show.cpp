@@ -3,13 +3,12 @@
 #include "app/base/bounded_wait.h"
 #include "app/base/device_info.h"
 #include "app/base/logging.h"
-#include "app/i18n/locale_settings.h"
 #include "app/library/gallery_library_notifier.h"
 #include "app/library/recent_show_recording.h"
 #include "app/session/availability_check.h"
+#include "app/session/display_edge.h"
 #include "app/session/display_state.h"
 #include "app/session/gallery_session_notifier.h"
-#include "app/session/incoming_show.h"
 #include "app/session/session_ids.h"
 #include "app/session/show_photos.h"
 #include "app/session/show_resources.h"
@@ -20,17 +19,8 @@ namespace vf {
 
 LocalShow::LocalShow(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
 
-GallerySessionNotifier& LocalShow::sessions() const {
-    return *parts_.sessions;
-}
-
-ShowResources& LocalShow::resources() const {
-    return *parts_.resources;
-}
-
 bool LocalShow::isCurrent(const QString& id) const {
-    const auto& local = sessions().state().local;
-    return local && local->id == id;
+    return isShowOf(sessions().state().local, id);
 }
 
 QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
@@ -125,8 +115,8 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
                        QStringLiteral(" elapsedMs=") +
                        QString::number(notifier.clock().monotonicMs() - startedMs));
         maybeRecordShowInRecent(*parts_.library(), *parts_.settings, available,
-                                currentTranslations().text("thisDevice"),
-                                parts_.deviceInfo->deviceType, std::nullopt);
+                                parts_.thisDeviceName(), parts_.deviceInfo->deviceType,
+                                std::nullopt);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include <QCoroTask>
 
@@ -39,6 +41,9 @@ class LocalShow : public QObject {
         Late<WakeLock> wakeLock;
         ViewContext view;
         Late<GalleryLibraryNotifier> library;
+        // This device's name in the current language ("This Device"), read
+        // when the show is recorded among the recent ones.
+        std::function<QString()> thisDeviceName;
     };
 
     explicit LocalShow(Parts parts, QObject* parent = nullptr);
@@ -55,8 +60,8 @@ class LocalShow : public QObject {
     void slideshowScreenWanted();
 
   private:
-    GallerySessionNotifier& sessions() const;
-    ShowResources& resources() const;
+    GallerySessionNotifier& sessions() const { return *parts_.sessions; }
+    ShowResources& resources() const { return *parts_.resources; }
     bool isCurrent(const QString& id) const;
     QCoro::Task<> prepareLocalShow(QString id, QList<GalleryItem> items,
                                    GalleryPresentation presentation);

@@ -6,7 +6,6 @@
 #include "app/base/device_info.h"
 #include "app/base/logging.h"
 #include "app/base/show_steps.h"
-#include "app/i18n/locale_settings.h"
 #include "app/library/gallery_library_notifier.h"
 #include "app/library/recent_show_recording.h"
 #include "app/net/discovery/nearby_devices.h"
@@ -32,14 +31,6 @@
 namespace vf {
 
 namespace {
-
-QString sessionPath(const QString& sessionId, const QString& tail = {}) {
-    return QStringLiteral("/gallery/session/") + sessionId + tail;
-}
-
-QString errorText(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
 
 QString statusForLog(const PeerHttpError& e) {
     const std::optional<int> status = e.status();
@@ -126,21 +117,12 @@ OutgoingShows::~OutgoingShows() {
     *alive_ = false;
 }
 
-GallerySessionNotifier& OutgoingShows::sessions() const {
-    return *parts_.sessions;
-}
-
-ShowResources& OutgoingShows::resources() const {
-    return *parts_.resources;
-}
-
 Clock& OutgoingShows::clock() const {
     return sessions().clock();
 }
 
 bool OutgoingShows::isCurrent(const QString& sessionId) const {
-    const auto& outgoing = sessions().state().outgoing;
-    return outgoing && outgoing->sessionId == sessionId;
+    return isShowOf(sessions().state().outgoing, sessionId);
 }
 
 // The screens stand for the view context of the show tab: without them no
@@ -338,8 +320,8 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
         body.sourcePort = parts_.settings->state().port;
         body.sourceFingerprint = self.fingerprint;
         body.sourceAlias = self.alias;
-        body.sourceDeviceType = deviceTypeLabel(parts_.deviceInfo->deviceType,
-                                                currentTranslations().list("deviceTypeNames"));
+        body.sourceDeviceType =
+            deviceTypeLabel(parts_.deviceInfo->deviceType, parts_.deviceTypeNames());
         body.itemCount = k;
         body.supportsShuffle = true;
         body.initialPresentation = presentation;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ class OutgoingShows : public QObject {
         Late<LocalShow> local;
         Late<ThisDeviceNotifier> thisDevice;
         Late<NearbyDevicesNotifier> registry;
+        // The device types' labels in the current language, read when a
+        // show is created: the display is told this device's type by one.
+        std::function<QStringList()> deviceTypeNames;
     };
 
     explicit OutgoingShows(Parts parts, QObject* parent = nullptr);
@@ -138,8 +142,8 @@ class OutgoingShows : public QObject {
         GalleryCommand command;
     };
 
-    GallerySessionNotifier& sessions() const;
-    ShowResources& resources() const;
+    GallerySessionNotifier& sessions() const { return *parts_.sessions; }
+    ShowResources& resources() const { return *parts_.resources; }
     Clock& clock() const;
     bool isCurrent(const QString& sessionId) const;
     bool viewContextAvailable() const;

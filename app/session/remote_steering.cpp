@@ -39,8 +39,7 @@ RemoteNavigation& RemoteSteering::navigationOf(const QString& sessionId) {
 }
 
 QCoro::Task<> RemoteSteering::steer(QString sessionId, QString action, Json value) {
-    const auto& outgoing = parts_.sessions->state().outgoing;
-    if (!outgoing || outgoing->sessionId != sessionId) {
+    if (!isShowOf(parts_.sessions->state().outgoing, sessionId)) {
         co_return;
     }
     if (action == galleryAction::shuffle) {
@@ -113,8 +112,7 @@ QCoro::Task<> RemoteSteering::sendNavigation(QString sessionId, QString action, 
     ++navigationOf(sessionId).inFlight;
     std::exception_ptr failure;
     co_await sendKeepingFailure(sessionId, command, failure);
-    const auto& now = sessions.state().outgoing;
-    if (now && now->sessionId == sessionId) {
+    if (isShowOf(sessions.state().outgoing, sessionId)) {
         RemoteNavigation& settled = navigationOf(sessionId);
         settled.inFlight = std::max(0, settled.inFlight - 1);
         if (settled.inFlight == 0) {

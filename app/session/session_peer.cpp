@@ -6,6 +6,14 @@
 
 namespace vf {
 
+QString sessionPath(const QString& sessionId, const QString& tail) {
+    return QStringLiteral("/gallery/session/") + sessionId + tail;
+}
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
 void trustSessionPeer(PeerCertificatePins& pins, const Device& device) {
     pins.expectPeerFingerprint(device.fingerprint, device.ip, device.port);
 }

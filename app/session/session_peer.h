@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,13 @@ class SessionToken;
 
 // The prefix of every session path on a peer.
 inline const QString kSessionApiPrefix = QStringLiteral("/tarnwell/lumora");
+
+// "/gallery/session/<session id>" and then `tail`: a path of the show's
+// routes on its peer, below kSessionApiPrefix.
+QString sessionPath(const QString& sessionId, const QString& tail = {});
+// What a failure in a show's work says, for a log line or the show's
+// recorded error.
+QString errorText(const std::exception& e);
 
 // The peer's certificate is the one paired with it: its fingerprint is
 // expected at its address for the next 120 s.

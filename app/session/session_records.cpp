@@ -159,6 +159,17 @@ GallerySessionState GallerySessionState::copyWith(const GallerySessionStateChang
     return next;
 }
 
+bool GallerySessionState::canShuffle() const {
+    if (incoming) {
+        return incoming->supportsShuffle && incoming->items.size() == incoming->itemCount &&
+               incoming->itemCount > 1;
+    }
+    if (local) {
+        return !local->preparing && local->items.size() > 1;
+    }
+    return false;
+}
+
 void GallerySessionState::checkInvariant() const {
     if (int(outgoing.has_value()) + int(incoming.has_value()) + int(local.has_value()) > 1) {
         throw GallerySessionInvariantError();

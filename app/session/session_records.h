@@ -149,6 +149,25 @@ struct LocalGalleryShow {
     QString toString() const;
 };
 
+// The id a show is known by: an outgoing or incoming show's session id, the
+// local show's own id.
+inline const QString& showIdOf(const OutgoingGallerySession& show) {
+    return show.sessionId;
+}
+inline const QString& showIdOf(const IncomingGallerySession& show) {
+    return show.sessionId;
+}
+inline const QString& showIdOf(const LocalGalleryShow& show) {
+    return show.id;
+}
+
+// Whether `held` is the show of that id: false once it ended or was
+// replaced, as a show's code finds after a wait.
+template <class Show>
+bool isShowOf(const std::optional<Show>& held, const QString& id) {
+    return held && showIdOf(*held) == id;
+}
+
 // What a copy of a session state changes. An absent member keeps the old
 // one; a clear flag removes it.
 struct GallerySessionStateChange {
@@ -173,6 +192,10 @@ struct GallerySessionState {
     std::optional<LocalGalleryShow> local;
 
     bool hasAnyShow() const { return outgoing || incoming || local; }
+    // Shuffle can be switched now: an incoming show that supports it with
+    // all of its items (more than one) loaded, or a prepared local show of
+    // more than one item.
+    bool canShuffle() const;
     // Throws GallerySessionInvariantError when the copy would hold two shows.
     GallerySessionState copyWith(const GallerySessionStateChange& change) const;
     // Throws GallerySessionInvariantError when more than one member is set.

@@ -42,6 +42,9 @@ IncomingShow::Parts incomingShowParts(AppContainer& container);
 OutgoingShows::Parts outgoingShowsParts(AppContainer& container);
 LocalShow::Parts localShowParts(AppContainer& container);
 SlideDownloads::Parts slideDownloadsParts(AppContainer& container);
+// The downloads on those parts, following the display side's new orders and
+// the release of the shows' resources.
+std::shared_ptr<SlideDownloads> makeSlideDownloads(AppContainer& container);
 SessionShowEndings::Parts showEndingsParts(AppContainer& container);
 ServerContext::Parts serverParts(AppContainer& container);
 RemoteApiRoutes::Parts remoteApiParts(AppContainer& container);

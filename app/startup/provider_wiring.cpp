@@ -4,14 +4,21 @@
 #include "app/startup/provider_parts.h"
 
 #include "app/base/device_info.h"
+#include "app/base/host_environment.h"
 #include "app/base/network_log.h"
+#include "app/base/package_info.h"
 #include "app/desktop/app_screens.h"
 #include "app/gallery/availability/album_card_caches.h"
 #include "app/gallery/availability/gallery_availability.h"
 #include "app/gallery/renditions/gallery_renditions.h"
 #include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/session_asset_routes.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/text_catalog.h"
 #include "app/library/gallery_library_notifier.h"
+#include "app/library/sources/file_access.h"
+#include "app/library/sources/gallery_availability_cache.h"
+#include "app/library/sources/photo_library_service.h"
 #include "app/net/api/remote_api_routes.h"
 #include "app/net/discovery/discovery_providers.h"
 #include "app/net/discovery/nearby_devices.h"
@@ -40,6 +47,20 @@
 #include "app/ui/shell/show_screens.h"
 
 namespace vf {
+
+namespace {
+
+// The shows' texts, read from the catalog each time a show uses them, so
+// that a language switch applies from the next use on.
+QStringList deviceTypeNamesNow() {
+    return currentTranslations().list("deviceTypeNames");
+}
+
+QString thisDeviceNameNow() {
+    return currentTranslations().text("thisDevice");
+}
+
+}  // namespace
 
 // The transport, the wake lock and the screens are read on every use: the
 // screens of the window replace the headless ones once it exists, and a
@@ -91,6 +112,7 @@ IncomingShow::Parts incomingShowParts(AppContainer& c) {
     parts.wakeLock = lateRead(c, wakeLockProvider);
     parts.window = windowOf(c);
     parts.view = viewContextOf(c);
+    parts.deviceTypeNames = deviceTypeNamesNow;
     return parts;
 }
 
@@ -114,6 +136,7 @@ OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
     parts.local = lateRead(c, localShowProvider);
     parts.thisDevice = lateRead(c, thisDeviceProvider);
     parts.registry = lateRead(c, nearbyDevicesProvider);
+    parts.deviceTypeNames = deviceTypeNamesNow;
     return parts;
 }
 
@@ -127,6 +150,7 @@ LocalShow::Parts localShowParts(AppContainer& c) {
     parts.wakeLock = lateRead(c, wakeLockProvider);
     parts.view = viewContextOf(c);
     parts.library = lateRead(c, galleryLibraryProvider);
+    parts.thisDeviceName = thisDeviceNameNow;
     return parts;
 }
 
@@ -142,12 +166,26 @@ SessionShowEndings::Parts showEndingsParts(AppContainer& c) {
 SlideDownloads::Parts slideDownloadsParts(AppContainer& c) {
     SlideDownloads::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
-    parts.incoming = c.readShared(incomingShowProvider);
-    parts.resources = c.readShared(showResourcesProvider);
+    parts.log = [resources = c.readShared(showResourcesProvider)]() -> SessionLog& {
+        return resources->log();
+    };
     parts.memory = c.readShared(renditionMemoryCacheProvider);
     parts.pins = c.readShared(peerCertificatePinsProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
     return parts;
+}
+
+// The display side is made before the downloads' other parts. A new order
+// of the incoming show keeps only the downloads next to the shown slide;
+// the release of the last show's resources cancels every download.
+std::shared_ptr<SlideDownloads> makeSlideDownloads(AppContainer& c) {
+    const std::shared_ptr<IncomingShow> incoming = c.readShared(incomingShowProvider);
+    auto downloads = std::make_shared<SlideDownloads>(slideDownloadsParts(c));
+    QObject::connect(&c.read(showResourcesProvider), &ShowResources::resourcesReleased,
+                     downloads.get(), &SlideDownloads::cancelAll);
+    QObject::connect(incoming.get(), &IncomingShow::incomingOrderReplaced, downloads.get(),
+                     &SlideDownloads::cancelDownloadsAwayFromShown);
+    return downloads;
 }
 
 ServerContext::Parts serverParts(AppContainer& c) {
@@ -211,7 +249,7 @@ const Provider<ServerNotifier> serverProvider{
         server->addRouteSet(
             std::make_unique<GallerySessionRoutes>(server->context(), std::move(sessionParts)));
         server->addRouteSet(std::make_unique<SessionAssetRoutes>(
-            [container]() -> GallerySessionNotifier& {
+            [container]() -> const GallerySessionView& {
                 return container->read(gallerySessionProvider);
             },
             [container]() -> GalleryRenditions& {
@@ -333,8 +371,33 @@ const Provider<LocalShow> localShowProvider{"localShowProvider", [](AppContainer
 
 // The pictures of the incoming show, downloaded from its source.
 const Provider<SlideDownloads> slideDownloadsProvider{
-    "slideDownloadsProvider",
-    [](AppContainer& c) { return std::make_shared<SlideDownloads>(slideDownloadsParts(c)); }};
+    "slideDownloadsProvider", [](AppContainer& c) { return makeSlideDownloads(c); }};
+
+// The one rendition memory cache, filled only while a show exists.
+const Provider<RenditionMemoryCache> renditionMemoryCacheProvider{
+    "renditionMemoryCacheProvider", [](AppContainer& c) {
+        auto cache = std::make_shared<RenditionMemoryCache>();
+        followShowLifetimes(cache, c.read(gallerySessionProvider));
+        return cache;
+    }};
+
+// The renditions of this device's photos, on the shows, the shared memory
+// cache, the cache folder and the host channel.
+const Provider<GalleryRenditions> galleryRenditionsProvider{
+    "galleryRenditionsProvider", [](AppContainer& c) {
+        NetworkLogNotifier* networkLog = &c.read(networkLogProvider);
+        RenditionSources sources{
+            c.readShared(photoLibraryProvider),
+            c.readShared(fileAccessProvider),
+            c.readShared(galleryAvailabilityCacheProvider),
+            [] { return hostEnvironment().channel; },
+            [networkLog](const QString& line) { networkLog->appendNetworkLog(line); },
+        };
+        return std::make_shared<GalleryRenditions>(
+            c.read(gallerySessionProvider), c.readShared(renditionMemoryCacheProvider),
+            std::make_unique<RenditionDiskCache>(systemClock(), &applicationCacheDir),
+            std::move(sources));
+    }};
 
 // Built from the discovery client, the identity and the device information,
 // none of which changes while the application runs.

@@ -332,7 +332,12 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
     AppContainer* c = &container;
     const std::shared_ptr<AppScreens> screens = container.readShared(appScreensProvider);
     SlideshowServices::Parts parts;
-    parts.sessions = container.readShared(gallerySessionProvider);
+    const std::shared_ptr<GallerySessionNotifier> sessions =
+        container.readShared(gallerySessionProvider);
+    parts.sessions = sessions;
+    parts.dispatch = [sessions](const QString& action, const Json& value) {
+        sessions->dispatchLocalCommand(action, value);
+    };
     parts.clock = systemClock();
     parts.desktop = true;
     parts.doubleClickMs = QGuiApplication::styleHints()->mouseDoubleClickInterval();

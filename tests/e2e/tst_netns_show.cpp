@@ -118,6 +118,7 @@ class DisplayWindow final : public test::ScriptedScreens {
         slideshowsOpened << isIncoming;
         SlideshowServices::Parts parts;
         parts.sessions = container_.readShared(gallerySessionProvider);
+        parts.dispatch = test::localDispatchOf(container_.readShared(gallerySessionProvider));
         parts.clock = systemClock();
         parts.desktop = true;
         AppContainer* c = &container_;

@@ -153,6 +153,7 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
     // as the renditions would; a file that is no picture gives none.
     SlideshowServices::Parts services;
     services.sessions = remote->sessions;
+    services.dispatch = test::localDispatchOf(remote->sessions);
     services.clock = fixture.clock;
     services.loadPreview = [](GalleryPreview preview) -> QCoro::Task<QImage> {
         QImageReader reader(preview.item.path.value_or(QString()));

@@ -142,6 +142,7 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     QmlAppScreens* screens = fixture.screens.get();
     SlideshowServices::Parts parts;
     parts.sessions = sessions;
+    parts.dispatch = test::localDispatchOf(sessions);
     parts.clock = fixture.clock;
     parts.desktop = true;
     parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {

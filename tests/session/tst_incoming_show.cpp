@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "app/session/display_edge.h"
 #include "app/session/gallery_commands.h"
 #include "tests/session/display_fixture.h"
 

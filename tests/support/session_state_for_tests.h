@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "app/session/gallery_session_notifier.h"
 
 namespace vf {
@@ -16,6 +19,15 @@ namespace test {
 
 inline void publishSessions(GallerySessionNotifier& sessions, GallerySessionState state) {
     GallerySessionStateForTests::publish(sessions, std::move(state));
+}
+
+// The notifier's local dispatch, as the slideshow screens' services take
+// it (the composition root gives them the same).
+inline std::function<void(const QString&, const Json&)> localDispatchOf(
+    std::shared_ptr<GallerySessionNotifier> sessions) {
+    return [sessions = std::move(sessions)](const QString& action, const Json& value) {
+        sessions->dispatchLocalCommand(action, value);
+    };
 }
 
 }  // namespace test

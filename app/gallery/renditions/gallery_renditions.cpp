@@ -6,14 +6,11 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/base/host_environment.h"
-#include "app/base/network_log.h"
-#include "app/base/package_info.h"
 #include "app/base/show_steps.h"
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/native_rendition.h"
 #include "app/session/display_edge.h"
-#include "app/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_view.h"
 #include "app/session/session_log.h"
 
 namespace vf {
@@ -30,7 +27,7 @@ void report(const RenditionSourceCallback& source, const QString& word) {
 
 }  // namespace
 
-GalleryRenditions::GalleryRenditions(GallerySessionNotifier& sessions,
+GalleryRenditions::GalleryRenditions(const GallerySessionView& sessions,
                                      std::shared_ptr<RenditionMemoryCache> memory,
                                      std::unique_ptr<RenditionDiskCache> disk,
                                      RenditionSources sources, QObject* parent)
@@ -39,8 +36,7 @@ GalleryRenditions::GalleryRenditions(GallerySessionNotifier& sessions,
       memory_(std::move(memory)),
       disk_(std::move(disk)),
       sources_(std::move(sources)) {
-    connect(&sessions_, &GallerySessionNotifier::changed, this,
-            &GalleryRenditions::onSessionsChanged);
+    connect(&sessions_, &GallerySessionView::changed, this, &GalleryRenditions::onSessionsChanged);
 }
 
 GalleryRenditions::~GalleryRenditions() {
@@ -361,21 +357,5 @@ QCoro::Task<std::optional<QString>> GalleryRenditions::resolveGalleryItemFile(Ga
     }
     co_return std::nullopt;
 }
-
-const Provider<GalleryRenditions> galleryRenditionsProvider{
-    "galleryRenditionsProvider", [](AppContainer& c) {
-        NetworkLogNotifier* networkLog = &c.read(networkLogProvider);
-        RenditionSources sources{
-            c.readShared(photoLibraryProvider),
-            c.readShared(fileAccessProvider),
-            c.readShared(galleryAvailabilityCacheProvider),
-            [] { return hostEnvironment().channel; },
-            [networkLog](const QString& line) { networkLog->appendNetworkLog(line); },
-        };
-        return std::make_shared<GalleryRenditions>(
-            c.read(gallerySessionProvider), c.readShared(renditionMemoryCacheProvider),
-            std::make_unique<RenditionDiskCache>(systemClock(), &applicationCacheDir),
-            std::move(sources));
-    }};
 
 }  // namespace vf

@@ -23,7 +23,7 @@
 
 namespace vf {
 
-class GallerySessionNotifier;
+class GallerySessionView;
 class HostChannel;
 
 // Counters of the session summary, raised here and reset by whoever writes
@@ -59,7 +59,7 @@ struct RenditionSources {
 class GalleryRenditions : public QObject {
     Q_OBJECT
   public:
-    GalleryRenditions(GallerySessionNotifier& sessions,
+    GalleryRenditions(const GallerySessionView& sessions,
                       std::shared_ptr<RenditionMemoryCache> memory,
                       std::unique_ptr<RenditionDiskCache> disk, RenditionSources sources,
                       QObject* parent = nullptr);
@@ -131,7 +131,7 @@ class GalleryRenditions : public QObject {
     void forgetInFlight(const QString& key, const std::shared_ptr<Production>& production);
     void onSessionsChanged();
 
-    GallerySessionNotifier& sessions_;
+    const GallerySessionView& sessions_;
     std::shared_ptr<RenditionMemoryCache> memory_;
     std::unique_ptr<RenditionDiskCache> disk_;
     RenditionSources sources_;
@@ -145,7 +145,8 @@ class GalleryRenditions : public QObject {
 QSize libraryThumbnailSize(const PhotoLibraryAsset& asset, int edge);
 
 // The application's renditions, on the session notifier, the shared memory
-// cache, the cache folder and the host channel.
+// cache, the cache folder and the host channel (made at the composition
+// root).
 extern const Provider<GalleryRenditions> galleryRenditionsProvider;
 
 }  // namespace vf

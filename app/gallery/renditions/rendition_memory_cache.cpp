@@ -1,6 +1,6 @@
 #include "app/gallery/renditions/rendition_memory_cache.h"
 
-#include "app/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_view.h"
 
 namespace vf {
 
@@ -67,12 +67,12 @@ void RenditionMemoryCache::removeEntry(Entries::iterator it) {
 }
 
 void followShowLifetimes(const std::shared_ptr<RenditionMemoryCache>& cache,
-                         GallerySessionNotifier& sessions) {
+                         const GallerySessionView& sessions) {
     auto live = std::make_shared<bool>(sessions.state().hasAnyShow());
     if (*live) {
         cache->showStarted();
     }
-    QObject::connect(&sessions, &GallerySessionNotifier::changed, &sessions,
+    QObject::connect(&sessions, &GallerySessionView::changed, &sessions,
                      [weak = std::weak_ptr<RenditionMemoryCache>(cache), live, &sessions] {
                          auto target = weak.lock();
                          const bool now = sessions.state().hasAnyShow();
@@ -87,12 +87,5 @@ void followShowLifetimes(const std::shared_ptr<RenditionMemoryCache>& cache,
                          }
                      });
 }
-
-const Provider<RenditionMemoryCache> renditionMemoryCacheProvider{
-    "renditionMemoryCacheProvider", [](AppContainer& c) {
-        auto cache = std::make_shared<RenditionMemoryCache>();
-        followShowLifetimes(cache, c.read(gallerySessionProvider));
-        return cache;
-    }};
 
 }  // namespace vf

@@ -56,15 +56,15 @@ class RenditionMemoryCache {
     int liveShows_ = 0;
 };
 
-class GallerySessionNotifier;
+class GallerySessionView;
 
-// Makes the cache follow the shows of the notifier: a show that appears
-// counts as started, the end of the last one as ended (which empties it).
+// Makes the cache follow the shows: a show that appears counts as started,
+// the end of the last one as ended (which empties it).
 void followShowLifetimes(const std::shared_ptr<RenditionMemoryCache>& cache,
-                         GallerySessionNotifier& sessions);
+                         const GallerySessionView& sessions);
 
 // The application's one rendition memory cache, following the shows of the
-// session notifier.
+// session notifier (made at the composition root).
 extern const Provider<RenditionMemoryCache> renditionMemoryCacheProvider;
 
 }  // namespace vf

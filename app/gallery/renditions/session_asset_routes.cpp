@@ -6,7 +6,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/net/http/router.h"
 #include "app/session/display_edge.h"
-#include "app/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_view.h"
 #include "app/session/session_token_check.h"
 
 namespace vf {

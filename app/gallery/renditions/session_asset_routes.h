@@ -10,17 +10,17 @@
 namespace vf {
 
 class GalleryRenditions;
-class GallerySessionNotifier;
+class GallerySessionView;
 
 inline const QString kSessionAssetRoutePath =
     QStringLiteral("/tarnwell/lumora/gallery/session/<sessionId>/assets/<opaqueId>");
 
 // The source's photo route: a display of the outgoing show fetches its
-// photos here as JPEG renditions. The notifier and the renditions are read
+// photos here as JPEG renditions. The shows and the renditions are read
 // on every request.
 class SessionAssetRoutes : public RouteSet {
   public:
-    SessionAssetRoutes(std::function<GallerySessionNotifier&()> sessions,
+    SessionAssetRoutes(std::function<const GallerySessionView&()> sessions,
                        std::function<GalleryRenditions&()> renditions)
         : sessions_(std::move(sessions)), renditions_(std::move(renditions)) {}
 
@@ -29,7 +29,7 @@ class SessionAssetRoutes : public RouteSet {
     QCoro::Task<HttpResponse> handleSessionAsset(const HttpRequest& request);
 
   private:
-    std::function<GallerySessionNotifier&()> sessions_;
+    std::function<const GallerySessionView&()> sessions_;
     std::function<GalleryRenditions&()> renditions_;
 };
 

@@ -14,10 +14,9 @@
 #include "app/net/peers/peer_http_client.h"
 #include "app/session/display_edge.h"
 #include "app/session/display_state.h"
-#include "app/session/gallery_session_notifier.h"
-#include "app/session/incoming_show.h"
+#include "app/session/gallery_session_view.h"
+#include "app/session/session_log.h"
 #include "app/session/session_peer.h"
-#include "app/session/show_resources.h"
 
 namespace vf {
 
@@ -46,18 +45,10 @@ QColor photoPreviewBarrierColor(bool darkTheme) {
 
 SlideDownloads::SlideDownloads(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
-    IncomingShow& shows = *parts_.incoming;
-    connect(parts_.resources.get(), &ShowResources::resourcesReleased, this,
-            [this] { cancelAll(); });
-    // After a command or a new order, only the slides next to the shown one
-    // keep their downloads.
-    const auto nearShown = [this] {
-        if (const auto& show = parts_.sessions->state().incoming) {
-            cancelDistantSlideDownloads(show->state.currentIndex);
-        }
-    };
-    connect(&shows, &IncomingShow::incomingOrderReplaced, this, nearShown);
-    connect(parts_.sessions.get(), &GallerySessionNotifier::incomingStateReduced, this, nearShown);
+    // After a command only the slides next to the shown one keep their
+    // downloads.
+    connect(parts_.sessions.get(), &GallerySessionView::incomingStateReduced, this,
+            &SlideDownloads::cancelDownloadsAwayFromShown);
 }
 
 SlideDownloads::~SlideDownloads() = default;
@@ -71,7 +62,7 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::fetchSessionAsset(
     const IncomingGallerySession show = *held;
     const int edge = normalisedRenditionEdge(variant, displayEdge);
     const QString key = slideDownloadKey(show.sessionId, opaqueId, variant, edge);
-    SessionCounters& counters = parts_.resources->log().counters();
+    SessionCounters& counters = parts_.log().counters();
     const std::optional<QByteArray> cached = parts_.memory->get(key);
     if (cached) {
         ++counters.displayMemoryHits;
@@ -119,8 +110,7 @@ QCoro::Task<> SlideDownloads::runDownload(QString key, IncomingGallerySession sh
     } else {
         bytes = co_await downloadSessionAsset(show, opaqueId, variant, edge, cancel);
     }
-    const auto& now = parts_.sessions->state().incoming;
-    if (bytes && !bytes->isEmpty() && now && now->sessionId == show.sessionId &&
+    if (bytes && !bytes->isEmpty() && isShowOf(parts_.sessions->state().incoming, show.sessionId) &&
         !cancel->isCancelled()) {
         parts_.memory->put(key, *bytes);
     }
@@ -138,8 +128,7 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("variant"), galleryAssetVariantName(variant));
     query.addQueryItem(QStringLiteral("edge"), QString::number(edge));
-    const QString path = QStringLiteral("/gallery/session/") + show.sessionId +
-                         QStringLiteral("/assets/") + opaqueId;
+    const QString path = sessionPath(show.sessionId, QStringLiteral("/assets/") + opaqueId);
     PeerRequest request =
         sessionRequest("GET", sessionPeerUrl(*parts_.pins, show.source, path, query), show.token);
     request.cancel = std::move(cancel);
@@ -156,7 +145,7 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
                                        QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
-    SessionLog& log = parts_.resources->log();
+    SessionLog& log = parts_.log();
     ++log.counters().photosReceived;
     log.counters().bytesReceived += bytes->size();
     log.logGalleryNetworkLine(QStringLiteral("RECEIVE ") + galleryAssetVariantName(variant) +
@@ -211,6 +200,12 @@ void SlideDownloads::cancelDistantSlideDownloads(int position) {
     }
 }
 
+void SlideDownloads::cancelDownloadsAwayFromShown() {
+    if (const auto& show = parts_.sessions->state().incoming) {
+        cancelDistantSlideDownloads(show->state.currentIndex);
+    }
+}
+
 std::optional<GalleryDisplayState> SlideDownloads::incomingDisplayState() const {
     if (const auto& show = parts_.sessions->state().incoming) {
         return show->state;
@@ -220,7 +215,7 @@ std::optional<GalleryDisplayState> SlideDownloads::incomingDisplayState() const 
 
 QCoro::Task<> SlideDownloads::preloadRemoteNeighbours(std::shared_ptr<SlideViewContext> view,
                                                       int position, qint64 edge) {
-    GallerySessionNotifier& sessions = *parts_.sessions;
+    GallerySessionView& sessions = *parts_.sessions;
     if (!sessions.state().incoming || sessions.state().incoming->items.isEmpty()) {
         co_return;
     }
@@ -232,7 +227,7 @@ QCoro::Task<> SlideDownloads::preloadRemoteNeighbours(std::shared_ptr<SlideViewC
     // a moved slide make this round pointless.
     const auto stillWanted = [&sessions, generation, sessionId, position] {
         const auto& now = sessions.state().incoming;
-        return sessions.prefetchGeneration() == generation && now && now->sessionId == sessionId &&
+        return sessions.prefetchGeneration() == generation && isShowOf(now, sessionId) &&
                now->state.currentIndex == position;
     };
     const int displayEdge = normalisedRenditionEdge(GalleryAssetVariant::display, edge);

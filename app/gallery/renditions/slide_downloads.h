@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,11 +21,10 @@
 namespace vf {
 
 class CancelToken;
-class GallerySessionNotifier;
-class IncomingShow;
-class ShowResources;
+class GallerySessionView;
 class PeerCertificatePins;
 class RenditionMemoryCache;
+class SessionLog;
 class SessionTransport;
 struct IncomingGallerySession;
 
@@ -50,13 +50,21 @@ QColor photoPreviewBarrierColor(bool darkTheme);
 // Each download has its own cancel handle; display downloads of slides no
 // longer next to the shown one are cancelled. A picture that arrives after
 // its show ended or was replaced is not kept.
+//
+// After every reduction of the incoming show it cancels the display
+// downloads away from the shown slide itself; the composition root has it
+// do the same when the completed item list gives the show a new order
+// (cancelDownloadsAwayFromShown), and cancel everything once the last
+// show's resources are released (cancelAll).
 class SlideDownloads : public QObject, public RemoteSlideSource {
     Q_OBJECT
   public:
     struct Parts {
-        std::shared_ptr<GallerySessionNotifier> sessions;
-        std::shared_ptr<IncomingShow> incoming;
-        std::shared_ptr<ShowResources> resources;
+        // The shows, and the generation that stops older prefetch rounds.
+        std::shared_ptr<GallerySessionView> sessions;
+        // The shows' session log: the counters and lines of the photos
+        // received.
+        std::function<SessionLog&()> log;
         std::shared_ptr<RenditionMemoryCache> memory;
         std::shared_ptr<PeerCertificatePins> pins;
         Late<SessionTransport> transport;
@@ -77,6 +85,8 @@ class SlideDownloads : public QObject, public RemoteSlideSource {
     // Cancels the display downloads of every item other than those at the
     // positions before, at and after `position` (no wrap at the ends).
     void cancelDistantSlideDownloads(int position);
+    // The same around the incoming show's current slide, if there is a show.
+    void cancelDownloadsAwayFromShown();
 
     QCoro::Task<> acquireThumbnailSlot();
     void releaseThumbnailSlot();

@@ -9,7 +9,7 @@
 #include "app/gallery/renditions/remote_slide_image_state.h"
 #include "app/gallery/renditions/remote_slide_source.h"
 #include "app/gallery/renditions/slide_downloads.h"
-#include "app/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_view.h"
 #include "app/ui/slideshow/qml_slide_view.h"
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_screen_model.h"

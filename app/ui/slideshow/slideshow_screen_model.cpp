@@ -8,7 +8,7 @@
 #include "app/i18n/text_catalog.h"
 #include "app/session/display_edge.h"
 #include "app/session/gallery_commands.h"
-#include "app/session/gallery_session_notifier.h"
+#include "app/session/gallery_session_view.h"
 #include "app/ui/showcontrols/show_pickers.h"
 #include "app/ui/showcontrols/show_problem_text.h"
 #include "app/ui/slideshow/show_window.h"
@@ -90,8 +90,8 @@ void SlideshowScreenModel::start() {
     c.doubleClickMs = parts.doubleClickMs;
     c.displayState = [self] { return self ? self->followedState() : std::nullopt; };
     c.dispatch = [self](QString action, Json value) {
-        if (self && self->services_->parts().sessions) {
-            self->services_->parts().sessions->dispatchLocalCommand(action, value);
+        if (self && self->services_->parts().dispatch) {
+            self->services_->parts().dispatch(action, value);
         }
     };
     c.afterFrame = [self](std::function<void()> run) {
@@ -139,7 +139,7 @@ void SlideshowScreenModel::start() {
     connect(window_.get(), &ShowWindow::fullscreenReported, controller_.get(),
             &SlideshowController::onWindowFullscreenChanged);
     if (parts.sessions) {
-        connect(parts.sessions.get(), &GallerySessionNotifier::changed, this,
+        connect(parts.sessions.get(), &GallerySessionView::changed, this,
                 &SlideshowScreenModel::refresh);
     }
     refresh();
@@ -160,8 +160,7 @@ void SlideshowScreenModel::refresh() {
     if (!services_ || !services_->parts().sessions || !controller_) {
         return;
     }
-    const GallerySessionNotifier& notifier = *services_->parts().sessions;
-    const GallerySessionState& sessions = notifier.state();
+    const GallerySessionState& sessions = services_->parts().sessions->state();
     bool preparing = false;
     int done = 0;
     int total = 0;
@@ -214,7 +213,7 @@ void SlideshowScreenModel::refresh() {
         (state_.shuffle ? state_.shuffleOrder : QList<int>()) != order) {
         ++contentRevision_;
     }
-    shuffleEnabled_ = notifier.canShuffle();
+    shuffleEnabled_ = sessions.canShuffle();
     fraction_ = preparingFraction(done, total);
     if (preparing || error_) {
         view_ = View::Preparing;
@@ -284,11 +283,11 @@ void SlideshowScreenModel::setViewSize(double width, double height, double devic
 }
 
 void SlideshowScreenModel::sendAndReveal(const QString& action, Json value) {
-    if (!controller_ || !services_->parts().sessions || !controller_->isOpen() ||
+    if (!controller_ || !services_->parts().dispatch || !controller_->isOpen() ||
         controller_->closing()) {
         return;
     }
-    services_->parts().sessions->dispatchLocalCommand(action, value);
+    services_->parts().dispatch(action, value);
     controller_->showControls();
 }
 

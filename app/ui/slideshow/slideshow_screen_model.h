@@ -16,7 +16,6 @@
 
 namespace vf {
 
-class GallerySessionNotifier;
 class ShowWindow;
 class SlideshowInputFilter;
 class SlideshowServices;
@@ -25,8 +24,8 @@ class SlideshowServices;
 // (`SlideshowScreenModel` in QML): what it shows of the incoming or the
 // local show (black once the show is gone, the preparation, the slides),
 // the slide shown and the direction of the change, and its controller of
-// time and input, which it feeds. Every command goes to the session
-// notifier.
+// time and input, which it feeds. Every command goes to the services'
+// dispatch, the session notifier's.
 class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

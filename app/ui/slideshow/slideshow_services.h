@@ -11,11 +11,12 @@
 #include <QCoroTask>
 
 #include "app/base/clock.h"
+#include "app/base/json_readers.h"
 #include "app/ui/components/dialog_opener.h"
 
 namespace vf {
 
-class GallerySessionNotifier;
+class GallerySessionView;
 class RemoteSlideSource;
 class SlidePictureStore;
 struct GalleryPreview;
@@ -28,7 +29,10 @@ class SlideshowServices : public QObject {
     Q_OBJECT
   public:
     struct Parts {
-        std::shared_ptr<GallerySessionNotifier> sessions;
+        // The shows the screens follow, and the way their commands go to the
+        // show presented here (the session notifier's local dispatch).
+        std::shared_ptr<const GallerySessionView> sessions;
+        std::function<void(const QString& action, const Json& value)> dispatch;
         std::shared_ptr<Clock> clock;
         bool desktop = true;
         qint64 doubleClickMs = 400;

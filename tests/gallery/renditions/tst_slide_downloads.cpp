@@ -100,7 +100,7 @@ struct Rig {
         display.settle();
         display.app->container.override(sessionTransportProvider,
                                         std::shared_ptr<SessionTransport>(source));
-        downloads = std::make_shared<SlideDownloads>(slideDownloadsParts(display.app->container));
+        downloads = makeSlideDownloads(display.app->container);
     }
 
     // Starts a fetch whose result lands in `out`.

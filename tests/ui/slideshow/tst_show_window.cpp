@@ -64,6 +64,7 @@ struct ScreenRig {
         test::publishSessions(*sessions, state);
         SlideshowServices::Parts parts;
         parts.sessions = sessions;
+        parts.dispatch = test::localDispatchOf(sessions);
         parts.clock = clock;
         services = std::make_unique<SlideshowServices>(std::move(parts));
         model = std::make_unique<SlideshowScreenModel>(services.get(), false);

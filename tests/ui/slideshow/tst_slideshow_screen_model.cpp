@@ -24,6 +24,7 @@ struct ModelRig {
     explicit ModelRig(bool incoming) {
         SlideshowServices::Parts parts;
         parts.sessions = sessions;
+        parts.dispatch = test::localDispatchOf(sessions);
         parts.clock = clock;
         parts.resumeManifest = [this]() -> QCoro::Task<> {
             ++resumes;
