@@ -6,9 +6,12 @@
 # fuzz/corpus/<target>/, so the committed corpus is never written. Prints each
 # target's executions and any crash with its input; exits non-zero when a
 # target crashed. Crashing inputs are kept in <build>/fuzz-findings/<target>/.
+# `fuzz.sh --build-only` builds the targets and runs none.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
+build_only=0
+[ "$seconds" = "--build-only" ] && build_only=1
 build="${VF_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 parallel="${VF_FUZZ_PARALLEL:-1}"
 bash "$root/scripts/install-deps.sh"
@@ -18,6 +21,7 @@ source "$root/scripts/lib/ccache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVF_FUZZ=ON "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" --parallel "${VF_JOBS:-$(nproc)}"
+[ "$build_only" -eq 1 ] && exit 0
 
 # The dictionary of a target: its own, else the JSON one (the JSON readers).
 dictionary_of() {
