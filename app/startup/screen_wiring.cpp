@@ -42,7 +42,7 @@
 #include "app/ui/devices/pair_request_page_model.h"
 #include "app/ui/home/home_view_model.h"
 #include "app/ui/recent/recent_tab_view_model.h"
-#include "app/ui/remote/remote_control_model.h"
+#include "app/ui/remote/remote_control_services.h"
 #include "app/ui/shell/app_shell.h"
 #include "app/ui/shell/qml_app_screens.h"
 #include "app/ui/showtab/show_tab_view_model.h"
@@ -377,7 +377,7 @@ void installSlideshow(AppContainer& container, QQmlEngine* engine) {
 // queued command has been handled before it settles the pending position.
 void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
     AppContainer* c = &container;
-    RemoteControlModel::Parts parts;
+    RemoteControlServices::Parts parts;
     parts.seams.sessions = container.readShared(gallerySessionProvider);
     parts.seams.screens = container.readShared(appScreensProvider);
     parts.seams.steer = [c](const QString& sessionId, const QString& action,
@@ -389,7 +389,7 @@ void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
     };
     parts.clock = systemClock();
     parts.openDialog = dialogOpenerOf(container.readShared(appScreensProvider));
-    new RemoteControlModel(std::move(parts), engine);
+    new RemoteControlServices(std::move(parts), engine);
 }
 
 }  // namespace

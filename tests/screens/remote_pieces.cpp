@@ -13,6 +13,7 @@
 #include "app/session/gallery_session_notifier.h"
 #include "app/session/session_records.h"
 #include "app/ui/remote/remote_control_model.h"
+#include "app/ui/remote/remote_control_services.h"
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_services.h"
 #include "tests/support/session_fakes.h"
@@ -48,7 +49,6 @@ class PieceScreens : public AppScreens {
 struct RemoteData {
     QTemporaryDir photos;
     std::shared_ptr<GallerySessionNotifier> sessions;
-    RemoteControlModel* model = nullptr;
 };
 
 std::unique_ptr<RemoteData> remote;
@@ -134,7 +134,7 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
     remote = std::make_unique<RemoteData>();
     remote->sessions =
         std::make_shared<GallerySessionNotifier>(std::make_shared<SeededRandom>(3), fixture.clock);
-    RemoteControlModel::Parts parts;
+    RemoteControlServices::Parts parts;
     parts.seams.sessions = remote->sessions;
     parts.seams.screens = std::make_shared<PieceScreens>(
         *fixture.screens, piece == QStringLiteral("remote-unconfirmed"));
@@ -148,7 +148,7 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
     parts.openDialog = [screens](DialogKind kind, QVariantMap properties) {
         return screens->openDialog(kind, std::move(properties));
     };
-    remote->model = new RemoteControlModel(std::move(parts), &fixture.engine);
+    new RemoteControlServices(std::move(parts), &fixture.engine);
     // The previews' pictures: the photo's file read at the preview's edge,
     // as the renditions would; a file that is no picture gives none.
     SlideshowServices::Parts services;
@@ -198,7 +198,11 @@ bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
     }
     publish(show);
     fixture.screens->openRemoteControlScreen();
-    RemoteControlModel* model = remote->model;
+    // The page's own model.
+    auto* model = fixture.root->findChild<RemoteControlModel*>();
+    if (!model) {
+        return false;
+    }
     if (piece == QStringLiteral("remote-preparing")) {
         QTimer::singleShot(100, model, [&fixture] { fixture.clock->advance(500); });
     } else if (piece == QStringLiteral("remote-end-question") ||

@@ -11,14 +11,16 @@ using namespace vf;
 
 namespace {
 
-// The words of the warning a screen logs when it finds no model of start-up.
+// The words of the warning a screen logs when it finds no model or services
+// of start-up.
 const QString kMissingModel = QStringLiteral("was installed for the QML engine");
 
 }  // namespace
 
 // The screens as start-up wires them: every view model the root view and
-// its pages reach is one that start-up installed for the engine, so that no
-// screen shows an inert model. No server runs, so nothing is scanned.
+// its pages reach, and the services every page's own model finds, are ones
+// that start-up installed for the engine, so that no screen shows an inert
+// model. No server runs, so nothing is scanned.
 class TestScreenWiring : public QObject {
     Q_OBJECT
   private slots:
@@ -71,7 +73,8 @@ void TestScreenWiring::everyScreenReachesAnInstalledModel() {
             missing << line;
         }
     }
-    // The warning names the model that no start-up wiring installed.
+    // The warning names the model or services that no start-up wiring
+    // installed.
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 

@@ -6,6 +6,7 @@ import Vistafold
 // and Close, on the backdrop layer continued from the page behind it.
 Item {
     id: bar
+    required property RemoteControlModel model
     property real pageWidth: 0
     property real pageHeight: 0
 
@@ -33,7 +34,7 @@ Item {
         PlainLabel {
             objectName: "remoteTitle"
             Layout.fillWidth: true
-            text: RemoteControlModel.alias
+            text: bar.model.alias
             elide: Text.ElideRight
             color: Theme.onSurface
             font: Theme.titleLarge

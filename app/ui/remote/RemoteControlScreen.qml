@@ -6,15 +6,16 @@ import Vistafold
 // outgoing show: the app bar alone and then the ring while the photos are
 // prepared (or the failure), the controls once ready, and it closes itself
 // when the show is gone. Close and back ask before ending the show; the
-// page never goes back by itself.
+// page never goes back by itself. The page's model lives as long as the
+// page.
 Item {
     id: screen
     // The root navigator's back leaves this page to backRequested.
     readonly property bool canPop: false
-    readonly property bool wide: RemoteControlModel.isWide(screen.width)
+    readonly property bool wide: screenModel.isWide(screen.width)
 
     function backRequested() {
-        RemoteControlModel.stop();
+        screenModel.stop();
     }
 
     function closePage() {
@@ -22,16 +23,13 @@ Item {
             screen.StackView.view.pop(screen.StackView.view.get(screen.StackView.index - 1));
     }
 
-    Component.onCompleted: RemoteControlModel.pageOpened()
-    Component.onDestruction: RemoteControlModel.pageClosed()
-    StackView.onRemoved: RemoteControlModel.pageClosed()
-
-    Connections {
-        target: RemoteControlModel
-        function onSessionGone() {
-            closeLater.start();
-        }
+    RemoteControlModel {
+        id: screenModel
+        onSessionGone: closeLater.start()
     }
+
+    // The navigator deletes the page soon after.
+    StackView.onRemoved: screenModel.screenClosed()
 
     // After the current frame.
     Timer {
@@ -53,10 +51,11 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        visible: RemoteControlModel.view !== RemoteControlModel.None
+        visible: screenModel.view !== RemoteControlModel.None
+        model: screenModel
         pageWidth: screen.width
         pageHeight: screen.height
-        onCloseClicked: RemoteControlModel.stop()
+        onCloseClicked: screenModel.stop()
     }
 
     RemotePreparingView {
@@ -65,7 +64,8 @@ Item {
         anchors.right: parent.right
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
-        visible: RemoteControlModel.view === RemoteControlModel.Preparing
+        visible: screenModel.view === RemoteControlModel.Preparing
+        model: screenModel
     }
 
     RemoteControlsView {
@@ -74,12 +74,13 @@ Item {
         anchors.right: parent.right
         anchors.top: appBar.bottom
         anchors.bottom: parent.bottom
-        visible: RemoteControlModel.view === RemoteControlModel.Controls
+        visible: screenModel.view === RemoteControlModel.Controls
+        model: screenModel
         wide: screen.wide
         pageWidth: screen.width
         pageHeight: screen.height
         pageY: appBar.height
-        onIntervalRequested: RemoteControlModel.chooseInterval()
-        onTransitionRequested: RemoteControlModel.chooseTransition()
+        onIntervalRequested: screenModel.chooseInterval()
+        onTransitionRequested: screenModel.chooseTransition()
     }
 }

@@ -10,6 +10,7 @@ import Vistafold
 // whenever the column is taller than its place.
 Item {
     id: view
+    required property RemoteControlModel model
     property bool wide: false
     // The page around the view, for the backdrop layers.
     property real pageWidth: 0
@@ -43,7 +44,7 @@ Item {
             id: column
             // The height the preview has once the rest of the column is in.
             readonly property real roomForPreview: flick.height - column.y - 16 - gap.height - transport.height - info.height - options.height
-            readonly property size previewSize: RemoteControlModel.previewSize(column.width, column.roomForPreview)
+            readonly property size previewSize: view.model.previewSize(column.width, column.roomForPreview)
 
             x: view.insets.left
             y: 8
@@ -51,6 +52,7 @@ Item {
 
             RemoteSlidePreview {
                 objectName: "remotePreview"
+                model: view.model
                 // Narrow, the preview keeps the full width between its lines.
                 x: (column.width - width) / 2
                 width: view.wide ? column.previewSize.width : column.width
@@ -80,20 +82,20 @@ Item {
                     forward: false
                     overPhoto: false
                     label: Tr.catalog.text("previous")
-                    enabled: RemoteControlModel.transportEnabled
-                    onClicked: RemoteControlModel.previous()
+                    enabled: view.model.transportEnabled
+                    onClicked: view.model.previous()
                 }
 
                 PlayPauseButton {
                     objectName: "remotePlayPause"
                     overPhoto: false
-                    running: RemoteControlModel.running
-                    slideIndex: RemoteControlModel.position
-                    intervalSeconds: RemoteControlModel.intervalSeconds
-                    orderRevision: RemoteControlModel.orderRevision
-                    label: Tr.catalog.text(RemoteControlModel.running ? "pause" : "play")
-                    enabled: RemoteControlModel.transportEnabled
-                    onActivated: RemoteControlModel.togglePlaying()
+                    running: view.model.running
+                    slideIndex: view.model.position
+                    intervalSeconds: view.model.intervalSeconds
+                    orderRevision: view.model.orderRevision
+                    label: Tr.catalog.text(view.model.running ? "pause" : "play")
+                    enabled: view.model.transportEnabled
+                    onActivated: view.model.togglePlaying()
                 }
 
                 ShowStepButton {
@@ -101,8 +103,8 @@ Item {
                     forward: true
                     overPhoto: false
                     label: Tr.catalog.text("nextPhoto")
-                    enabled: RemoteControlModel.transportEnabled
-                    onClicked: RemoteControlModel.next()
+                    enabled: view.model.transportEnabled
+                    onClicked: view.model.next()
                 }
             }
 
@@ -119,7 +121,7 @@ Item {
                 PlainLabel {
                     objectName: "remotePhotoName"
                     width: parent.width - parent.leftPadding - parent.rightPadding
-                    text: RemoteControlModel.displayName
+                    text: view.model.displayName
                     elide: Text.ElideMiddle
                     color: Theme.onSurface
                     font: Theme.titleLarge
@@ -127,8 +129,8 @@ Item {
 
                 PlainLabel {
                     width: parent.width - parent.leftPadding - parent.rightPadding
-                    visible: RemoteControlModel.albumName.length > 0
-                    text: RemoteControlModel.albumName
+                    visible: view.model.albumName.length > 0
+                    text: view.model.albumName
                     elide: Text.ElideRight
                     color: Theme.onSurfaceVariant
                     font: Theme.bodyMedium
@@ -137,8 +139,8 @@ Item {
                 PlainLabel {
                     objectName: "remotePhotoDate"
                     width: parent.width - parent.leftPadding - parent.rightPadding
-                    visible: RemoteControlModel.takenAtText.length > 0
-                    text: RemoteControlModel.takenAtText
+                    visible: view.model.takenAtText.length > 0
+                    text: view.model.takenAtText
                     color: Theme.onSurfaceVariant
                     font: Theme.bodySmall
                 }
@@ -152,8 +154,8 @@ Item {
                     objectName: "remoteStatus"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     horizontalAlignment: Text.AlignHCenter
-                    text: RemoteControlModel.statusKey.length > 0 ? (RemoteControlModel.position + 1) + " / " + RemoteControlModel.itemCount + " • " + Tr.catalog.text(RemoteControlModel.statusKey) : ""
-                    color: RemoteControlModel.controllable ? Theme.primary : Theme.onSurfaceVariant
+                    text: view.model.statusKey.length > 0 ? (view.model.position + 1) + " / " + view.model.itemCount + " • " + Tr.catalog.text(view.model.statusKey) : ""
+                    color: view.model.controllable ? Theme.primary : Theme.onSurfaceVariant
                     font: Theme.bodyMedium
                 }
             }
@@ -162,14 +164,14 @@ Item {
                 id: options
                 objectName: "remoteOptions"
                 x: (column.width - width) / 2
-                width: Math.min(column.width, 48 * (RemoteControlModel.nonMobileTarget ? 5 : 4) + 8 * (RemoteControlModel.nonMobileTarget ? 4 : 3))
+                width: Math.min(column.width, 48 * (view.model.nonMobileTarget ? 5 : 4) + 8 * (view.model.nonMobileTarget ? 4 : 3))
                 spacing: 8
 
                 ShowOptionButton {
                     objectName: "remoteInterval"
                     label: Tr.catalog.text("interval")
                     iconName: Icons.interval
-                    enabled: RemoteControlModel.optionsEnabled
+                    enabled: view.model.optionsEnabled
                     onClicked: view.intervalRequested()
                 }
 
@@ -177,7 +179,7 @@ Item {
                     objectName: "remoteTransition"
                     label: Tr.catalog.text("transition")
                     iconName: Icons.transition
-                    enabled: RemoteControlModel.optionsEnabled
+                    enabled: view.model.optionsEnabled
                     onClicked: view.transitionRequested()
                 }
 
@@ -185,28 +187,28 @@ Item {
                     objectName: "remoteLoop"
                     label: Tr.catalog.text("loopLabel")
                     iconName: Icons.loop
-                    selected: RemoteControlModel.loop
-                    enabled: RemoteControlModel.optionsEnabled
-                    onClicked: RemoteControlModel.toggleLoop()
+                    selected: view.model.loop
+                    enabled: view.model.optionsEnabled
+                    onClicked: view.model.toggleLoop()
                 }
 
                 ShowOptionButton {
                     objectName: "remoteShuffle"
-                    label: Tr.catalog.text(RemoteControlModel.shuffleSupported ? "shuffleLabel" : "shuffleUnsupported")
+                    label: Tr.catalog.text(view.model.shuffleSupported ? "shuffleLabel" : "shuffleUnsupported")
                     iconName: Icons.shuffle
-                    selected: RemoteControlModel.shuffle
-                    enabled: RemoteControlModel.shuffleEnabled
-                    onClicked: RemoteControlModel.toggleShuffle()
+                    selected: view.model.shuffle
+                    enabled: view.model.shuffleEnabled
+                    onClicked: view.model.toggleShuffle()
                 }
 
                 ShowOptionButton {
                     objectName: "remoteFullscreen"
-                    visible: RemoteControlModel.nonMobileTarget
+                    visible: view.model.nonMobileTarget
                     label: Tr.catalog.text("fullscreenLabel")
-                    iconName: RemoteControlModel.fullscreen ? Icons.fullscreenExit : Icons.fullscreen
-                    selected: RemoteControlModel.fullscreen
-                    enabled: RemoteControlModel.optionsEnabled
-                    onClicked: RemoteControlModel.toggleFullscreen()
+                    iconName: view.model.fullscreen ? Icons.fullscreenExit : Icons.fullscreen
+                    selected: view.model.fullscreen
+                    enabled: view.model.optionsEnabled
+                    onClicked: view.model.toggleFullscreen()
                 }
             }
         }
@@ -231,10 +233,10 @@ Item {
             id: remoteStrip
             objectName: "remoteStrip"
             anchors.fill: parent
-            itemCount: RemoteControlModel.itemCount
-            position: RemoteControlModel.position
-            orderRevision: RemoteControlModel.orderRevision
-            tappable: RemoteControlModel.thumbnailsEnabled
+            itemCount: view.model.itemCount
+            position: view.model.position
+            orderRevision: view.model.orderRevision
+            tappable: view.model.thumbnailsEnabled
             // The strip starts at the right in a mirrored layout.
             startInset: (remoteStrip.mirrored ? view.padding.right : view.padding.left) + 8
             endInset: (remoteStrip.mirrored ? view.padding.left : view.padding.right) + 8
@@ -244,7 +246,8 @@ Item {
             unselectedColor: Theme.outlineVariant
             shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.87 : 0.26)
             thumbnail: RemoteThumbnail {}
-            onTapped: position => RemoteControlModel.jump(position)
+            thumbnailContext: view.model
+            onTapped: position => view.model.jump(position)
         }
     }
 }

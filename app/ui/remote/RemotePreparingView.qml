@@ -6,6 +6,7 @@ import Vistafold
 // error instead.
 Item {
     id: view
+    required property RemoteControlModel model
 
     Column {
         anchors.centerIn: parent
@@ -16,20 +17,20 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 96
             height: 96
-            visible: RemoteControlModel.progressShown && !RemoteControlModel.failed
+            visible: view.model.progressShown && !view.model.failed
 
             ProgressRing {
                 objectName: "preparingRing"
                 anchors.fill: parent
-                value: RemoteControlModel.progressKnown ? RemoteControlModel.progressFraction : -1
+                value: view.model.progressKnown ? view.model.progressFraction : -1
                 color: Theme.primary
             }
 
             Text {
                 objectName: "preparingPercent"
                 anchors.centerIn: parent
-                visible: RemoteControlModel.progressKnown
-                text: RemoteControlModel.percentText
+                visible: view.model.progressKnown
+                text: view.model.percentText
                 color: Theme.onSurface
                 font: Theme.titleMedium
             }
@@ -40,12 +41,12 @@ Item {
         PlainLabel {
             objectName: "preparingText"
             width: parent.width
-            visible: RemoteControlModel.progressShown || RemoteControlModel.failed
+            visible: view.model.progressShown || view.model.failed
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 6
             elide: Text.ElideRight
-            text: RemoteControlModel.failed ? RemoteControlModel.errorText : Tr.catalog.text("preparingPhotos")
+            text: view.model.failed ? view.model.errorText : Tr.catalog.text("preparingPhotos")
             color: Theme.onSurface
             font: Theme.bodyLarge
         }

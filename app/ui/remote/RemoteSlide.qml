@@ -10,6 +10,8 @@ Rectangle {
     id: slide
     // The photo's index in show order, as text (the slide's identity).
     required property string modelData
+    // The page's model, given by the preview.
+    required property RemoteControlModel screenModel
     readonly property int itemIndex: parseInt(slide.modelData)
 
     anchors.fill: parent
@@ -18,7 +20,7 @@ Rectangle {
     GalleryThumbnail {
         objectName: "remoteSlideThumbnail"
         anchors.fill: parent
-        itemKey: RemoteControlModel.itemKeyOf(slide.itemIndex, RemoteControlModel.itemsRevision)
+        itemKey: slide.screenModel.itemKeyOf(slide.itemIndex, slide.screenModel.itemsRevision)
         thumbnailSize: 512
         fit: Image.PreserveAspectFit
         background: "black"
@@ -28,8 +30,9 @@ Rectangle {
 
     RemoteSlideModel {
         id: picture
+        screen: slide.screenModel
         itemIndex: slide.itemIndex
-        itemsRevision: RemoteControlModel.itemsRevision
+        itemsRevision: slide.screenModel.itemsRevision
     }
 
     Image {
@@ -68,6 +71,6 @@ Rectangle {
         objectName: "remoteSlideUnavailable"
         anchors.fill: parent
         visible: picture.failed
-        name: RemoteControlModel.displayNameOf(slide.itemIndex, RemoteControlModel.itemsRevision)
+        name: slide.screenModel.displayNameOf(slide.itemIndex, slide.screenModel.itemsRevision)
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vistafold
 
@@ -7,6 +8,7 @@ import Vistafold
 // horizontal fling steps through the show.
 Item {
     id: preview
+    required property RemoteControlModel model
     property bool wide: false
     // Where the preview sits in the page, for the page's backdrop at its
     // rounded corners.
@@ -34,12 +36,14 @@ Item {
         SlideTransitionSwitcher {
             objectName: "remoteSwitcher"
             anchors.fill: parent
-            slideKey: RemoteControlModel.view === RemoteControlModel.Controls ? String(RemoteControlModel.itemIndex) : ""
-            transitionType: RemoteControlModel.transitionName
-            forward: RemoteControlModel.slideForward
-            playing: RemoteControlModel.playing
-            intervalSeconds: RemoteControlModel.intervalSeconds
-            slide: RemoteSlide {}
+            slideKey: preview.model.view === RemoteControlModel.Controls ? String(preview.model.itemIndex) : ""
+            transitionType: preview.model.transitionName
+            forward: preview.model.slideForward
+            playing: preview.model.playing
+            intervalSeconds: preview.model.intervalSeconds
+            slide: RemoteSlide {
+                screenModel: preview.model
+            }
         }
     }
 
@@ -83,8 +87,8 @@ Item {
     }
 
     TapHandler {
-        onTapped: RemoteControlModel.tapPreview()
-        onDoubleTapped: RemoteControlModel.doubleTapPreview()
+        onTapped: preview.model.tapPreview()
+        onDoubleTapped: preview.model.doubleTapPreview()
     }
 
     DragHandler {
@@ -94,7 +98,7 @@ Item {
         yAxis.enabled: false
         onActiveChanged: {
             if (!fling.active)
-                RemoteControlModel.fling(fling.centroid.velocity.x);
+                preview.model.fling(fling.centroid.velocity.x);
         }
     }
 }

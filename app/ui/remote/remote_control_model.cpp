@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 
 #include "app/base/clock.h"
 #include "app/base/detached_task.h"
@@ -13,7 +14,6 @@
 #include "app/session/gallery_session_notifier.h"
 #include "app/session/session_records.h"
 #include "app/settings/slideshow_transition_type.h"
-#include "app/ui/components/engine_singleton.h"
 #include "app/ui/showcontrols/show_problem_text.h"
 #include "app/ui/slideshow/slideshow_view_rules.h"
 
@@ -41,33 +41,49 @@ RemoteControlModel::View viewOf(const std::optional<OutgoingGallerySession>& sho
 
 }  // namespace
 
-RemoteControlModel::RemoteControlModel(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)) {
+RemoteControlModel::RemoteControlModel(QObject* parent) : QObject(parent) {
+    rebuild();
+    changes_.track();
+}
+
+RemoteControlModel::RemoteControlModel(const RemoteControlServices* services, QObject* parent)
+    : QObject(parent) {
+    takeServices(services);
+    changes_.track();
+    openPage();
+}
+
+RemoteControlModel::~RemoteControlModel() = default;
+
+void RemoteControlModel::classBegin() {
+    takeServices(RemoteControlServices::of(this));
+}
+
+void RemoteControlModel::componentComplete() {
+    openPage();
+}
+
+void RemoteControlModel::takeServices(const RemoteControlServices* services) {
+    if (!services) {
+        return;
+    }
+    parts_ = services->parts();
     if (parts_.seams.sessions) {
         connect(parts_.seams.sessions.get(), &GallerySessionNotifier::changed, this,
                 &RemoteControlModel::rebuild);
     }
     rebuild();
-    changes_.track();
 }
 
-RemoteControlModel::~RemoteControlModel() = default;
-
-RemoteControlModel* RemoteControlModel::create(QQmlEngine* engine, QJSEngine* scriptEngine) {
-    Q_UNUSED(scriptEngine)
-    return engineSingleton<RemoteControlModel>(engine);
-}
-
-void RemoteControlModel::pageOpened() {
+void RemoteControlModel::openPage() {
     pageOpen_ = true;
-    ++pageGeneration_;
     resetPreparation();
     forward_ = true;
     shownPosition_.reset();
     rebuild();
 }
 
-void RemoteControlModel::pageClosed() {
+void RemoteControlModel::screenClosed() {
     pageOpen_ = false;
     resetPreparation();
 }
@@ -291,18 +307,19 @@ QCoro::Task<> RemoteControlModel::chooseOption(DialogKind dialog, QVariantMap pr
     if (!parts_.openDialog) {
         co_return;
     }
-    const quint64 generation = pageGeneration_;
-    const std::optional<QVariant> chosen =
-        co_await parts_.openDialog(dialog, std::move(properties));
+    // The page, and the parts with it, may go while the dialog is open.
+    const QPointer<RemoteControlModel> self(this);
+    const DialogOpener openDialog = parts_.openDialog;
+    const std::optional<QVariant> chosen = co_await openDialog(dialog, std::move(properties));
     // The choice belongs to the page that asked, and the display may have
     // stopped allowing control meanwhile (the setters check it again).
-    if (!chosen || !pageOpen_ || pageGeneration_ != generation) {
+    if (!chosen || !self || !self->pageOpen_) {
         co_return;
     }
     if (action == galleryAction::interval) {
-        setInterval(chosen->toInt());
+        self->setInterval(chosen->toInt());
     } else {
-        setTransition(chosen->toString());
+        self->setTransition(chosen->toString());
     }
 }
 
@@ -347,9 +364,11 @@ QCoro::Task<bool> RemoteControlModel::stopTask() {
     if (!parts_.seams.sessions) {
         co_return true;
     }
-    const quint64 generation = pageGeneration_;
-    co_return co_await stopRemoteShow(
-        parts_.seams, [this, generation] { return pageOpen_ && pageGeneration_ == generation; });
+    // Started outside the co_await: GCC 12 destroys closures with captures
+    // of class type made inside a co_await expression twice.
+    const QPointer<RemoteControlModel> self(this);
+    auto stopping = stopRemoteShow(parts_.seams, [self] { return self && self->pageOpen_; });
+    co_return co_await stopping;
 }
 
 }  // namespace vf

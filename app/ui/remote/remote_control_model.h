@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -14,30 +15,31 @@
 
 #include "app/base/date_time.h"
 #include "app/library/gallery_item.h"
-#include "app/ui/components/dialog_opener.h"
+#include "app/ui/components/dialog_kinds.h"
 #include "app/ui/components/property_changes.h"
 #include "app/ui/remote/remote_command_planner.h"
+#include "app/ui/remote/remote_control_services.h"
 #include "app/ui/remote/remote_controls.h"
 
 namespace vf {
 
-class Clock;
 class Timer;
 struct OutgoingGallerySession;
 
-// The remote control screen's decisions: which of
-// its views shows, the preparing ring and when it appears, where the show
-// stands, which control is enabled, the preview's direction, and the
-// commands the controls send. It follows the outgoing show in the session
-// notifier; the page lays out what it says.
+// The remote control screen's decisions (`RemoteControlModel` in QML):
+// which of its views shows, the preparing ring and when it appears, where
+// the show stands, which control is enabled, the preview's direction, and
+// the commands the controls send. It follows the outgoing show in the
+// session notifier; the page lays out what it says.
 //
-// Start-up makes one per engine, as a child of the engine. The page tells
-// it when it opens and closes: the preparing ring's 500 ms wait and the
-// answers of a stop belong to the page that is open.
-class RemoteControlModel : public QObject {
+// Each page makes its own, which takes its parts from the engine's
+// `RemoteControlServices`; the page's life is the model's: the preparing
+// ring's 500 ms wait starts afresh with each page, and the answers of a
+// stop and of the option dialogs belong to the page that asked.
+class RemoteControlModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString alias READ alias NOTIFY aliasChanged)
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY progressShownChanged)
@@ -93,18 +95,16 @@ class RemoteControlModel : public QObject {
     // The ring shows after this much preparation.
     static constexpr int kProgressDelayMs = 500;
 
-    struct Parts {
-        RemoteShowSeams seams;
-        std::shared_ptr<Clock> clock;
-        // Opens a dialog of the module with its properties and waits for
-        // its result (none when closed without one).
-        DialogOpener openDialog;
-    };
-
-    explicit RemoteControlModel(Parts parts, QObject* parent = nullptr);
+    explicit RemoteControlModel(QObject* parent = nullptr);
+    // For tests: the services given, its page open from the start.
+    explicit RemoteControlModel(const RemoteControlServices* services, QObject* parent = nullptr);
     ~RemoteControlModel() override;
 
-    static RemoteControlModel* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    // The engine's services are taken before the page's bindings first
+    // read the model, so that they see the show from the start; the page
+    // opens once it is complete.
+    void classBegin() override;
+    void componentComplete() override;
 
     View view() const { return view_; }
     QString alias() const { return alias_; }
@@ -147,10 +147,9 @@ class RemoteControlModel : public QObject {
     int orderRevision() const { return static_cast<int>(orderRevision_); }
     int itemsRevision() const { return itemsRevision_; }
 
-    // The page's life: the ring's wait starts afresh for each page.
-    Q_INVOKABLE void pageOpened();
-    Q_INVOKABLE void pageClosed();
-    bool pageOpen() const { return pageOpen_; }
+    // The navigator removed the page, which is deleted soon after: from
+    // now on nothing belongs to it any more.
+    Q_INVOKABLE void screenClosed();
 
     // The layout is wide in a window wider than 500.
     Q_INVOKABLE bool isWide(double width) const { return isWideRemoteLayout(width); }
@@ -239,6 +238,8 @@ class RemoteControlModel : public QObject {
     void sessionGone();
 
   private:
+    void takeServices(const RemoteControlServices* services);
+    void openPage();
     void rebuild();
     void followPreparation(const OutgoingGallerySession& show);
     void resetPreparation();
@@ -246,7 +247,7 @@ class RemoteControlModel : public QObject {
     void takeControls(const OutgoingGallerySession& show);
     void sendDetached(const QString& action, Json value = nullptr);
 
-    Parts parts_;
+    RemoteControlServices::Parts parts_;
     View view_ = View::None;
     QString alias_;
     std::optional<double> fraction_;
@@ -274,7 +275,6 @@ class RemoteControlModel : public QObject {
     std::optional<QString> prepSessionId_;
 
     bool pageOpen_ = false;
-    quint64 pageGeneration_ = 0;
     PropertyChanges changes_{this};
 };
 

@@ -1,7 +1,6 @@
 #include "app/ui/remote/remote_slide_model.h"
 
 #include "app/gallery/renditions/gallery_preview.h"
-#include "app/ui/remote/remote_control_model.h"
 #include "app/ui/slideshow/qml_slide_view.h"
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_services.h"
@@ -18,15 +17,11 @@ void RemoteSlideModel::componentComplete() {
 }
 
 QCoro::Task<> RemoteSlideModel::load() {
-    QQmlEngine* engine = qmlEngine(this);
     SlideshowServices* services = SlideshowServices::of(this);
-    auto* control =
-        engine ? engine->findChild<RemoteControlModel*>(QString(), Qt::FindDirectChildrenOnly)
-               : nullptr;
-    if (!services || !control) {
+    if (!services || !screen_) {
         co_return;
     }
-    const std::optional<GalleryItem> item = control->photo(itemIndex_);
+    const std::optional<GalleryItem> item = screen_->photo(itemIndex_);
     if (!item) {
         co_return;
     }

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include "app/ui/remote/remote_control_model.h"
 #include "app/ui/slideshow/slide_element.h"
 
 namespace vf {
@@ -19,8 +20,9 @@ namespace vf {
 class RemoteSlideModel : public vf::SlideElement {
     Q_OBJECT
     QML_ELEMENT
-    // The photo by its index in show order, and the photos' revision
-    // (RemoteControlModel.itemsRevision): either change loads afresh.
+    // The page's model, the photo by its index in show order, and the
+    // photos' revision (the model's itemsRevision): a change loads afresh.
+    Q_PROPERTY(vf::RemoteControlModel* screen MEMBER screen_ NOTIFY inputsChanged)
     Q_PROPERTY(int itemIndex MEMBER itemIndex_ NOTIFY inputsChanged)
     Q_PROPERTY(int itemsRevision MEMBER itemsRevision_ NOTIFY inputsChanged)
     Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
@@ -44,6 +46,7 @@ class RemoteSlideModel : public vf::SlideElement {
   private:
     QCoro::Task<> load() override;
 
+    RemoteControlModel* screen_ = nullptr;
     int itemIndex_ = -1;
     int itemsRevision_ = 0;
     QString source_;

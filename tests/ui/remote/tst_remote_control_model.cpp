@@ -1,7 +1,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/session/gallery_commands.h"
 #include "app/ui/remote/remote_control_model.h"
+#include "app/ui/remote/remote_control_services.h"
 #include "app/ui/remote/remote_controls.h"
 #include "tests/ui/remote/remote_rig.h"
 
@@ -13,12 +15,20 @@ namespace {
 // The remote control's view model over the recorded source side, its page
 // open.
 struct ModelRig : RemoteRig {
+    std::unique_ptr<RemoteControlServices> services;
     std::unique_ptr<RemoteControlModel> model;
 
     ModelRig() {
         holdSends = false;
-        model = std::make_unique<RemoteControlModel>(RemoteControlModel::Parts{seams(), clock});
-        model->pageOpened();
+        services =
+            std::make_unique<RemoteControlServices>(RemoteControlServices::Parts{seams(), clock});
+        openPage();
+    }
+
+    // The page closes and another one opens, with a model of its own.
+    void openPage() {
+        model.reset();
+        model = std::make_unique<RemoteControlModel>(services.get());
     }
 };
 
@@ -61,6 +71,8 @@ class TestRemoteControlModel : public QObject {
     void stopAsksBeforeEnding();
     void stopLeavesAShowThatChangedMeanwhile_data();
     void stopLeavesAShowThatChangedMeanwhile();
+    void optionChoiceBelongsToThePage_data();
+    void optionChoiceBelongsToThePage();
     void pageClosesWhenTheShowIsGone();
     void photoInformation();
 };
@@ -374,8 +386,7 @@ void TestRemoteControlModel::anotherPreparationWaitsAgain() {
     QVERIFY(!rig.model->progressKnown());
 
     // A page opened later waits its own half second.
-    rig.model->pageClosed();
-    rig.model->pageOpened();
+    rig.openPage();
     QVERIFY(!rig.model->progressShown());
     rig.clock->advance(500);
     QVERIFY(rig.model->progressShown());
@@ -465,6 +476,7 @@ void TestRemoteControlModel::stopLeavesAShowThatChangedMeanwhile_data() {
     QTest::newRow("another show started") << QStringLiteral("other") << false;
     QTest::newRow("the page closed") << QStringLiteral("closed") << false;
     QTest::newRow("the page closed and opened again") << QStringLiteral("reopened") << false;
+    QTest::newRow("the navigator removed the page") << QStringLiteral("removed") << false;
 }
 
 void TestRemoteControlModel::stopLeavesAShowThatChangedMeanwhile() {
@@ -496,21 +508,62 @@ void TestRemoteControlModel::stopLeavesAShowThatChangedMeanwhile() {
     screens->gate = gate;
     RemoteShowSeams seams = rig.seams();
     seams.screens = screens;
-    RemoteControlModel model(RemoteControlModel::Parts{seams, rig.clock});
-    model.pageOpened();
-    auto stop = model.stopTask();
+    RemoteControlServices services(RemoteControlServices::Parts{seams, rig.clock});
+    auto model = std::make_unique<RemoteControlModel>(&services);
+    auto stop = model->stopTask();
     if (meanwhile == QStringLiteral("other")) {
         rig.publish(test::outgoingShow(4, {}, test::kOtherSessionId));
+    } else if (meanwhile == QStringLiteral("removed")) {
+        // Still there until the navigator deletes it.
+        model->screenClosed();
     } else {
-        model.pageClosed();
+        model.reset();
         if (meanwhile == QStringLiteral("reopened")) {
-            model.pageOpened();
+            model = std::make_unique<RemoteControlModel>(&services);
         }
     }
     gate->finish();
     QCOMPARE(QCoro::waitFor(std::move(stop)), result);
     QVERIFY(rig.ends.isEmpty());
     QVERIFY(screens->errors.isEmpty());
+}
+
+void TestRemoteControlModel::optionChoiceBelongsToThePage_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("the page stays") << QStringLiteral("none") << true;
+    QTest::newRow("the navigator removed the page") << QStringLiteral("removed") << false;
+    QTest::newRow("the page closed") << QStringLiteral("closed") << false;
+}
+
+void TestRemoteControlModel::optionChoiceBelongsToThePage() {
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, sent);
+
+    ModelRig rig;
+    rig.publish(test::outgoingShow(4));
+    // The interval dialog answers 10 only after the change.
+    auto gate = AsyncCompletion::create();
+    RemoteControlServices::Parts parts{rig.seams(), rig.clock};
+    parts.openDialog = [gate](DialogKind, QVariantMap) -> QCoro::Task<std::optional<QVariant>> {
+        co_await gate->wait();
+        co_return QVariant(10);
+    };
+    RemoteControlServices services(std::move(parts));
+    auto model = std::make_unique<RemoteControlModel>(&services);
+    auto choosing = model->chooseOption(
+        DialogKind::Interval, {{QStringLiteral("initialSeconds"), 5}}, galleryAction::interval);
+    if (meanwhile == QStringLiteral("removed")) {
+        model->screenClosed();
+    } else if (meanwhile == QStringLiteral("closed")) {
+        model.reset();
+    }
+    gate->finish();
+    QCoro::waitFor(std::move(choosing));
+    QCOMPARE(rig.calls.filter(QStringLiteral("queue ")).size(), sent ? 1 : 0);
+    if (sent) {
+        QVERIFY(rig.calls.last().contains(QStringLiteral("10")));
+    }
 }
 
 void TestRemoteControlModel::pageClosesWhenTheShowIsGone() {

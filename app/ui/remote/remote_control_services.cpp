@@ -1,0 +1,22 @@
+#include "app/ui/remote/remote_control_services.h"
+
+#include <QQmlEngine>
+
+#include "app/ui/components/engine_singleton.h"
+
+namespace vf {
+
+RemoteControlServices::RemoteControlServices(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {}
+
+RemoteControlServices::~RemoteControlServices() = default;
+
+RemoteControlServices* RemoteControlServices::of(QObject* object) {
+    QQmlEngine* engine = qmlEngine(object);
+    if (!engine) {
+        return nullptr;
+    }
+    return engineSingleton<RemoteControlServices>(engine);
+}
+
+}  // namespace vf
