@@ -35,10 +35,11 @@ bool QmlWarningGuard::isQmlWarning(QtMsgType type, const QMessageLogContext& con
     if (category == "qml" || category == "js" || category.startsWith("qt.qml")) {
         return true;
     }
-    // The engine's own warnings name the file and line first:
-    // "qrc:/…/Page.qml:35:9: QML Image: Binding loop detected …".
+    // The engine's own warnings name the file, and mostly the line, first:
+    // "qrc:/…/Page.qml:35:9: QML Image: Binding loop detected …", or
+    // "qrc:/…/Thumb.qml: Cannot instantiate bound component …".
     static const QRegularExpression located(
-        QStringLiteral(R"(^(qrc:|file:|<Unknown File>)[^ ]*:\d+(:\d+)?: )"));
+        QStringLiteral(R"(^(qrc:|file:|<Unknown File>)[^ ]*?(:\d+(:\d+)?)?: )"));
     static const QRegularExpression engineTexts(QStringLiteral(
         R"(Binding loop detected|TypeError:|ReferenceError:|Unable to assign|is not defined|)"
         R"(Cannot read property|Cannot assign|QQmlComponent:|QQmlExpression:)"));

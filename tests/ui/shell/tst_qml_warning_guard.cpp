@@ -16,6 +16,8 @@ class TestQmlWarningGuard : public QObject {
     void warningFailsTheTest_data();
     void warningFailsTheTest();
     void cleanViewPasses();
+    void engineMessagesAreRecognised_data();
+    void engineMessagesAreRecognised();
 };
 
 void TestQmlWarningGuard::warningFailsTheTest_data() {
@@ -62,6 +64,35 @@ Item { id: a; width: 10; height: a.width * 2; Component.onCompleted: console.log
     QVERIFY(view);
     QCOMPARE(view->property("height").toInt(), 20);
     QVERIFY(guard.warnings().isEmpty());
+}
+
+// What the engine prints without a QML context: its messages name the file
+// (and mostly the line) first, whatever their category.
+void TestQmlWarningGuard::engineMessagesAreRecognised_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("qml");
+    QTest::newRow("file, line and column")
+        << QStringLiteral(
+               "qrc:/qt/qml/Vistafold/ui/home/HomePage.qml:35:9: QML Image: Cannot open: x")
+        << true;
+    QTest::newRow("file and line")
+        << QStringLiteral("file:///tmp/View.qml:3: Unable to assign") << true;
+    QTest::newRow("file alone")
+        << QStringLiteral(
+               "qrc:/qt/qml/Vistafold/ui/remote/RemoteThumbnail.qml: Cannot instantiate "
+               "bound component outside its creation context")
+        << true;
+    QTest::newRow("not the engine's")
+        << QStringLiteral("QNetworkReply: the host is unreachable") << false;
+    QTest::newRow("an address in the text")
+        << QStringLiteral("Request to https://127.0.0.1:4000/info failed") << false;
+}
+
+void TestQmlWarningGuard::engineMessagesAreRecognised() {
+    QFETCH(QString, message);
+    QFETCH(bool, qml);
+    const QMessageLogContext context;
+    QCOMPARE(QmlWarningGuard::isQmlWarning(QtWarningMsg, context, message), qml);
 }
 
 QTEST_MAIN(TestQmlWarningGuard)
