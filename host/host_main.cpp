@@ -16,10 +16,15 @@
 #include "host/host_channel_impl.h"
 #include "host/host_window.h"
 #include "host/renderer_choice.h"
+#include "host/teardown_watchdog.h"
 
 namespace vf::host {
 
 namespace {
+
+// How long the window's and the application object's ends may take after
+// the event loop (a few milliseconds when nothing waits).
+constexpr std::chrono::milliseconds kTeardownBound{3000};
 
 void reportStartFailure(const QString& text) {
     // No logger exists before the application library runs.
@@ -68,6 +73,10 @@ int runHost(int argc, char** argv) {
     // answered while the library loads.
     GlRendererProbe rendererProbe(argc, argv);
 
+    // Declared first, so it is destroyed last: it bounds every step after
+    // the event loop, the window's and the application object's ends among
+    // them.
+    TeardownWatchdog teardown;
     QApplication app(argc, argv);
     // Hiding the window (to the tray) must not end the program; only the
     // window's destruction does.
@@ -111,6 +120,7 @@ int runHost(int argc, char** argv) {
         return kExitStartFailed;
     }
     const int code = QApplication::exec();
+    teardown.arm(code, kTeardownBound);
     // Still there when the application ended the loop itself. Hidden and
     // emptied first: a threaded render loop's thread has then stopped
     // drawing, and rests, when the window goes.

@@ -1,0 +1,43 @@
+#include "host/teardown_watchdog.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vf::host {
+
+namespace {
+
+void endNow(int code) {
+    std::fputs("The window did not close in time: the program ends without it\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+TeardownWatchdog::TeardownWatchdog(End end) : end_(end ? std::move(end) : End(endNow)) {}
+
+TeardownWatchdog::~TeardownWatchdog() {
+    {
+        const std::lock_guard lock(mutex_);
+        done_ = true;
+    }
+    finished_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void TeardownWatchdog::arm(int code, std::chrono::milliseconds bound) {
+    if (thread_.joinable()) {
+        return;
+    }
+    thread_ = std::thread([this, code, bound] {
+        std::unique_lock lock(mutex_);
+        if (!finished_.wait_for(lock, bound, [this] { return done_; })) {
+            end_(code);
+        }
+    });
+}
+
+}  // namespace vf::host
