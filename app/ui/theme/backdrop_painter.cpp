@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/ui/theme/backdrop_fill.h"
+
 namespace vf {
 
 BackdropPainter::BackdropPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -11,24 +13,13 @@ BackdropPainter::BackdropPainter(QQuickItem* parent) : QQuickPaintedItem(parent)
 }
 
 void BackdropPainter::setTheme(Theme* theme) {
-    if (theme == theme_) {
-        return;
+    if (followBackdropTheme(this, theme_, theme, [this] { update(); })) {
+        emit themeChanged();
     }
-    if (theme_) {
-        disconnect(theme_, nullptr, this, nullptr);
-    }
-    theme_ = theme;
-    if (theme_) {
-        connect(theme_, &Theme::colorsChanged, this, [this] { update(); });
-        connect(theme_, &Theme::directionChanged, this, [this] { update(); });
-    }
-    emit themeChanged();
-    update();
 }
 
 QRectF BackdropPainter::pageRect() const {
-    return QRectF(-dx_, -dy_, pageWidth_ > 0 ? pageWidth_ : width(),
-                  pageHeight_ > 0 ? pageHeight_ : height());
+    return backdropPageRect(size(), QSizeF(pageWidth_, pageHeight_), QPointF(dx_, dy_));
 }
 
 void BackdropPainter::paint(QPainter* painter) {
@@ -36,12 +27,13 @@ void BackdropPainter::paint(QPainter* painter) {
         return;
     }
     const QRectF own(0, 0, width(), height());
-    const BackdropGradient backdrop = theme_->backdropGradient();
-    const QLineF line = backdropGradientLine(pageRect(), backdrop.angle);
-    QLinearGradient gradient(line.p1(), line.p2());
+    const QColor surface = theme_->surface();
+    const BackdropFillValues fill =
+        backdropFillOf(theme_->backdropGradient(), pageRect(), fillSurface_ ? &surface : nullptr);
+    QLinearGradient gradient(fill.line.p1(), fill.line.p2());
     gradient.setSpread(QGradient::PadSpread);
-    for (size_t i = 0; i < backdrop.colors.size(); ++i) {
-        gradient.setColorAt(backdrop.stops[i], backdrop.colors[i]);
+    for (size_t i = 0; i < fill.colors.size(); ++i) {
+        gradient.setColorAt(fill.stops[i], fill.colors[i]);
     }
     if (cornerRadius_ > 0) {
         QPainterPath inside;
@@ -50,14 +42,8 @@ void BackdropPainter::paint(QPainter* painter) {
         corners.addRect(own);
         corners = corners.subtracted(inside);
         painter->setRenderHint(QPainter::Antialiasing);
-        if (fillSurface_) {
-            painter->fillPath(corners, theme_->surface());
-        }
         painter->fillPath(corners, gradient);
         return;
-    }
-    if (fillSurface_) {
-        painter->fillRect(own, theme_->surface());
     }
     painter->fillRect(own, gradient);
 }

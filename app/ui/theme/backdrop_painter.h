@@ -8,11 +8,11 @@
 namespace vf {
 
 // Paints the page backdrop of a theme over the item (`BackdropPainter` in
-// QML; `BackdropGradient` and `BackdropDecoration` use it). The gradient
-// spans the page: the item sits at (dx, dy) inside a page of pageWidth ×
-// pageHeight (the item's own size when 0), so a bar or a panel continues
-// the gradient of the page behind it. With fillSurface the item is first
-// filled with the surface colour. With a cornerRadius only the corners
+// QML) into a picture of the item's size: for the rounded corners a shape
+// of the backdrop (BackdropGradient.qml) cannot cut out. The gradient spans
+// the page: the item sits at (dx, dy) inside a page of pageWidth ×
+// pageHeight (the item's own size when 0). With fillSurface the backdrop
+// lies over the surface colour. With a cornerRadius only the corners
 // outside a rectangle rounded by it are painted (anti-aliased), so a picture
 // below shows through with rounded corners.
 class BackdropPainter : public QQuickPaintedItem {

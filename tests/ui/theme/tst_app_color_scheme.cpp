@@ -1,8 +1,12 @@
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
 #include "app/ui/theme/app_color_scheme.h"
+#include "app/ui/theme/backdrop_fill.h"
 #include "app/ui/theme/backdrop_gradient.h"
 #include "app/ui/theme/hct.h"
 #include "app/ui/theme/surface_tint.h"
@@ -43,6 +47,10 @@ class TestAppColorScheme : public QObject {
     void tintByElevation_data();
     void tintByElevation();
     void backdropLeansWithTheDirection();
+    void pageRectOfABackdrop_data();
+    void pageRectOfABackdrop();
+    void backdropOverTheSurfaceDrawsInOneFill_data();
+    void backdropOverTheSurfaceDrawsInOneFill();
     void themeFollowsModeAndAccent();
     void themeAnimatesTowardsANewScheme();
 };
@@ -208,6 +216,73 @@ void TestAppColorScheme::backdropLeansWithTheDirection() {
     QVERIFY(std::abs((r.p1().x() - 400) + (l.p1().x() - 400)) < 1e-9);
     QVERIFY(std::abs(r.p2().x() - (800 - l.p2().x())) < 1e-9);
     QVERIFY(std::abs(r.length() - 600) < 1e-9);
+}
+
+void TestAppColorScheme::pageRectOfABackdrop_data() {
+    QTest::addColumn<QSizeF>("page");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QRectF>("rect");
+    QTest::newRow("the item's own size") << QSizeF() << QPointF() << QRectF(0, 0, 300, 50);
+    QTest::newRow("a bar at the page's bottom")
+        << QSizeF(820, 680) << QPointF(0, 630) << QRectF(0, -630, 820, 680);
+    QTest::newRow("a panel at the right, its own height")
+        << QSizeF(820, 0) << QPointF(520, 0) << QRectF(-520, 0, 820, 50);
+}
+
+void TestAppColorScheme::pageRectOfABackdrop() {
+    QFETCH(QSizeF, page);
+    QFETCH(QPointF, offset);
+    QFETCH(QRectF, rect);
+    QCOMPARE(vf::backdropPageRect(QSizeF(300, 50), page, offset), rect);
+}
+
+void TestAppColorScheme::backdropOverTheSurfaceDrawsInOneFill_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("light") << false << false;
+    QTest::newRow("dark, right to left") << true << true;
+}
+
+// A backdrop over the surface is drawn as one gradient of composite stops:
+// it must look as the surface filled first with the gradient drawn over it.
+void TestAppColorScheme::backdropOverTheSurfaceDrawsInOneFill() {
+    QFETCH(bool, dark);
+    QFETCH(bool, rightToLeft);
+    const AppColorScheme scheme = buildAppColorScheme(dark ? Brightness::dark : Brightness::light,
+                                                      QColor(0x6750a4), std::nullopt);
+    const BackdropGradient backdrop = backdropGradientOf(scheme, rightToLeft);
+    const QColor surface = scheme[ColorRole::surface];
+    const QRectF page(0, 0, 200, 160);
+    const auto gradientOf = [&](const BackdropFillValues& fill) {
+        QLinearGradient gradient(fill.line.p1(), fill.line.p2());
+        for (size_t i = 0; i < fill.colors.size(); ++i) {
+            gradient.setColorAt(fill.stops[i], fill.colors[i]);
+        }
+        return gradient;
+    };
+    QImage layered(page.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    layered.fill(Qt::transparent);
+    {
+        QPainter painter(&layered);
+        painter.fillRect(page, surface);
+        painter.fillRect(page, gradientOf(backdropFillOf(backdrop, page, nullptr)));
+    }
+    QImage single(layered.size(), layered.format());
+    single.fill(Qt::transparent);
+    {
+        QPainter painter(&single);
+        painter.fillRect(page, gradientOf(backdropFillOf(backdrop, page, &surface)));
+    }
+    int worst = 0;
+    for (int y = 0; y < layered.height(); ++y) {
+        for (int x = 0; x < layered.width(); ++x) {
+            const QRgb a = layered.pixel(x, y);
+            const QRgb b = single.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    }
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
 }
 
 void TestAppColorScheme::themeFollowsModeAndAccent() {
