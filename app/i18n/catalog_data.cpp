@@ -6,6 +6,20 @@
 
 namespace vf {
 
+const PluralForms& CatalogPluralForms::none() {
+    static const PluralForms empty;
+    return empty;
+}
+
+PluralForms& CatalogPluralForms::own() {
+    if (!forms_) {
+        forms_ = std::make_shared<PluralForms>();
+    } else if (forms_.use_count() > 1) {
+        forms_ = std::make_shared<PluralForms>(*forms_);
+    }
+    return *forms_;
+}
+
 namespace {
 
 bool isIdentifierChar(QChar c, bool first) {

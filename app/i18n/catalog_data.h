@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "app/i18n/plural_rules.h"
@@ -22,12 +23,34 @@ class CatalogFormatError : public std::runtime_error {
 
 enum class CatalogTextKind { plain, plural, list };
 
+// The forms of a counted text, held apart from the text: most texts are
+// plain, and six empty slots in each of them made every catalog in memory
+// more than twice its size. Copies share the forms until one is changed.
+class CatalogPluralForms {
+  public:
+    const std::optional<QString>& operator[](PluralForm form) const {
+        return static_cast<const PluralForms&>(*this)[form];
+    }
+    std::optional<QString>& operator[](PluralForm form) { return own()[form]; }
+    bool has(PluralForm form) const { return forms_ && forms_->has(form); }
+    operator const PluralForms&() const { return forms_ ? *forms_ : none(); }
+    friend bool operator==(const CatalogPluralForms& a, const CatalogPluralForms& b) {
+        return static_cast<const PluralForms&>(a) == static_cast<const PluralForms&>(b);
+    }
+
+  private:
+    static const PluralForms& none();
+    PluralForms& own();
+
+    std::shared_ptr<PluralForms> forms_;
+};
+
 // One text of a catalog file. Plain and plural texts are patterns with
 // `{name}` / `{n}` placeholders.
 struct CatalogText {
     CatalogTextKind kind = CatalogTextKind::plain;
     QString pattern;           // plain
-    PluralForms forms;         // plural: the patterns of the forms the file gives
+    CatalogPluralForms forms;  // plural: the patterns of the forms the file gives
     QStringList items;         // list
     QString section;           // path of the holding section ("a/b"), empty at catalog level
     QSet<QString> parameters;  // placeholder names used (all forms together)
