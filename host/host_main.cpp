@@ -23,8 +23,14 @@ namespace vf::host {
 namespace {
 
 // How long the window's and the application object's ends may take after
-// the event loop (a few milliseconds when nothing waits).
-constexpr std::chrono::milliseconds kTeardownBound{3000};
+// the event loop: a few milliseconds when nothing waits. VF_TEARDOWN_BOUND_MS
+// sets another bound, for a sanitizer run whose teardown is slow and whose
+// leak check runs at the very end.
+std::chrono::milliseconds teardownBound() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VF_TEARDOWN_BOUND_MS", &ok);
+    return std::chrono::milliseconds(ok && ms > 0 ? ms : 3000);
+}
 
 void reportStartFailure(const QString& text) {
     // No logger exists before the application library runs.
@@ -120,7 +126,7 @@ int runHost(int argc, char** argv) {
         return kExitStartFailed;
     }
     const int code = QApplication::exec();
-    teardown.arm(code, kTeardownBound);
+    teardown.arm(code, teardownBound());
     // Still there when the application ended the loop itself. Hidden and
     // emptied first: a threaded render loop's thread has then stopped
     // drawing, and rests, when the window goes.

@@ -1,15 +1,20 @@
 #include "host/teardown_watchdog.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace vf::host {
 
 namespace {
 
+// Written straight to the descriptor: a stream's lock may be held by the
+// very thread that hangs. The logger flushes every line it writes, so
+// nothing of it is lost.
 void endNow(int code) {
-    std::fputs("The window did not close in time: the program ends without it\n", stderr);
-    std::fflush(nullptr);
+    static constexpr char kText[] =
+        "The window did not close in time: the program ends without it\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
     std::_Exit(code);
 }
 

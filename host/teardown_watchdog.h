@@ -18,7 +18,7 @@ class TeardownWatchdog {
   public:
     using End = std::function<void(int code)>;
 
-    // `end` defaults to flushing the standard streams and std::_Exit.
+    // `end` defaults to a line on the standard error and std::_Exit.
     explicit TeardownWatchdog(End end = {});
     ~TeardownWatchdog();
     TeardownWatchdog(const TeardownWatchdog&) = delete;

@@ -4,7 +4,8 @@
 # only, so nothing it announces or scans leaves the machine), with a
 # temporary HOME and D-Bus addresses that point nowhere. Fails when the
 # program does not start or end on its own, ends with another exit code
-# than 0, or prints any sanitizer report. Takes the sanitizer options from
+# than 0, prints any sanitizer report, or had to be ended by its teardown
+# bound. Takes the sanitizer options from
 # the environment (scripts/sanitize.sh sets them). Needs root for the
 # namespace; without it the check is skipped.
 set -euo pipefail
@@ -35,8 +36,11 @@ log="$home/lumenhost.log"
 nowhere="unix:path=$home/no-bus"
 # `ip netns exec` runs the program in its own process, so $! is lumenhost.
 # Whole stacks for allocations, so that the leak suppressions, which name a
-# frame deep inside Qt, match what the program leaves at its quit.
+# frame deep inside Qt, match what the program leaves at its quit. The
+# teardown after the event loop gets a minute, not 3 s, so the leak check at
+# the very end runs; a program ended by that bound fails the check.
 ip netns exec "$ns" env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
+  VF_TEARDOWN_BOUND_MS=60000 \
   HOME="$home" XDG_RUNTIME_DIR="$home" \
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
   XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
@@ -74,7 +78,7 @@ fi
 wait "$pid" || status=$?
 pid=""
 
-reports="$(grep -a -n -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer)' "$log" || true)"
+reports="$(grep -a -n -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer)|did not close in time' "$log" || true)"
 if [ -n "$reports" ] || [ "$status" -ne 0 ]; then
   echo "start and quit: exit status $status, sanitizer reports:"
   echo "$reports" | head -20

@@ -45,6 +45,13 @@ void TestCatalogParsing::parsesKindsAndSections() {
     QCOMPARE(used.kind, CatalogTextKind::plural);
     QCOMPARE(*used.forms[PluralForm::one], QStringLiteral("Used {n} time"));
     QVERIFY(!used.forms.has(PluralForm::few));
+    // A copy shares the forms until it changes one; the parsed text keeps its own.
+    CatalogText copy = used;
+    QCOMPARE(copy.forms, used.forms);
+    copy.forms[PluralForm::few] = QStringLiteral("Used {n} times (few)");
+    QVERIFY(!used.forms.has(PluralForm::few));
+    QVERIFY(!(copy.forms == used.forms));
+    QVERIFY(!paired.forms.has(PluralForm::other));
     QCOMPARE(data->sectionChildren.value(QString()),
              (QStringList{QStringLiteral("commonSection"), QStringLiteral("recentSection")}));
     QCOMPARE(data->sectionChildren.value(QStringLiteral("commonSection")),

@@ -51,6 +51,7 @@ class TestAppColorScheme : public QObject {
     void pageRectOfABackdrop();
     void backdropOverTheSurfaceDrawsInOneFill_data();
     void backdropOverTheSurfaceDrawsInOneFill();
+    void backdropFillFollowsItsInputs();
     void themeFollowsModeAndAccent();
     void themeAnimatesTowardsANewScheme();
 };
@@ -283,6 +284,45 @@ void TestAppColorScheme::backdropOverTheSurfaceDrawsInOneFill() {
         }
     }
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
+}
+
+// What the shape binds to moves with the theme and the shape's place, and is
+// announced only when it changed.
+void TestAppColorScheme::backdropFillFollowsItsInputs() {
+    Theme theme(nullptr);
+    theme.setAnimationMs(0);
+    ThemeInputs inputs;
+    inputs.mode = ThemeMode::light;
+    theme.setInputs(inputs);
+    BackdropFill fill;
+    QSignalSpy line(&fill, &BackdropFill::lineChanged);
+    QSignalSpy colors(&fill, &BackdropFill::colorsChanged);
+    fill.setTheme(&theme);
+    QCOMPARE(colors.count(), 1);
+    fill.setSize(QSizeF(300, 50));
+    fill.setPageSize(QSizeF(820, 680));
+    fill.setOffset(QPointF(0, 630));
+    QCOMPARE(QLineF(fill.start(), fill.end()),
+             backdropGradientLine(QRectF(0, -630, 820, 680), -kBackdropAngle));
+    const int moves = line.count();
+    fill.setSize(QSizeF(300, 50));
+    fill.setOffset(QPointF(0, 630));
+    QCOMPARE(line.count(), moves);
+    QCOMPARE(colors.count(), 1);
+
+    fill.setFillSurface(true);
+    QCOMPARE(colors.count(), 2);
+    QCOMPARE(fill.color0().alpha(), 255);
+    QCOMPARE(fill.color0(), colorOver(theme.backdropGradient().colors[0], theme.surface()));
+
+    inputs.rightToLeft = true;
+    theme.setInputs(inputs);
+    QCOMPARE(line.count(), moves + 1);
+    QCOMPARE(QLineF(fill.start(), fill.end()),
+             backdropGradientLine(QRectF(0, -630, 820, 680), kBackdropAngle));
+    inputs.mode = ThemeMode::dark;
+    theme.setInputs(inputs);
+    QCOMPARE(fill.color0(), colorOver(theme.backdropGradient().colors[0], theme.surface()));
 }
 
 void TestAppColorScheme::themeFollowsModeAndAccent() {
