@@ -23,4 +23,12 @@ Model* engineSingleton(QQmlEngine* engine) {
     return model;
 }
 
+// The same for the engine of a QML object; null while it has none (not
+// yet made by an engine, or made in C++).
+template <class Model>
+Model* engineSingletonOf(QObject* object) {
+    QQmlEngine* engine = qmlEngine(object);
+    return engine ? engineSingleton<Model>(engine) : nullptr;
+}
+
 }  // namespace vf

@@ -1,7 +1,5 @@
 #include "app/ui/remote/remote_control_services.h"
 
-#include <QQmlEngine>
-
 #include "app/ui/components/engine_singleton.h"
 
 namespace vf {
@@ -12,11 +10,7 @@ RemoteControlServices::RemoteControlServices(Parts parts, QObject* parent)
 RemoteControlServices::~RemoteControlServices() = default;
 
 RemoteControlServices* RemoteControlServices::of(QObject* object) {
-    QQmlEngine* engine = qmlEngine(object);
-    if (!engine) {
-        return nullptr;
-    }
-    return engineSingleton<RemoteControlServices>(engine);
+    return engineSingletonOf<RemoteControlServices>(object);
 }
 
 }  // namespace vf

@@ -21,11 +21,7 @@ SlideshowServices::SlideshowServices(Parts parts, QObject* parent)
 SlideshowServices::~SlideshowServices() = default;
 
 SlideshowServices* SlideshowServices::of(QObject* object) {
-    QQmlEngine* engine = qmlEngine(object);
-    if (!engine) {
-        return nullptr;
-    }
-    return engineSingleton<SlideshowServices>(engine);
+    return engineSingletonOf<SlideshowServices>(object);
 }
 
 }  // namespace vf
