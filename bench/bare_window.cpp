@@ -1,5 +1,6 @@
 // The floor of bench_startup.sh: a bare Material window of the program's
-// default size, drawn by the renderer the program picks for this machine.
+// default size, drawn by the renderer the program picks for this machine
+// (asked once, then kept, as the program does).
 // Prints "First frame shown" when its first frame is presented, then idles
 // until it is ended.
 #include <QApplication>
@@ -11,6 +12,9 @@
 #include "host/renderer_choice.h"
 
 int main(int argc, char** argv) {
+    // Its own cache folder for the renderer's answer, kept between starts
+    // as the program keeps it.
+    QCoreApplication::setApplicationName(QStringLiteral("bare_window"));
     vf::host::GlRendererProbe probe(argc, argv);
     QApplication app(argc, argv);
     vf::host::applyRendererChoice(probe);

@@ -5,12 +5,13 @@
 // the display picture and the thumbnail at once, as its slide view does. A
 // cold run (new processes, empty caches and rendition folder), then a warm
 // run (new processes on the same folders: the source's disk cache), each
-// followed by a hot request of the same picture (the source's memory).
+// followed by a hot request of the same picture (the source's memory);
+// three such rounds, each on folders of its own.
 // Prints the parts (the source's availability check, the create round trip,
 // the first display picture and thumbnail), and the floor measured in the
 // same run: TurboJPEG alone decoding the photo at its reduction, scaling,
 // encoding at quality 85 and decoding the result, with the ratio of the
-// cold time to it. Prints numbers only.
+// cold and warm medians to it. Prints numbers only.
 #include <QFile>
 #include <QTest>
 
@@ -77,6 +78,10 @@ qint64 runPair(Bench& bench, const QString& sourceHome, const QString& displayHo
                 static_cast<long long>(ready - create), static_cast<long long>(accepted - create));
     std::printf("  first display picture %lld ms after the accept\n",
                 static_cast<long long>(picture - accepted));
+    std::printf(
+        "  display picture bytes %lld ms after the accept, thumbnail bytes %lld ms\n",
+        static_cast<long long>(markOf(display, QStringLiteral("display-bytes")) - accepted),
+        static_cast<long long>(markOf(display, QStringLiteral("thumbnail-bytes")) - accepted));
     std::printf("  first thumbnail       %lld ms after the accept\n",
                 static_cast<long long>(thumb - accepted));
     std::printf("  source's first rendition: %s in %s ms\n", qPrintable(warm.captured(1)),
@@ -110,15 +115,25 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     const QString photo = QDir(folder).filePath(QStringLiteral("photo-24mp.jpg"));
     vf::bench::makePhoto(QSize(6000, 4000)).save(photo, "JPEG", 90);
-    const QString sourceHome = bench.dir.filePath(QStringLiteral("source-home"));
-    const QString displayHome = bench.dir.filePath(QStringLiteral("display-home"));
-    const qint64 cold = runPair(bench, sourceHome, displayHome, folder, "cold");
-    if (cold < 0) {
-        return 1;
-    }
-    const qint64 warm = runPair(bench, sourceHome, displayHome, folder, "warm (disk)");
-    if (warm < 0) {
-        return 1;
+    // Three rounds, each on homes of its own: a cold pair, then a warm one.
+    constexpr int kRounds = 3;
+    std::vector<qint64> colds;
+    std::vector<qint64> warms;
+    for (int round = 1; round <= kRounds; ++round) {
+        const QString suffix = QString::number(round);
+        const QString sourceHome = bench.dir.filePath(QStringLiteral("source-home-") + suffix);
+        const QString displayHome = bench.dir.filePath(QStringLiteral("display-home-") + suffix);
+        std::printf("round %d\n", round);
+        const qint64 cold = runPair(bench, sourceHome, displayHome, folder, "cold");
+        if (cold < 0) {
+            return 1;
+        }
+        const qint64 warm = runPair(bench, sourceHome, displayHome, folder, "warm (disk)");
+        if (warm < 0) {
+            return 1;
+        }
+        colds.push_back(cold);
+        warms.push_back(warm);
     }
     const Floor measured = turboFloor(photo);
     const double floor = measured.medianMs;
@@ -126,7 +141,22 @@ int main(int argc, char** argv) {
         "floor: TurboJPEG decode, scale to %d, encode at %d, decode: %.1f ms "
         "(median of %d; the first %.1f ms)\n",
         kFloorEdge, kFloorQuality, floor, kFloorRuns, measured.firstMs);
-    std::printf("ratio: cold %.2f x the floor, warm %.2f x\n", double(cold) / floor,
-                double(warm) / floor);
+    auto list = [](const std::vector<qint64>& values) {
+        QStringList parts;
+        for (const qint64 v : values) {
+            parts << QString::number(v);
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    auto median = [](std::vector<qint64> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("cold ms: %s  median %lld\n", qPrintable(list(colds)),
+                static_cast<long long>(median(colds)));
+    std::printf("warm ms: %s  median %lld\n", qPrintable(list(warms)),
+                static_cast<long long>(median(warms)));
+    std::printf("ratio: cold %.2f x the floor, warm %.2f x (medians)\n",
+                double(median(colds)) / floor, double(median(warms)) / floor);
     return 0;
 }

@@ -62,7 +62,9 @@ inline bool decodes(const std::optional<QByteArray>& bytes) {
 inline QCoro::Task<bool> fetchAndMark(SlideDownloads* downloads, QString opaqueId,
                                       GalleryAssetVariant variant, int edge, QString name) {
     auto fetching = downloads->fetchSessionAsset(opaqueId, variant, edge);
-    const bool ok = decodes(co_await std::move(fetching));
+    const std::optional<QByteArray> bytes = co_await std::move(fetching);
+    mark(name + QStringLiteral("-bytes"));
+    const bool ok = decodes(bytes);
     mark(name);
     co_return ok;
 }

@@ -4,12 +4,19 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
 #include <cerrno>
 #include <csignal>
@@ -81,9 +88,71 @@ RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QStr
     return choice;
 }
 
+QString rendererCacheKey(const QProcessEnvironment& environment, const QStringList& devices) {
+    QStringList parts;
+    for (const char* name : {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        parts << QString::fromLatin1(name) + QLatin1Char('=') +
+                     environment.value(QString::fromLatin1(name));
+    }
+    parts << QStringLiteral("devices=") + devices.join(QLatin1Char(','));
+    return parts.join(QLatin1Char(';'));
+}
+
+QStringList graphicsDeviceNodes() {
+    QStringList nodes;
+    for (const QString& name : QDir(QStringLiteral("/dev/dri")).entryList(QDir::System)) {
+        nodes << QStringLiteral("dri/") + name;
+    }
+    nodes << QDir(QStringLiteral("/dev")).entryList({QStringLiteral("nvidia*")}, QDir::System);
+    nodes.sort();
+    return nodes;
+}
+
+QByteArray rendererCacheEntry(const QString& key, const QString& glRenderer) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("key"), key},
+                                     {QStringLiteral("glRenderer"), glRenderer}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> cachedGlRenderer(const QByteArray& entry, const QString& key) {
+    const QJsonObject object = QJsonDocument::fromJson(entry).object();
+    const QJsonValue renderer = object.value(QStringLiteral("glRenderer"));
+    if (object.value(QStringLiteral("key")).toString() != key || !renderer.isString()) {
+        return std::nullopt;
+    }
+    return renderer.toString();
+}
+
+QString rendererCachePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/gl-renderer.json");
+}
+
 namespace {
 
 constexpr int kProbeAnswerMs = 3000;
+// A kept answer is a short line; anything longer is not one.
+constexpr qint64 kMaxCacheEntryBytes = 4096;
+
+std::optional<QString> readKeptAnswer(const QString& key) {
+    QFile file(rendererCachePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return cachedGlRenderer(file.read(kMaxCacheEntryBytes), key);
+}
+
+// Keeps the answer for the next start; a start that cannot write it asks
+// again next time.
+void keepAnswer(const QString& key, const QString& glRenderer) {
+    const QString path = rendererCachePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(rendererCacheEntry(key, glRenderer));
+        file.commit();
+    }
+}
 
 // GL_RENDERER of a context made on an offscreen surface, or empty when the
 // platform makes none.
@@ -124,6 +193,11 @@ GlRendererProbe::GlRendererProbe(int argc, char** argv) {
     if (!needsGlRenderer(environment, environment.value(QStringLiteral("QT_QPA_PLATFORM")))) {
         return;
     }
+    key_ = rendererCacheKey(environment, graphicsDeviceNodes());
+    answer_ = readKeptAnswer(key_);
+    if (answer_) {
+        return;
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return;
@@ -147,7 +221,14 @@ GlRendererProbe::~GlRendererProbe() {
 }
 
 QString GlRendererProbe::result() {
+    if (answer_) {
+        return *answer_;
+    }
+    if (child_ <= 0) {
+        return {};
+    }
     QByteArray answer;
+    bool answered = true;
     if (readEnd_ >= 0) {
         char buffer[256];
         // A driver that hangs in the child must not hold up the start: after
@@ -156,6 +237,7 @@ QString GlRendererProbe::result() {
         for (;;) {
             if (::poll(&ready, 1, kProbeAnswerMs) <= 0) {
                 ::kill(pid_t(child_), SIGKILL);
+                answered = false;
                 break;
             }
             const ssize_t n = ::read(readEnd_, buffer, sizeof buffer);
@@ -168,11 +250,16 @@ QString GlRendererProbe::result() {
         ::close(readEnd_);
         readEnd_ = -1;
     }
-    if (child_ > 0) {
-        ::waitpid(pid_t(child_), nullptr, 0);
-        child_ = -1;
+    int status = 0;
+    const bool ended = ::waitpid(pid_t(child_), &status, 0) == pid_t(child_);
+    child_ = -1;
+    answer_ = QString::fromUtf8(answer);
+    // Only a child that answered and ended on its own gave an answer worth
+    // keeping: one that was killed or crashed is asked again next time.
+    if (answered && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        keepAnswer(key_, *answer_);
     }
-    return QString::fromUtf8(answer);
+    return *answer_;
 }
 
 RendererChoice applyRendererChoice(GlRendererProbe& probe) {

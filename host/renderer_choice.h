@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace vf::host {
 
@@ -34,6 +37,24 @@ bool isCpuGlRenderer(const QString& glRenderer);
 RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QString& platformName,
                               const QString& glRenderer);
 
+// The GL renderer's name is kept between starts, so that a start on the
+// same display and the same graphics devices does not ask again. The key of
+// an answer: the platform and display variables and the device nodes.
+QString rendererCacheKey(const QProcessEnvironment& environment, const QStringList& devices);
+
+// The graphics device nodes of this machine (/dev/dri and /dev/nvidia*),
+// sorted: a driver installed or a card added changes them.
+QStringList graphicsDeviceNodes();
+
+// The kept answer as stored, and read back: the renderer's name kept for
+// that key, or nothing for another key or a damaged entry.
+QByteArray rendererCacheEntry(const QString& key, const QString& glRenderer);
+std::optional<QString> cachedGlRenderer(const QByteArray& entry, const QString& key);
+
+// Where the answer is kept: a file in the user's cache folder of the
+// application names already set.
+QString rendererCachePath();
+
 // Asks for the GL renderer's name in a child process, so that the driver
 // the question loads (llvmpipe maps LLVM) stays out of this process when the
 // answer is "no GPU". Started before the application object exists, while
@@ -41,19 +62,23 @@ RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QStr
 // window; the program works meanwhile.
 class GlRendererProbe {
   public:
-    // Starts the child when the environment leaves the choice to us and
-    // the requested platform may have a GPU.
+    // Starts the child when the environment leaves the choice to us, the
+    // requested platform may have a GPU and no answer is kept for this
+    // display and these devices.
     GlRendererProbe(int argc, char** argv);
     ~GlRendererProbe();
     GlRendererProbe(const GlRendererProbe&) = delete;
     GlRendererProbe& operator=(const GlRendererProbe&) = delete;
 
-    // The child's answer (empty when it made no context or was not asked).
+    // The kept answer, or the child's (empty when it made no context or was
+    // not asked); a child's answer is kept for the next start.
     QString result();
 
   private:
     qint64 child_ = -1;
     int readEnd_ = -1;
+    QString key_;
+    std::optional<QString> answer_;
 };
 
 // Decides and applies the choice for this process: after the application

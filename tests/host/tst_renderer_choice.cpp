@@ -1,6 +1,10 @@
 // How Qt Quick draws is decided from what the platform reports: the
 // environment, the platform plugin's name and the OpenGL renderer's name.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "host/renderer_choice.h"
@@ -36,6 +40,9 @@ class TestRendererChoice : public QObject {
     void choice();
     void glRendererIsAskedOnlyWhenItDecides_data();
     void glRendererIsAskedOnlyWhenItDecides();
+    void keptAnswer_data();
+    void keptAnswer();
+    void keptAnswerIsNotAskedAgain();
 };
 
 void TestRendererChoice::choice_data() {
@@ -127,6 +134,83 @@ void TestRendererChoice::glRendererIsAskedOnlyWhenItDecides() {
     QFETCH(QString, platform);
     QFETCH(bool, needed);
     QCOMPARE(needsGlRenderer(environmentWith(environment), platform), needed);
+}
+
+// An answer is kept for the display and the devices it was asked on: a start
+// with another display, session or device list asks again, and so does one
+// that finds a damaged entry.
+void TestRendererChoice::keptAnswer_data() {
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("glRenderer");
+
+    const QStringList x11{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=x11")};
+    const QStringList gpu{QStringLiteral("dri/card0"), QStringLiteral("dri/renderD128")};
+    const QByteArray entry =
+        rendererCacheEntry(rendererCacheKey(environmentWith(x11), gpu), kIntel);
+    QTest::newRow("the same display and devices") << x11 << gpu << entry << true << kIntel;
+    QTest::newRow("another variable changes nothing")
+        << (x11 + QStringList{QStringLiteral("LANG=de_DE.UTF-8")}) << gpu << entry << true
+        << kIntel;
+    QTest::newRow("another display")
+        << QStringList{QStringLiteral("DISPLAY=:1"), QStringLiteral("XDG_SESSION_TYPE=x11")} << gpu
+        << entry << false << QString();
+    QTest::newRow("a wayland session") << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-0"),
+                                                      QStringLiteral("XDG_SESSION_TYPE=wayland")}
+                                       << gpu << entry << false << QString();
+    QTest::newRow("a device added")
+        << x11 << (gpu + QStringList{QStringLiteral("nvidia0")}) << entry << false << QString();
+    QTest::newRow("no context was made: kept as such")
+        << x11 << QStringList()
+        << rendererCacheEntry(rendererCacheKey(environmentWith(x11), {}), QString()) << true
+        << QString();
+    QTest::newRow("damaged") << x11 << gpu << entry.left(entry.size() / 2) << false << QString();
+    QTest::newRow("a name that is no text")
+        << x11 << gpu
+        << QByteArray(R"({"key":")" + rendererCacheKey(environmentWith(x11), gpu).toUtf8() +
+                      R"(","glRenderer":5})")
+        << false << QString();
+}
+
+void TestRendererChoice::keptAnswer() {
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, devices);
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, kept);
+    QFETCH(QString, glRenderer);
+    const std::optional<QString> answer =
+        cachedGlRenderer(entry, rendererCacheKey(environmentWith(environment), devices));
+    QCOMPARE(answer.has_value(), kept);
+    if (kept) {
+        QCOMPARE(*answer, glRenderer);
+    }
+}
+
+// With an answer kept for this display and these devices, the probe starts
+// no child and gives that answer. Had it asked, its child (on a display
+// that does not exist) would have answered nothing.
+void TestRendererChoice::keptAnswerIsNotAskedAgain() {
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", ":987");
+    for (const char* name : {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "QSG_RHI_BACKEND"}) {
+        qunsetenv(name);
+    }
+    const QString key =
+        rendererCacheKey(QProcessEnvironment::systemEnvironment(), graphicsDeviceNodes());
+    QVERIFY(QDir().mkpath(QFileInfo(rendererCachePath()).absolutePath()));
+    QFile file(rendererCachePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(rendererCacheEntry(key, kIntel));
+    file.close();
+    char name[] = "tst_renderer_choice";
+    char* argv[] = {name, nullptr};
+    GlRendererProbe probe(1, argv);
+    QCOMPARE(probe.result(), kIntel);
 }
 
 QTEST_GUILESS_MAIN(TestRendererChoice)

@@ -2,7 +2,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QPromise>
+#include <QThreadPool>
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -90,6 +94,29 @@ QImage decodeReceivedPicture(const QByteArray& bytes, int edge) {
         reader.setScaledSize(fitted.expandedTo(QSize(1, 1)));
     }
     return reader.read();
+}
+
+QFuture<void> prepareReceivedPictureDecoder() {
+    static const QFuture<void> prepared = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        QFuture<void> future = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise] {
+            // A small picture written and read back as a JPEG loads the plugin
+            // both ways; the pictures themselves are dropped.
+            QImage tiny(8, 8, QImage::Format_RGB32);
+            tiny.fill(Qt::gray);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter(&buffer, QByteArrayLiteral("jpeg")).write(tiny);
+            buffer.close();
+            decodeReceivedPicture(bytes, 8);
+            promise->finish();
+        });
+        return future;
+    }();
+    return prepared;
 }
 
 }  // namespace vf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
 #include <QtGlobal>
 
@@ -22,5 +23,11 @@ int receivedPictureMaxSide(int edge);
 // aspect ratio). A null image when refused or not a picture. Runs on any
 // thread.
 QImage decodeReceivedPicture(const QByteArray& bytes, int edge);
+
+// Loads the picture reader once for the process, on a worker: the first
+// decode otherwise loads Qt's JPEG plugin on the way to the first slide. A
+// display starts it with its first download, long before the picture
+// arrives. Every call gives the same future, finished once it is loaded.
+QFuture<void> prepareReceivedPictureDecoder();
 
 }  // namespace vf

@@ -83,6 +83,7 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::fetchSessionAsset(
 std::shared_ptr<SlideDownloads::Pending> SlideDownloads::startDownload(
     const QString& key, const IncomingGallerySession& show, const QString& opaqueId,
     GalleryAssetVariant variant, int edge) {
+    prepareReceivedPictureDecoder();
     auto pending = std::make_shared<Pending>();
     auto cancel = std::make_shared<CancelToken>();
     inFlight_.insert(key, pending);

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTest>
 #include <QtEndian>
 #include <atomic>
@@ -73,6 +74,7 @@ class TestReceivedPicture : public QObject {
     void decodedWithinItsEdge();
     void replyCapFitsTheLargestRendition();
     void thumbnailsBesideADisplayPictureLeaveItDecodable();
+    void preparingTheDecoderLeavesDecodesAsTheyWere();
 };
 
 void TestReceivedPicture::decodedWithinItsEdge_data() {
@@ -160,6 +162,23 @@ void TestReceivedPicture::thumbnailsBesideADisplayPictureLeaveItDecodable() {
     done = true;
     thumbnails.join();
     QCOMPARE(failed, 0);
+}
+
+// The decoder's preparation runs once for the process, on a worker, beside
+// the first downloads: the pictures decoded meanwhile decode, and the
+// readers' allocation limit is Qt's own again once it is done.
+void TestReceivedPicture::preparingTheDecoderLeavesDecodesAsTheyWere() {
+    const int limit = QImageReader::allocationLimit();
+    const QByteArray display = picture(1920, 1280, "JPEG");
+    QFuture<void> prepared = prepareReceivedPictureDecoder();
+    int failed = 0;
+    for (int i = 0; i < 20; ++i) {
+        failed += decodeReceivedPicture(display, 1920).isNull() ? 1 : 0;
+    }
+    prepared.waitForFinished();
+    QCOMPARE(failed, 0);
+    QVERIFY(prepareReceivedPictureDecoder().isFinished());
+    QCOMPARE(QImageReader::allocationLimit(), limit);
 }
 
 QTEST_GUILESS_MAIN(TestReceivedPicture)
