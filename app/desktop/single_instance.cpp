@@ -1,18 +1,48 @@
 #include "app/desktop/single_instance.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "app/base/logging.h"
+#include "app/base/signal_wait.h"
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/wire_records.h"
 
 namespace vf {
 
+namespace {
+
+// Whether anything accepts connections on that port of this machine. A
+// refused port means no instance runs, and the HTTPS client (its TLS set-up
+// and certificates) is not made on the way to the first window.
+QCoro::Task<bool> somethingListensOn(int port, int boundMs) {
+    QTcpSocket socket;
+    SignalWait wait{std::chrono::milliseconds(boundMs)};
+    wait.endOn(&socket, &QAbstractSocket::connected);
+    wait.endOn(&socket, &QAbstractSocket::errorOccurred);
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
+    co_await wait.ended();
+    const bool connected = socket.state() == QAbstractSocket::ConnectedState;
+    socket.abort();
+    co_return connected;
+}
+
+}  // namespace
+
 QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, QString token,
                                            int boundMs) {
+    if (!co_await somethingListensOn(port, std::min(boundMs, kHandOffConnectTimeoutMs))) {
+        loggers::init().fine(QStringLiteral("No running instance took over: nothing listens on "
+                                            "port ") +
+                             QString::number(port));
+        co_return false;
+    }
     const QString host = QStringLiteral("127.0.0.1");
     auto pins = std::make_shared<PeerCertificatePins>();
     pins->expectPeerFingerprint(identity.certificateHash, host, port);
