@@ -87,9 +87,6 @@ int runHost(int argc, char** argv) {
     // Hiding the window (to the tray) must not end the program; only the
     // window's destruction does.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The icon theme's copy of the installed icon, else the bundled one.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VF_DESKTOP_ID),
-                                                 QIcon(QStringLiteral(":/host/app_icon_256.png"))));
 
     QLibrary library(applicationLibraryPath(QCoreApplication::applicationDirPath()));
     if (!library.load()) {
@@ -112,6 +109,16 @@ int runHost(int argc, char** argv) {
         return kExitStartFailed;
     }
     QObject::connect(window, &QObject::destroyed, &app, [] { QCoreApplication::exit(kExitOk); });
+    // The icon theme's copy of the installed icon, else the bundled one. It
+    // is looked up and read once the first frame is up, off the way to it;
+    // the window manager takes the icon whenever it comes.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &app,
+        [] {
+            QApplication::setWindowIcon(QIcon::fromTheme(
+                QStringLiteral(VF_DESKTOP_ID), QIcon(QStringLiteral(":/host/app_icon_256.png"))));
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     HostChannelImpl channel(window.data());
 
     HostStartup startup;
