@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -54,6 +55,26 @@ QCoro::Task<> startRunningServices() {
     }
 }
 
+// The root view's load begun before the start-up steps, or null.
+QPointer<QQmlComponent>& rootViewPreload() {
+    static QPointer<QQmlComponent> component;
+    return component;
+}
+
+// Begins loading the root view and every type it uses on the engine's
+// loader thread, while the start-up steps run on this one; the root view's
+// own load later waits only for what is left of it. The engine owns the
+// component, should start-up end before the root view is made.
+void beginLoadingRootView() {
+    HostEnvironment& env = hostEnvironment();
+    if (!env.engine || !env.window) {
+        return;
+    }
+    env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    rootViewPreload() = new QQmlComponent(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)),
+                                          QQmlComponent::Asynchronous, env.engine);
+}
+
 // Creates the root view inside the main window. Returns false when it
 // cannot be built.
 bool startRootView(AppContainer& container) {
@@ -84,9 +105,11 @@ bool startRootView(AppContainer& container) {
     env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
     QElapsedTimer clock;
     clock.start();
+    // Joins the load begun at the start, if any, and waits for its end.
     QQmlComponent component(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)));
     const qint64 loadedMs = clock.elapsed();
     QObject* root = component.create();
+    delete rootViewPreload().data();
     loggers::init().fine(QStringLiteral("Root view loaded in %1 ms, made in %2 ms")
                              .arg(loadedMs)
                              .arg(clock.elapsed() - loadedMs));
@@ -177,6 +200,7 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
 }
 
 QCoro::Task<> appMain(QStringList arguments) {
+    beginLoadingRootView();
     std::unique_ptr<AppContainer> container;
     try {
         container = co_await bootstrap(arguments);

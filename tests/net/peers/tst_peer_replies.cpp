@@ -162,9 +162,13 @@ void TestPeerReplies::hostileBodies() {
                  failure->what());
     }
     QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient(), 1, 10000);
-    // What the sockets between them held at most, beyond the cap.
-    constexpr qint64 kInTransit = 32 * 1024 * 1024;
-    QVERIFY2(server.bodyBytesSent() < cap + kInTransit,
+    // What the sockets between them held at most, beyond the cap. The hello
+    // is a POST, and while its body is still being handed to Qt's network
+    // thread (through this one), Qt reads the reply without the read-buffer
+    // limit: with this thread starved that ran to some 150 MB. Still far
+    // below the 300 MB declared, which shows the cut-off too.
+    const qint64 inTransit = (kind == Kind::hello ? 200 : 32) * qint64(1024 * 1024);
+    QVERIFY2(server.bodyBytesSent() < cap + inTransit,
              qPrintable(QString::number(server.bodyBytesSent())));
 }
 
