@@ -137,5 +137,12 @@ Item {
         border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, Theme.dark ? 0.45 : 0.55)
     }
 
-    SelectionPreview {}
+    // The preview is made when it first opens, and kept for the next time.
+    Loader {
+        objectName: "selectionPreviewLoader"
+        property bool kept: false
+        active: SelectionPreviewModel.open || kept
+        onLoaded: kept = true
+        sourceComponent: SelectionPreview {}
+    }
 }

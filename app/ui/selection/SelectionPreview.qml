@@ -45,14 +45,23 @@ Popup {
             pager.highlightMoveDuration = 500;
         }
         function onOpenChanged() {
-            if (SelectionPreviewModel.open) {
-                pager.highlightMoveDuration = 0;
-                pager.currentIndex = SelectionPreviewModel.pageIndex;
-                pager.positionViewAtIndex(SelectionPreviewModel.pageIndex, ListView.Beginning);
-                pager.highlightMoveDuration = 500;
-                keys.forceActiveFocus();
-            }
+            if (SelectionPreviewModel.open)
+                viewer.showOpenedPage();
         }
+    }
+    // Made by its first opening: it starts on the page asked for.
+    Component.onCompleted: {
+        if (SelectionPreviewModel.open)
+            showOpenedPage();
+    }
+
+    // The page the opening asked for, at once, with the keys' focus.
+    function showOpenedPage() {
+        pager.highlightMoveDuration = 0;
+        pager.currentIndex = SelectionPreviewModel.pageIndex;
+        pager.positionViewAtIndex(SelectionPreviewModel.pageIndex, ListView.Beginning);
+        pager.highlightMoveDuration = 500;
+        keys.forceActiveFocus();
     }
 
     FocusScope {
