@@ -223,6 +223,8 @@ for variant in $variants; do
     shot_screen home-compact-drawer none true 699x680 free "click 28 28; wait 1"
     shot_screen home-compact-server none true 699x680 busy "wait 3"
     shot_screen home-wide none true 700x680 free ""
+    # The show tab's device type filter, open.
+    shot_screen home-filter-menu none true 700x680 free "click -26 170; wait 1"
     shot_screen home-wide-server none true 700x680 busy "wait 3"
     shot_screen home-devices none true 820x680 free "click 90 151; wait 1"
     shot_screen home-devices-compact none true 400x500 free "click 28 28; wait 1; click 90 205; wait 1"

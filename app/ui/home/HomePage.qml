@@ -221,13 +221,20 @@ Item {
             color: Theme.surfaceContainerLow
         }
 
-        NavigationContent {
+        // The drawer's entries are made when it first opens or is dragged
+        // out, then kept.
+        Loader {
+            property bool kept: false
             anchors.left: parent.left
             anchors.right: parent.right
-            drawerMode: true
-            showServerEntry: false
-            selectedIndex: HomeViewModel.currentTab
-            onChosen: index => page.openDestination(index, true)
+            active: drawer.position > 0 || kept
+            onLoaded: kept = true
+            sourceComponent: NavigationContent {
+                drawerMode: true
+                showServerEntry: false
+                selectedIndex: HomeViewModel.currentTab
+                onChosen: index => page.openDestination(index, true)
+            }
         }
     }
 }
