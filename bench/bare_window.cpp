@@ -1,9 +1,10 @@
 // The floor of bench_startup.sh: a bare Material window of the program's
 // default size, drawn by the renderer the program picks for this machine
 // (asked once, then kept, as the program does).
-// Prints "First frame shown" when its first frame is presented, then idles
-// until it is ended.
+// Prints "First frame shown <ms since the epoch>" when its first frame is
+// presented, then idles until it is ended.
 #include <QApplication>
+#include <QDateTime>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [] {
-            std::printf("First frame shown\n");
+            // With the time it was shown (ms since the epoch), so that the
+            // benchmark's polling does not count.
+            std::printf("First frame shown %lld\n",
+                        static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
             std::fflush(stdout);
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));

@@ -4,9 +4,11 @@
 # start filled first, and in the same run the floor: a bare Material window
 # (build/bin/bare_window) on the same renderer. For each of 5 rounds it
 # measures, from exec:
-#   - the first frame of the home page (the log line "Home page shown"),
+#   - the first frame of the home page (the time on its log line "Home page
+#     shown"),
 #   - the server answering its info route on 127.0.0.1,
-#   - the bare window's first frame ("First frame shown"),
+#   - the bare window's first frame (the time it prints with "First frame
+#     shown"),
 # and prints the medians and the ratio of the first frames, then, after
 # 10 s idle, both programs' resident and private dirty memory (and the
 # heap's share) and their ratios. The namespace and the X display are new
@@ -59,7 +61,10 @@ run_app() {
   spawn "$APP" "$log"; start=$START; PID=$SPAWNED
   for _ in $(seq 2000); do
     t=$(now_ms)
-    if [ -z "$frame" ] && grep -q "Home page shown" "$log"; then frame=$((t - start)); fi
+    # The log line's own time, not the moment this loop saw it.
+    if [ -z "$frame" ] && grep -q "Home page shown" "$log"; then
+      frame=$(( $(date -d "$(grep -m1 "Home page shown" "$log" | cut -c1-26)" +%s%3N) - start ))
+    fi
     if [ -z "$info" ] && curl -sk -o /dev/null --max-time 0.2 "$INFO"; then info=$((t - start)); fi
     [ -n "$frame" ] && [ -n "$info" ] && break
     sleep 0.005
@@ -71,7 +76,9 @@ run_bare() {
   spawn "$BARE" "$log"; start=$START; BARE_PID=$SPAWNED
   for _ in $(seq 2000); do
     t=$(now_ms)
-    if grep -q "First frame shown" "$log"; then frame=$((t - start)); break; fi
+    if grep -q "First frame shown" "$log"; then
+      frame=$(( $(grep -m1 "First frame shown" "$log" | awk '{print $4}') - start )); break
+    fi
     sleep 0.005
   done
   BAREFRAME=${frame:-NA}
