@@ -169,6 +169,8 @@ QString rendererName(QQuickWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its own cache folder for the renderer's answer, kept between runs.
+    QCoreApplication::setApplicationName(QStringLiteral("bench_transitions"));
     host::GlRendererProbe probe(argc, argv);
     QGuiApplication app(argc, argv);
     host::applyRendererChoice(probe);

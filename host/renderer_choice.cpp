@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,24 +89,54 @@ RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QStr
     return choice;
 }
 
-QString rendererCacheKey(const QProcessEnvironment& environment, const QStringList& devices) {
+QString rendererCacheKey(const QProcessEnvironment& environment, const QStringList& facts) {
     QStringList parts;
-    for (const char* name : {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    // The platform and display, and what points OpenGL at another driver.
+    for (const char* name :
+         {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "DISPLAY", "WAYLAND_DISPLAY",
+          "LIBGL_ALWAYS_SOFTWARE", "DRI_PRIME", "__GLX_VENDOR_LIBRARY_NAME",
+          "__EGL_VENDOR_LIBRARY_FILENAMES", "MESA_LOADER_DRIVER_OVERRIDE", "GALLIUM_DRIVER"}) {
         parts << QString::fromLatin1(name) + QLatin1Char('=') +
                      environment.value(QString::fromLatin1(name));
     }
-    parts << QStringLiteral("devices=") + devices.join(QLatin1Char(','));
+    parts << facts;
     return parts.join(QLatin1Char(';'));
 }
 
 QStringList graphicsDeviceNodes() {
     QStringList nodes;
+    auto add = [&nodes](const QString& path, const QString& name) {
+        const bool usable = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+        nodes << name + (usable ? QStringLiteral(":rw") : QStringLiteral(":-"));
+    };
     for (const QString& name : QDir(QStringLiteral("/dev/dri")).entryList(QDir::System)) {
-        nodes << QStringLiteral("dri/") + name;
+        add(QStringLiteral("/dev/dri/") + name, QStringLiteral("dri/") + name);
     }
-    nodes << QDir(QStringLiteral("/dev")).entryList({QStringLiteral("nvidia*")}, QDir::System);
+    for (const QString& name :
+         QDir(QStringLiteral("/dev")).entryList({QStringLiteral("nvidia*")}, QDir::System)) {
+        add(QStringLiteral("/dev/") + name, name);
+    }
     nodes.sort();
     return nodes;
+}
+
+QStringList rendererCacheFacts(int argc, char** argv) {
+    QString platform;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if ((argument == "-platform" || argument == "--platform") && i + 1 < argc) {
+            platform = QString::fromLocal8Bit(argv[i + 1]);
+        } else if (argument.startsWith("-platform=") || argument.startsWith("--platform=")) {
+            platform = QString::fromLocal8Bit(argument.mid(argument.indexOf('=') + 1));
+        }
+    }
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    const QString bootId =
+        boot.open(QIODevice::ReadOnly) ? QString::fromLatin1(boot.readAll().trimmed()) : QString();
+    return {QStringLiteral("devices=") + graphicsDeviceNodes().join(QLatin1Char(',')),
+            QStringLiteral("platform=") + platform,
+            QStringLiteral("qt=") + QString::fromLatin1(qVersion()),
+            QStringLiteral("boot=") + bootId};
 }
 
 QByteArray rendererCacheEntry(const QString& key, const QString& glRenderer) {
@@ -124,6 +155,9 @@ std::optional<QString> cachedGlRenderer(const QByteArray& entry, const QString& 
 }
 
 QString rendererCachePath() {
+    if (QCoreApplication::applicationName().isEmpty()) {
+        return {};
+    }
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
            QStringLiteral("/gl-renderer.json");
 }
@@ -134,9 +168,9 @@ constexpr int kProbeAnswerMs = 3000;
 // A kept answer is a short line; anything longer is not one.
 constexpr qint64 kMaxCacheEntryBytes = 4096;
 
-std::optional<QString> readKeptAnswer(const QString& key) {
-    QFile file(rendererCachePath());
-    if (!file.open(QIODevice::ReadOnly)) {
+std::optional<QString> readKeptAnswer(const QString& path, const QString& key) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
     return cachedGlRenderer(file.read(kMaxCacheEntryBytes), key);
@@ -144,8 +178,10 @@ std::optional<QString> readKeptAnswer(const QString& key) {
 
 // Keeps the answer for the next start; a start that cannot write it asks
 // again next time.
-void keepAnswer(const QString& key, const QString& glRenderer) {
-    const QString path = rendererCachePath();
+void keepAnswer(const QString& path, const QString& key, const QString& glRenderer) {
+    if (path.isEmpty()) {
+        return;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
@@ -170,6 +206,12 @@ QString glRendererOfThisProcess() {
 }
 
 [[noreturn]] void runProbeChild(int argc, char** argv, int writeEnd) {
+    // Qt's own output and the system's crash handling for what the child
+    // meets (no display, a failing driver), not handlers of the parent's.
+    qInstallMessageHandler(nullptr);
+    for (const int crash : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        ::signal(crash, SIG_DFL);
+    }
     int childArgc = argc;
     QGuiApplication app(childArgc, argv);
     const QByteArray renderer = glRendererOfThisProcess().toUtf8();
@@ -193,8 +235,9 @@ GlRendererProbe::GlRendererProbe(int argc, char** argv) {
     if (!needsGlRenderer(environment, environment.value(QStringLiteral("QT_QPA_PLATFORM")))) {
         return;
     }
-    key_ = rendererCacheKey(environment, graphicsDeviceNodes());
-    answer_ = readKeptAnswer(key_);
+    key_ = rendererCacheKey(environment, rendererCacheFacts(argc, argv));
+    cachePath_ = rendererCachePath();
+    answer_ = readKeptAnswer(cachePath_, key_);
     if (answer_) {
         return;
     }
@@ -257,7 +300,7 @@ QString GlRendererProbe::result() {
     // Only a child that answered and ended on its own gave an answer worth
     // keeping: one that was killed or crashed is asked again next time.
     if (answered && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        keepAnswer(key_, *answer_);
+        keepAnswer(cachePath_, key_, *answer_);
     }
     return *answer_;
 }

@@ -37,14 +37,21 @@ bool isCpuGlRenderer(const QString& glRenderer);
 RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QString& platformName,
                               const QString& glRenderer);
 
-// The GL renderer's name is kept between starts, so that a start on the
-// same display and the same graphics devices does not ask again. The key of
-// an answer: the platform and display variables and the device nodes.
-QString rendererCacheKey(const QProcessEnvironment& environment, const QStringList& devices);
+// The GL renderer's name is kept between starts, so that a later start in
+// the same circumstances does not ask again. The key of an answer: the
+// platform, display and driver variables, and the facts of the machine
+// below.
+QString rendererCacheKey(const QProcessEnvironment& environment, const QStringList& facts);
 
 // The graphics device nodes of this machine (/dev/dri and /dev/nvidia*),
-// sorted: a driver installed or a card added changes them.
+// sorted, each with whether this user may open it: a driver installed, a
+// card added or a group joined changes them.
 QStringList graphicsDeviceNodes();
+
+// What else decides the answer: the device nodes, the platform asked for on
+// the command line (-platform), Qt's version and this boot of the machine,
+// so that a driver updated and the machine restarted asks again.
+QStringList rendererCacheFacts(int argc, char** argv);
 
 // The kept answer as stored, and read back: the renderer's name kept for
 // that key, or nothing for another key or a damaged entry.
@@ -52,7 +59,8 @@ QByteArray rendererCacheEntry(const QString& key, const QString& glRenderer);
 std::optional<QString> cachedGlRenderer(const QByteArray& entry, const QString& key);
 
 // Where the answer is kept: a file in the user's cache folder of the
-// application names already set.
+// application names already set; empty (nothing kept) while the program
+// has no name yet.
 QString rendererCachePath();
 
 // Asks for the GL renderer's name in a child process, so that the driver
@@ -78,6 +86,7 @@ class GlRendererProbe {
     qint64 child_ = -1;
     int readEnd_ = -1;
     QString key_;
+    QString cachePath_;
     std::optional<QString> answer_;
 };
 

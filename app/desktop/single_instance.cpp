@@ -1,5 +1,6 @@
 #include "app/desktop/single_instance.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -37,6 +38,8 @@ QCoro::Task<bool> somethingListensOn(int port, int boundMs) {
 
 QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, QString token,
                                            int boundMs) {
+    QElapsedTimer clock;
+    clock.start();
     if (!co_await somethingListensOn(port, std::min(boundMs, kHandOffConnectTimeoutMs))) {
         loggers::init().fine(QStringLiteral("No running instance took over: nothing listens on "
                                             "port ") +
@@ -63,7 +66,8 @@ QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int p
     bound.setTimerType(Qt::PreciseTimer);
     const std::shared_ptr<CancelToken> cancel = request.cancel;
     QObject::connect(&bound, &QTimer::timeout, [cancel] { cancel->cancel(); });
-    bound.start(boundMs);
+    // The whole hand-off keeps within the bound, the check above included.
+    bound.start(int(std::max<qint64>(1, boundMs - clock.elapsed())));
     try {
         const PeerResponse response = co_await client->send(std::move(request));
         co_return response.status >= 200 && response.status <= 299;

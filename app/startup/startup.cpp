@@ -102,7 +102,11 @@ bool startRootView(AppContainer& container) {
                        std::shared_ptr<AppScreens>(std::make_shared<QmlAppScreens>(shell)));
     installScreenModels(container, env.engine, shell);
 
-    env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    // Already there when the load began at the start: the list is not
+    // touched again while the loader thread may be reading it.
+    if (!env.engine->importPathList().contains(QString::fromLatin1(kQmlImportPath))) {
+        env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    }
     QElapsedTimer clock;
     clock.start();
     // Joins the load begun at the start, if any, and waits for its end.
@@ -206,11 +210,13 @@ QCoro::Task<> appMain(QStringList arguments) {
         container = co_await bootstrap(arguments);
     } catch (const std::exception& e) {
         loggers::init().warning(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+        delete rootViewPreload().data();
         exitLater(1);
         co_return;
     }
     if (!container) {
         // A running instance took over: end without an interface.
+        delete rootViewPreload().data();
         if (QQuickWindow* window = hostEnvironment().window) {
             window->deleteLater();
         }

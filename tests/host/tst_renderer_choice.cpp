@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,7 @@ class TestRendererChoice : public QObject {
     void glRendererIsAskedOnlyWhenItDecides();
     void keptAnswer_data();
     void keptAnswer();
+    void keptAnswerIsNotAskedAgain_data();
     void keptAnswerIsNotAskedAgain();
 };
 
@@ -136,21 +138,22 @@ void TestRendererChoice::glRendererIsAskedOnlyWhenItDecides() {
     QCOMPARE(needsGlRenderer(environmentWith(environment), platform), needed);
 }
 
-// An answer is kept for the display and the devices it was asked on: a start
-// with another display, session or device list asks again, and so does one
-// that finds a damaged entry.
+// An answer is kept for the circumstances it was asked in: a start with
+// another display, session, driver variable or machine fact asks again, and
+// so does one that finds a damaged entry.
 void TestRendererChoice::keptAnswer_data() {
     QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("facts");
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QString>("glRenderer");
 
     const QStringList x11{QStringLiteral("DISPLAY=:0"), QStringLiteral("XDG_SESSION_TYPE=x11")};
-    const QStringList gpu{QStringLiteral("dri/card0"), QStringLiteral("dri/renderD128")};
+    const QStringList gpu{QStringLiteral("devices=dri/card0:rw,dri/renderD128:rw"),
+                          QStringLiteral("boot=1")};
     const QByteArray entry =
         rendererCacheEntry(rendererCacheKey(environmentWith(x11), gpu), kIntel);
-    QTest::newRow("the same display and devices") << x11 << gpu << entry << true << kIntel;
+    QTest::newRow("the same circumstances") << x11 << gpu << entry << true << kIntel;
     QTest::newRow("another variable changes nothing")
         << (x11 + QStringList{QStringLiteral("LANG=de_DE.UTF-8")}) << gpu << entry << true
         << kIntel;
@@ -160,8 +163,19 @@ void TestRendererChoice::keptAnswer_data() {
     QTest::newRow("a wayland session") << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-0"),
                                                       QStringLiteral("XDG_SESSION_TYPE=wayland")}
                                        << gpu << entry << false << QString();
-    QTest::newRow("a device added")
-        << x11 << (gpu + QStringList{QStringLiteral("nvidia0")}) << entry << false << QString();
+    QTest::newRow("OpenGL forced onto the CPU")
+        << (x11 + QStringList{QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")}) << gpu << entry << false
+        << QString();
+    QTest::newRow("a device node no longer usable")
+        << x11
+        << QStringList{QStringLiteral("devices=dri/card0:rw,dri/renderD128:-"),
+                       QStringLiteral("boot=1")}
+        << entry << false << QString();
+    QTest::newRow("the machine restarted")
+        << x11
+        << QStringList{QStringLiteral("devices=dri/card0:rw,dri/renderD128:rw"),
+                       QStringLiteral("boot=2")}
+        << entry << false << QString();
     QTest::newRow("no context was made: kept as such")
         << x11 << QStringList()
         << rendererCacheEntry(rendererCacheKey(environmentWith(x11), {}), QString()) << true
@@ -176,41 +190,72 @@ void TestRendererChoice::keptAnswer_data() {
 
 void TestRendererChoice::keptAnswer() {
     QFETCH(QStringList, environment);
-    QFETCH(QStringList, devices);
+    QFETCH(QStringList, facts);
     QFETCH(QByteArray, entry);
     QFETCH(bool, kept);
     QFETCH(QString, glRenderer);
     const std::optional<QString> answer =
-        cachedGlRenderer(entry, rendererCacheKey(environmentWith(environment), devices));
+        cachedGlRenderer(entry, rendererCacheKey(environmentWith(environment), facts));
     QCOMPARE(answer.has_value(), kept);
     if (kept) {
         QCOMPARE(*answer, glRenderer);
     }
 }
 
-// With an answer kept for this display and these devices, the probe starts
-// no child and gives that answer. Had it asked, its child (on a display
-// that does not exist) would have answered nothing.
+// With an answer kept for these circumstances the probe starts no child and
+// gives that answer; without one it asks a child, and a child that failed
+// (here: on a display that does not exist) answers nothing and leaves
+// nothing kept, so that the next start asks again.
+void TestRendererChoice::keptAnswerIsNotAskedAgain_data() {
+    QTest::addColumn<bool>("entryKept");
+    QTest::newRow("an answer kept") << true;
+    QTest::newRow("none kept") << false;
+}
+
 void TestRendererChoice::keptAnswerIsNotAskedAgain() {
+    QFETCH(bool, entryKept);
     QTemporaryDir cache;
     QVERIFY(cache.isValid());
+    const QList<QByteArray> names{"XDG_CACHE_HOME",   "QT_QPA_PLATFORM", "DISPLAY",
+                                  "QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "QSG_RHI_BACKEND"};
+    QList<std::optional<QByteArray>> saved;
+    for (const QByteArray& name : names) {
+        saved << (qEnvironmentVariableIsSet(name.constData())
+                      ? std::optional<QByteArray>(qgetenv(name.constData()))
+                      : std::nullopt);
+    }
+    const auto restore = qScopeGuard([&] {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            saved[i] ? qputenv(names[i].constData(), *saved[i]) : qunsetenv(names[i].constData());
+        }
+    });
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("DISPLAY", ":987");
     for (const char* name : {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "QSG_RHI_BACKEND"}) {
         qunsetenv(name);
     }
-    const QString key =
-        rendererCacheKey(QProcessEnvironment::systemEnvironment(), graphicsDeviceNodes());
-    QVERIFY(QDir().mkpath(QFileInfo(rendererCachePath()).absolutePath()));
-    QFile file(rendererCachePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(rendererCacheEntry(key, kIntel));
-    file.close();
     char name[] = "tst_renderer_choice";
     char* argv[] = {name, nullptr};
-    GlRendererProbe probe(1, argv);
-    QCOMPARE(probe.result(), kIntel);
+    const QString key =
+        rendererCacheKey(QProcessEnvironment::systemEnvironment(), rendererCacheFacts(1, argv));
+    if (entryKept) {
+        QVERIFY(QDir().mkpath(QFileInfo(rendererCachePath()).absolutePath()));
+        QFile file(rendererCachePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rendererCacheEntry(key, kIntel));
+        file.close();
+    }
+    {
+        GlRendererProbe probe(1, argv);
+        QCOMPARE(probe.result(), entryKept ? kIntel : QString());
+    }
+    QFile file(rendererCachePath());
+    QCOMPARE(file.exists(), entryKept);
+    if (entryKept) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(cachedGlRenderer(file.readAll(), key), std::optional<QString>(kIntel));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRendererChoice)

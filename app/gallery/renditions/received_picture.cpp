@@ -102,8 +102,9 @@ QFuture<void> prepareReceivedPictureDecoder() {
         QFuture<void> future = promise->future();
         promise->start();
         QThreadPool::globalInstance()->start([promise] {
-            // A small picture written and read back as a JPEG loads the plugin
-            // both ways; the pictures themselves are dropped.
+            // A small JPEG made and read back loads the plugin; the pictures
+            // are dropped. A plain reader: the readers' shared allocation
+            // limit stays as it is for the decodes running beside it.
             QImage tiny(8, 8, QImage::Format_RGB32);
             tiny.fill(Qt::gray);
             QByteArray bytes;
@@ -111,7 +112,8 @@ QFuture<void> prepareReceivedPictureDecoder() {
             buffer.open(QIODevice::WriteOnly);
             QImageWriter(&buffer, QByteArrayLiteral("jpeg")).write(tiny);
             buffer.close();
-            decodeReceivedPicture(bytes, 8);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader(&buffer, QByteArrayLiteral("jpeg")).read();
             promise->finish();
         });
         return future;

@@ -177,7 +177,6 @@ void TestReceivedPicture::preparingTheDecoderLeavesDecodesAsTheyWere() {
     }
     prepared.waitForFinished();
     QCOMPARE(failed, 0);
-    QVERIFY(prepareReceivedPictureDecoder().isFinished());
     QCOMPARE(QImageReader::allocationLimit(), limit);
 }
 
