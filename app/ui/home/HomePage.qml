@@ -223,12 +223,10 @@ Item {
 
         // The drawer's entries are made when it first opens or is dragged
         // out, then kept.
-        Loader {
-            property bool kept: false
+        KeptLoader {
             anchors.left: parent.left
             anchors.right: parent.right
-            active: drawer.position > 0 || kept
-            onLoaded: kept = true
+            wanted: drawer.position > 0
             sourceComponent: NavigationContent {
                 drawerMode: true
                 showServerEntry: false

@@ -138,11 +138,9 @@ Item {
     }
 
     // The preview is made when it first opens, and kept for the next time.
-    Loader {
+    KeptLoader {
         objectName: "selectionPreviewLoader"
-        property bool kept: false
-        active: SelectionPreviewModel.open || kept
-        onLoaded: kept = true
+        wanted: SelectionPreviewModel.open
         sourceComponent: SelectionPreview {}
     }
 }

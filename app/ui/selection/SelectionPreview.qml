@@ -93,6 +93,7 @@ Popup {
 
             ListView {
                 id: pager
+                objectName: "previewPager"
                 anchors.fill: parent
                 orientation: ListView.Horizontal
                 snapMode: ListView.SnapOneItem

@@ -134,6 +134,12 @@ class TestSelectionScreen : public QObject {
         QTRY_VERIFY(!firstNamed(fixture_->window.contentItem(),
                                 QStringLiteral("photo-preview-dismissible")));
     }
+    // The page the preview's pager is on.
+    int pagerIndex() const {
+        QQuickItem* pager =
+            firstNamed(fixture_->window.contentItem(), QStringLiteral("previewPager"));
+        return pager ? pager->property("currentIndex").toInt() : -1;
+    }
     void waitForPreviewPicture(int page) {
         const QString name = QStringLiteral("previewPage%1").arg(page);
         QTRY_VERIFY(firstNamed(firstNamed(fixture_->window.contentItem(), name),
@@ -315,15 +321,23 @@ void TestSelectionScreen::previewPagesAfterReopening() {
     }
 
     for (int round = 0; round < 3; ++round) {
+        // The first opening (which makes the preview) and every later one
+        // start on the tapped photo, with the keys going to the preview.
         clickWhenReachable(QStringLiteral("gridTile"), 1);
         QTRY_VERIFY(preview_->isOpen());
         QCOMPARE(preview_->keys(), keys);
+        QCOMPARE(preview_->pageIndex(), 1);
+        QCOMPARE(pagerIndex(), 1);
         waitForPreviewPicture(1);
+        QTest::keyClick(&fixture_->window, Qt::Key_Right);
+        QTRY_COMPARE(preview_->pageIndex(), 2);
         QTest::keyClick(&fixture_->window, Qt::Key_Escape);
         waitForPreviewGone();
 
         clickWhenReachable(QStringLiteral("gridTile"), 1);
         QTRY_VERIFY(preview_->isOpen());
+        QCOMPARE(preview_->pageIndex(), 1);
+        QCOMPARE(pagerIndex(), 1);
         waitForPreviewPicture(1);
         QTest::keyClick(&fixture_->window, Qt::Key_Right);
         QTRY_COMPARE(preview_->pageIndex(), 2);
