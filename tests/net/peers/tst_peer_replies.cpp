@@ -165,8 +165,9 @@ void TestPeerReplies::hostileBodies() {
     // What the sockets between them held at most, beyond the cap. The hello
     // is a POST, and while its body is still being handed to Qt's network
     // thread (through this one), Qt reads the reply without the read-buffer
-    // limit: with this thread starved that ran to some 150 MB. Still far
-    // below the 300 MB declared, which shows the cut-off too.
+    // limit: with this thread starved that ran to some 150 MB. The bound
+    // stays below the 300 MB row's length, so that row still shows the
+    // cut-off; the endless rows show it by the close above.
     const qint64 inTransit = (kind == Kind::hello ? 200 : 32) * qint64(1024 * 1024);
     QVERIFY2(server.bodyBytesSent() < cap + inTransit,
              qPrintable(QString::number(server.bodyBytesSent())));
