@@ -55,6 +55,15 @@ QCoro::Task<> startRunningServices() {
     }
 }
 
+// Where the root view's module is found. Added once: the list is not
+// touched again while the loader thread may be reading it.
+void addRootImportPath(QQmlEngine& engine) {
+    const QString path = QString::fromLatin1(kQmlImportPath);
+    if (!engine.importPathList().contains(path)) {
+        engine.addImportPath(path);
+    }
+}
+
 // The root view's load begun before the start-up steps, or null.
 QPointer<QQmlComponent>& rootViewPreload() {
     static QPointer<QQmlComponent> component;
@@ -70,7 +79,7 @@ void beginLoadingRootView() {
     if (!env.engine || !env.window) {
         return;
     }
-    env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
+    addRootImportPath(*env.engine);
     rootViewPreload() = new QQmlComponent(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)),
                                           QQmlComponent::Asynchronous, env.engine);
 }
@@ -102,11 +111,7 @@ bool startRootView(AppContainer& container) {
                        std::shared_ptr<AppScreens>(std::make_shared<QmlAppScreens>(shell)));
     installScreenModels(container, env.engine, shell);
 
-    // Already there when the load began at the start: the list is not
-    // touched again while the loader thread may be reading it.
-    if (!env.engine->importPathList().contains(QString::fromLatin1(kQmlImportPath))) {
-        env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
-    }
+    addRootImportPath(*env.engine);
     QElapsedTimer clock;
     clock.start();
     // Joins the load begun at the start, if any, and waits for its end.

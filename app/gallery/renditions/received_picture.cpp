@@ -3,10 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPromise>
 #include <QThreadPool>
 #include <algorithm>
-#include <memory>
 #include <mutex>
 #include <set>
 
@@ -96,12 +94,9 @@ QImage decodeReceivedPicture(const QByteArray& bytes, int edge) {
     return reader.read();
 }
 
-QFuture<void> prepareReceivedPictureDecoder() {
-    static const QFuture<void> prepared = [] {
-        auto promise = std::make_shared<QPromise<void>>();
-        QFuture<void> future = promise->future();
-        promise->start();
-        QThreadPool::globalInstance()->start([promise] {
+QFuture<BackgroundOutcome<bool>> prepareReceivedPictureDecoder() {
+    static const QFuture<BackgroundOutcome<bool>> prepared =
+        startInBackground(*QThreadPool::globalInstance(), [] {
             // A small JPEG made and read back loads the plugin; the pictures
             // are dropped. A plain reader: the readers' shared allocation
             // limit stays as it is for the decodes running beside it.
@@ -113,11 +108,8 @@ QFuture<void> prepareReceivedPictureDecoder() {
             QImageWriter(&buffer, QByteArrayLiteral("jpeg")).write(tiny);
             buffer.close();
             buffer.open(QIODevice::ReadOnly);
-            QImageReader(&buffer, QByteArrayLiteral("jpeg")).read();
-            promise->finish();
+            return !QImageReader(&buffer, QByteArrayLiteral("jpeg")).read().isNull();
         });
-        return future;
-    }();
     return prepared;
 }
 

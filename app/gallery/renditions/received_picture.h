@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFuture>
 #include <QImage>
 #include <QtGlobal>
+
+#include "app/base/background_work.h"
 
 namespace vf {
 
@@ -27,7 +28,8 @@ QImage decodeReceivedPicture(const QByteArray& bytes, int edge);
 // Loads the picture reader once for the process, on a worker: the first
 // decode otherwise loads Qt's JPEG plugin on the way to the first slide. A
 // display starts it with its first download, long before the picture
-// arrives. Every call gives the same future, finished once it is loaded.
-QFuture<void> prepareReceivedPictureDecoder();
+// arrives. Every call gives the same future, finished once it is loaded
+// (true when the reader read its picture).
+QFuture<BackgroundOutcome<bool>> prepareReceivedPictureDecoder();
 
 }  // namespace vf

@@ -170,12 +170,13 @@ void TestReceivedPicture::thumbnailsBesideADisplayPictureLeaveItDecodable() {
 void TestReceivedPicture::preparingTheDecoderLeavesDecodesAsTheyWere() {
     const int limit = QImageReader::allocationLimit();
     const QByteArray display = picture(1920, 1280, "JPEG");
-    QFuture<void> prepared = prepareReceivedPictureDecoder();
+    QFuture<BackgroundOutcome<bool>> prepared = prepareReceivedPictureDecoder();
     int failed = 0;
     for (int i = 0; i < 20; ++i) {
         failed += decodeReceivedPicture(display, 1920).isNull() ? 1 : 0;
     }
     prepared.waitForFinished();
+    QVERIFY(prepared.result().take());
     QCOMPARE(failed, 0);
     QCOMPARE(QImageReader::allocationLimit(), limit);
 }
