@@ -81,32 +81,36 @@ Item {
         anchors.topMargin: page.compact ? appBar.height : 0
         anchors.bottomMargin: page.compact ? navigationBar.height : 0
         currentIndex: HomeViewModel.currentTab
+
         // The first destination is made with the page, each other one on
         // its first visit; then it stays.
-        property list<bool> visited: [true, false, false, false, false]
-        onCurrentIndexChanged: {
-            if (currentIndex >= 0 && currentIndex < visited.length && !visited[currentIndex])
-                visited[currentIndex] = true;
-        }
-
         ShowTab {}
-        Loader {
-            active: destinations.visited[1]
-            sourceComponent: RecentTab {
-                zoom: HomeViewModel.recentZoom
+        KeptLoader {
+            id: recentLoader
+            objectName: "recentDestination"
+            wanted: destinations.currentIndex === 1
+            source: Qt.resolvedUrl("../recent/RecentTab.qml")
+            Binding {
+                target: recentLoader.item
+                when: recentLoader.item !== null
+                property: "zoom"
+                value: HomeViewModel.recentZoom
             }
         }
-        Loader {
-            active: destinations.visited[2]
-            sourceComponent: DevicesPage {}
+        KeptLoader {
+            objectName: "devicesDestination"
+            wanted: destinations.currentIndex === 2
+            source: Qt.resolvedUrl("../devices/DevicesPage.qml")
         }
-        Loader {
-            active: destinations.visited[3]
-            sourceComponent: SettingsPage {}
+        KeptLoader {
+            objectName: "settingsDestination"
+            wanted: destinations.currentIndex === 3
+            source: Qt.resolvedUrl("../settings/SettingsPage.qml")
         }
-        Loader {
-            active: destinations.visited[4]
-            sourceComponent: AboutPage {}
+        KeptLoader {
+            objectName: "aboutDestination"
+            wanted: destinations.currentIndex === 4
+            source: Qt.resolvedUrl("../settings/AboutPage.qml")
         }
     }
 
@@ -197,17 +201,18 @@ Item {
             if (action === "addDevice")
                 DevicesViewModel.openAddDeviceDialog();
             else if (action === "quickOptions") {
-                const sheet = quickOptions.createObject(page);
+                const sheet = Qt.createComponent(page.quickOptionsSheet).createObject(page);
                 sheet.done.connect(() => sheet.destroy());
                 sheet.open();
             }
         }
     }
 
-    // The show tab's quick options, made for each opening.
-    Component {
-        id: quickOptions
-        QuickOptionsSheet {}
+    // The show tab's quick options, made for each opening; their types load
+    // once the page is on screen.
+    readonly property url quickOptionsSheet: Qt.resolvedUrl("../settings/QuickOptionsSheet.qml")
+    TypesAhead {
+        sources: [page.quickOptionsSheet]
     }
 
     Drawer {

@@ -141,6 +141,6 @@ Item {
     KeptLoader {
         objectName: "selectionPreviewLoader"
         wanted: SelectionPreviewModel.open
-        sourceComponent: SelectionPreview {}
+        source: Qt.resolvedUrl("SelectionPreview.qml")
     }
 }

@@ -64,17 +64,22 @@ void AppShell::closeMainWindowAsUser() {
 }
 
 void AppShell::runServices() {
-    if (!servicesStarted_ && !shownLogged_) {
-        shownLogged_ = true;
+    const bool firstShown = !servicesStarted_ && !homeShown_;
+    if (firstShown) {
+        homeShown_ = true;
         loggers::init().info(QStringLiteral("Home page shown"));
     }
-    if (servicesStarted_) {
-        return;
+    if (!servicesStarted_) {
+        QCoro::connect(startServices_(), this, [this] {
+            servicesStarted_ = true;
+            emit servicesStartedChanged();
+        });
     }
-    QCoro::connect(startServices_(), this, [this] {
-        servicesStarted_ = true;
-        emit servicesStartedChanged();
-    });
+    // After the services' first steps, so that the server and the first
+    // greeting go out before anything the screens load in the background.
+    if (firstShown) {
+        emit homeShownChanged();
+    }
 }
 
 void AppShell::attachRoot(QQuickItem* root) {

@@ -27,6 +27,9 @@ class AppShell : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY servicesStartedChanged)
+    // True from the home page's first frame on (at once on a hidden start):
+    // what the screens make only later may load its types from then on.
+    Q_PROPERTY(bool homeShown READ homeShown NOTIFY homeShownChanged)
     Q_PROPERTY(vf::SnackBarModel* snackBar READ snackBar CONSTANT)
     // Pages of the root navigator slide in horizontally from the trailing
     // edge instead of the style's own transition (chosen at start-up).
@@ -42,6 +45,7 @@ class AppShell : public QObject {
     static AppShell* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool servicesStarted() const { return servicesStarted_; }
+    bool homeShown() const { return homeShown_; }
 
     bool horizontalPageSlide() const { return horizontalPageSlide_; }
     // Set before the root view loads; the navigator takes it when complete.
@@ -73,6 +77,7 @@ class AppShell : public QObject {
 
   signals:
     void servicesStartedChanged();
+    void homeShownChanged();
     void horizontalPageSlideChanged();
 
   private:
@@ -85,7 +90,7 @@ class AppShell : public QObject {
     bool requested_ = false;
     bool servicesStarted_ = false;
     bool horizontalPageSlide_ = false;
-    bool shownLogged_ = false;
+    bool homeShown_ = false;
 };
 
 }  // namespace vf

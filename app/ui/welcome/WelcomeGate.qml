@@ -6,9 +6,12 @@ import Vistafold
 // the user completes it, fading out over 500 ms.
 Item {
     id: gate
+    // Settings or about as a page of its own; its types load once the home
+    // page is on screen.
+    readonly property url routePage: Qt.resolvedUrl("../home/RoutePage.qml")
 
     function pushRoute(name) {
-        gate.StackView.view.push(routePage, {
+        gate.StackView.view.push(gate.routePage, {
             "labelKey": name
         });
     }
@@ -34,8 +37,7 @@ Item {
         sourceComponent: WelcomeScreen {}
     }
 
-    Component {
-        id: routePage
-        RoutePage {}
+    TypesAhead {
+        sources: [gate.routePage]
     }
 }

@@ -1,0 +1,31 @@
+import QtQuick
+import Vistafold
+
+// Loads the types of the files in `sources` in the background once the home
+// page is on screen, and keeps them loaded: what is made from them later is
+// made at once, and the start did not wait for them. The sources are
+// absolute (Qt.resolvedUrl in the file that names them); empty ones are
+// passed over.
+QtObject {
+    id: ahead
+    property list<url> sources
+    // The components loading or loaded, held so that their types stay.
+    property var components: []
+
+    function load() {
+        if (ahead.components.length === 0)
+            ahead.components = Array.from(ahead.sources).filter(source => String(source).length > 0).map(source => Qt.createComponent(source, Component.Asynchronous));
+    }
+
+    Component.onCompleted: {
+        if (AppShell && AppShell.homeShown)
+            ahead.load();
+    }
+
+    readonly property Connections shown: Connections {
+        target: AppShell
+        function onHomeShownChanged() {
+            ahead.load();
+        }
+    }
+}
