@@ -13,8 +13,20 @@ QtObject {
     property var components: []
 
     function load() {
-        if (ahead.components.length === 0)
-            ahead.components = Array.from(ahead.sources).filter(source => String(source).length > 0).map(source => Qt.createComponent(source, Component.Asynchronous));
+        if (ahead.components.length > 0)
+            return;
+        ahead.components = Array.from(ahead.sources).filter(source => String(source).length > 0).map(source => {
+            const component = Qt.createComponent(source, Component.Asynchronous);
+            // A file that cannot load says so now, not only when opened.
+            if (component.status === Component.Error)
+                console.warn(component.errorString());
+            else
+                component.statusChanged.connect(status => {
+                    if (status === Component.Error)
+                        console.warn(component.errorString());
+                });
+            return component;
+        });
     }
 
     Component.onCompleted: {

@@ -89,10 +89,12 @@ Item {
             id: recentLoader
             objectName: "recentDestination"
             wanted: destinations.currentIndex === 1
-            source: Qt.resolvedUrl("../recent/RecentTab.qml")
+            // Made with the stored zoom, which it then follows.
+            Component.onCompleted: recentLoader.setSource(Qt.resolvedUrl("../recent/RecentTab.qml"), {
+                "zoom": HomeViewModel.recentZoom
+            })
             Binding {
                 target: recentLoader.item
-                when: recentLoader.item !== null
                 property: "zoom"
                 value: HomeViewModel.recentZoom
             }
@@ -201,7 +203,12 @@ Item {
             if (action === "addDevice")
                 DevicesViewModel.openAddDeviceDialog();
             else if (action === "quickOptions") {
-                const sheet = Qt.createComponent(page.quickOptionsSheet).createObject(page);
+                const component = Qt.createComponent(page.quickOptionsSheet);
+                if (component.status !== Component.Ready) {
+                    console.warn(component.errorString());
+                    return;
+                }
+                const sheet = component.createObject(page);
                 sheet.done.connect(() => sheet.destroy());
                 sheet.open();
             }

@@ -75,8 +75,8 @@ void AppShell::runServices() {
             emit servicesStartedChanged();
         });
     }
-    // After the services' first steps, so that the server and the first
-    // greeting go out before anything the screens load in the background.
+    // Once the services' start has begun (it runs up to its first wait),
+    // so that what the screens load in the background comes after it.
     if (firstShown) {
         emit homeShownChanged();
     }

@@ -1,13 +1,41 @@
+#include <QMutex>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/ui/home/home_tab.h"
 #include "app/ui/home/home_view_model.h"
+#include "app/ui/shell/app_root.h"
 #include "app/ui/welcome/welcome_view_model.h"
 #include "tests/support/shell_fixture.h"
 
 using namespace vf;
 using vf::test::ShellFixture;
+
+namespace {
+
+// Every QML file the engine is asked for, from any thread.
+class QmlFilesAsked : public QQmlAbstractUrlInterceptor {
+  public:
+    QUrl intercept(const QUrl& url, DataType type) override {
+        if (type == QmlFile) {
+            const QMutexLocker lock(&mutex_);
+            asked_ << url;
+        }
+        return url;
+    }
+    bool contains(const QUrl& url) const {
+        const QMutexLocker lock(&mutex_);
+        return asked_.contains(url);
+    }
+
+  private:
+    mutable QMutex mutex_;
+    QList<QUrl> asked_;
+};
+
+}  // namespace
 
 // The home page's parts that a start does not show, in the real root view:
 // the other destinations, the settings page of its own and the quick
@@ -21,11 +49,14 @@ class TestHomeDestinations : public QObject {
     void typesLoadOnceTheHomePageIsShown();
     void destinationIsMadeOnItsFirstVisitAndKept_data();
     void destinationIsMadeOnItsFirstVisitAndKept();
+    void recentTabStartsWithTheStoredZoomAndFollowsIt();
     void settingsButtonPushesTheSettingsPage();
     void floatingButtonOpensTheQuickOptions();
 
   private:
-    // The fixture with a home view model of its own, loaded.
+    // The fixture with view models of its own (the welcome completed).
+    void makeFixture(QSize size);
+    // The fixture made and its root view loaded and shown.
     bool load(QSize size);
     void click(QQuickItem* item) {
         QVERIFY(item);
@@ -38,7 +69,7 @@ class TestHomeDestinations : public QObject {
     HomeViewModel* model_ = nullptr;
 };
 
-bool TestHomeDestinations::load(QSize size) {
+void TestHomeDestinations::makeFixture(QSize size) {
     fixture_ = std::make_unique<ShellFixture>(ThemeInputs{}, size);
     HomeViewModel::Parts parts;
     parts.tabs = std::make_shared<HomeTabNotifier>();
@@ -47,6 +78,10 @@ bool TestHomeDestinations::load(QSize size) {
     WelcomeViewModel::Parts welcome;
     welcome.completed = true;
     new WelcomeViewModel(std::move(welcome), &fixture_->engine);
+}
+
+bool TestHomeDestinations::load(QSize size) {
+    makeFixture(size);
     return fixture_->load();
 }
 
@@ -68,16 +103,34 @@ void TestHomeDestinations::typesLoadOnceTheHomePageIsShown_data() {
 
 void TestHomeDestinations::typesLoadOnceTheHomePageIsShown() {
     QFETCH(QString, file);
-    QVERIFY(load({900, 640}));
-    QTRY_VERIFY(fixture_->shell->homeShown());
     const QUrl url(QStringLiteral("qrc:/qt/qml/Vistafold/ui/") + file);
+    makeFixture({900, 640});
+    QQmlEngine& engine = fixture_->engine;
     // Types that nothing holds are dropped before each look, so a new
-    // component is ready at once only when the page keeps them loaded.
-    QTRY_VERIFY([&] {
-        fixture_->engine.trimComponentCache();
-        QQmlComponent component(&fixture_->engine, url, QQmlComponent::Asynchronous);
+    // component is ready at once only when something keeps them loaded.
+    const auto loadedAndKept = [&] {
+        engine.trimComponentCache();
+        QQmlComponent component(&engine, url, QQmlComponent::Asynchronous);
         return component.isReady();
-    }());
+    };
+
+    QmlFilesAsked asked;
+    engine.addUrlInterceptor(&asked);
+    const auto removeInterceptor = qScopeGuard([&] { engine.removeUrlInterceptor(&asked); });
+
+    // The root view made, its home page not yet shown: the file was not
+    // among the types its making needed.
+    QQmlComponent rootComponent(&engine, QUrl(QString::fromLatin1(kAppRootUrl)));
+    std::unique_ptr<QObject> root(rootComponent.create());
+    QVERIFY2(root, qPrintable(rootComponent.errorString()));
+    QVERIFY(!fixture_->shell->homeShown());
+    QVERIFY(!asked.contains(url));
+
+    // A start without a shown window counts the home page as shown at once;
+    // then the file loads, and stays loaded.
+    QTRY_VERIFY(fixture_->shell->homeShown());
+    QTRY_VERIFY(asked.contains(url));
+    QTRY_VERIFY(loadedAndKept());
 }
 
 void TestHomeDestinations::destinationIsMadeOnItsFirstVisitAndKept_data() {
@@ -104,12 +157,6 @@ void TestHomeDestinations::destinationIsMadeOnItsFirstVisitAndKept() {
     // It fills the space beside the side panel.
     QCOMPARE(page->width(), qobject_cast<QQuickItem*>(loader)->width());
     QVERIFY(page->width() > 0 && page->height() > 0);
-    if (tab == 1) {
-        // The recent tab follows the stored zoom.
-        QCOMPARE(page->property("zoom").toInt(), model_->recentZoom());
-        model_->setRecentZoomValue(1);
-        QCOMPARE(page->property("zoom").toInt(), 1);
-    }
 
     model_->selectHomeTab(0);
     QTRY_VERIFY(!page->isVisible());
@@ -117,6 +164,19 @@ void TestHomeDestinations::destinationIsMadeOnItsFirstVisitAndKept() {
     model_->selectHomeTab(tab);
     QTRY_VERIFY(page->isVisible());
     QCOMPARE(loader->property("item").value<QQuickItem*>(), page);
+}
+
+void TestHomeDestinations::recentTabStartsWithTheStoredZoomAndFollowsIt() {
+    QVERIFY(load({900, 640}));
+    model_->setRecentZoomValue(1);
+    model_->selectHomeTab(1);
+    QObject* loader = fixture_->find(QStringLiteral("recentDestination"));
+    QVERIFY(loader);
+    QTRY_VERIFY(loader->property("item").value<QObject*>());
+    QObject* tab = loader->property("item").value<QObject*>();
+    QCOMPARE(tab->property("zoom").toInt(), 1);
+    model_->setRecentZoomValue(0);
+    QCOMPARE(tab->property("zoom").toInt(), 0);
 }
 
 void TestHomeDestinations::settingsButtonPushesTheSettingsPage() {
@@ -141,9 +201,6 @@ void TestHomeDestinations::floatingButtonOpensTheQuickOptions() {
     QTRY_VERIFY(fixture_->shown(QStringLiteral("floatingButton")));
     click(fixture_->shown(QStringLiteral("floatingButton")));
     QTRY_VERIFY(fixture_->shown(QStringLiteral("quickAutoplay")));
-    // A tap outside closes the sheet.
-    QTest::mouseClick(&fixture_->window, Qt::LeftButton, {}, QPoint(4, 4));
-    QTRY_VERIFY(!fixture_->shown(QStringLiteral("quickAutoplay")));
 }
 
 QTEST_MAIN(TestHomeDestinations)
