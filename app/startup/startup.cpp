@@ -55,15 +55,6 @@ QCoro::Task<> startRunningServices() {
     }
 }
 
-// Where the root view's module is found. Added once: the list is not
-// touched again while the loader thread may be reading it.
-void addRootImportPath(QQmlEngine& engine) {
-    const QString path = QString::fromLatin1(kQmlImportPath);
-    if (!engine.importPathList().contains(path)) {
-        engine.addImportPath(path);
-    }
-}
-
 // The root view's load begun before the start-up steps, or null.
 QPointer<QQmlComponent>& rootViewPreload() {
     static QPointer<QQmlComponent> component;
@@ -79,7 +70,9 @@ void beginLoadingRootView() {
     if (!env.engine || !env.window) {
         return;
     }
-    addRootImportPath(*env.engine);
+    // Where the root view's module is found, set once before the loader
+    // thread reads it.
+    env.engine->addImportPath(QString::fromLatin1(kQmlImportPath));
     rootViewPreload() = new QQmlComponent(env.engine, QUrl(QString::fromLatin1(kAppRootUrl)),
                                           QQmlComponent::Asynchronous, env.engine);
 }
@@ -111,7 +104,6 @@ bool startRootView(AppContainer& container) {
                        std::shared_ptr<AppScreens>(std::make_shared<QmlAppScreens>(shell)));
     installScreenModels(container, env.engine, shell);
 
-    addRootImportPath(*env.engine);
     QElapsedTimer clock;
     clock.start();
     // Joins the load begun at the start, if any, and waits for its end.

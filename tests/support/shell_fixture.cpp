@@ -72,6 +72,12 @@ QQuickItem* ShellFixture::shown(const QString& objectName, QQuickItem* below) co
     return nullptr;
 }
 
+void ShellFixture::click(QQuickItem* item) {
+    QVERIFY(item);
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
 QRectF sceneRect(const QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }

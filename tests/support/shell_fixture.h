@@ -34,6 +34,9 @@ class ShellFixture {
     // below the one pushed over it, are passed over. Null when none.
     QQuickItem* shown(const QString& objectName, QQuickItem* below = nullptr) const;
 
+    // A left click in the middle of the item; fails the test without one.
+    void click(QQuickItem* item);
+
     // First: it outlives the engine and the views, whose teardown it watches.
     QmlWarningGuard qmlWarnings;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();

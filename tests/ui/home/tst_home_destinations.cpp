@@ -58,12 +58,6 @@ class TestHomeDestinations : public QObject {
     void makeFixture(QSize size);
     // The fixture made and its root view loaded and shown.
     bool load(QSize size);
-    void click(QQuickItem* item) {
-        QVERIFY(item);
-        QTest::mouseClick(
-            &fixture_->window, Qt::LeftButton, {},
-            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
 
     std::unique_ptr<ShellFixture> fixture_;
     HomeViewModel* model_ = nullptr;
@@ -183,7 +177,7 @@ void TestHomeDestinations::settingsButtonPushesTheSettingsPage() {
     // Compact: settings is a page of its own above the home page.
     QVERIFY(load({400, 500}));
     QTRY_VERIFY(fixture_->shown(QStringLiteral("settingsButton")));
-    click(fixture_->shown(QStringLiteral("settingsButton")));
+    fixture_->click(fixture_->shown(QStringLiteral("settingsButton")));
     auto* navigator = fixture_->root->property("navigator").value<QQuickItem*>();
     QVERIFY(navigator);
     QTRY_COMPARE(navigator->property("depth").toInt(), 2);
@@ -191,7 +185,7 @@ void TestHomeDestinations::settingsButtonPushesTheSettingsPage() {
     QTRY_VERIFY(fixture_->shown(QStringLiteral("settingsList"), route));
     // Back, once the page has slid in.
     QTRY_VERIFY(!navigator->property("busy").toBool());
-    click(fixture_->shown(QStringLiteral("backButton"), route));
+    fixture_->click(fixture_->shown(QStringLiteral("backButton"), route));
     QTRY_COMPARE(navigator->property("depth").toInt(), 1);
 }
 
@@ -199,7 +193,7 @@ void TestHomeDestinations::floatingButtonOpensTheQuickOptions() {
     QVERIFY(load({900, 640}));
     QCOMPARE(model_->fabAction(), QStringLiteral("quickOptions"));
     QTRY_VERIFY(fixture_->shown(QStringLiteral("floatingButton")));
-    click(fixture_->shown(QStringLiteral("floatingButton")));
+    fixture_->click(fixture_->shown(QStringLiteral("floatingButton")));
     QTRY_VERIFY(fixture_->shown(QStringLiteral("quickAutoplay")));
 }
 

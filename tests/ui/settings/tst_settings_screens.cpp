@@ -23,12 +23,6 @@ class TestSettingsScreens : public QObject {
     void quickOptionsStoreAtOnce();
 
   private:
-    void click(QQuickItem* item) {
-        QVERIFY(item);
-        QTest::mouseClick(
-            &fixture_->window, Qt::LeftButton, {},
-            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
     // The visible item of that name in the window's visual tree (dialogs
     // and repeated delegates included), once it is there; null after 5 s.
     static QQuickItem* visibleNamed(QQuickItem* item, const QString& name) {
@@ -93,7 +87,7 @@ void TestSettingsScreens::enterInThePortFieldSavesAndRestarts() {
     QQuickItem* field = waitForItem("portField");
     QVERIFY(field);
     field->setProperty("text", QString());
-    click(field);
+    fixture_->click(field);
     for (const char* key : {"5", "0", "0", "0"}) {
         QTest::keyClick(&fixture_->window, key[0]);
     }
@@ -108,7 +102,7 @@ void TestSettingsScreens::invalidRangeKeepsThePortDialogOpen() {
     data_->store->writes.clear();
     model_->openPortDiscovery();
     QQuickItem* ok = waitForItem("okButton");
-    click(ok);
+    fixture_->click(ok);
     QTRY_COMPARE(fixture_->shell->snackBar()->text(), QStringLiteral("Invalid IP range"));
     QVERIFY(fixture_->shell->snackBar()->error());
     QVERIFY(waitForItem("portField"));  // still open
@@ -120,9 +114,9 @@ void TestSettingsScreens::accentCancelRestoresTheOpeningColour() {
     model_->openAccentColor();
     QQuickItem* swatch = waitForItem("swatch0");
     QVERIFY(swatch);
-    click(swatch);
+    fixture_->click(swatch);
     QTRY_VERIFY(data_->settings->state().primaryColor.has_value());  // live
-    click(waitForItem("cancelButton"));
+    fixture_->click(waitForItem("cancelButton"));
     QTRY_COMPARE(data_->settings->state().primaryColor, std::optional<quint32>());
     QVERIFY(!data_->store->contains(QStringLiteral("primary_color")));
 }
@@ -130,7 +124,7 @@ void TestSettingsScreens::accentCancelRestoresTheOpeningColour() {
 void TestSettingsScreens::accentOutsideKeepsThePick() {
     model_->openAccentColor();
     QQuickItem* swatch = waitForItem("swatch3");
-    click(swatch);
+    fixture_->click(swatch);
     QTRY_VERIFY(data_->settings->state().primaryColor.has_value());
     const std::optional<quint32> picked = data_->settings->state().primaryColor;
     QTest::mouseClick(&fixture_->window, Qt::LeftButton, {}, QPoint(4, 4));
@@ -151,7 +145,7 @@ void TestSettingsScreens::quickOptionsStoreAtOnce() {
     QQuickItem* row = waitForItem("quickAutoplay");
     QVERIFY(row);
     QVERIFY(data_->settings->state().slideshowAutoplay);
-    click(row);
+    fixture_->click(row);
     QTRY_VERIFY(!data_->settings->state().slideshowAutoplay);
     QTest::mouseClick(&fixture_->window, Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(gone("quickAutoplay"));

@@ -58,12 +58,6 @@ class TestDialogs : public QObject {
     void everyDialogKindNamesAComponentThatLoads();
 
   private:
-    void click(QQuickItem* item) {
-        QVERIFY(item);
-        QTest::mouseClick(
-            &fixture_->window, Qt::LeftButton, {},
-            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
     void clickOutside() { QTest::mouseClick(&fixture_->window, Qt::LeftButton, {}, QPoint(4, 4)); }
     // The visible item of that name, once it is there (null after 5 s).
     QQuickItem* waitForItem(const char* name) {
@@ -128,7 +122,7 @@ void TestDialogs::textInputReturnsTheTrimmedText() {
     if (pressEnter) {
         QTest::keyClick(&fixture_->window, Qt::Key_Return);
     } else {
-        click(fixture_->item(QStringLiteral("okButton")));
+        fixture_->click(fixture_->item(QStringLiteral("okButton")));
     }
     QTRY_VERIFY(outcome->ended);
     QVERIFY(outcome->value.has_value());
@@ -154,7 +148,7 @@ void TestDialogs::textInputCancelGivesNone() {
                              QStringLiteral("Name"), QStringLiteral("x"), QString(), false),
                          fixture_->shell);
     QVERIFY(waitForItem("textField"));
-    click(fixture_->item(QStringLiteral("cancelButton")));
+    fixture_->click(fixture_->item(QStringLiteral("cancelButton")));
     QTRY_VERIFY(outcome->ended);
     QCOMPARE(outcome->value, std::nullopt);
 }
@@ -186,7 +180,7 @@ void TestDialogs::confirmAnswers() {
     } else if (how == QStringLiteral("enter")) {
         QTest::keyClick(&fixture_->window, Qt::Key_Enter, Qt::KeypadModifier);
     } else {
-        click(fixture_->item(how));
+        fixture_->click(fixture_->item(how));
     }
     QTRY_VERIFY(outcome->ended);
     QCOMPARE(outcome->value, result);
@@ -219,7 +213,7 @@ void TestDialogs::messageDialog() {
                           fixture_->window.height()) < 1,
                  qPrintable(QString::number(panel->mapToScene(QPointF(0, panel->height())).y())));
     if (pressButton) {
-        click(button);
+        fixture_->click(button);
     } else {
         clickOutside();
     }

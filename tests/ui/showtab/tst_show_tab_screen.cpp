@@ -56,12 +56,6 @@ class TestShowTabScreen : public QObject {
     void ringUntilTheLibraryIsLoaded();
 
   private:
-    void click(QQuickItem* item) {
-        QVERIFY(item);
-        QTest::mouseClick(
-            &fixture_->window, Qt::LeftButton, {},
-            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
     // The pushed tab, once the navigator's transition has ended.
     QQuickItem* page() const {
         QQuickItem* navigator = fixture_->item(QStringLiteral("navigator"));
@@ -128,11 +122,11 @@ void TestShowTabScreen::tapStartsTheShowOnTheTappedTile() {
     QFETCH(bool, openHidden);
     QFETCH(QString, started);
     if (openHidden) {
-        click(waitForItem(QStringLiteral("expandHiddenTargets")));
+        fixture_->click(waitForItem(QStringLiteral("expandHiddenTargets")));
         QTRY_VERIFY(model_->hiddenTargetsExpanded());
     }
     QQuickItem* card = itemNamed(waitForItem(tile), QStringLiteral("deviceCard"));
-    click(card);
+    fixture_->click(card);
     QTRY_COMPARE(started_.size(), 1);
     QCOMPARE(started_.first() ? started_.first()->alias : QStringLiteral("this"), started);
 }
