@@ -10,6 +10,9 @@ import Vistafold
 Item {
     id: page
     readonly property bool compact: HomeViewModel.compact
+    // Set once the view model knows the page's width (before it, the page
+    // has none): what only one layout shows is made from then on.
+    property bool widthKnown: false
     readonly property real panelWidth: 220
 
     // Settings and about from the compact drawer and app bar are routes of
@@ -24,9 +27,15 @@ Item {
             page.routeRequested(route);
     }
 
-    onWidthChanged: HomeViewModel.setViewWidth(page.width)
-    Component.onCompleted: {
+    function takeWidth() {
         HomeViewModel.setViewWidth(page.width);
+        if (page.width > 0)
+            page.widthKnown = true;
+    }
+
+    onWidthChanged: page.takeWidth()
+    Component.onCompleted: {
+        page.takeWidth();
         AppShell.homePageReady();
     }
 
@@ -116,71 +125,42 @@ Item {
         }
     }
 
-    // The compact layout's transparent app bar.
-    Item {
+    // The compact layout's transparent app bar, made once the layout is
+    // first compact.
+    KeptLoader {
         id: appBar
         objectName: "appBar"
+        wanted: page.compact && page.widthKnown
         visible: page.compact
         height: 56
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 4
-            spacing: 4
-
-            ToolButton {
-                objectName: "menuButton"
-                ToolTip.visible: hovered
-                ToolTip.text: Tr.catalog.text("menu")
-                Accessible.name: Tr.catalog.text("menu")
-                contentItem: AppIcon {
-                    name: Icons.menu
-                }
-                onClicked: drawer.open()
-            }
-
-            Text {
-                Layout.fillWidth: true
-                text: Tr.catalog.text(["show", "recent", "devices", "settings", "about"][HomeViewModel.currentTab])
-                color: Theme.onSurface
-                font: Theme.titleLarge
-                elide: Text.ElideRight
-            }
-
-            ToolButton {
-                objectName: HomeViewModel.showServerEntry ? "restartServerButton" : "settingsButton"
-                readonly property string tip: HomeViewModel.showServerEntry ? Tr.catalog.text("restartServerLabel") : Tr.catalog.text("settings")
-                ToolTip.visible: hovered
-                ToolTip.text: tip
-                Accessible.name: tip
-                contentItem: AppIcon {
-                    name: HomeViewModel.showServerEntry ? Icons.restartServer : Icons.settings
-                    color: HomeViewModel.showServerEntry ? Theme.error : Theme.onSurface
-                }
-                onClicked: {
-                    if (HomeViewModel.showServerEntry)
-                        HomeViewModel.confirmAndStartServer();
-                    else
-                        page.routeRequested("settings");
-                }
-            }
+        source: Qt.resolvedUrl("HomeAppBar.qml")
+    }
+    Connections {
+        target: appBar.item
+        function onMenuClicked() {
+            drawer.open();
+        }
+        function onSettingsClicked() {
+            page.routeRequested("settings");
         }
     }
 
-    HomeNavigationBar {
+    // The compact layout's bottom bar, made once the layout is first compact.
+    KeptLoader {
         id: navigationBar
         objectName: "navigationBar"
+        wanted: page.compact && page.widthKnown
         visible: page.compact
-        height: visible ? implicitHeight : 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        selectedIndex: HomeViewModel.bottomBarIndex
-        onChosen: index => HomeViewModel.selectHomeTab(index)
+        sourceComponent: HomeNavigationBar {
+            selectedIndex: HomeViewModel.bottomBarIndex
+            onChosen: index => HomeViewModel.selectHomeTab(index)
+        }
     }
 
     AppFloatingButton {

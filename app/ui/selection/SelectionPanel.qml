@@ -19,13 +19,21 @@ Item {
         value: panel.contentWidth
     }
 
-    ThumbnailShadow {
+    // The card's shadow, made while the card holds photos.
+    Loader {
+        id: cardShadow
         anchors.fill: card
-        visible: !panel.empty
-        strength: Theme.dark ? 0.54 : 0.12
-        blur: 8
-        offsetY: 3
-        radius: card.radius
+        active: !panel.empty
+        sourceComponent: ThumbnailShadow {
+            strength: Theme.dark ? 0.54 : 0.12
+            blur: 8
+            offsetY: 3
+        }
+    }
+    Binding {
+        target: cardShadow.item
+        property: "radius"
+        value: card.radius
     }
 
     Rectangle {
@@ -54,10 +62,16 @@ Item {
                 onToggleLayout: SelectionPanelModel.toggleLayout()
             }
 
+            // The list or the grid, made while the panel is expanded or
+            // folding away; their types load once the home page is on
+            // screen.
             Item {
                 id: body
+                readonly property bool open: SelectionPanelModel.expanded && !panel.empty
+                readonly property bool made: !panel.empty && (body.open || body.height > 0)
+                readonly property Item content: (SelectionPanelModel.gridView ? grid.item : list.item) as Item
                 width: column.width
-                height: SelectionPanelModel.expanded && !panel.empty ? (SelectionPanelModel.gridView ? grid.implicitHeight : list.implicitHeight) : 0
+                height: body.open && body.content ? body.content.implicitHeight : 0
                 clip: true
                 Behavior on height {
                     NumberAnimation {
@@ -66,15 +80,20 @@ Item {
                         easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
                     }
                 }
-                SelectionList {
+                Loader {
                     id: list
                     width: body.width
-                    visible: !SelectionPanelModel.gridView
+                    active: body.made && !SelectionPanelModel.gridView
+                    source: Qt.resolvedUrl("SelectionList.qml")
                 }
-                SelectionGrid {
+                Loader {
                     id: grid
                     width: body.width
-                    visible: SelectionPanelModel.gridView
+                    active: body.made && SelectionPanelModel.gridView
+                    source: Qt.resolvedUrl("SelectionGrid.qml")
+                }
+                TypesAhead {
+                    sources: [list.source, grid.source]
                 }
             }
 

@@ -150,52 +150,23 @@ Item {
                 height: 10
             }
 
-            Column {
+            // The hidden devices, made while they are expanded or fading.
+            Loader {
                 id: hiddenSection
                 objectName: "hiddenSection"
                 width: column.width
                 opacity: ShowTabViewModel.hiddenTargetsExpanded ? 1 : 0
                 visible: hiddenSection.opacity > 0
-                height: visible ? implicitHeight : 0
+                active: hiddenSection.visible
+                height: hiddenSection.item ? (hiddenSection.item as Item).implicitHeight : 0
+                source: Qt.resolvedUrl("HiddenTargetsSection.qml")
                 Behavior on opacity {
                     NumberAnimation {
                         duration: 500
                     }
                 }
-
-                Repeater {
-                    model: ShowTabViewModel.hiddenTargets
-                    delegate: NearbyDeviceTile {
-                        id: hiddenTile
-                        objectName: "hiddenTile" + index
-                        width: column.width
-                        opacity: 0.72
-                        onTapped: ShowTabViewModel.startShow(true, hiddenTile.index)
-                    }
-                }
-                PlainLabel {
-                    width: column.width
-                    leftPadding: 20
-                    rightPadding: 20
-                    topPadding: 5
-                    bottomPadding: 5
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: Theme.bodySmall.pixelSize * 1.6
-                    text: Tr.catalog.text("filteredDevicesHint")
-                    color: Theme.onSurfaceVariant
-                    font: Theme.bodySmall
-                }
-                Item {
-                    width: 1
-                    height: 10
-                }
-                AppTextButton {
-                    objectName: "needHelp"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: Tr.catalog.text("needHelp")
-                    onClicked: ShowTabViewModel.openGuide()
+                TypesAhead {
+                    sources: [hiddenSection.source]
                 }
             }
         }

@@ -1,8 +1,10 @@
+#include <QCoroTask>
 #include <QMutex>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QTest>
+#include <optional>
 
 #include "app/ui/home/home_tab.h"
 #include "app/ui/home/home_view_model.h"
@@ -49,56 +51,77 @@ class TestHomeDestinations : public QObject {
     void typesLoadOnceTheHomePageIsShown();
     void destinationIsMadeOnItsFirstVisitAndKept_data();
     void destinationIsMadeOnItsFirstVisitAndKept();
+    void compactBarsAreMadeWhenTheLayoutFirstIsCompact_data();
+    void compactBarsAreMadeWhenTheLayoutFirstIsCompact();
     void recentTabStartsWithTheStoredZoomAndFollowsIt();
     void settingsButtonPushesTheSettingsPage();
     void floatingButtonOpensTheQuickOptions();
+    void languageMenuIsMadeOnTheFirstClickAndKept();
 
   private:
-    // The fixture with view models of its own (the welcome completed).
-    void makeFixture(QSize size);
+    // The fixture with view models of its own, the welcome completed or
+    // still over the home page.
+    void makeFixture(QSize size, bool welcomeCompleted = true);
     // The fixture made and its root view loaded and shown.
-    bool load(QSize size);
+    bool load(QSize size, bool welcomeCompleted = true);
 
     std::unique_ptr<ShellFixture> fixture_;
     HomeViewModel* model_ = nullptr;
+    WelcomeViewModel* welcome_ = nullptr;
+    std::optional<int> chosenLocale_;
 };
 
-void TestHomeDestinations::makeFixture(QSize size) {
+void TestHomeDestinations::makeFixture(QSize size, bool welcomeCompleted) {
     fixture_ = std::make_unique<ShellFixture>(ThemeInputs{}, size);
     HomeViewModel::Parts parts;
     parts.tabs = std::make_shared<HomeTabNotifier>();
     model_ = new HomeViewModel(std::move(parts), &fixture_->engine);
-    // The welcome was completed: nothing lies over the home page.
     WelcomeViewModel::Parts welcome;
-    welcome.completed = true;
-    new WelcomeViewModel(std::move(welcome), &fixture_->engine);
+    welcome.completed = welcomeCompleted;
+    welcome.localeSetting = [this] { return chosenLocale_; };
+    welcome.currentLocale = [this] { return chosenLocale_.value_or(0); };
+    welcome.changeLocale = [this](int locale) -> QCoro::Task<> {
+        chosenLocale_ = locale;
+        co_return;
+    };
+    welcome_ = new WelcomeViewModel(std::move(welcome), &fixture_->engine);
 }
 
-bool TestHomeDestinations::load(QSize size) {
-    makeFixture(size);
+bool TestHomeDestinations::load(QSize size, bool welcomeCompleted) {
+    makeFixture(size, welcomeCompleted);
     return fixture_->load();
 }
 
 void TestHomeDestinations::cleanup() {
     fixture_.reset();
     model_ = nullptr;
+    welcome_ = nullptr;
+    chosenLocale_.reset();
 }
 
 void TestHomeDestinations::typesLoadOnceTheHomePageIsShown_data() {
     QTest::addColumn<QString>("file");
-    QTest::newRow("recent") << QStringLiteral("recent/RecentTab.qml");
-    QTest::newRow("devices") << QStringLiteral("devices/DevicesPage.qml");
-    QTest::newRow("settings") << QStringLiteral("settings/SettingsPage.qml");
-    QTest::newRow("about") << QStringLiteral("settings/AboutPage.qml");
-    QTest::newRow("settings as a page") << QStringLiteral("home/RoutePage.qml");
-    QTest::newRow("quick options") << QStringLiteral("settings/QuickOptionsSheet.qml");
-    QTest::newRow("selection preview") << QStringLiteral("selection/SelectionPreview.qml");
+    QTest::addColumn<bool>("welcomeCompleted");
+    QTest::newRow("recent") << QStringLiteral("recent/RecentTab.qml") << true;
+    QTest::newRow("devices") << QStringLiteral("devices/DevicesPage.qml") << true;
+    QTest::newRow("settings") << QStringLiteral("settings/SettingsPage.qml") << true;
+    QTest::newRow("about") << QStringLiteral("settings/AboutPage.qml") << true;
+    QTest::newRow("settings as a page") << QStringLiteral("home/RoutePage.qml") << true;
+    QTest::newRow("quick options") << QStringLiteral("settings/QuickOptionsSheet.qml") << true;
+    QTest::newRow("selection preview") << QStringLiteral("selection/SelectionPreview.qml") << true;
+    QTest::newRow("selection list") << QStringLiteral("selection/SelectionList.qml") << true;
+    QTest::newRow("selection grid") << QStringLiteral("selection/SelectionGrid.qml") << true;
+    QTest::newRow("hidden devices") << QStringLiteral("showtab/HiddenTargetsSection.qml") << true;
+    QTest::newRow("compact app bar") << QStringLiteral("home/HomeAppBar.qml") << true;
+    QTest::newRow("the welcome's language menu")
+        << QStringLiteral("welcome/LanguageMenu.qml") << false;
 }
 
 void TestHomeDestinations::typesLoadOnceTheHomePageIsShown() {
     QFETCH(QString, file);
+    QFETCH(bool, welcomeCompleted);
     const QUrl url(QStringLiteral("qrc:/qt/qml/Vistafold/ui/") + file);
-    makeFixture({900, 640});
+    makeFixture({900, 640}, welcomeCompleted);
     QQmlEngine& engine = fixture_->engine;
     // Types that nothing holds are dropped before each look, so a new
     // component is ready at once only when something keeps them loaded.
@@ -160,6 +183,41 @@ void TestHomeDestinations::destinationIsMadeOnItsFirstVisitAndKept() {
     QCOMPARE(loader->property("item").value<QQuickItem*>(), page);
 }
 
+void TestHomeDestinations::compactBarsAreMadeWhenTheLayoutFirstIsCompact_data() {
+    QTest::addColumn<QSize>("start");
+    QTest::addColumn<QSize>("other");
+    QTest::newRow("wide, then compact") << QSize(900, 640) << QSize(400, 500);
+    QTest::newRow("compact, then wide") << QSize(400, 500) << QSize(900, 640);
+}
+
+// The compact layout's app bar and bottom bar are made when the layout is
+// first compact, then kept while the window is wide.
+void TestHomeDestinations::compactBarsAreMadeWhenTheLayoutFirstIsCompact() {
+    QFETCH(QSize, start);
+    QFETCH(QSize, other);
+    QVERIFY(load(start));
+    const auto itemOf = [this](const char* name) {
+        QObject* loader = fixture_->find(QString::fromLatin1(name));
+        return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+    };
+    const bool compact = start.width() < 700;
+    QCOMPARE(itemOf("appBar") != nullptr, compact);
+    QCOMPARE(itemOf("navigationBar") != nullptr, compact);
+
+    fixture_->window.resize(other);
+    QTRY_COMPARE(model_->compact(), !compact);
+    QTRY_VERIFY(itemOf("appBar") && itemOf("navigationBar"));
+    QQuickItem* appBar = itemOf("appBar");
+    QQuickItem* navigationBar = itemOf("navigationBar");
+    QTRY_COMPARE(appBar->isVisible(), !compact);
+
+    fixture_->window.resize(start);
+    QTRY_COMPARE(model_->compact(), compact);
+    QTRY_COMPARE(appBar->isVisible(), compact);
+    QCOMPARE(itemOf("appBar"), appBar);
+    QCOMPARE(itemOf("navigationBar"), navigationBar);
+}
+
 void TestHomeDestinations::recentTabStartsWithTheStoredZoomAndFollowsIt() {
     QVERIFY(load({900, 640}));
     model_->setRecentZoomValue(1);
@@ -195,6 +253,26 @@ void TestHomeDestinations::floatingButtonOpensTheQuickOptions() {
     QTRY_VERIFY(fixture_->shown(QStringLiteral("floatingButton")));
     fixture_->click(fixture_->shown(QStringLiteral("floatingButton")));
     QTRY_VERIFY(fixture_->shown(QStringLiteral("quickAutoplay")));
+}
+
+// The welcome's language menu is made when its button is first clicked,
+// lists the 22 languages and is kept for the next opening.
+void TestHomeDestinations::languageMenuIsMadeOnTheFirstClickAndKept() {
+    QVERIFY(load({900, 640}, false));
+    QVERIFY(!fixture_->find(QStringLiteral("languageMenu")));
+    QQuickItem* button = nullptr;
+    QTRY_VERIFY((button = fixture_->shown(QStringLiteral("languageDropdown"))));
+    fixture_->click(button);
+    QObject* menu = nullptr;
+    QTRY_VERIFY((menu = fixture_->find(QStringLiteral("languageMenu"))));
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QTRY_COMPARE(menu->property("count").toInt(), 22);
+
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    fixture_->click(button);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(fixture_->find(QStringLiteral("languageMenu")), menu);
 }
 
 QTEST_MAIN(TestHomeDestinations)

@@ -263,6 +263,13 @@ void TestSelectionScreen::importAndRemoveFillAndShrinkTheLayout() {
         QTRY_VERIFY(panelModel_->gridView());
     }
 
+    // Only the expanded panel's layout is made: a collapsed panel holds
+    // neither the list nor the grid.
+    QCOMPARE(panel()->findChild<QObject*>(QStringLiteral("selectionList")) != nullptr,
+             layout == QStringLiteral("list"));
+    QCOMPARE(panel()->findChild<QObject*>(QStringLiteral("selectionGrid")) != nullptr,
+             layout == QStringLiteral("grid"));
+
     // The number each layout has room for at this width.
     const QString name = layout == QStringLiteral("strip")  ? QStringLiteral("stripThumbnail")
                          : layout == QStringLiteral("list") ? QStringLiteral("selectionRow")

@@ -122,6 +122,8 @@ void TestShowTabScreen::tapStartsTheShowOnTheTappedTile() {
     QFETCH(bool, openHidden);
     QFETCH(QString, started);
     if (openHidden) {
+        // The hidden section is made when it opens.
+        QVERIFY(!fixture_->find(tile));
         fixture_->click(waitForItem(QStringLiteral("expandHiddenTargets")));
         QTRY_VERIFY(model_->hiddenTargetsExpanded());
     }
