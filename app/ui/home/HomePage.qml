@@ -11,7 +11,8 @@ Item {
     id: page
     readonly property bool compact: HomeViewModel.compact
     // Set once the view model knows the page's width (before it, the page
-    // has none): what only one layout shows is made from then on.
+    // has none): the compact layout's bars are made from then on, and only
+    // when the layout is compact.
     property bool widthKnown: false
     readonly property real panelWidth: 220
 

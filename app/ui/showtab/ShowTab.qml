@@ -157,7 +157,9 @@ Item {
                 width: column.width
                 opacity: ShowTabViewModel.hiddenTargetsExpanded ? 1 : 0
                 visible: hiddenSection.opacity > 0
-                active: hiddenSection.visible
+                // By its own opacity: the tab hidden behind another
+                // destination keeps the section.
+                active: hiddenSection.opacity > 0
                 height: hiddenSection.item ? (hiddenSection.item as Item).implicitHeight : 0
                 source: Qt.resolvedUrl("HiddenTargetsSection.qml")
                 Behavior on opacity {

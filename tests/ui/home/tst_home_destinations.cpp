@@ -112,6 +112,8 @@ void TestHomeDestinations::typesLoadOnceTheHomePageIsShown_data() {
     QTest::newRow("selection list") << QStringLiteral("selection/SelectionList.qml") << true;
     QTest::newRow("selection grid") << QStringLiteral("selection/SelectionGrid.qml") << true;
     QTest::newRow("hidden devices") << QStringLiteral("showtab/HiddenTargetsSection.qml") << true;
+    // The root view below has no window and so no width: the app bar is
+    // not made, as in a wide start.
     QTest::newRow("compact app bar") << QStringLiteral("home/HomeAppBar.qml") << true;
     QTest::newRow("the welcome's language menu")
         << QStringLiteral("welcome/LanguageMenu.qml") << false;
@@ -200,9 +202,19 @@ void TestHomeDestinations::compactBarsAreMadeWhenTheLayoutFirstIsCompact() {
         QObject* loader = fixture_->find(QString::fromLatin1(name));
         return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
     };
+    // The destinations lie between the compact bars (56 above, 80 below),
+    // or fill the height in the wide layout.
+    const auto insetsFit = [this](bool compact) {
+        QQuickItem* destinations = fixture_->item(QStringLiteral("destinations"));
+        const QRectF box = destinations ? vf::test::sceneRect(destinations) : QRectF();
+        const qreal height = fixture_->window.height();
+        return compact ? box.top() == 56 && box.bottom() == height - 80
+                       : box.top() == 0 && box.bottom() == height;
+    };
     const bool compact = start.width() < 700;
     QCOMPARE(itemOf("appBar") != nullptr, compact);
     QCOMPARE(itemOf("navigationBar") != nullptr, compact);
+    QTRY_VERIFY(insetsFit(compact));
 
     fixture_->window.resize(other);
     QTRY_COMPARE(model_->compact(), !compact);
@@ -210,12 +222,14 @@ void TestHomeDestinations::compactBarsAreMadeWhenTheLayoutFirstIsCompact() {
     QQuickItem* appBar = itemOf("appBar");
     QQuickItem* navigationBar = itemOf("navigationBar");
     QTRY_COMPARE(appBar->isVisible(), !compact);
+    QTRY_VERIFY(insetsFit(!compact));
 
     fixture_->window.resize(start);
     QTRY_COMPARE(model_->compact(), compact);
     QTRY_COMPARE(appBar->isVisible(), compact);
     QCOMPARE(itemOf("appBar"), appBar);
     QCOMPARE(itemOf("navigationBar"), navigationBar);
+    QTRY_VERIFY(insetsFit(compact));
 }
 
 void TestHomeDestinations::recentTabStartsWithTheStoredZoomAndFollowsIt() {

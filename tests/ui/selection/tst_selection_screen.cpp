@@ -265,10 +265,10 @@ void TestSelectionScreen::importAndRemoveFillAndShrinkTheLayout() {
 
     // Only the expanded panel's layout is made: a collapsed panel holds
     // neither the list nor the grid.
-    QCOMPARE(panel()->findChild<QObject*>(QStringLiteral("selectionList")) != nullptr,
-             layout == QStringLiteral("list"));
-    QCOMPARE(panel()->findChild<QObject*>(QStringLiteral("selectionGrid")) != nullptr,
-             layout == QStringLiteral("grid"));
+    QTRY_COMPARE(panel()->findChild<QObject*>(QStringLiteral("selectionList")) != nullptr,
+                 layout == QStringLiteral("list"));
+    QTRY_COMPARE(panel()->findChild<QObject*>(QStringLiteral("selectionGrid")) != nullptr,
+                 layout == QStringLiteral("grid"));
 
     // The number each layout has room for at this width.
     const QString name = layout == QStringLiteral("strip")  ? QStringLiteral("stripThumbnail")

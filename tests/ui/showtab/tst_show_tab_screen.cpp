@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -51,6 +52,7 @@ class TestShowTabScreen : public QObject {
     void cleanup();
     void tapStartsTheShowOnTheTappedTile_data();
     void tapStartsTheShowOnTheTappedTile();
+    void hiddenSectionIsKeptWhileTheTabIsHidden();
     void peerNamesShowAsText();
     void hostilePeerTextsStayOnTheirCard();
     void ringUntilTheLibraryIsLoaded();
@@ -131,6 +133,24 @@ void TestShowTabScreen::tapStartsTheShowOnTheTappedTile() {
     fixture_->click(card);
     QTRY_COMPARE(started_.size(), 1);
     QCOMPARE(started_.first() ? started_.first()->alias : QStringLiteral("this"), started);
+}
+
+// The expanded hidden section stays while the tab is hidden behind another
+// destination, and goes once it has faded out.
+void TestShowTabScreen::hiddenSectionIsKeptWhileTheTabIsHidden() {
+    fixture_->click(waitForItem(QStringLiteral("expandHiddenTargets")));
+    QQuickItem* tile = waitForItem(QStringLiteral("hiddenTile0"));
+    QVERIFY(tile);
+    const QPointer<QQuickItem> kept(tile);
+    QQuickItem* tab = page();
+    tab->setVisible(false);
+    QTest::qWait(50);
+    tab->setVisible(true);
+    QVERIFY(kept);
+    QCOMPARE(waitForItem(QStringLiteral("hiddenTile0")), tile);
+
+    model_->toggleHiddenTargets();
+    QTRY_VERIFY(!kept);
 }
 
 void TestShowTabScreen::peerNamesShowAsText() {
