@@ -12,6 +12,17 @@ QtObject {
     // The components loading or loaded, held so that their types stay.
     property var components: []
 
+    // An object of the file at `source` (absolute), made at once under
+    // `parent`; null, with a warning, when the file cannot be made.
+    function createObject(source, parent) {
+        const component = Qt.createComponent(source);
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString());
+            return null;
+        }
+        return component.createObject(parent);
+    }
+
     function load() {
         if (ahead.components.length > 0)
             return;

@@ -184,12 +184,9 @@ Item {
             if (action === "addDevice")
                 DevicesViewModel.openAddDeviceDialog();
             else if (action === "quickOptions") {
-                const component = Qt.createComponent(page.quickOptionsSheet);
-                if (component.status !== Component.Ready) {
-                    console.warn(component.errorString());
+                const sheet = quickOptionsTypes.createObject(page.quickOptionsSheet, page);
+                if (!sheet)
                     return;
-                }
-                const sheet = component.createObject(page);
                 sheet.done.connect(() => sheet.destroy());
                 sheet.open();
             }
@@ -200,6 +197,7 @@ Item {
     // once the page is on screen.
     readonly property url quickOptionsSheet: Qt.resolvedUrl("../settings/QuickOptionsSheet.qml")
     TypesAhead {
+        id: quickOptionsTypes
         sources: [page.quickOptionsSheet]
     }
 

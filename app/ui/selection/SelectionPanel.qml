@@ -80,20 +80,17 @@ Item {
                         easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
                     }
                 }
-                Loader {
+                AheadLoader {
                     id: list
                     width: body.width
                     active: body.made && !SelectionPanelModel.gridView
                     source: Qt.resolvedUrl("SelectionList.qml")
                 }
-                Loader {
+                AheadLoader {
                     id: grid
                     width: body.width
                     active: body.made && SelectionPanelModel.gridView
                     source: Qt.resolvedUrl("SelectionGrid.qml")
-                }
-                TypesAhead {
-                    sources: [list.source, grid.source]
                 }
             }
 

@@ -151,7 +151,7 @@ Item {
             }
 
             // The hidden devices, made while they are expanded or fading.
-            Loader {
+            AheadLoader {
                 id: hiddenSection
                 objectName: "hiddenSection"
                 width: column.width
@@ -166,9 +166,6 @@ Item {
                     NumberAnimation {
                         duration: 500
                     }
-                }
-                TypesAhead {
-                    sources: [hiddenSection.source]
                 }
             }
         }

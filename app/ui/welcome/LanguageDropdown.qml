@@ -20,15 +20,10 @@ ToolButton {
     ToolTip.text: Tr.catalog.text("language")
     Accessible.name: Tr.catalog.text("language")
     onClicked: {
-        if (!menu) {
-            const component = Qt.createComponent(dropdown.menuSource);
-            if (component.status !== Component.Ready) {
-                console.warn(component.errorString());
-                return;
-            }
-            menu = component.createObject(dropdown) as Menu;
-        }
-        menu.open();
+        if (!menu)
+            menu = menuTypes.createObject(dropdown.menuSource, dropdown) as Menu;
+        if (menu)
+            menu.open();
     }
 
     // A plain state layer: the style's ripple spreads past this wide button
@@ -64,6 +59,7 @@ ToolButton {
     }
 
     TypesAhead {
+        id: menuTypes
         sources: [dropdown.menuSource]
     }
 }
