@@ -12,6 +12,8 @@
 
 #include <turbojpeg.h>
 
+#include "app/base/large_pages.h"
+
 namespace vf::host {
 
 namespace {
@@ -338,7 +340,8 @@ std::optional<QByteArray> turboJpegRendition(const QByteArray& file, int maxEdge
     const bool grey = colourspace == TJCS_GRAY;
     const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
     const int pixelFormat = grey ? TJPF_GRAY : kRgb32PixelFormat;
-    QImage image(TJSCALED(width, reduction), TJSCALED(height, reduction), format);
+    QImage image =
+        vf::largePageImage(QSize(TJSCALED(width, reduction), TJSCALED(height, reduction)), format);
     if (image.isNull() ||
         tjDecompress2(decoder.get(), data, size, image.bits(), image.width(),
                       int(image.bytesPerLine()), image.height(), pixelFormat, 0) != 0) {
@@ -382,8 +385,19 @@ RenditionOutcome createJpegRendition(const QString& path, int maxEdge, int quali
     }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && isJpegStart(file.peek(2))) {
-        if (std::optional<QByteArray> jpeg = turboJpegRendition(file.readAll(), maxEdge, quality)) {
-            return RenditionOutcome{std::move(*jpeg), {}};
+        // Read into large pages: a photo's file is megabytes of fresh memory.
+        const qint64 size = file.size();
+        const vf::LargePageBuffer buffer(size > 0 ? std::size_t(size) : 0);
+        const qint64 read =
+            buffer.data() ? file.read(reinterpret_cast<char*>(buffer.data()), size) : -1;
+        if (read > 0) {
+            // A file that changed meanwhile fails to decode here, and Qt's
+            // reader below reads it afresh.
+            const QByteArray bytes =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()), read);
+            if (std::optional<QByteArray> jpeg = turboJpegRendition(bytes, maxEdge, quality)) {
+                return RenditionOutcome{std::move(*jpeg), {}};
+            }
         }
     }
     // Other formats, and what TurboJPEG cannot read: Qt's reader, which also

@@ -1,5 +1,7 @@
 #include "app/gallery/renditions/received_picture.h"
 
+#include "app/base/large_pages.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -90,8 +92,15 @@ QImage decodeReceivedPicture(const QByteArray& bytes, int edge) {
     if (size.width() > edge || size.height() > edge) {
         QSize fitted = size.scaled(edge, edge, Qt::KeepAspectRatio);
         reader.setScaledSize(fitted.expandedTo(QSize(1, 1)));
+        return reader.read();
     }
-    return reader.read();
+    // Decoded into large pages, which the reader fills when the picture has
+    // the size and format its header gives (else it makes its own).
+    QImage image = largePageImage(size, reader.imageFormat());
+    if (!reader.read(&image)) {
+        return {};
+    }
+    return image;
 }
 
 QFuture<BackgroundOutcome<bool>> prepareReceivedPictureDecoder() {

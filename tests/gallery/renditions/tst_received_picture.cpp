@@ -81,46 +81,55 @@ void TestReceivedPicture::decodedWithinItsEdge_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("edge");
     QTest::addColumn<QSize>("decoded");  // invalid: refused
+    // The pixel bombs are black; every other picture is dark cyan.
+    QTest::addColumn<bool>("black");
     const QByteArray huge = picture(5600, 5600);
-    QTest::newRow("5600 x 5600 for 3840: scaled") << huge << 3840 << QSize(3840, 3840);
-    QTest::newRow("5600 x 5600 for 2560: refused") << huge << 2560 << QSize();
-    QTest::newRow("5600 x 5600 for 1920: refused") << huge << 1920 << QSize();
-    QTest::newRow("5600 x 5600 as a thumbnail: refused") << huge << 256 << QSize();
+    QTest::newRow("5600 x 5600 for 3840: scaled") << huge << 3840 << QSize(3840, 3840) << false;
+    QTest::newRow("5600 x 5600 for 2560: refused") << huge << 2560 << QSize() << false;
+    QTest::newRow("5600 x 5600 for 1920: refused") << huge << 1920 << QSize() << false;
+    QTest::newRow("5600 x 5600 as a thumbnail: refused") << huge << 256 << QSize() << false;
     QTest::newRow("a display picture at its edge")
-        << picture(1920, 1280, "JPEG") << 1920 << QSize(1920, 1280);
+        << picture(1920, 1280, "JPEG") << 1920 << QSize(1920, 1280) << false;
     QTest::newRow("smaller than the edge: as it is")
-        << picture(640, 480, "JPEG") << 1920 << QSize(640, 480);
+        << picture(640, 480, "JPEG") << 1920 << QSize(640, 480) << false;
     QTest::newRow("above the edge, within twice: fitted")
-        << picture(3000, 1000, "JPEG") << 1920 << QSize(1920, 640);
-    QTest::newRow("twice the edge: fitted") << picture(512, 100) << 256 << QSize(256, 50);
-    QTest::newRow("one pixel beyond twice the edge") << picture(513, 100) << 256 << QSize();
-    QTest::newRow("a thin strip keeps one row") << picture(3840, 1) << 1920 << QSize(1920, 1);
+        << picture(3000, 1000, "JPEG") << 1920 << QSize(1920, 640) << false;
+    QTest::newRow("twice the edge: fitted") << picture(512, 100) << 256 << QSize(256, 50) << false;
+    QTest::newRow("one pixel beyond twice the edge")
+        << picture(513, 100) << 256 << QSize() << false;
+    QTest::newRow("a thin strip keeps one row")
+        << picture(3840, 1) << 1920 << QSize(1920, 1) << false;
     // The same kind of file, small enough: it is a picture.
     QTest::newRow("a black PNG of 4,000 x 4,000 for 3840: scaled")
-        << pixelBomb(4000) << 3840 << QSize(3840, 3840);
-    QTest::newRow("a pixel bomb of 20,000 x 20,000") << pixelBomb(20000) << 3840 << QSize();
-    QTest::newRow("a header that claims 100,000 x 100,000") << pngHead(100000) << 3840 << QSize();
-    QTest::newRow("not a picture") << QByteArray("{\"message\":\"no\"}") << 1920 << QSize();
-    QTest::newRow("nothing") << QByteArray() << 1920 << QSize();
+        << pixelBomb(4000) << 3840 << QSize(3840, 3840) << true;
+    QTest::newRow("a pixel bomb of 20,000 x 20,000")
+        << pixelBomb(20000) << 3840 << QSize() << false;
+    QTest::newRow("a header that claims 100,000 x 100,000")
+        << pngHead(100000) << 3840 << QSize() << false;
+    QTest::newRow("not a picture")
+        << QByteArray("{\"message\":\"no\"}") << 1920 << QSize() << false;
+    QTest::newRow("nothing") << QByteArray() << 1920 << QSize() << false;
 }
 
 void TestReceivedPicture::decodedWithinItsEdge() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, edge);
     QFETCH(QSize, decoded);
+    QFETCH(bool, black);
     const QImage image = decodeReceivedPicture(bytes, edge);
     if (!decoded.isValid()) {
         QVERIFY(image.isNull());
         return;
     }
     QCOMPARE(image.size(), decoded);
-    // The picture's own colour (JPEG shifts it a little), or the bomb's black.
+    // The picture's own colour (JPEG shifts it a little), or the bomb's black:
+    // a picture left unwritten would read as black too.
     const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
     const QColor cyan(Qt::darkCyan);
     const bool nearCyan = qAbs(middle.red() - cyan.red()) <= 8 &&
                           qAbs(middle.green() - cyan.green()) <= 8 &&
                           qAbs(middle.blue() - cyan.blue()) <= 8;
-    QVERIFY2(nearCyan || middle == QColor(Qt::black), qPrintable(middle.name()));
+    QVERIFY2(black ? middle == QColor(Qt::black) : nearCyan, qPrintable(middle.name()));
 }
 
 // The cap on a picture reply takes the largest JPEG of a picture of that
