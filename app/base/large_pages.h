@@ -18,7 +18,8 @@ inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // in huge pages where the system hands them out on request. Fresh memory is
 // otherwise faulted in 4 KiB at a time, and for a 24-megapixel photo those
 // faults cost more than a third of the whole rendition on a virtual machine.
-// Without huge pages it is ordinary zeroed memory.
+// Without huge pages, or for a block smaller than one, it is ordinary zeroed
+// memory.
 class LargePageBuffer {
   public:
     // Empty (null data) when `bytes` is 0 or the memory cannot be had.
@@ -42,29 +43,36 @@ class LargePageBuffer {
 };
 
 // A picture of that size and format whose pixels live in a LargePageBuffer,
-// freed with the last copy of the image; null when the memory cannot be had.
+// freed with the last copy of the image; an ordinary picture when it is
+// smaller than a huge page (a thumbnail); null when the memory cannot be had.
 QImage largePageImage(QSize size, QImage::Format format);
 
 inline LargePageBuffer::LargePageBuffer(std::size_t bytes) {
     if (bytes == 0) {
         return;
     }
+    // Only whole huge pages are advised, so that the block is never more
+    // resident than its size: the tail, and a block smaller than one huge
+    // page, keep ordinary pages.
+    const bool huge = bytes >= kHugePage;
+    const std::size_t advised = bytes / kHugePage * kHugePage;
     // One huge page more than needed, so that the block can start on a huge
     // page's boundary.
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    const std::size_t length = rounded + kHugePage;
+    const std::size_t length = huge ? bytes + kHugePage : bytes;
     void* mapping =
         mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
         return;
     }
-    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t(kHugePage) - 1);
-    // Only advice: where huge pages are off, the block stays usable.
-    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+    auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    if (huge) {
+        start = (start + kHugePage - 1) & ~(std::uintptr_t(kHugePage) - 1);
+        // Only advice: where huge pages are off, the block stays usable.
+        madvise(reinterpret_cast<void*>(start), advised, MADV_HUGEPAGE);
+    }
     mapping_ = mapping;
     mappingSize_ = length;
-    data_ = reinterpret_cast<unsigned char*>(aligned);
+    data_ = reinterpret_cast<unsigned char*>(start);
     size_ = bytes;
 }
 
@@ -109,6 +117,9 @@ inline QImage largePageImage(QSize size, QImage::Format format) {
     const qint64 bytes = bytesPerLine * size.height();
     if (bytesPerLine > std::numeric_limits<int>::max() || bytes <= 0) {
         return {};
+    }
+    if (bytes < qint64(kHugePage)) {
+        return QImage(size, format);
     }
     auto* buffer = new LargePageBuffer(std::size_t(bytes));
     if (!buffer->data()) {
