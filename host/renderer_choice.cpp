@@ -36,19 +36,6 @@ bool userChoseBackend(const QProcessEnvironment& environment) {
     return false;
 }
 
-bool userChoseRenderLoop(const QProcessEnvironment& environment) {
-    return !environment.value(QStringLiteral("QSG_RENDER_LOOP")).isEmpty();
-}
-
-bool userChoseSoftware(const QProcessEnvironment& environment) {
-    for (const char* name : {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE"}) {
-        if (environment.value(QString::fromLatin1(name)) == QStringLiteral("software")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Platforms that draw into memory, without OpenGL.
 bool isPlatformWithoutGpu(const QString& platformName) {
     static const QStringList names{QStringLiteral("offscreen"), QStringLiteral("minimal"),
@@ -84,8 +71,6 @@ RendererChoice chooseRenderer(const QProcessEnvironment& environment, const QStr
         choice.software = isPlatformWithoutGpu(platformName) || glRenderer.isEmpty() ||
                           isCpuGlRenderer(glRenderer);
     }
-    const bool softwareInEffect = choice.software || userChoseSoftware(environment);
-    choice.threadedRenderLoop = softwareInEffect && !userChoseRenderLoop(environment);
     return choice;
 }
 
@@ -312,10 +297,6 @@ RendererChoice applyRendererChoice(GlRendererProbe& probe) {
     const RendererChoice choice = chooseRenderer(environment, platform, glRenderer);
     if (choice.software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-    if (choice.threadedRenderLoop) {
-        // Read when the first Qt Quick window is made.
-        qputenv("QSG_RENDER_LOOP", "threaded");
     }
     return choice;
 }

@@ -10,15 +10,16 @@ namespace vf::host {
 
 // How Qt Quick draws the windows of this process. Without a GPU (a platform
 // without one, or an OpenGL that rasterises on the CPU) Qt Quick's software
-// renderer with its threaded render loop draws a frame in less time and
-// memory than OpenGL on the CPU; with a GPU Qt's defaults stay. The user's
-// own choice through Qt's variables (QT_QUICK_BACKEND, QSG_RHI_BACKEND,
-// QSG_RENDER_LOOP) always wins over ours.
+// renderer draws a frame in less time and memory than OpenGL on the CPU;
+// with a GPU Qt's defaults stay. The software renderer keeps Qt's basic
+// render loop: its threaded loop draws on a thread of its own while the GUI
+// thread frees items and lays out text, and Qt 6.4's shapes and glyph
+// caches are not safe against that (use after free, a corrupted heap). The
+// user's own choice through Qt's variables (QT_QUICK_BACKEND,
+// QSG_RHI_BACKEND, QSG_RENDER_LOOP) always wins over ours.
 struct RendererChoice {
     // QQuickWindow::setGraphicsApi(QSGRendererInterface::Software).
     bool software = false;
-    // QSG_RENDER_LOOP=threaded.
-    bool threadedRenderLoop = false;
 
     bool operator==(const RendererChoice&) const = default;
 };

@@ -25,9 +25,8 @@ QProcessEnvironment environmentWith(const QStringList& assignments) {
     return environment;
 }
 
-const RendererChoice kQtDefault{false, false};
-const RendererChoice kSoftwareThreaded{true, true};
-const RendererChoice kSoftwareUserLoop{true, false};
+const RendererChoice kQtDefault{false};
+const RendererChoice kSoftware{true};
 
 const QString kLlvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
 const QString kIntel = QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
@@ -59,23 +58,23 @@ void TestRendererChoice::choice_data() {
         << QStringList() << QStringLiteral("wayland")
         << QStringLiteral("AMD Radeon RX 6600 (radeonsi)") << kQtDefault;
     QTest::newRow("llvmpipe") << QStringList() << QStringLiteral("xcb") << kLlvmpipe
-                              << kSoftwareThreaded;
+                              << kSoftware;
     QTest::newRow("softpipe") << QStringList() << QStringLiteral("wayland")
-                              << QStringLiteral("softpipe") << kSoftwareThreaded;
+                              << QStringLiteral("softpipe") << kSoftware;
     QTest::newRow("the classic software rasterizer")
         << QStringList() << QStringLiteral("xcb") << QStringLiteral("Software Rasterizer")
-        << kSoftwareThreaded;
+        << kSoftware;
     QTest::newRow("the renderer's case does not matter")
         << QStringList() << QStringLiteral("xcb") << QStringLiteral("LLVMPIPE")
-        << kSoftwareThreaded;
+        << kSoftware;
     QTest::newRow("no OpenGL context could be made")
-        << QStringList() << QStringLiteral("xcb") << QString() << kSoftwareThreaded;
+        << QStringList() << QStringLiteral("xcb") << QString() << kSoftware;
     QTest::newRow("offscreen") << QStringList() << QStringLiteral("offscreen") << QString()
-                               << kSoftwareThreaded;
+                               << kSoftware;
     QTest::newRow("minimal") << QStringList() << QStringLiteral("minimal") << QString()
-                             << kSoftwareThreaded;
+                             << kSoftware;
     QTest::newRow("vnc") << QStringList() << QStringLiteral("vnc") << QString()
-                         << kSoftwareThreaded;
+                         << kSoftware;
     QTest::newRow("the user's backend wins over no GPU")
         << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << QStringLiteral("xcb") << kLlvmpipe
         << kQtDefault;
@@ -85,22 +84,22 @@ void TestRendererChoice::choice_data() {
     QTest::newRow("the legacy backend variable counts too")
         << QStringList{QStringLiteral("QMLSCENE_DEVICE=rhi")} << QStringLiteral("xcb") << kLlvmpipe
         << kQtDefault;
-    QTest::newRow("the user's render loop wins over ours")
+    QTest::newRow("a render loop of the user's keeps the software renderer")
         << QStringList{QStringLiteral("QSG_RENDER_LOOP=basic")} << QStringLiteral("xcb")
-        << kLlvmpipe << kSoftwareUserLoop;
+        << kLlvmpipe << kSoftware;
     QTest::newRow("the user's render loop on a GPU")
         << QStringList{QStringLiteral("QSG_RENDER_LOOP=basic")} << QStringLiteral("xcb") << kIntel
         << kQtDefault;
-    QTest::newRow("the user's software backend on a GPU draws threaded")
+    QTest::newRow("the user's software backend on a GPU is Qt's to apply")
         << QStringList{QStringLiteral("QT_QUICK_BACKEND=software")} << QStringLiteral("xcb")
-        << kIntel << RendererChoice{false, true};
+        << kIntel << kQtDefault;
     QTest::newRow("the user's software backend and render loop")
         << QStringList{QStringLiteral("QT_QUICK_BACKEND=software"),
                        QStringLiteral("QSG_RENDER_LOOP=basic")}
         << QStringLiteral("offscreen") << QString() << kQtDefault;
     QTest::newRow("an empty variable is not a choice")
         << QStringList{QStringLiteral("QT_QUICK_BACKEND="), QStringLiteral("QSG_RENDER_LOOP=")}
-        << QStringLiteral("xcb") << kLlvmpipe << kSoftwareThreaded;
+        << QStringLiteral("xcb") << kLlvmpipe << kSoftware;
 }
 
 void TestRendererChoice::choice() {
@@ -111,7 +110,6 @@ void TestRendererChoice::choice() {
     const RendererChoice actual =
         chooseRenderer(environmentWith(environment), platform, glRenderer);
     QCOMPARE(actual.software, expected.software);
-    QCOMPARE(actual.threadedRenderLoop, expected.threadedRenderLoop);
 }
 
 void TestRendererChoice::glRendererIsAskedOnlyWhenItDecides_data() {
