@@ -76,7 +76,8 @@ inline QCoro::Task<bool> fetchAndMark(SlideDownloads* downloads, QString opaqueI
 // then the show ends from here.
 inline QCoro::Task<> fetchFirstSlide(Side* side) {
     GallerySessionNotifier& sessions = side->sessions();
-    co_await waitUntil([&sessions] { return sessions.state().incoming.has_value(); }, 60000, 1);
+    const auto whenDone = [&sessions] { return sessions.state().incoming.has_value(); };
+    co_await waitUntil(whenDone, 60000, 1);
     mark(QStringLiteral("accepted"));
     const IncomingGallerySession show = *sessions.state().incoming;
     const QString first = show.items.first().id;
@@ -135,7 +136,8 @@ inline int runDisplay(const Json& ids, const QString& mode, const QString& sourc
 inline QCoro::Task<> startShow(Side* side, Device target) {
     co_await side->container().read(outgoingShowsProvider).startShowAction(target);
     GallerySessionNotifier& sessions = side->sessions();
-    co_await waitUntil([&sessions] { return !sessions.state().outgoing; }, 170000);
+    const auto whenDone = [&sessions] { return !sessions.state().outgoing; };
+    co_await waitUntil(whenDone, 170000);
     printLine(QStringLiteral("SOURCE DONE"));
 }
 

@@ -154,7 +154,12 @@ QCoro::Task<> AppLifecycle::activateAppWindowIfNotOnTop() {
     QPointer<AppLifecycle> self(this);
     try {
         const std::function<QCoro::Task<bool>()> onTop = hooks_.windowIsOnTop;
-        const bool onTopNow = onTop ? co_await onTop() : windowWasActiveJustNow();
+        bool onTopNow = false;
+        if (onTop) {
+            onTopNow = co_await onTop();
+        } else {
+            onTopNow = windowWasActiveJustNow();
+        }
         if (!self || onTopNow) {
             co_return;
         }
@@ -242,8 +247,9 @@ QCoro::Task<> AppLifecycle::quitApp(bool windowAlreadyHidden) {
     // Every show is ended, each peer told, even when an earlier end failed.
     const QString cleanupFailed = QStringLiteral("Failed to clean up gallery state while exiting");
     const std::shared_ptr<ShowEndings> endings = shows_;
-    co_await tryStep(log, cleanupFailed, endings->endOutgoingSession(EndSessionOptions{false}));
-    co_await tryStep(log, cleanupFailed, endings->endIncomingSession(EndSessionOptions{false}));
+    const EndSessionOptions withoutScan{false};
+    co_await tryStep(log, cleanupFailed, endings->endOutgoingSession(withoutScan));
+    co_await tryStep(log, cleanupFailed, endings->endIncomingSession(withoutScan));
     co_await tryStep(log, cleanupFailed, endings->endLocalShow());
     if (!self) {
         co_return;
@@ -352,8 +358,9 @@ QCoro::Task<> AppLifecycle::onWindowClose() {
         }
 
         if (shows.any()) {
-            co_await endings->endOutgoingSession(EndSessionOptions{});
-            co_await endings->endIncomingSession(EndSessionOptions{});
+            const EndSessionOptions options;
+            co_await endings->endOutgoingSession(options);
+            co_await endings->endIncomingSession(options);
             co_await endings->endLocalShow();
             if (!self) {
                 co_return;
@@ -388,12 +395,14 @@ QCoro::Task<> AppLifecycle::endForTermination() {
     const QString failed = QStringLiteral("Failed to end the shows before terminating");
     const std::shared_ptr<ShowEndings> endings = shows_;
     const std::function<QCoro::Task<>()> announceExit = hooks_.announceExit;
-    co_await tryStep(log, failed, endings->endOutgoingSession(EndSessionOptions{false}));
-    co_await tryStep(log, failed, endings->endIncomingSession(EndSessionOptions{false}));
+    const EndSessionOptions withoutScan{false};
+    co_await tryStep(log, failed, endings->endOutgoingSession(withoutScan));
+    co_await tryStep(log, failed, endings->endIncomingSession(withoutScan));
     co_await tryStep(log, failed, endings->endLocalShow());
     if (announceExit) {
-        co_await tryStep(log, QStringLiteral("Failed to announce the exit before terminating"),
-                         announceExit());
+        const QString announceFailed =
+            QStringLiteral("Failed to announce the exit before terminating");
+        co_await tryStep(log, announceFailed, announceExit());
     }
 }
 

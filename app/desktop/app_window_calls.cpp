@@ -13,8 +13,8 @@ namespace {
 // The host's on-top answer; nothing when the host cannot give one.
 QCoro::Task<std::optional<bool>> hostSaysOnTop(HostChannel* channel) {
     try {
-        const QVariant reply =
-            co_await invokeHostMethod(channel, QStringLiteral("isAppWindowOnTop"));
+        const QString method = QStringLiteral("isAppWindowOnTop");
+        const QVariant reply = co_await invokeHostMethod(channel, method);
         if (!reply.isValid()) {
             co_return false;
         }
@@ -52,7 +52,8 @@ QCoro::Task<bool> appWindowIsOnTop(HostChannel* channel, const AppWindowQueries&
 
 QCoro::Task<> centerAppWindow(HostChannel* channel) {
     try {
-        co_await invokeHostMethod(channel, QStringLiteral("centerWindow"));
+        const QString method = QStringLiteral("centerWindow");
+        co_await invokeHostMethod(channel, method);
     } catch (const std::exception&) {
         // The window stays where the host created it.
     }

@@ -203,8 +203,8 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
             QUrlQuery query;
             query.addQueryItem(QStringLiteral("offset"), QString::number(list.size()));
             query.addQueryItem(QStringLiteral("limit"), QString::number(kManifestPageSize));
-            const PeerResponse reply = co_await sendToPeer(
-                "GET", show, sessionPath(sessionId, QStringLiteral("/items")), query);
+            const QString path = sessionPath(sessionId, QStringLiteral("/items"));
+            const PeerResponse reply = co_await sendToPeer("GET", show, path, query);
             if (!reply.json) {
                 throw WireTypeError(QStringLiteral("reply"));
             }
@@ -317,7 +317,8 @@ QCoro::Task<> IncomingShow::pollHealth() {
     pollInFlight_ = true;
     bool alive = false;
     try {
-        co_await sendToPeer("GET", show, sessionPath(show.sessionId, QStringLiteral("/health")));
+        const QString path = sessionPath(show.sessionId, QStringLiteral("/health"));
+        co_await sendToPeer("GET", show, path);
         alive = true;
     } catch (const std::exception& e) {
         loggers::gallerySession().fine(QStringLiteral("Health check failed: ") + errorText(e));
@@ -351,8 +352,8 @@ QCoro::Task<> IncomingShow::pushReceiverState() {
     const Json body = receiverStateToJson(show.state, notifier.canShuffle(), show.canSourceControl);
     bool delivered = false;
     try {
-        co_await sendToPeer(
-            "PUT", show, sessionPath(show.sessionId, QStringLiteral("/receiver-state")), {}, body);
+        const QString path = sessionPath(show.sessionId, QStringLiteral("/receiver-state"));
+        co_await sendToPeer("PUT", show, path, {}, body);
         delivered = true;
     } catch (const std::exception& e) {
         loggers::gallerySession().fine(QStringLiteral("State push failed: ") + errorText(e));

@@ -176,8 +176,9 @@ void installDevices(AppContainer& container, QQmlEngine* engine) {
         if (!qmlScreens) {
             co_return std::nullopt;
         }
+        const QString noHint;
         co_return co_await qmlScreens->showTextInputDialog(std::move(title), std::move(initial),
-                                                           QString(), false);
+                                                           noHint, false);
     };
     parts.openDialog = dialogOpenerOf(container.readShared(appScreensProvider));
     parts.editDevice = [qmlScreens](FavoriteDevice device) {

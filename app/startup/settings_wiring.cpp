@@ -116,8 +116,9 @@ void installSettings(AppContainer& container, QQmlEngine* engine) {
         if (!qmlScreens) {
             co_return std::nullopt;
         }
+        const QString noHint;
         co_return co_await qmlScreens->showTextInputDialog(std::move(title), std::move(initial),
-                                                           QString(), digits);
+                                                           noHint, digits);
     };
     parts.openDialog = dialogOpenerOf(container.readShared(appScreensProvider));
     // The show controls' pickers (showcontrols/): the chosen value, or none.

@@ -46,12 +46,11 @@ FavoriteDevice displayRecord(const StoredSecurityContext& display, const QString
 
 QCoro::Task<> endWhenLoaded(Side* side) {
     GallerySessionNotifier& sessions = side->sessions();
-    const bool loaded = co_await waitUntil(
-        [&sessions] {
-            const auto& in = sessions.state().incoming;
-            return in && in->items.size() == in->itemCount;
-        },
-        kStepTimeoutMs);
+    const auto whenLoaded = [&sessions] {
+        const auto& in = sessions.state().incoming;
+        return in && in->items.size() == in->itemCount;
+    };
+    const bool loaded = co_await waitUntil(whenLoaded, kStepTimeoutMs);
     co_await QCoro::sleepFor(std::chrono::milliseconds(500));
     if (loaded) {
         co_await side->container().read(incomingShowProvider).endIncomingSession(true, false, true);
@@ -62,8 +61,8 @@ QCoro::Task<> endWhenLoaded(Side* side) {
 // Once the show is here, its first picture is loaded as the slideshow would.
 QCoro::Task<> loadFirstPicture(Side* side) {
     GallerySessionNotifier& sessions = side->sessions();
-    const bool here = co_await waitUntil(
-        [&sessions] { return sessions.state().incoming.has_value(); }, kSideLifetimeMs / 2);
+    const auto whenHere = [&sessions] { return sessions.state().incoming.has_value(); };
+    const bool here = co_await waitUntil(whenHere, kSideLifetimeMs / 2);
     if (!here) {
         co_return;
     }
@@ -180,26 +179,25 @@ class DisplayWindow final : public test::ScriptedScreens {
 // `endHere`, the screen's Close is answered with OK once the list is in.
 QCoro::Task<> presentShow(Side* side, DisplayWindow* window, bool endHere) {
     GallerySessionNotifier& sessions = side->sessions();
-    const bool here = co_await waitUntil(
-        [&sessions] { return sessions.state().incoming.has_value(); }, kSideLifetimeMs / 2);
+    const auto whenHere = [&sessions] { return sessions.state().incoming.has_value(); };
+    const bool here = co_await waitUntil(whenHere, kSideLifetimeMs / 2);
     if (!here) {
         co_return;
     }
     if (endHere) {
-        const bool loaded = co_await waitUntil(
-            [&sessions] {
-                const auto& in = sessions.state().incoming;
-                return in && in->items.size() == in->itemCount;
-            },
-            kStepTimeoutMs);
+        const auto whenLoaded = [&sessions] {
+            const auto& in = sessions.state().incoming;
+            return in && in->items.size() == in->itemCount;
+        };
+        const bool loaded = co_await waitUntil(whenLoaded, kStepTimeoutMs);
         co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
         if (loaded && window->screen()) {
             window->screen()->close();
             child::printLine(QStringLiteral("CLOSED HERE"));
         }
     }
-    co_await waitUntil([&sessions] { return !sessions.state().incoming.has_value(); },
-                       kSideLifetimeMs / 2);
+    const auto whenDone = [&sessions] { return !sessions.state().incoming.has_value(); };
+    co_await waitUntil(whenDone, kSideLifetimeMs / 2);
     co_await QCoro::sleepFor(std::chrono::milliseconds(500));
     window->printAfter();
 }
@@ -291,8 +289,8 @@ QCoro::Task<> steer(Side* side, Device target, bool quit) {
     GallerySessionNotifier& sessions = side->sessions();
     const auto held = [&sessions] { return sessions.state().outgoing; };
     co_await shows.startShowAction(target);
-    const bool ready = co_await waitUntil(
-        [&] { return held() && held()->stage == sessionStage::ready; }, kStepTimeoutMs);
+    const auto whenReady = [&] { return held() && held()->stage == sessionStage::ready; };
+    const bool ready = co_await waitUntil(whenReady, kStepTimeoutMs);
     child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
     child::printLine(errorsLine(*side));
     if (!ready) {
@@ -307,11 +305,10 @@ QCoro::Task<> steer(Side* side, Device target, bool quit) {
             shows.applyOptimisticRemoteState(id, step.command);
         }
         shows.queueRemoteCommand(id, step.command);
-        const bool reached = co_await waitUntil(
-            [&] {
-                return held() && held()->state.revision > revision && step.reached(held()->state);
-            },
-            kStepTimeoutMs);
+        const auto whenReached = [&] {
+            return held() && held()->state.revision > revision && step.reached(held()->state);
+        };
+        const bool reached = co_await waitUntil(whenReached, kStepTimeoutMs);
         child::printLine(QStringLiteral("STEP ") + step.name + QLatin1Char(' ') +
                          (reached ? QStringLiteral("ok") : compact(stateJson(held()->state))));
     }
@@ -320,8 +317,8 @@ QCoro::Task<> steer(Side* side, Device target, bool quit) {
     const int from = held()->state.currentIndex;
     shows.queueRemoteCommand(id, galleryCommand(galleryAction::jump, 2, 2));
     shows.queueRemoteCommand(id, galleryCommand(galleryAction::next));
-    const bool both = co_await waitUntil(
-        [&] { return held() && held()->state.revision >= revision + 2; }, kStepTimeoutMs);
+    const auto whenBoth = [&] { return held() && held()->state.revision >= revision + 2; };
+    const bool both = co_await waitUntil(whenBoth, kStepTimeoutMs);
     child::printLine(QStringLiteral("STEP quick ") +
                      (both ? QStringLiteral("ok") : compact(stateJson(held()->state))));
     Q_UNUSED(from);
@@ -338,14 +335,15 @@ QCoro::Task<> startAndWaitForEnd(Side* side, Device target) {
     OutgoingShows& shows = side->container().read(outgoingShowsProvider);
     GallerySessionNotifier& sessions = side->sessions();
     co_await shows.startShowAction(target);
-    const bool ready = co_await waitUntil(
-        [&] { return sessions.state().outgoing && !sessions.state().outgoing->preparing; },
-        kStepTimeoutMs);
+    const auto whenReady = [&] {
+        return sessions.state().outgoing && !sessions.state().outgoing->preparing;
+    };
+    const bool ready = co_await waitUntil(whenReady, kStepTimeoutMs);
     child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
     QElapsedTimer since;
     since.start();
-    const bool ended =
-        co_await waitUntil([&] { return !sessions.state().outgoing; }, 2 * kSideLifetimeMs / 3);
+    const auto whenEnded = [&] { return !sessions.state().outgoing; };
+    const bool ended = co_await waitUntil(whenEnded, 2 * kSideLifetimeMs / 3);
     child::printLine(QStringLiteral("ENDED ") +
                      (ended ? QString::number(since.elapsed()) : QStringLiteral("never")));
     child::printLine(errorsLine(*side));

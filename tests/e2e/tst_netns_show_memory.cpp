@@ -126,9 +126,10 @@ class MemorySource {
             child::printLine(QStringLiteral("FAILED create %1").arg(number));
             co_return false;
         }
-        const bool fetched = co_await waitUntil(
-            [this] { return show_.restOfListServed && show_.assetsServed >= kAssetsPerShow; },
-            kStepTimeoutMs);
+        const auto whenFetched = [this] {
+            return show_.restOfListServed && show_.assetsServed >= kAssetsPerShow;
+        };
+        const bool fetched = co_await waitUntil(whenFetched, kStepTimeoutMs);
         if (!fetched) {
             child::printLine(QStringLiteral("FAILED fetch %1 assets=%2 list=%3")
                                  .arg(number)

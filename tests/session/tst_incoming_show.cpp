@@ -303,10 +303,9 @@ void TestIncomingShow::stalledPlatformWaitsEndAfterTwoSeconds() {
     // No captures: the coroutine keeps only its parameters.
     auto acceptInto = [](IncomingShow* shows,
                          std::optional<GallerySessionAcceptDto>* out) -> QCoro::Task<> {
-        *out = co_await shows->acceptIncomingSession(
-            test::pairedSource(),
-            readCreateSessionRequest(createBodyToJson(test::createBody(10, 10))),
-            QStringLiteral("127.0.0.1"));
+        const auto request = readCreateSessionRequest(createBodyToJson(test::createBody(10, 10)));
+        const QString address = QStringLiteral("127.0.0.1");
+        *out = co_await shows->acceptIncomingSession(test::pairedSource(), request, address);
     };
     auto accepting = acceptInto(display.shows.get(), &reply);
     QCoreApplication::processEvents();

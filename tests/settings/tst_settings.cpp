@@ -206,7 +206,8 @@ void TestSettings::stateVisibleBeforeWriteFinishes() {
     bool finished = false;
     // A named lambda: its captures must outlive the suspended coroutine.
     auto setName = [&]() -> QCoro::Task<> {
-        co_await n.setDeviceName(QStringLiteral("Kitchen"));
+        const QString name = QStringLiteral("Kitchen");
+        co_await n.setDeviceName(name);
         finished = true;
     };
     auto task = setName();

@@ -200,17 +200,20 @@ QCoro::Task<std::optional<Device>> FakePeerProber::answer(QString kind, QString 
 
 QCoro::Task<std::optional<Device>> FakePeerProber::fetchPeerInfo(bool, QString ip, int port,
                                                                  std::optional<QString> expected) {
-    co_return co_await answer(QStringLiteral("info"), ip, port, expected);
+    const QString kind = QStringLiteral("info");
+    co_return co_await answer(kind, ip, port, expected);
 }
 
 QCoro::Task<std::optional<Device>> FakePeerProber::probeDevice(QString ip, int port,
                                                                std::optional<QString> expected) {
-    co_return co_await answer(QStringLiteral("probe"), ip, port, expected);
+    const QString kind = QStringLiteral("probe");
+    co_return co_await answer(kind, ip, port, expected);
 }
 
 QCoro::Task<std::optional<Device>> FakePeerProber::helloCandidate(QString ip, int port,
                                                                   std::optional<QString> expected) {
-    std::optional<Device> device = co_await answer(QStringLiteral("hello"), ip, port, expected);
+    const QString kind = QStringLiteral("hello");
+    std::optional<Device> device = co_await answer(kind, ip, port, expected);
     if (device && registerHellosIn) {
         registerHellosIn->upsertDevice(*device);
     }

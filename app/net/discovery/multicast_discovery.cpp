@@ -252,16 +252,18 @@ QCoro::Task<bool> MulticastDiscovery::runMulticastOperation(
 }
 
 QCoro::Task<> MulticastDiscovery::startMulticastListener() {
-    co_await runMulticastOperation([this] { return startListenerNow(); });
+    const auto start = [this] { return startListenerNow(); };
+    co_await runMulticastOperation(start);
 }
 
 QCoro::Task<bool> MulticastDiscovery::stopMulticastListener() {
-    co_return co_await runMulticastOperation(
-        [this]() -> QCoro::Task<bool> { co_return stopListenerNow(); });
+    const auto stop = [this]() -> QCoro::Task<bool> { co_return stopListenerNow(); };
+    co_return co_await runMulticastOperation(stop);
 }
 
 QCoro::Task<> MulticastDiscovery::awaitMulticastIdle() {
-    co_await runMulticastOperation([]() -> QCoro::Task<bool> { co_return true; });
+    const auto nothing = []() -> QCoro::Task<bool> { co_return true; };
+    co_await runMulticastOperation(nothing);
 }
 
 bool MulticastDiscovery::stopListenerNow() {

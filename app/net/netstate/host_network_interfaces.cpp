@@ -27,8 +27,9 @@ std::optional<QList<InterfaceAddress>> interfaceAddressesFromReply(const QVarian
 
 QCoro::Task<std::optional<QList<InterfaceAddress>>> hostInterfaceAddresses(HostChannel* channel) {
     try {
-        co_return interfaceAddressesFromReply(
-            co_await invokeHostMethod(channel, QStringLiteral("getNetworkInterfaceAddresses")));
+        const QString method = QStringLiteral("getNetworkInterfaceAddresses");
+        const QVariant reply = co_await invokeHostMethod(channel, method);
+        co_return interfaceAddressesFromReply(reply);
     } catch (const std::exception&) {
         co_return std::nullopt;
     }

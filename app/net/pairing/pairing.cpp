@@ -54,7 +54,10 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
     }
     const ViewContext& view = parts_.view;
     if (confirm && view.isAvailable()) {
-        const bool confirmed = parts_.confirm ? co_await parts_.confirm(device) : false;
+        bool confirmed = false;
+        if (parts_.confirm) {
+            confirmed = co_await parts_.confirm(device);
+        }
         if (!confirmed) {
             co_return;
         }

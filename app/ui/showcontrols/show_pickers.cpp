@@ -22,8 +22,9 @@ QCoro::Task<std::optional<QVariant>> ask(DialogOpener open, DialogKind kind, QSt
 }  // namespace
 
 QCoro::Task<std::optional<int>> pickIntervalSeconds(DialogOpener open, int initialSeconds) {
-    const std::optional<QVariant> result = co_await ask(
-        std::move(open), DialogKind::Interval, QStringLiteral("initialSeconds"), initialSeconds);
+    const QString key = QStringLiteral("initialSeconds");
+    const std::optional<QVariant> result =
+        co_await ask(std::move(open), DialogKind::Interval, key, initialSeconds);
     if (!result || !result->canConvert<int>()) {
         co_return std::nullopt;
     }
@@ -32,8 +33,9 @@ QCoro::Task<std::optional<int>> pickIntervalSeconds(DialogOpener open, int initi
 
 QCoro::Task<std::optional<SlideshowTransitionType>> pickTransitionType(DialogOpener open,
                                                                        QString current) {
-    const std::optional<QVariant> result = co_await ask(
-        std::move(open), DialogKind::TransitionPicker, QStringLiteral("current"), current);
+    const QString key = QStringLiteral("current");
+    const std::optional<QVariant> result =
+        co_await ask(std::move(open), DialogKind::TransitionPicker, key, current);
     if (!result) {
         co_return std::nullopt;
     }

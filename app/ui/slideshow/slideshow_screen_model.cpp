@@ -109,16 +109,18 @@ void SlideshowScreenModel::start() {
             co_return std::nullopt;
         }
         const TextCatalog& t = currentTranslations();
-        co_return co_await self->services_->parts().confirm(t.text("endShowQuestion"),
-                                                            t.text("activeSlideshowWillClose"));
+        const QString title = t.text("endShowQuestion");
+        const QString message = t.text("activeSlideshowWillClose");
+        co_return co_await self->services_->parts().confirm(title, message);
     };
     c.pickInterval = [self](int initial) {
         return pickIntervalSeconds(self ? self->services_->parts().openDialog : DialogOpener(),
                                    initial);
     };
     c.pickTransition = [self](QString current) -> QCoro::Task<std::optional<QString>> {
-        const std::optional<SlideshowTransitionType> type = co_await pickTransitionType(
-            self ? self->services_->parts().openDialog : DialogOpener(), std::move(current));
+        const DialogOpener open = self ? self->services_->parts().openDialog : DialogOpener();
+        const std::optional<SlideshowTransitionType> type =
+            co_await pickTransitionType(open, std::move(current));
         co_return type ? std::optional<QString>(slideshowTransitionTypeName(*type)) : std::nullopt;
     };
     const bool incoming = incoming_;

@@ -183,9 +183,9 @@ void TestDiscoveryScans::rangeScanSkipsUnusableExcludedAndRegisteredAddresses() 
     bool ranged = false;
     // (Braced lists inside a co_await expression trip GCC 12: build them first.)
     const QSet<QString> excluded{QStringLiteral("10.231.1.7")};
+    const QString range = QStringLiteral("10.231.0.0-10.231.1.255");
     auto scanning = [&]() -> QCoro::Task<> {
-        ranged = co_await rig.scans->scanAddressRange(excluded, 41300,
-                                                      QStringLiteral("10.231.0.0-10.231.1.255"));
+        ranged = co_await rig.scans->scanAddressRange(excluded, 41300, range);
     };
     QVERIFY(rig.run(scanning())->done);
     QVERIFY(ranged);

@@ -23,8 +23,8 @@ QCoro::Task<> MdnsDiscovery::startMdnsAdvertising(int port) {
     }
     const std::shared_ptr<AsyncCompletion> startup = AsyncCompletion::create();
     advertiseStartup_ = startup;
-    co_await runMdnsOperation(advertiseMdnsService(port, std::nullopt),
-                              QStringLiteral("advertise startup"));
+    const QString what = QStringLiteral("advertise startup");
+    co_await runMdnsOperation(advertiseMdnsService(port, std::nullopt), what);
     if (self && advertiseStartup_ == startup) {
         advertiseStartup_.reset();
     }
@@ -122,8 +122,8 @@ QCoro::Task<> MdnsDiscovery::advertiseUnderNewName(std::weak_ptr<MdnsAdvertiseme
     }
     const std::shared_ptr<AsyncCompletion> startup = AsyncCompletion::create();
     advertiseStartup_ = startup;
-    co_await runMdnsOperation(readvertise(current, alternativeServiceName(name)),
-                              QStringLiteral("advertise rename"));
+    const QString what = QStringLiteral("advertise rename");
+    co_await runMdnsOperation(readvertise(current, alternativeServiceName(name)), what);
     if (self && advertiseStartup_ == startup) {
         advertiseStartup_.reset();
     }

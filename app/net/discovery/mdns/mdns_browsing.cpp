@@ -15,14 +15,16 @@ QCoro::Task<> MdnsDiscovery::startMdnsBrowse() {
     cancelRecovery();
     recoveryAttempts_ = 0;
     const quint64 generation = browseGeneration_;
-    co_await enqueueMdnsOperation([this, generation] { return queuedBrowseStart(generation); });
+    const auto start = [this, generation] { return queuedBrowseStart(generation); };
+    co_await enqueueMdnsOperation(start);
 }
 
 QCoro::Task<> MdnsDiscovery::stopMdnsBrowse() {
     ++browseGeneration_;
     cancelRecovery();
     recoveryAttempts_ = 0;
-    co_await enqueueMdnsOperation([this] { return stopMdnsBrowseNow(); });
+    const auto stop = [this] { return stopMdnsBrowseNow(); };
+    co_await enqueueMdnsOperation(stop);
 }
 
 QCoro::Task<> MdnsDiscovery::queuedBrowseStart(quint64 generation) {

@@ -81,7 +81,8 @@ QCoro::Task<> MdnsDiscovery::enqueueMdnsOperation(std::function<QCoro::Task<>()>
     operationChain_ = mine;
     co_await previous->wait();
     if (self) {
-        co_await runMdnsOperation(operation(), QStringLiteral("browse operation"));
+        const QString what = QStringLiteral("browse operation");
+        co_await runMdnsOperation(operation(), what);
     }
     mine->finish();
 }
