@@ -1,0 +1,526 @@
+# Sourced by render_stress.sh: the roads and what they share. Expects $app,
+# $rounds, $renderer, $out, $warning_pattern and the xvfb-netns functions.
+#
+# Every road has a screen of 1280 x 1024 and a window of 820 x 680 at the
+# top left: the clicks below are the places of the controls there (a full
+# screen show fills the whole screen).
+
+# The home page at 820 x 680.
+readonly nav_settings="90 209" nav_about="90 265"
+readonly show_more="520 333" this_device="420 410" peer_tile="420 245"
+readonly about_licences="415 636" page_back="26 28"
+# The settings page scrolled to its end.
+readonly settings_network_log="397 44" settings_welcome_again="405 532"
+readonly welcome_close="792 28"
+# The slideshow's controls, full screen at 1280 x 1024.
+readonly show_interval="1060 28" show_transition="1108 28" interval_set="793 624"
+readonly transition_choices=("508 449" "511 507" "509 564" "508 391") # Fade Zoom Wipe Slide
+# The remote control at 820 x 680 and its question.
+readonly remote_end="792 28"
+# "End show?" over a window of 820 x 680.
+readonly end_show_ok="563 386"
+# The display's own close button over its show at 820 x 680.
+readonly display_close="28 28" display_end_ok="793 558"
+# The nearby list's refresh at 820 x 680.
+readonly nearby_refresh="716 170"
+
+road_crashes=0
+road_warnings=0
+road_undriven=0
+
+# The environment of the renderer asked for.
+renderer_env() {
+    case $renderer in
+        software) echo "QT_QUICK_BACKEND=software" ;;
+        # Qt's RHI over OpenGL, drawn by Mesa's llvmpipe under Xvfb.
+        opengl) echo "QT_QUICK_BACKEND=rhi QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1" ;;
+        *) echo "unknown renderer $renderer" >&2; return 2 ;;
+    esac
+}
+
+# A HOME with settings (welcome completed unless told "fresh"), and the 14
+# photos of the screenshots' selection in the working selection.
+make_home() {
+    local home=$1 welcome=$2 alias=${3:-Stress}
+    local dir="$home/.local/share/Tarnwell/Vistafold"
+    mkdir -p "$dir"
+    chmod 700 "$home"
+    if [[ $welcome != fresh ]]; then
+        cat >"$dir/settings.json" <<JSON
+{"version": 1, "alias": "$alias", "welcome_completed": true, "autostart": false,
+ "multicast_scan": false, "mdns_scan": false, "theme_mode": "light"}
+JSON
+    fi
+    python3 "$root/tests/screens/recent_library.py" selection "$home" "$dir" >/dev/null
+}
+
+# start_app NS HOME LOG: the program on the namespace's display; sets
+# $app_pid and $app_window (empty when no window showed within 30 s).
+start_app() {
+    local ns=$1 home=$2 log=$3
+    local -a env_renderer
+    read -ra env_renderer <<<"$(renderer_env) ${STRESS_ENV:-}"
+    ip netns exec "$ns" "${xns_env[@]}" "${env_renderer[@]}" HOME="$home" \
+        XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+        XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" "$app" -v >>"$log" 2>&1 &
+    app_pid=$!
+    app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout 30 xdotool search --sync \
+        --onlyvisible --name '^Vistafold$' 2>/dev/null | head -n1 || true)
+    [[ -n $app_window ]] || return 1
+    ip netns exec "$ns" "${xns_env[@]}" xdotool windowactivate --sync "$app_window" \
+        2>/dev/null || true
+    ip netns exec "$ns" "${xns_env[@]}" xdotool windowmove --sync "$app_window" 0 0 \
+        windowsize --sync "$app_window" 820 680 2>/dev/null || true
+    sleep 1.5
+}
+
+# On the namespace's display, in the window: click X Y, move X Y, key K.
+act() {
+    local ns=$1 window=$2 verb=$3
+    shift 3
+    case $verb in
+        click) ip netns exec "$ns" "${xns_env[@]}" xdotool mousemove --window "$window" "$1" "$2" click 1 ;;
+        move) ip netns exec "$ns" "${xns_env[@]}" xdotool mousemove --window "$window" "$1" "$2" ;;
+        key) ip netns exec "$ns" "${xns_env[@]}" xdotool key --window "$window" "$1" ;;
+        scroll) ip netns exec "$ns" "${xns_env[@]}" xdotool mousemove --window "$window" "$1" "$2" \
+            click --repeat 40 --delay 5 5 ;;
+    esac 2>/dev/null || true  # a window that went with a crash is counted later
+}
+
+# With SHOTS=1 a picture of the screen after each step of a round, for a
+# person who changes the steps (needs vf_screens_gallery).
+shot_step() {
+    [[ -n ${SHOTS:-} ]] || return 0
+    shot_number=$((${shot_number:-0} + 1))
+    ip netns exec "$1" "${xns_env[@]}" "$build/tests/vf_screens_gallery" --grab-window \
+        "$(ip netns exec "$1" "${xns_env[@]}" xdotool search --onlyvisible --name '^Vistafold$' | head -n1)" \
+        "$out/step-$(printf %03d "$shot_number")-$2.png" >/dev/null 2>&1 || true
+}
+
+# The show's controls come back with a move of the pointer.
+wake_controls() {
+    act "$1" "$2" move 600 600
+    act "$1" "$2" move 640 500
+    sleep 0.4
+}
+
+# stop_app PID LOG: SIGTERM, then what the program's end says: a crash, a
+# hang (the teardown bound) or a warning are counted.
+stop_app() {
+    local pid=$1 log=$2 status=0
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+        local _
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "  $(basename "$log"): did not end within 10 s of SIGTERM" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+            road_crashes=$((road_crashes + 1))
+        fi
+    fi
+    wait "$pid" 2>/dev/null || status=$?
+    note_end "$status" "$log"
+}
+
+# note_end STATUS LOG: a death by a signal is a crash.
+note_end() {
+    local status=$1 log=$2
+    local fault="did not close in time|malloc|double free|corrupted|Sanitizer|runtime error:"
+    if [[ $status -ge 128 ]] || grep -qE "$fault" "$log"; then
+        echo "  $(basename "$log"): ended with status $status" >&2
+        grep -E "$fault" "$log" | head -n 3 >&2 || true
+        road_crashes=$((road_crashes + 1))
+    fi
+}
+
+# Whether the program still runs; a dead one is counted and its status read.
+still_running() {
+    local pid=$1 log=$2
+    kill -0 "$pid" 2>/dev/null && return 0
+    local status=0
+    wait "$pid" 2>/dev/null || status=$?
+    note_end "$status" "$log"
+    return 1
+}
+
+count_warnings() {
+    local log=$1 n
+    n=$(grep -cE "$warning_pattern" "$log" || true)
+    if [[ $n -gt 0 ]]; then
+        echo "  $(basename "$log"): $n QML warnings, the first:" >&2
+        grep -E "$warning_pattern" "$log" | head -n 3 >&2
+        road_warnings=$((road_warnings + n))
+    fi
+}
+
+report_road() {
+    local road=$1 done_rounds=$2
+    echo "road $road ($renderer): $done_rounds rounds, $road_crashes crashes," \
+        "$road_warnings warnings, $road_undriven not driven"
+    if [[ $road_crashes -ne 0 || $road_warnings -ne 0 || $road_undriven -ne 0 ||
+        $done_rounds -lt $rounds ]]; then
+        failed=1
+    fi
+    road_crashes=0
+    road_warnings=0
+    road_undriven=0
+}
+
+# One round of a road in a running program; false when it died.
+round_welcome() {
+    act "$1" "$2" click $welcome_close
+    sleep 1
+}
+
+round_back() {
+    local ns=$1 w=$2
+    act "$ns" "$w" click $nav_settings
+    sleep 0.8
+    act "$ns" "$w" scroll 520 400
+    sleep 0.5
+    act "$ns" "$w" click $settings_network_log
+    sleep 0.8
+    act "$ns" "$w" click $page_back
+    sleep 0.8
+    act "$ns" "$w" click $nav_about
+    sleep 0.8
+    act "$ns" "$w" click $about_licences
+    sleep 0.8
+    act "$ns" "$w" click $page_back
+    sleep 0.8
+    act "$ns" "$w" click $nav_settings
+    sleep 0.8
+    act "$ns" "$w" scroll 520 400
+    sleep 0.5
+    act "$ns" "$w" click $settings_welcome_again
+    sleep 0.8
+    act "$ns" "$w" click $welcome_close
+    sleep 0.8
+}
+
+# A local show from the hidden section's "This Device": paused, the
+# interval set, a step each way, Fade chosen, a step, out of full screen
+# and ended.
+round_local() {
+    local ns=$1 w=$2
+    act "$ns" "$w" click $show_more
+    sleep 1
+    shot_step "$ns" local1
+    act "$ns" "$w" click $this_device
+    sleep 2.5
+    shot_step "$ns" local2
+    act "$ns" "$w" key space
+    wake_controls "$ns" "$w"
+    act "$ns" "$w" click $show_interval
+    sleep 0.8
+    shot_step "$ns" local3
+    act "$ns" "$w" click $interval_set
+    sleep 0.5
+    shot_step "$ns" local4
+    act "$ns" "$w" key Right
+    sleep 0.5
+    shot_step "$ns" local5
+    act "$ns" "$w" key Left
+    sleep 0.5
+    shot_step "$ns" local6
+    wake_controls "$ns" "$w"
+    act "$ns" "$w" click $show_transition
+    sleep 0.8
+    shot_step "$ns" local7
+    act "$ns" "$w" click ${transition_choices[0]}
+    sleep 0.5
+    shot_step "$ns" local8
+    act "$ns" "$w" key Right
+    sleep 0.5
+    shot_step "$ns" local9
+    act "$ns" "$w" key f
+    sleep 1
+    shot_step "$ns" local10
+    act "$ns" "$w" key Escape
+    sleep 1
+    shot_step "$ns" local11
+    act "$ns" "$w" click $end_show_ok
+    sleep 1
+    shot_step "$ns" local12
+}
+
+# run_single_road ROAD: the roads of one program on one display.
+run_single_road() {
+    local road=$1 round=0
+    local work
+    work=$(mktemp -d "$out/$road.XXXX")
+    xns_start "vfst-$road-$$" 1280x1024 "$work"
+    local ns=$xns_name log pid
+    case $road in
+        welcome | local)
+            # A start each round: a first one for the welcome, whose × closes
+            # it; the home page as it first shows for the local show.
+            for round in $(seq "$rounds"); do
+                log="$work/app-$round.log"
+                rm -rf "$work/home"
+                make_home "$work/home" "$([[ $road == welcome ]] && echo fresh || echo done)"
+                if ! start_app "$ns" "$work/home" "$log"; then
+                    road_undriven=$((road_undriven + 1))
+                    still_running "$app_pid" "$log" || true
+                    kill -KILL "$app_pid" 2>/dev/null || true
+                    continue
+                fi
+                "round_$road" "$ns" "$app_window"
+                still_running "$app_pid" "$log" && stop_app "$app_pid" "$log"
+                count_warnings "$log"
+                # The local show started and ended.
+                if [[ $road == local ]] && ! { grep -q "\[Gallery\] START local" "$log" &&
+                    grep -q "\[Gallery\] STOP local" "$log"; }; then
+                    echo "  $(basename "$log"): no local show started and ended" >&2
+                    road_undriven=$((road_undriven + 1))
+                fi
+            done
+            ;;
+        back | transition)
+            make_home "$work/home" done
+            log="$work/app.log"
+            start_app "$ns" "$work/home" "$log" || road_undriven=$((road_undriven + 1))
+            pid=$app_pid
+            if [[ $road == transition ]]; then
+                act "$ns" "$app_window" click $show_more
+                sleep 1
+                act "$ns" "$app_window" click $this_device
+                sleep 2.5
+                act "$ns" "$app_window" key space
+            fi
+            local done_rounds=0
+            for round in $(seq "$rounds"); do
+                case $road in
+                    back) round_back "$ns" "$app_window" ;;
+                    transition)
+                        wake_controls "$ns" "$app_window"
+                        act "$ns" "$app_window" click $show_transition
+                        sleep 0.7
+                        act "$ns" "$app_window" click ${transition_choices[$((round % 4))]}
+                        sleep 0.6
+                        ;;
+                esac
+                if ! still_running "$pid" "$log"; then
+                    # Started again, so that the rest of the rounds still count.
+                    start_app "$ns" "$work/home" "$log" || road_undriven=$((road_undriven + 1))
+                    pid=$app_pid
+                fi
+                done_rounds=$round
+            done
+            round=$done_rounds
+            still_running "$pid" "$log" && stop_app "$pid" "$log"
+            count_warnings "$log"
+            ;;
+    esac
+    xns_stop
+    report_road "$road" "$round"
+}
+
+# pair_homes HOME_A ADDRESS_A HOME_B ADDRESS_B: each HOME's settings list
+# the other as a paired device at its address, by the fingerprint its own
+# first start made.
+pair_homes() {
+    python3 - "$@" <<'PY'
+import json, os, secrets, sys
+home_a, ip_a, home_b, ip_b = sys.argv[1:5]
+def path(home):
+    return os.path.join(home, ".local/share/Tarnwell/Vistafold/settings.json")
+sides = [(home_a, ip_a, "Source"), (home_b, ip_b, "Display")]
+settings = [json.load(open(path(h))) for h, _, _ in sides]
+# A record's pair id is the id of the record the other side keeps of it.
+ids = [secrets.token_hex(16), secrets.token_hex(16)]
+for mine, other in ((0, 1), (1, 0)):
+    s = settings[mine]
+    s.update({"alias": sides[mine][2], "welcome_completed": True, "autostart": False,
+              "multicast_scan": False, "mdns_scan": False, "full_net_scan": False})
+    s["devices"] = [json.dumps({
+        "id": ids[mine], "fingerprint": settings[other]["fingerprint"],
+        "ip": sides[other][1], "port": 41287, "alias": sides[other][2],
+        "deviceType": "linux", "deviceModel": None, "pairId": ids[other],
+        "allowStartShow": True, "allowControlShow": True, "hideDevice": False,
+        "editedAlias": None})]
+for (home, _, _), s in zip(sides, settings):
+    with open(path(home), "w") as f:
+        json.dump(s, f)
+    os.chmod(path(home), 0o600)
+PY
+}
+
+# first_start NS HOME: the program's first start, headless, makes the
+# identity and the settings file; it is ended once the file holds them.
+first_start() {
+    local ns=$1 home=$2 pid _
+    ip netns exec "$ns" env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" \
+        QT_QPA_PLATFORM=offscreen "$app" >"$home/first-start.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+        grep -q '"fingerprint"' "$home/.local/share/Tarnwell/Vistafold/settings.json" \
+            2>/dev/null && break
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+# count_lines LOG PATTERN: how many lines of the log match (0 without one).
+count_lines() {
+    local n
+    n=$(grep -cE "$2" "$1" 2>/dev/null || true)
+    echo "${n:-0}"
+}
+
+# wait_for_count LOG PATTERN N SECONDS: true once the log has N such lines.
+wait_for_count() {
+    local log=$1 pattern=$2 wanted=$3 seconds=$4 _
+    for _ in $(seq $((seconds * 5))); do
+        [[ $(count_lines "$log" "$pattern") -ge $wanted ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The side acted on: its namespace and client environment.
+use_side() {
+    if [[ $1 == a ]]; then
+        side_ns=$ns_a
+        xns_env=("${env_a[@]}")
+    else
+        side_ns=$ns_b
+        xns_env=("${env_b[@]}")
+    fi
+}
+
+start_side() {
+    use_side "$1"
+    local home="$work/home-$1" log="$work/app-$1.log"
+    start_app "$side_ns" "$home" "$log" || road_undriven=$((road_undriven + 1))
+    if [[ $1 == a ]]; then
+        pid_a=$app_pid window_a=$app_window
+    else
+        pid_b=$app_pid window_b=$app_window
+    fi
+}
+
+# run_remote_road ROAD: a source and a display, paired, on two displays of
+# two namespaces joined by veth; each round the source starts a show on the
+# display from its tile and the show ends as the road says.
+run_remote_road() {
+    local road=$1 round done_rounds=0
+    work=$(mktemp -d "$out/$road.XXXX")
+    ns_a="vfsa-$road-$$" ns_b="vfsb-$road-$$"
+    local ns
+    for ns in "$ns_a" "$ns_b"; do
+        ip netns add "$ns"
+        ip -n "$ns" link set lo up
+    done
+    ip -n "$ns_a" link add vf0 type veth peer name vfpeer netns "$ns_b"
+    ip -n "$ns_b" link set vfpeer name vf0
+    ip -n "$ns_a" addr add 10.88.0.1/24 dev vf0
+    ip -n "$ns_b" addr add 10.88.0.2/24 dev vf0
+    for ns in "$ns_a" "$ns_b"; do
+        ip -n "$ns" link set vf0 up
+        ip -n "$ns" route add 224.0.0.0/4 dev vf0
+    done
+    mkdir -p "$work/x-a" "$work/x-b" "$work/home-a" "$work/home-b"
+    chmod 700 "$work/home-a" "$work/home-b"
+    xns_in_namespace "$ns_a" 1280x1024 "$work/x-a"
+    env_a=("${xns_env[@]}")
+    xns_in_namespace "$ns_b" 1280x1024 "$work/x-b"
+    env_b=("${xns_env[@]}")
+    first_start "$ns_a" "$work/home-a"
+    first_start "$ns_b" "$work/home-b"
+    pair_homes "$work/home-a" 10.88.0.1 "$work/home-b" 10.88.0.2
+    python3 "$root/tests/screens/recent_library.py" selection "$work/home-a" \
+        "$work/home-a/.local/share/Tarnwell/Vistafold" >/dev/null
+    local log_a="$work/app-a.log" log_b="$work/app-b.log"
+    start_side b
+    start_side a
+    # The display is found at its stored address by the first checks.
+    sleep 4
+    local started ended
+    for round in $(seq "$rounds"); do
+        started=$(count_lines "$log_b" '\[Gallery\] START')
+        ended=$(count_lines "$log_a" '\[Gallery\] STOP')
+        use_side a
+        act "$side_ns" "$window_a" click $peer_tile
+        shot_step "$side_ns" "$road-$round-start"
+        if ! wait_for_count "$log_b" '\[Gallery\] START' $((started + 1)) 20; then
+            echo "  $road round $round: the display did not start a show" >&2
+            road_undriven=$((road_undriven + 1))
+            break
+        fi
+        # The first pictures on both screens.
+        sleep 2.5
+        shot_step "$side_ns" "$road-$round-remote"
+        local bound=20
+        case $road in
+            remote-end)
+                act "$side_ns" "$window_a" click $remote_end
+                sleep 0.8
+                shot_step "$side_ns" "$road-$round-question"
+                act "$side_ns" "$window_a" click $end_show_ok
+                ;;
+            display-end)
+                use_side b
+                wake_controls "$side_ns" "$window_b"
+                act "$side_ns" "$window_b" click $display_close
+                sleep 0.8
+                shot_step "$side_ns" "$road-$round-display-question"
+                act "$side_ns" "$window_b" click $display_end_ok
+                ;;
+            display-term)
+                kill -TERM "$pid_b" 2>/dev/null || true
+                local status=0
+                wait "$pid_b" 2>/dev/null || status=$?
+                note_end "$status" "$log_b"
+                pid_b=""
+                ;;
+            display-gone)
+                kill -KILL "$pid_b" 2>/dev/null || true
+                wait "$pid_b" 2>/dev/null || true
+                pid_b=""
+                # The source's peer-loss clock ends the show after 30 s.
+                bound=50
+                ;;
+        esac
+        if ! wait_for_count "$log_a" '\[Gallery\] STOP' $((ended + 1)) "$bound"; then
+            echo "  $road round $round: the source's show did not end" >&2
+            road_undriven=$((road_undriven + 1))
+        fi
+        sleep 1.5
+        shot_step "$ns_a" "$road-$round-ended"
+        if ! still_running "$pid_a" "$log_a"; then
+            break
+        fi
+        if [[ $road == display-term || $road == display-gone ]]; then
+            # The display again, and found again by the source.
+            local found
+            found=$(count_lines "$log_a" 'Discovered Display')
+            start_side b
+            sleep 1
+            use_side a
+            act "$side_ns" "$window_a" click $nearby_refresh
+            if ! wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 30; then
+                echo "  $road round $round: the source did not find the display again" >&2
+                road_undriven=$((road_undriven + 1))
+                break
+            fi
+            sleep 1
+        elif ! still_running "$pid_b" "$log_b"; then
+            break
+        fi
+        done_rounds=$round
+    done
+    still_running "$pid_a" "$log_a" && stop_app "$pid_a" "$log_a"
+    [[ -n $pid_b ]] && still_running "$pid_b" "$log_b" && stop_app "$pid_b" "$log_b"
+    count_warnings "$log_a"
+    count_warnings "$log_b"
+    xns_stop
+    ip netns delete "$ns_a" 2>/dev/null || true
+    ip netns delete "$ns_b" 2>/dev/null || true
+    report_road "$road" "$done_rounds"
+}
