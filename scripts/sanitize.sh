@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer into ./build-asan (or $VF_ASAN_BUILD_DIR) and
 # runs the unit tests (CTest label `unit`: no root, network namespaces or
 # display), then starts the real program and quits it (as root, inside a
-# network namespace of the script's own, with a temporary HOME). Any
+# network namespace of the script's own, with a temporary HOME) and drives
+# it through the render stress's roads. Any
 # sanitizer report fails its test or the start, and so the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,3 +34,13 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -L "$label")
 
 bash "$root/scripts/sanitizers/start-and-quit.sh" "$build/bin/lumenhost"
+
+# The roads of the render stress (tests/stress/render_stress.sh) on the
+# sanitized program: VF_ASAN_STRESS_ROUNDS rounds of each (default 2; 0
+# leaves them out). Its teardown bound is a minute, so that the leak check
+# at the end runs.
+stress_rounds="${VF_ASAN_STRESS_ROUNDS:-2}"
+if [ "$stress_rounds" -gt 0 ]; then
+  VF_TEARDOWN_BOUND_MS=60000 STOP_SECONDS=90 ROUNDS="$stress_rounds" \
+    bash "$root/tests/stress/render_stress.sh" "$build"
+fi

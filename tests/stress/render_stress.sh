@@ -18,6 +18,7 @@
 #   STRESS_ENV="A=1 B=2"
 #                   more variables for the program (QSG_RENDER_LOOP=threaded
 #                   shows what the road catches on Qt's threaded software loop)
+#   STOP_SECONDS=N  how long a program may take to end after SIGTERM (10)
 #   SHOTS=1         a picture of the screen after each step of a local round
 #   OUT=folder      where the logs are kept (default: a temporary folder,
 #                   kept when a road fails)

@@ -110,13 +110,13 @@ stop_app() {
     local pid=$1 log=$2 status=0
     if kill -0 "$pid" 2>/dev/null; then
         kill -TERM "$pid" 2>/dev/null || true
-        local _
-        for _ in $(seq 100); do
+        local _ bound=${STOP_SECONDS:-10}
+        for _ in $(seq $((bound * 10))); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
         if kill -0 "$pid" 2>/dev/null; then
-            echo "  $(basename "$log"): did not end within 10 s of SIGTERM" >&2
+            echo "  $(basename "$log"): did not end within $bound s of SIGTERM" >&2
             kill -KILL "$pid" 2>/dev/null || true
             road_crashes=$((road_crashes + 1))
         fi
