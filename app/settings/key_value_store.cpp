@@ -168,18 +168,60 @@ QCoro::Task<> JsonFileStore::clear() {
     co_return;
 }
 
-void JsonFileStore::persist() const {
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
+void KeyValueStore::onFirstWriteFailure(std::function<void(const QString&)> listener) {
+    failureListener_ = std::move(listener);
+    if (firstFailure_ && !failureReported_ && failureListener_) {
+        failureReported_ = true;
+        failureListener_(*firstFailure_);
+    }
+}
+
+void KeyValueStore::reportWriteFailure(const QString& reason) {
+    if (firstFailure_) {
+        return;
+    }
+    firstFailure_ = reason;
+    if (failureListener_) {
+        failureReported_ = true;
+        failureListener_(reason);
+    }
+}
+
+namespace {
+
+// Replaces the file with `text` through a temporary file beside it, or
+// leaves it as it was and throws. The writes are unbuffered and checked:
+// a buffered write would meet a full disk only in the flush inside
+// QSaveFile::commit(), which does not see that error and would put a short
+// file in the old one's place.
+void replaceFile(const QString& path, const std::string& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw StoreError("Could not write the settings file: " + file.errorString().toStdString());
     }
     file.setPermissions(kOwnerFile);
-    const std::string text = data_.dump();
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size || !file.flush()) {
+        const std::string reason = file.errorString().toStdString();
+        file.cancelWriting();
+        throw StoreError("Could not write the settings file: " + reason);
+    }
     if (!file.commit()) {
         throw StoreError("Could not write the settings file: " + file.errorString().toStdString());
     }
-    QFile::setPermissions(filePath_, kOwnerFile);
+    QFile::setPermissions(path, kOwnerFile);
+}
+
+}  // namespace
+
+void JsonFileStore::persist() {
+    try {
+        replaceFile(filePath_, data_.dump());
+    } catch (const StoreError& e) {
+        loggers::init().warning(QString::fromUtf8(e.what()));
+        reportWriteFailure(QString::fromUtf8(e.what()));
+        throw;
+    }
 }
 
 }  // namespace vf

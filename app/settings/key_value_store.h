@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <variant>
@@ -26,6 +27,20 @@ class KeyValueStore {
     virtual QCoro::Task<> setValue(const QString& key, StoreValue value) = 0;
     virtual QCoro::Task<> remove(const QString& key) = 0;
     virtual QCoro::Task<> clear() = 0;
+
+    // The first write that could not be persisted reaches `listener` once,
+    // with its reason; at once when it failed before the listener was set.
+    // Every failed write still reaches its own caller: this is for telling
+    // the user one time, a full disk failing every later write too.
+    void onFirstWriteFailure(std::function<void(const QString& reason)> listener);
+
+  protected:
+    void reportWriteFailure(const QString& reason);
+
+  private:
+    std::function<void(const QString&)> failureListener_;
+    std::optional<QString> firstFailure_;
+    bool failureReported_ = false;
 };
 
 class StoreError : public std::runtime_error {
@@ -58,7 +73,9 @@ class JsonFileStore final : public KeyValueStore {
 
   private:
     explicit JsonFileStore(QString filePath) : filePath_(std::move(filePath)) {}
-    void persist() const;
+    // Writes the memory copy to the file; on failure the old file stays,
+    // the failure is reported and StoreError thrown.
+    void persist();
 
     QString filePath_;
     QString movedAside_;

@@ -24,6 +24,7 @@
 #include "app/desktop/sleep_notifier.h"
 #include "app/i18n/i18n_startup.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/text_catalog.h"
 #include "app/settings/persistence_service.h"
 #include "app/settings/settings_notifier.h"
 #include "app/ui/shell/app_root.h"
@@ -77,6 +78,17 @@ void beginLoadingRootView() {
                                           QQmlComponent::Asynchronous, env.engine);
 }
 
+// Tells the user once when a settings write could not be stored (a full
+// disk fails every later write too); each write's caller hears of its own.
+void tellStoreFailures(AppContainer& container) {
+    std::weak_ptr<AppScreens> screens = container.readShared(appScreensProvider);
+    container.read(persistenceProvider).store().onFirstWriteFailure([screens](const QString&) {
+        if (const std::shared_ptr<AppScreens> shown = screens.lock()) {
+            shown->showErrorSnackBar(currentTranslations().text("settingsNotSaved"));
+        }
+    });
+}
+
 // Creates the root view inside the main window. Returns false when it
 // cannot be built.
 bool startRootView(AppContainer& container) {
@@ -126,6 +138,7 @@ bool startRootView(AppContainer& container) {
     }
     item->setParentItem(env.window->contentItem());
     item->setParent(env.window->contentItem());
+    tellStoreFailures(container);
     return true;
 }
 
