@@ -34,19 +34,32 @@ class KeyValueStore {
     // the user one time, a full disk failing every later write too.
     void onFirstWriteFailure(std::function<void(const QString& reason)> listener);
 
+    // True when the store found stored settings but could read none of
+    // them, and so started empty: the user is told once.
+    bool startedOverUnreadable() const { return startedOverUnreadable_; }
+
   protected:
     void reportWriteFailure(const QString& reason);
+    void setStartedOverUnreadable() { startedOverUnreadable_ = true; }
 
   private:
     std::function<void(const QString&)> failureListener_;
     std::optional<QString> firstFailure_;
     bool failureReported_ = false;
+    bool startedOverUnreadable_ = false;
 };
 
 class StoreError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Makes the folder of the settings file, readable by its owner only.
+// Throws StoreError when it cannot be made.
+void makeStoreFolder(const QString& filePath);
+
+// The last good copy beside the settings file.
+QString backupPathOf(const QString& filePath);
 
 // The real store: one JSON object in a file, keys in the order they were
 // first written. Booleans, integers, decimals, texts and lists of texts keep
@@ -55,9 +68,13 @@ class StoreError : public std::runtime_error {
 // inside a folder that is the owner's only: it holds the private key.
 class JsonFileStore final : public KeyValueStore {
   public:
-    // Opens the file. A file that cannot be read as a JSON object is moved
-    // aside under a name of its own (logged at WARNING) and the store starts
-    // empty. Throws StoreError when the folder cannot be made.
+    // Opens the file. Every write replaces the file and then its last good
+    // copy beside it (".bak"). A file that cannot be read as a JSON object is
+    // moved aside under a name of its own (logged at WARNING) and the last
+    // good copy is read and put back in its place (WARNING); only when that
+    // cannot be read either does the store start empty (WARNING, and
+    // startedOverUnreadable()). Throws StoreError when the folder cannot be
+    // made.
     static std::unique_ptr<JsonFileStore> open(const QString& filePath);
 
     std::optional<StoreValue> value(const QString& key) const override;

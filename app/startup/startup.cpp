@@ -78,11 +78,18 @@ void beginLoadingRootView() {
                                           QQmlComponent::Asynchronous, env.engine);
 }
 
-// Tells the user once when a settings write could not be stored (a full
-// disk fails every later write too); each write's caller hears of its own.
-void tellStoreFailures(AppContainer& container) {
+// Tells the user once that stored settings could not be read at all (the
+// start is a first one), and once when a settings write could not be stored
+// (a full disk fails every later write too); each write's caller hears of
+// its own.
+void tellStoreNotices(AppContainer& container) {
     std::weak_ptr<AppScreens> screens = container.readShared(appScreensProvider);
-    container.read(persistenceProvider).store().onFirstWriteFailure([screens](const QString&) {
+    KeyValueStore& store = container.read(persistenceProvider).store();
+    if (store.startedOverUnreadable()) {
+        container.read(appScreensProvider)
+            .showErrorSnackBar(currentTranslations().text("settingsStartedAsNew"));
+    }
+    store.onFirstWriteFailure([screens](const QString&) {
         if (const std::shared_ptr<AppScreens> shown = screens.lock()) {
             shown->showErrorSnackBar(currentTranslations().text("settingsNotSaved"));
         }
@@ -138,7 +145,7 @@ bool startRootView(AppContainer& container) {
     }
     item->setParentItem(env.window->contentItem());
     item->setParent(env.window->contentItem());
-    tellStoreFailures(container);
+    tellStoreNotices(container);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The settings file on a disk that fails: a full file system (a small
-// tmpfs) keeps the old file and reports the failure once.
+// tmpfs) keeps the old file and reports the failure once; a damaged file is
+// read from its last good copy.
 //
 // The program runs itself again in a mount namespace of its own
 // (`unshare --mount`, needs root), so that each case can mount a tmpfs that
@@ -107,6 +108,8 @@ class TestSettingsFile : public QObject {
     void fullDiskKeepsTheFileAndTellsOnce_data();
     void fullDiskKeepsTheFileAndTellsOnce();
     void firstStartOnAFullDiskFails();
+    void damagedFileIsReadFromItsCopy_data();
+    void damagedFileIsReadFromItsCopy();
 };
 
 void TestSettingsFile::fullDiskKeepsTheFileAndTellsOnce_data() {
@@ -157,6 +160,79 @@ void TestSettingsFile::firstStartOnAFullDiskFails() {
     // No start with an identity that only exists in memory.
     QVERIFY_THROWS_EXCEPTION(StoreError, test::runTask(initPersistence(hooks)));
     QVERIFY(disk.names().isEmpty());
+}
+
+// "intact", "missing", "len-1" (one byte short) or a share of the length in
+// percent ("0%", "50%").
+void damage(const QString& path, const QString& how) {
+    if (how == QStringLiteral("intact")) {
+        return;
+    }
+    if (how == QStringLiteral("missing")) {
+        QFile::remove(path);
+        return;
+    }
+    QFile file(path);
+    const qint64 size = file.size();
+    const qint64 keep =
+        how == QStringLiteral("len-1") ? size - 1 : size * how.chopped(1).toInt() / 100;
+    file.resize(keep);
+}
+
+void TestSettingsFile::damagedFileIsReadFromItsCopy_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<bool>("kept");  // else a start as new
+    for (const char* cut : {"0%", "1%", "10%", "50%", "90%", "len-1"}) {
+        QTest::addRow("file cut to %s", cut)
+            << QString::fromLatin1(cut) << QStringLiteral("intact") << true;
+    }
+    QTest::newRow("file missing") << QStringLiteral("missing") << QStringLiteral("intact") << true;
+    QTest::newRow("copy cut, file intact")
+        << QStringLiteral("intact") << QStringLiteral("50%") << true;
+    QTest::newRow("both cut") << QStringLiteral("50%") << QStringLiteral("90%") << false;
+    QTest::newRow("file cut, copy empty")
+        << QStringLiteral("len-1") << QStringLiteral("0%") << false;
+    QTest::newRow("file cut, no copy")
+        << QStringLiteral("10%") << QStringLiteral("missing") << false;
+}
+
+void TestSettingsFile::damagedFileIsReadFromItsCopy() {
+    QFETCH(QString, file);
+    QFETCH(QString, copy);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    {
+        std::unique_ptr<JsonFileStore> store = JsonFileStore::open(path);
+        test::runTask(store->setValue(QStringLiteral("alias"), QStringLiteral("Den")));
+        test::runTask(store->setValue(QStringLiteral("fingerprint"), QStringLiteral("ab12")));
+        test::runTask(store->setValue(QStringLiteral("devices"),
+                                      QStringList{QStringLiteral("{\"alias\":\"Attic\"}")}));
+    }
+    const QString backup = backupPathOf(path);
+    QCOMPARE(bytesOf(backup), bytesOf(path));
+    damage(path, file);
+    damage(backup, copy);
+
+    test::LogCapture log(LogLevel::info);
+    const std::unique_ptr<JsonFileStore> reopened = JsonFileStore::open(path);
+    const std::optional<StoreValue> fingerprint = reopened->value(QStringLiteral("fingerprint"));
+    QCOMPARE(fingerprint.has_value(), kept);
+    QCOMPARE(reopened->startedOverUnreadable(), !kept);
+    const bool fromCopy = kept && file != QStringLiteral("intact");
+    QCOMPARE(log.contains(QStringLiteral("[WARNING] [Init] The settings were read from their last "
+                                         "good copy")),
+             fromCopy);
+    QCOMPARE(log.contains(QStringLiteral("Neither the settings file nor its last good copy")),
+             !kept);
+    if (kept) {
+        QCOMPARE(std::get<QStringList>(*reopened->value(QStringLiteral("devices"))).size(), 1);
+        // The file is whole again, without the copy.
+        QFile::remove(backup);
+        QCOMPARE(std::get<QString>(*JsonFileStore::open(path)->value(QStringLiteral("alias"))),
+                 QStringLiteral("Den"));
+    }
 }
 
 int main(int argc, char** argv) {
