@@ -3,8 +3,10 @@
 #include "app/startup/app_services.h"
 #include "app/startup/screen_wiring.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -149,6 +151,23 @@ bool startRootView(AppContainer& container) {
     return true;
 }
 
+void showStartupFailureBox(const QString& title, const QString& text, const QString& reason) {
+    const QString platform = QGuiApplication::platformName();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+        platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal")) {
+        loggers::init().info(QStringLiteral("No screen for the start-up failure window"));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
+StartupFailureWindow& startupFailureWindow() {
+    static StartupFailureWindow window = &showStartupFailureBox;
+    return window;
+}
+
 // Start-up may fail before the host's event loop runs, when exit() would be
 // lost: queue it.
 void exitLater(int code) {
@@ -158,6 +177,10 @@ void exitLater(int code) {
 }
 
 }  // namespace
+
+void setStartupFailureWindow(StartupFailureWindow window) {
+    startupFailureWindow() = std::move(window);
+}
 
 const UiStartupOptions& uiStartupOptions() {
     return mutableUiStartupOptions();
@@ -226,8 +249,12 @@ QCoro::Task<> appMain(QStringList arguments) {
     try {
         container = co_await bootstrap(arguments);
     } catch (const std::exception& e) {
-        loggers::init().warning(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+        const QString reason = QString::fromUtf8(e.what());
+        loggers::init().warning(QStringLiteral("Start-up failed"), reason);
         delete rootViewPreload().data();
+        // Started from the menu, the log reaches no one: the reason is shown.
+        const TextCatalog& texts = currentTranslations();
+        startupFailureWindow()(texts.text("appName"), texts.text("startupFailed"), reason);
         exitLater(1);
         co_return;
     }
