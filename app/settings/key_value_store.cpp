@@ -188,6 +188,19 @@ std::unique_ptr<JsonFileStore> JsonFileStore::open(const QString& filePath) {
     return store;
 }
 
+std::unique_ptr<KeyValueStore> JsonFileStore::snapshot(const QString& filePath) {
+    std::unique_ptr<JsonFileStore> store(new JsonFileStore(filePath));
+    store->readOnly_ = true;
+    std::optional<nlohmann::ordered_json> data = readObject(filePath);
+    if (!data) {
+        data = readObject(backupPathOf(filePath));
+    }
+    if (data) {
+        store->data_ = std::move(*data);
+    }
+    return store;
+}
+
 std::optional<StoreValue> JsonFileStore::value(const QString& key) const {
     auto it = data_.find(utf8(key));
     if (it == data_.end()) {
@@ -246,6 +259,9 @@ void KeyValueStore::reportWriteFailure(const QString& reason) {
 }
 
 void JsonFileStore::persist() {
+    if (readOnly_) {
+        throw StoreError("The settings snapshot cannot be written");
+    }
     const std::string text = data_.dump();
     try {
         replaceFile(filePath_, text);

@@ -76,6 +76,10 @@ class JsonFileStore final : public KeyValueStore {
     // startedOverUnreadable()). Throws StoreError when the folder cannot be
     // made.
     static std::unique_ptr<JsonFileStore> open(const QString& filePath);
+    // The stored values as they are now, for another start to read: the file,
+    // else its last good copy. Nothing is moved, restored or written; writes
+    // throw StoreError.
+    static std::unique_ptr<KeyValueStore> snapshot(const QString& filePath);
 
     std::optional<StoreValue> value(const QString& key) const override;
     bool contains(const QString& key) const override;
@@ -96,6 +100,7 @@ class JsonFileStore final : public KeyValueStore {
 
     QString filePath_;
     QString movedAside_;
+    bool readOnly_ = false;
     nlohmann::ordered_json data_ = nlohmann::ordered_json::object();
 };
 

@@ -22,6 +22,7 @@
 #include "app/desktop/app_screens.h"
 #include "app/desktop/desktop_integration.h"
 #include "app/desktop/desktop_start.h"
+#include "app/desktop/instance_lock.h"
 #include "app/desktop/platform_color_scheme.h"
 #include "app/desktop/sleep_notifier.h"
 #include "app/i18n/i18n_startup.h"
@@ -205,6 +206,17 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     // system with them.
     if (!mapLargeAllocationsSeparately()) {
         loggers::init().fine(QStringLiteral("The allocator keeps large blocks in its heaps"));
+    }
+
+    // On the desktop one start of this user runs: the one that holds the
+    // data folder's lock, taken before the identity is read or made.
+    // Another start hands off to it and ends.
+    if (isDesktopPlatform()) {
+        const QString settingsFile = settingsFilePath();
+        const InstanceClaim claim = co_await claimInstance(settingsFile);
+        if (claim != InstanceClaim::owned) {
+            co_return std::unique_ptr<AppContainer>{};
+        }
     }
 
     // Open the settings store, fill in the first-start values and load or
