@@ -15,4 +15,6 @@ export QT_QPA_PLATFORM=offscreen
 export VF_BIN_DIR="${VF_BIN_DIR:-$BUILD/bin}"
 export VF_INSTANCE_RACE_TRIES="${1:-100}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# 100 tries of a case take a few minutes, beyond Qt Test's 5 minutes.
+export QTEST_FUNCTION_TIMEOUT=3600000
 "$TEST" twoStartsAtOnceLeaveOne -maxwarnings 0 | grep -E '^(RACE|PASS|FAIL|Totals)'
