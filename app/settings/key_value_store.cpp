@@ -85,38 +85,77 @@ QString asideName(const QString& filePath) {
     return candidate;
 }
 
+// The file's JSON object; none when it is missing or cannot be read as one.
+std::optional<nlohmann::ordered_json> readObject(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    // Too deep a file is unreadable; it is refused before the parser could
+    // exhaust the stack on it.
+    if (!jsonNestingWithin(bytes.constBegin(), bytes.constEnd())) {
+        return std::nullopt;
+    }
+    auto parsed =
+        nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+// Replaces the file with `text` through a temporary file beside it, or
+// leaves it as it was and throws. The writes are unbuffered and checked:
+// a buffered write would meet a full disk only in the flush inside
+// QSaveFile::commit(), which does not see that error and would put a short
+// file in the old one's place.
+void replaceFile(const QString& path, const std::string& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        throw StoreError("Could not write the settings file: " + file.errorString().toStdString());
+    }
+    file.setPermissions(kOwnerFile);
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size || !file.flush()) {
+        const std::string reason = file.errorString().toStdString();
+        file.cancelWriting();
+        throw StoreError("Could not write the settings file: " + reason);
+    }
+    if (!file.commit()) {
+        throw StoreError("Could not write the settings file: " + file.errorString().toStdString());
+    }
+    QFile::setPermissions(path, kOwnerFile);
+}
+
 }  // namespace
 
-std::unique_ptr<JsonFileStore> JsonFileStore::open(const QString& filePath) {
-    std::unique_ptr<JsonFileStore> store(new JsonFileStore(filePath));
-    const QFileInfo info(filePath);
-    QDir dir = info.absoluteDir();
-    if (!dir.exists() && !dir.mkpath(QStringLiteral("."))) {
+QString backupPathOf(const QString& filePath) {
+    return filePath + QStringLiteral(".bak");
+}
+
+void makeStoreFolder(const QString& filePath) {
+    const QDir dir = QFileInfo(filePath).absoluteDir();
+    if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
         throw StoreError("The settings store could not be initialized: cannot create " +
                          dir.absolutePath().toStdString());
     }
     QFile::setPermissions(dir.absolutePath(), kOwnerDir);
+}
 
-    QFile file(filePath);
-    if (!file.exists()) {
-        return store;
-    }
-    bool readable = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        // Too deep a file is unreadable; it is refused before the parser
-        // could exhaust the stack on it.
-        if (jsonNestingWithin(bytes.constBegin(), bytes.constEnd())) {
-            auto parsed =
-                nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-            if (!parsed.is_discarded() && parsed.is_object()) {
-                store->data_ = std::move(parsed);
-                readable = true;
-            }
+std::unique_ptr<JsonFileStore> JsonFileStore::open(const QString& filePath) {
+    std::unique_ptr<JsonFileStore> store(new JsonFileStore(filePath));
+    makeStoreFolder(filePath);
+    const bool fileExists = QFileInfo::exists(filePath);
+    if (fileExists) {
+        if (std::optional<nlohmann::ordered_json> data = readObject(filePath)) {
+            store->data_ = std::move(*data);
+            QFile::setPermissions(filePath, kOwnerFile);
+            return store;
         }
-    }
-    if (!readable) {
         const QString aside = asideName(filePath);
         if (!QFile::rename(filePath, aside)) {
             throw StoreError("The settings store could not be initialized: " +
@@ -126,7 +165,39 @@ std::unique_ptr<JsonFileStore> JsonFileStore::open(const QString& filePath) {
         loggers::init().warning(
             QStringLiteral("The settings file could not be read and was moved to ") + aside);
     }
-    QFile::setPermissions(filePath, kOwnerFile);
+    const QString backup = backupPathOf(filePath);
+    if (std::optional<nlohmann::ordered_json> data = readObject(backup)) {
+        store->data_ = std::move(*data);
+        loggers::init().warning(
+            QStringLiteral("The settings were read from their last good copy ") + backup);
+        try {
+            replaceFile(filePath, store->data_.dump());
+        } catch (const StoreError& e) {
+            // The copy in memory holds them; the next write tries again.
+            loggers::init().warning(QStringLiteral("The settings file could not be restored"),
+                                    QString::fromUtf8(e.what()));
+        }
+        return store;
+    }
+    if (fileExists || QFileInfo::exists(backup)) {
+        store->setStartedOverUnreadable();
+        loggers::init().warning(
+            QStringLiteral("Neither the settings file nor its last good copy could be read: "
+                           "starting with new settings"));
+    }
+    return store;
+}
+
+std::unique_ptr<KeyValueStore> JsonFileStore::snapshot(const QString& filePath) {
+    std::unique_ptr<JsonFileStore> store(new JsonFileStore(filePath));
+    store->readOnly_ = true;
+    std::optional<nlohmann::ordered_json> data = readObject(filePath);
+    if (!data) {
+        data = readObject(backupPathOf(filePath));
+    }
+    if (data) {
+        store->data_ = std::move(*data);
+    }
     return store;
 }
 
@@ -168,18 +239,46 @@ QCoro::Task<> JsonFileStore::clear() {
     co_return;
 }
 
-void JsonFileStore::persist() const {
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw StoreError("Could not write the settings file: " + file.errorString().toStdString());
+void KeyValueStore::onFirstWriteFailure(std::function<void(const QString&)> listener) {
+    failureListener_ = std::move(listener);
+    if (firstFailure_ && !failureReported_ && failureListener_) {
+        failureReported_ = true;
+        failureListener_(*firstFailure_);
     }
-    file.setPermissions(kOwnerFile);
+}
+
+void KeyValueStore::reportWriteFailure(const QString& reason) {
+    if (firstFailure_) {
+        return;
+    }
+    firstFailure_ = reason;
+    if (failureListener_) {
+        failureReported_ = true;
+        failureListener_(reason);
+    }
+}
+
+void JsonFileStore::persist() {
+    if (readOnly_) {
+        throw StoreError("The settings snapshot cannot be written");
+    }
     const std::string text = data_.dump();
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (!file.commit()) {
-        throw StoreError("Could not write the settings file: " + file.errorString().toStdString());
+    try {
+        replaceFile(filePath_, text);
+    } catch (const StoreError& e) {
+        loggers::init().warning(QString::fromUtf8(e.what()));
+        reportWriteFailure(QString::fromUtf8(e.what()));
+        throw;
     }
-    QFile::setPermissions(filePath_, kOwnerFile);
+    // The last good copy, read when the file is found damaged. The value is
+    // stored already: a copy that cannot be written stays one step behind.
+    try {
+        replaceFile(backupPathOf(filePath_), text);
+    } catch (const StoreError& e) {
+        loggers::init().warning(QStringLiteral("The last good copy of the settings could not be "
+                                               "written"),
+                                QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace vf

@@ -3,8 +3,10 @@
 #include "app/startup/app_services.h"
 #include "app/startup/screen_wiring.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,10 +22,12 @@
 #include "app/desktop/app_screens.h"
 #include "app/desktop/desktop_integration.h"
 #include "app/desktop/desktop_start.h"
+#include "app/desktop/instance_lock.h"
 #include "app/desktop/platform_color_scheme.h"
 #include "app/desktop/sleep_notifier.h"
 #include "app/i18n/i18n_startup.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/text_catalog.h"
 #include "app/settings/persistence_service.h"
 #include "app/settings/settings_notifier.h"
 #include "app/ui/shell/app_root.h"
@@ -77,6 +81,24 @@ void beginLoadingRootView() {
                                           QQmlComponent::Asynchronous, env.engine);
 }
 
+// Tells the user once that stored settings could not be read at all (the
+// start is a first one), and once when a settings write could not be stored
+// (a full disk fails every later write too); each write's caller hears of
+// its own.
+void tellStoreNotices(AppContainer& container) {
+    std::weak_ptr<AppScreens> screens = container.readShared(appScreensProvider);
+    KeyValueStore& store = container.read(persistenceProvider).store();
+    if (store.startedOverUnreadable()) {
+        container.read(appScreensProvider)
+            .showErrorSnackBar(currentTranslations().text("settingsStartedAsNew"));
+    }
+    store.onFirstWriteFailure([screens](const QString&) {
+        if (const std::shared_ptr<AppScreens> shown = screens.lock()) {
+            shown->showErrorSnackBar(currentTranslations().text("settingsNotSaved"));
+        }
+    });
+}
+
 // Creates the root view inside the main window. Returns false when it
 // cannot be built.
 bool startRootView(AppContainer& container) {
@@ -126,7 +148,25 @@ bool startRootView(AppContainer& container) {
     }
     item->setParentItem(env.window->contentItem());
     item->setParent(env.window->contentItem());
+    tellStoreNotices(container);
     return true;
+}
+
+void showStartupFailureBox(const QString& title, const QString& text, const QString& reason) {
+    const QString platform = QGuiApplication::platformName();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+        platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal")) {
+        loggers::init().info(QStringLiteral("No screen for the start-up failure window"));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
+StartupFailureWindow& startupFailureWindow() {
+    static StartupFailureWindow window = &showStartupFailureBox;
+    return window;
 }
 
 // Start-up may fail before the host's event loop runs, when exit() would be
@@ -138,6 +178,10 @@ void exitLater(int code) {
 }
 
 }  // namespace
+
+void setStartupFailureWindow(StartupFailureWindow window) {
+    startupFailureWindow() = std::move(window);
+}
 
 const UiStartupOptions& uiStartupOptions() {
     return mutableUiStartupOptions();
@@ -162,6 +206,17 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     // system with them.
     if (!mapLargeAllocationsSeparately()) {
         loggers::init().fine(QStringLiteral("The allocator keeps large blocks in its heaps"));
+    }
+
+    // On the desktop one start of this user runs: the one that holds the
+    // data folder's lock, taken before the identity is read or made.
+    // Another start hands off to it and ends.
+    if (isDesktopPlatform()) {
+        const QString settingsFile = settingsFilePath();
+        const InstanceClaim claim = co_await claimInstance(settingsFile);
+        if (claim != InstanceClaim::owned) {
+            co_return std::unique_ptr<AppContainer>{};
+        }
     }
 
     // Open the settings store, fill in the first-start values and load or
@@ -206,8 +261,12 @@ QCoro::Task<> appMain(QStringList arguments) {
     try {
         container = co_await bootstrap(arguments);
     } catch (const std::exception& e) {
-        loggers::init().warning(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+        const QString reason = QString::fromUtf8(e.what());
+        loggers::init().warning(QStringLiteral("Start-up failed"), reason);
         delete rootViewPreload().data();
+        // Started from the menu, the log reaches no one: the reason is shown.
+        const TextCatalog& texts = currentTranslations();
+        startupFailureWindow()(texts.text("appName"), texts.text("startupFailed"), reason);
         exitLater(1);
         co_return;
     }

@@ -136,6 +136,12 @@ QList<EnglishRow> englishRows() {
     row("keepRunningInBackground", kPlain, QStringLiteral("Keep running in the background"));
     row("showWelcomeAgain", kPlain, QStringLiteral("Show welcome again"));
     row("startupSettingsFailed", kPlain, QStringLiteral("Failed to edit startup settings"));
+    row("settingsNotSaved", kPlain,
+        QStringLiteral("Settings could not be saved. Make sure the disk has free space."));
+    row("settingsStartedAsNew", kPlain,
+        QStringLiteral(
+            "The settings could not be read and were reset. Devices must be paired again."));
+    row("startupFailed", kPlain, QStringLiteral("Vistafold could not start."));
     row("deviceNameHint", kPlain, QStringLiteral("Other devices see this device as:"));
     row("reset", kPlain, QStringLiteral("Reset"));
     row("resetSettingsQuestion", kPlain, QStringLiteral("Reset settings?"));
@@ -411,7 +417,7 @@ void TestTextCatalog::everyEnglishKeyIsCovered() {
     QSet<QString> keys(englishCatalogData()->texts.keyBegin(),
                        englishCatalogData()->texts.keyEnd());
     keys.insert(QStringLiteral("languageName"));
-    QCOMPARE(keys.size(), 228);
+    QCOMPARE(keys.size(), 231);
     QSet<QString> expected;
     for (const EnglishRow& r : englishRows()) {
         expected.insert(QString::fromLatin1(r.key));
