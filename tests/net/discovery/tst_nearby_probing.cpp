@@ -9,6 +9,8 @@
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/startup/provider_parts.h"
 #include "tests/support/dripping_https_server.h"
@@ -78,6 +80,40 @@ class FakePeer {
         return jsonResponse(200, d.toJson());
     }
 
+    QString alias_;
+    std::unique_ptr<test::LoopbackHttpsServer> server_;
+};
+
+// A host on 127.0.0.1 with a certificate of its own whose info route, once
+// asked, holds its reply until `release` opens and then describes the
+// device of `claimed` under `alias`.
+class ForgingPeer {
+  public:
+    ForgingPeer(const StoredSecurityContext& identity, QString claimed, QString alias)
+        : claimed_(std::move(claimed)), alias_(std::move(alias)) {
+        Router router;
+        router.get(apiRoutePath(ApiRoute::info),
+                   [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+                       ++infos;
+                       co_await waitForSignal(&release, &Gate::opened, 5000ms);
+                       RegisterDto d;
+                       d.alias = alias_;
+                       d.deviceType = DeviceType::Linux;
+                       d.fingerprint = claimed_;
+                       d.port = port();
+                       d.version = kProtocolVersion;
+                       co_return jsonResponse(200, d.toJson());
+                   });
+        server_ = std::make_unique<test::LoopbackHttpsServer>(std::move(router), identity);
+    }
+
+    int port() const { return server_->port(); }
+
+    int infos = 0;
+    Gate release;
+
+  private:
+    QString claimed_;
     QString alias_;
     std::unique_ptr<test::LoopbackHttpsServer> server_;
 };
@@ -175,6 +211,8 @@ class TestNearbyProbing : public QObject {
     void slowReplyEndsAtTheExchangeDeadline_data();
     void slowReplyEndsAtTheExchangeDeadline();
     void slowHostDoesNotHoldBackAnother();
+    void forgedDescriptionIsRefused_data();
+    void forgedDescriptionIsRefused();
 
   private:
     StoredSecurityContext self_, peer_, other_;
@@ -523,6 +561,65 @@ void TestNearbyProbing::slowHostDoesNotHoldBackAnother() {
     QVERIFY(endAll(*clock, probes));
     QCOMPARE(rig.registry.probeQueue().inFlight(), 0);
     QCOMPARE(rig.registry.probeQueue().peakInFlight(), share + 1);
+}
+
+void TestNearbyProbing::forgedDescriptionIsRefused_data() {
+    QTest::addColumn<bool>("claimsPaired");  // else the host describes itself
+    QTest::addColumn<bool>("flooded");       // 300 other handshakes before the reply
+    QTest::newRow("claims the paired device") << true << false;
+    QTest::newRow("claims the paired device after a flood") << true << true;
+    QTest::newRow("describes itself after a flood") << false << true;
+}
+
+// A host that asked to be probed and then describes a paired device is not
+// taken for it: the reply's own connection showed another certificate,
+// whatever the handshakes recorded meanwhile. The paired record keeps its
+// address and name.
+void TestNearbyProbing::forgedDescriptionIsRefused() {
+    QFETCH(bool, claimsPaired);
+    QFETCH(bool, flooded);
+    Rig rig(self_);
+    FavoriteDevice honest;
+    honest.id = QStringLiteral("00000000000000000000000000000001");
+    honest.fingerprint = other_.certificateHash;
+    honest.ip = QStringLiteral("10.9.9.9");
+    honest.port = 4000;
+    honest.alias = QStringLiteral("Honest peer");
+    honest.deviceType = DeviceType::Linux;
+    honest.pairId = QStringLiteral("p");
+    FavoriteDevicesNotifier& paired = rig.self.container.read(favoriteDevicesProvider);
+    test::runTask(paired.addFavoriteDevice(honest));
+    ForgingPeer forger(peer_, claimsPaired ? other_.certificateHash : peer_.certificateHash,
+                       QStringLiteral("Honest peer \u2013 poisoned"));
+
+    auto probe = std::make_shared<Running>();
+    auto running =
+        runInto(rig.registry.registerAnnouncedPeer(kLocal, forger.port(), std::nullopt), probe);
+    QTRY_COMPARE_WITH_TIMEOUT(forger.infos, 1, 5000);
+    if (flooded) {
+        PeerCertificatePins& pins = rig.self.container.read(peerCertificatePinsProvider);
+        for (int i = 0; i < 300; ++i) {
+            pins.verifyObservedFingerprint(
+                kStranger, QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250), 41287);
+        }
+    }
+    forger.release.open();
+    QTRY_VERIFY_WITH_TIMEOUT(probe->done, 5000);
+
+    QCOMPARE(paired.findByFingerprint(other_.certificateHash), std::optional(honest));
+    const std::optional<Device> registered = rig.at(kLocal);
+    if (claimsPaired) {
+        QVERIFY(!registered);
+        QVERIFY2(
+            rig.networkLog().contains(
+                QStringLiteral("[TCP] Certificate fingerprint mismatch from 127.0.0.1: "
+                               "expected DTO ") +
+                other_.certificateHash + QStringLiteral(", observed TLS ") + peer_.certificateHash),
+            qPrintable(rig.networkLog().join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(registered);
+        QCOMPARE(registered->fingerprint, peer_.certificateHash);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNearbyProbing)
