@@ -739,21 +739,28 @@ void TestRemoteApi::refusedPairingsLoggedOncePerAddress() {
 void TestRemoteApi::showRoute_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("certificate");  // own, none, foreign
     QTest::addColumn<int>("status");
-    QTest::newRow("default identifier") << "" << kDefaultAppIdentifier << 200;
+    const QString own = QStringLiteral("own");
+    QTest::newRow("default identifier") << "" << kDefaultAppIdentifier << own << 200;
     QTest::newRow("wrong token") << ""
-                                 << "nope" << 403;
+                                 << "nope" << own << 403;
     QTest::newRow("no token") << ""
-                              << "" << 403;
+                              << "" << own << 403;
     QTest::newRow("identifier from the settings") << "org.example.other.app.xyz"
-                                                  << "org.example.other.app.xyz" << 200;
+                                                  << "org.example.other.app.xyz" << own << 200;
     QTest::newRow("default no longer accepted")
-        << "org.example.other.app.xyz" << kDefaultAppIdentifier << 403;
+        << "org.example.other.app.xyz" << kDefaultAppIdentifier << own << 403;
+    // Another user of the machine knows the token, not this device's key.
+    QTest::newRow("no client certificate") << "" << kDefaultAppIdentifier << "none" << 403;
+    QTest::newRow("another device's certificate")
+        << "" << kDefaultAppIdentifier << "foreign" << 403;
 }
 
 void TestRemoteApi::showRoute() {
     QFETCH(QString, stored);
     QFETCH(QString, token);
+    QFETCH(QString, certificate);
     QFETCH(int, status);
     QMap<QString, StoreValue> seed;
     if (!stored.isEmpty()) {
@@ -765,13 +772,17 @@ void TestRemoteApi::showRoute() {
     if (!token.isEmpty()) {
         url.setQuery(QStringLiteral("token=") + token);
     }
-    auto client = app.client(false);
+    Instance foreign(b_);
+    auto client = certificate == QLatin1String("foreign")
+                      ? foreign.client()
+                      : app.client(certificate == QLatin1String("own"));
     const test::Reply reply = test::fetchReply(client->send(PeerRequest::post(url)));
     QCOMPARE(reply.status, status);
     if (status == 200) {
         QTRY_COMPARE_WITH_TIMEOUT(app.screens->windowForwarded, 1, 2000);
     } else {
         QCOMPARE(reply.message(), QStringLiteral("Not allowed"));
+        QCOMPARE(app.screens->windowForwarded, 0);
     }
 }
 
