@@ -20,8 +20,6 @@ const char* noticeKey(PairingNotice notice) {
             return "pairDeclined";
         case PairingNotice::busy:
             return "pairBusy";
-        case PairingNotice::waitingForApproval:
-            return "waitingForApproval";
         case PairingNotice::failed:
             return "pairFailed";
         case PairingNotice::deviceOffline:
@@ -33,8 +31,7 @@ const char* noticeKey(PairingNotice notice) {
 }
 
 bool isInformation(PairingNotice notice) {
-    return notice == PairingNotice::requestSent || notice == PairingNotice::paired ||
-           notice == PairingNotice::waitingForApproval;
+    return notice == PairingNotice::requestSent || notice == PairingNotice::paired;
 }
 
 }  // namespace

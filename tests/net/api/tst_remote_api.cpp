@@ -390,6 +390,10 @@ void TestRemoteApi::pairingOutcomes_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("declined") << "decline"
                               << "Den: Pairing request declined";
+    // The peer's cool-down after a decline refuses the next request at once
+    // (429): that is what is shown, not a wait for an approval.
+    QTest::newRow("asked again right after a decline") << "declineTwice"
+                                                       << "Den: Pairing request declined";
     QTest::newRow("no answer in time") << "silent"
                                        << "Den: Pairing request declined";
     QTest::newRow("unpaired devices blocked") << "blocked"
@@ -415,8 +419,10 @@ void TestRemoteApi::pairingOutcomes() {
     }
     Instance answering(a_, seed, QHostAddress(QHostAddress::LocalHost), 200);
     Instance asking(b_);
-    answering.screens->answer = peer == QLatin1String("decline") ? ScriptedScreens::Answer::Decline
-                                                                 : ScriptedScreens::Answer::Silent;
+    const bool twice = peer == QLatin1String("declineTwice");
+    answering.screens->answer = peer == QLatin1String("decline") || twice
+                                    ? ScriptedScreens::Answer::Decline
+                                    : ScriptedScreens::Answer::Silent;
     asking.screens->confirmAnswer = peer != QLatin1String("notConfirmed");
     if (peer == QLatin1String("unreadable") || peer == QLatin1String("empty")) {
         answering.server().clearRouteSets();
@@ -432,8 +438,15 @@ void TestRemoteApi::pairingOutcomes() {
         target.fingerprint = c_.certificateHash;  // expected here, but the peer presents a_'s
     }
     test::runTask(asking.container.read(pairingProvider).requestPairing(target));
+    QStringList errors = error.isEmpty() ? QStringList() : QStringList{error};
+    if (twice) {
+        test::runTask(asking.container.read(pairingProvider).requestPairing(target));
+        errors << error;
+        QCOMPARE(answering.screens->requests.size(), 1);  // the second never reached the user
+        QVERIFY(!asking.screens->infos.join(u'\n').contains(QStringLiteral("Waiting")));
+    }
 
-    QCOMPARE(asking.screens->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(asking.screens->errors, errors);
     QVERIFY(!asking.container.read(favoriteDevicesProvider).findByFingerprint(target.fingerprint));
     QVERIFY(answering.container.read(favoriteDevicesProvider).state().isEmpty());
     QVERIFY(!asking.container.read(pairingProvider).state());
