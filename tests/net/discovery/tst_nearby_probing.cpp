@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "tests/support/gate.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/loopback_https_server.h"
+#include "tests/support/streaming_https_server.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -84,39 +86,25 @@ class FakePeer {
     std::unique_ptr<test::LoopbackHttpsServer> server_;
 };
 
-// A host on 127.0.0.1 with a certificate of its own whose info route, once
-// asked, holds its reply until `release` opens and then describes the
-// device of `claimed` under `alias`.
-class ForgingPeer {
-  public:
-    ForgingPeer(const StoredSecurityContext& identity, QString claimed, QString alias)
-        : claimed_(std::move(claimed)), alias_(std::move(alias)) {
-        Router router;
-        router.get(apiRoutePath(ApiRoute::info),
-                   [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
-                       ++infos;
-                       co_await waitForSignal(&release, &Gate::opened, 5000ms);
-                       RegisterDto d;
-                       d.alias = alias_;
-                       d.deviceType = DeviceType::Linux;
-                       d.fingerprint = claimed_;
-                       d.port = port();
-                       d.version = kProtocolVersion;
-                       co_return jsonResponse(200, d.toJson());
-                   });
-        server_ = std::make_unique<test::LoopbackHttpsServer>(std::move(router), identity);
-    }
-
-    int port() const { return server_->port(); }
-
-    int infos = 0;
-    Gate release;
-
-  private:
-    QString claimed_;
-    QString alias_;
-    std::unique_ptr<test::LoopbackHttpsServer> server_;
-};
+// A host on 127.0.0.1 with a certificate of its own that answers any request
+// with the head of a reply at once and, a second later, a body describing
+// the device of `claimed`.
+std::unique_ptr<test::StreamingHttpsServer> forgingPeer(const StoredSecurityContext& identity,
+                                                        const QString& claimed) {
+    RegisterDto d;
+    d.alias = u"Honest peer \u2013 poisoned"_qs;
+    d.deviceType = DeviceType::Linux;
+    d.fingerprint = claimed;
+    d.port = 41287;
+    d.version = kProtocolVersion;
+    test::StreamingHttpsServer::Reply reply;
+    reply.piece = jsonBytes(d.toJson());
+    reply.bodyBytes = reply.piece.size();
+    reply.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(reply.piece.size()) + "\r\n";
+    reply.intervalMs = 1000;
+    return std::make_unique<test::StreamingHttpsServer>(identity, reply);
+}
 
 // A registry probing through a real instance's peer client, with a clock
 // the test moves; its network-log lines go to that instance's log. With a
@@ -573,7 +561,8 @@ void TestNearbyProbing::forgedDescriptionIsRefused_data() {
 
 // A host that asked to be probed and then describes a paired device is not
 // taken for it: the reply's own connection showed another certificate,
-// whatever the handshakes recorded meanwhile. The paired record keeps its
+// whatever the handshakes recorded meanwhile (a flood of them while the
+// body is held back). The paired record keeps its
 // address and name.
 void TestNearbyProbing::forgedDescriptionIsRefused() {
     QFETCH(bool, claimsPaired);
@@ -589,22 +578,26 @@ void TestNearbyProbing::forgedDescriptionIsRefused() {
     honest.pairId = QStringLiteral("p");
     FavoriteDevicesNotifier& paired = rig.self.container.read(favoriteDevicesProvider);
     test::runTask(paired.addFavoriteDevice(honest));
-    ForgingPeer forger(peer_, claimsPaired ? other_.certificateHash : peer_.certificateHash,
-                       QStringLiteral("Honest peer \u2013 poisoned"));
+    const auto forger =
+        forgingPeer(peer_, claimsPaired ? other_.certificateHash : peer_.certificateHash);
 
     auto probe = std::make_shared<Running>();
     auto running =
-        runInto(rig.registry.registerAnnouncedPeer(kLocal, forger.port(), std::nullopt), probe);
-    QTRY_COMPARE_WITH_TIMEOUT(forger.infos, 1, 5000);
-    if (flooded) {
-        PeerCertificatePins& pins = rig.self.container.read(peerCertificatePinsProvider);
-        for (int i = 0; i < 300; ++i) {
+        runInto(rig.registry.registerAnnouncedPeer(kLocal, forger->port(), std::nullopt), probe);
+    QTRY_COMPARE_WITH_TIMEOUT(forger->accepted(), 1, 5000);
+    // While the body is held back, other handshakes keep emptying the
+    // record of what each address showed.
+    PeerCertificatePins& pins = rig.self.container.read(peerCertificatePinsProvider);
+    QElapsedTimer waited;
+    waited.start();
+    while (!probe->done && waited.elapsed() < 10000) {
+        for (int i = 0; flooded && i < 300; ++i) {
             pins.verifyObservedFingerprint(
                 kStranger, QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250), 41287);
         }
+        QTest::qWait(20);
     }
-    forger.release.open();
-    QTRY_VERIFY_WITH_TIMEOUT(probe->done, 5000);
+    QVERIFY(probe->done);
 
     QCOMPARE(paired.findByFingerprint(other_.certificateHash), std::optional(honest));
     const std::optional<Device> registered = rig.at(kLocal);
