@@ -4,14 +4,18 @@
 
 namespace vf {
 
-namespace {
-
-bool replacedInLogs(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+bool isLayoutControl(char32_t c) {
+    switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            return false;
+    }
 }
-
-}  // namespace
 
 QString sanitizeLogText(QStringView text) {
     QString out;
@@ -29,10 +33,33 @@ QString sanitizeLogText(QStringView text) {
             out += text.at(i + 1);
             i += 2;
         } else {
-            out += replacedInLogs(unit.unicode()) ? QChar(u' ') : unit;
+            out += isLayoutControl(unit.unicode()) ? QChar(u' ') : unit;
             ++i;
         }
         ++codePoints;
+    }
+    return out;
+}
+
+QString shownPeerText(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const QChar low = text.at(i + 1);
+            if (!isLayoutControl(QChar::surrogateToUcs4(unit, low))) {
+                out += unit;
+                out += low;
+            }
+            i += 2;
+            continue;
+        }
+        if (!isLayoutControl(unit.unicode())) {
+            out += unit;
+        }
+        ++i;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/base/bounded_wait.h"
+#include "app/base/log_text.h"
 #include "app/base/logging.h"
 #include "app/desktop/app_screens.h"
 #include "app/desktop/show_endings.h"
@@ -199,8 +200,8 @@ void AppLifecycle::enablePreventClose() {
 void AppLifecycle::reportUnconfirmedClose(const QString& displayAlias) {
     const std::shared_ptr<AppScreens> shown = screens();
     if (shown->screenStackAvailable()) {
-        shown->showErrorSnackBar(
-            currentTranslations().format("showCloseUnconfirmed", {{"name", displayAlias}}));
+        shown->showErrorSnackBar(currentTranslations().format(
+            "showCloseUnconfirmed", {{"name", shownPeerText(displayAlias)}}));
     }
 }
 

@@ -8,10 +8,11 @@ namespace {
 
 // True when the text holds no character a log line must not carry.
 bool harmless(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x202A && u <= 0x202E) ||
-            (u >= 0x2066 && u <= 0x2069)) {
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Control ||
+            QChar::category(c) == QChar::Other_Format ||
+            QChar::category(c) == QChar::Separator_Line ||
+            QChar::category(c) == QChar::Separator_Paragraph) {
             return false;
         }
     }
@@ -67,8 +68,10 @@ void TestLogText::forgedInputs_data() {
         << QString::fromUtf16(u"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069|")
         << QStringLiteral("         |");
     QTest::newRow("neighbours of the bidi ranges kept")
-        << QString::fromUtf16(u"\u2029\u202F\u2065\u206A")
-        << QString::fromUtf16(u"\u2029\u202F\u2065\u206A");
+        << QString::fromUtf16(u"\u202F\u2065") << QString::fromUtf16(u"\u202F\u2065");
+    QTest::newRow("zero-width, byte-order mark, line and paragraph separators")
+        << QString::fromUtf16(u"a\u200Bb\u200Dc\uFEFFd\u2028e\u2029f\u206A")
+        << QStringLiteral("a b c d e f ");
     QTest::newRow("multicast port field")
         << QStringLiteral("12345\r\n2026-01-01 [INFO] [Multicast] x")
         << QStringLiteral("12345  2026-01-01 [INFO] [Multicast] x");

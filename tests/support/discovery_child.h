@@ -36,10 +36,22 @@ class PrintingServer : public ServerStatus {
     int port_;
 };
 
-// Knows the devices given on the command line; removes them on a matching exit.
+// Knows the devices given on the command line; removes them on a matching
+// exit whose check finds them gone (the stand-in prober reaches no one).
 class PrintingRegistry : public StandInRegistry {
   public:
     QHash<QString, QString> known;  // ip -> fingerprint
+    QList<Device> devices() const override {
+        QList<Device> list;
+        for (auto it = known.cbegin(); it != known.cend(); ++it) {
+            Device device;
+            device.ip = it.key();
+            device.fingerprint = it.value();
+            list << device;
+        }
+        return list;
+    }
+    bool containsAddress(const QString& ip) const override { return known.contains(ip); }
     bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint) override {
         if (!known.contains(ip) ||
             (fingerprint && known.value(ip).compare(*fingerprint, Qt::CaseInsensitive) != 0)) {

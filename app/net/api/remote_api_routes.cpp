@@ -90,7 +90,7 @@ void RemoteApiRoutes::registerRoutes(Router& router, const RouteSetup& setup) {
                 [this, setup](const HttpRequest& r) { return handlePair(r, setup); });
     router.post(kNotifyRoutePath, [this](const HttpRequest& r) { return handleNotify(r); });
     router.post(apiRoutePath(ApiRoute::show),
-                [this](const HttpRequest& r) { return handleShow(r); });
+                [this, setup](const HttpRequest& r) { return handleShow(r, setup); });
 }
 
 void RemoteApiRoutes::announce(const QString& ip, int port,
@@ -300,11 +300,15 @@ QString RemoteApiRoutes::appIdentifier() const {
     return kDefaultAppIdentifier;
 }
 
-QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request) {
-    // Only a second start on this machine may bring the window forward.
+QCoro::Task<HttpResponse> RemoteApiRoutes::handleShow(const HttpRequest& request,
+                                                      RouteSetup setup) {
+    // Only a second start on this machine may bring the window forward: it
+    // reads the same settings and so presents this device's own certificate,
+    // which another user of the machine cannot (the token is public).
     const bool loopback = QHostAddress(remoteAddressOf(request)).isLoopback();
     const std::optional<QString> token = queryValue(request, QStringLiteral("token"));
-    if (!loopback || token != appIdentifier() || !isDesktopPlatform()) {
+    if (!loopback || token != appIdentifier() || !isDesktopPlatform() ||
+        !presentsCertificateOf(request, setup.fingerprint)) {
         co_return jsonResponse(403, QStringLiteral("Not allowed"));
     }
     std::shared_ptr<WindowPort> window = parts_.window();

@@ -59,7 +59,7 @@ class RemoteApiRoutes : public RouteSet {
     QCoro::Task<HttpResponse> handleHello(const HttpRequest& request, RouteSetup setup);
     QCoro::Task<HttpResponse> handlePair(const HttpRequest& request, RouteSetup setup);
     QCoro::Task<HttpResponse> handleNotify(const HttpRequest& request);
-    QCoro::Task<HttpResponse> handleShow(const HttpRequest& request);
+    QCoro::Task<HttpResponse> handleShow(const HttpRequest& request, RouteSetup setup);
 
     // The identifier the show route accepts: the setting, or its default.
     QString appIdentifier() const;

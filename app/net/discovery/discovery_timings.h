@@ -25,6 +25,9 @@ struct DiscoveryTimings {
     qint64 burstSpacingMs = 120;
     qint64 interfaceCacheMs = 5'000;
     qint64 exitAnnouncementBoundMs = 400;  // what quitting allows the exit announcement
+    // From a received exit announcement to the probe that checks it: the
+    // leaving device announces before its server stops.
+    qint64 exitCheckDelayMs = 2'000;
     // Scans.
     qint64 smartScanSettleMs = 750;  // after the DNS-SD restart and the announcement
 

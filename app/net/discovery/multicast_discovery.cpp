@@ -380,8 +380,63 @@ void MulticastDiscovery::onListenerFailed(MulticastListenerSocket* socket, const
     context_.appendNetworkLog(QStringLiteral("[UDP] Listener failed: ") + error);
 }
 
+namespace {
+
+std::optional<Device> registeredAt(const NearbyRegistry& registry, const QString& ip) {
+    for (const Device& device : registry.devices()) {
+        if (device.ip == ip) {
+            return device;
+        }
+    }
+    return std::nullopt;
+}
+
+// Takes an address out of the running checks however the check ends.
+struct RunningCheck {
+    std::shared_ptr<QSet<QString>> running;
+    QString address;
+    ~RunningCheck() { running->remove(address); }
+};
+
+}  // namespace
+
+QCoro::Task<> MulticastDiscovery::checkExit(const DiscoveryContext& context,
+                                            const std::shared_ptr<QSet<QString>>& running,
+                                            const QString& from, const QString& fingerprint) {
+    const std::optional<Device> device = registeredAt(*context.registry, from);
+    if (!device || running->contains(from)) {
+        co_return;
+    }
+    if (fingerprint.compare(device->fingerprint, Qt::CaseInsensitive) != 0) {
+        context.registry->removeDevice(from, fingerprint);  // logs the mismatch, removes nothing
+        co_return;
+    }
+    running->insert(from);
+    const RunningCheck check{running, from};
+    co_await delayMilliseconds(*context.clock, context.timings.exitCheckDelayMs);
+    if (!context.registry->discoverable()) {
+        co_return;
+    }
+    const std::optional<Device> answer = co_await context.prober->fetchPeerInfo(
+        false, device->ip, device->port, device->fingerprint);
+    const std::optional<Device> now = registeredAt(*context.registry, from);
+    if (!context.registry->discoverable() || !now || now->fingerprint != device->fingerprint) {
+        co_return;
+    }
+    if (answer) {
+        context.registry->upsertDevice(*answer);
+        context.appendNetworkLog(QStringLiteral("[UDP] Ignored exit announcement from ") + from +
+                                 QStringLiteral(": the device still answers"));
+        co_return;
+    }
+    if (context.registry->removeDevice(from, fingerprint)) {
+        context.appendNetworkLog(QStringLiteral("[UDP] Exit announcement from ") + from);
+    }
+}
+
 QCoro::Task<> MulticastDiscovery::handleAnnouncement(QByteArray payload, QHostAddress sender) {
     const DiscoveryContext context = context_;
+    const std::shared_ptr<QSet<QString>> exitChecks = exitChecks_;
     try {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(payload);
@@ -400,9 +455,7 @@ QCoro::Task<> MulticastDiscovery::handleAnnouncement(QByteArray payload, QHostAd
         const QString portField = fields.at(2);
         const QString from = ipv4Text(sender);
         if (portField == QLatin1String("exit")) {
-            if (context.registry->removeDevice(from, fingerprint)) {
-                context.appendNetworkLog(QStringLiteral("[UDP] Exit announcement from ") + from);
-            }
+            co_await checkExit(context, exitChecks, from, fingerprint);
             co_return;
         }
         const std::optional<int> port = readTcpPort(portField);

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -32,10 +33,11 @@ struct MulticastBindResult {
 // The multicast side of discovery: announcements of this device ("K10",
 // its fingerprint and its server port or "exit", joined by "|") sent to the
 // group on every eligible interface, and the listener that turns other
-// devices' announcements into a sighting and a greeting (or a removal for an
-// exit). Listener starts and stops run one at a time, in the order queued;
-// announcements run beside them, each on a socket of its own. Nothing here
-// fails towards its caller: failures are logged.
+// devices' announcements into a sighting and a greeting (or, for an exit, a
+// check of the device registered at the sender's address). Listener starts
+// and stops run one at a time, in the order queued; announcements run beside
+// them, each on a socket of its own. Nothing here fails towards its caller:
+// failures are logged.
 class MulticastDiscovery : public QObject {
     Q_OBJECT
   public:
@@ -73,6 +75,8 @@ class MulticastDiscovery : public QObject {
 
     // One received datagram.
     QCoro::Task<> handleAnnouncement(QByteArray payload, QHostAddress sender);
+    // Addresses whose exit announcement is being checked.
+    int exitChecksRunning() const { return static_cast<int>(exitChecks_->size()); }
 
     bool listening() const { return listening_; }
     std::optional<DateTime> lastAnnouncementAt() const { return lastAnnouncementAt_; }
@@ -86,6 +90,15 @@ class MulticastDiscovery : public QObject {
     void drainDatagrams(MulticastListenerSocket* socket);
     void onListenerFailed(MulticastListenerSocket* socket, const QString& error);
     int announcedServerPort() const;
+    // An exit announcement from `from`: neither its source address nor the
+    // fingerprint in it proves anything on a LAN, so the device registered
+    // there is probed with its own fingerprint (after the leaving device's
+    // server has had time to stop) and removed only when it does not answer.
+    // One check per address at a time. The arguments are the caller's, who
+    // waits for the check.
+    static QCoro::Task<> checkExit(const DiscoveryContext& context,
+                                   const std::shared_ptr<QSet<QString>>& running,
+                                   const QString& from, const QString& fingerprint);
 
     DiscoveryContext context_;
     std::shared_ptr<MulticastSocketFactory> sockets_;
@@ -96,6 +109,7 @@ class MulticastDiscovery : public QObject {
     std::optional<DateTime> cachedInterfacesAt_;
     std::optional<DateTime> lastAnnouncementAt_;
     std::shared_ptr<AsyncCompletion> operationChain_ = AsyncCompletion::completed();
+    std::shared_ptr<QSet<QString>> exitChecks_ = std::make_shared<QSet<QString>>();
 };
 
 // The UDP port of announcements: `multicastPort` when set, else `port`.

@@ -68,7 +68,8 @@ void PeerProbeClient::log(const QString& text) const {
     parts_.networkLog->appendNetworkLog(text);
 }
 
-std::optional<Device> PeerProbeClient::acceptReply(const RegisterDto& reply, const QString& ip,
+std::optional<Device> PeerProbeClient::acceptReply(const RegisterDto& reply,
+                                                   const QString& observed, const QString& ip,
                                                    int port,
                                                    const std::optional<QString>& expected) const {
     if (expected && expected->compare(reply.fingerprint, Qt::CaseInsensitive) != 0) {
@@ -77,7 +78,7 @@ std::optional<Device> PeerProbeClient::acceptReply(const RegisterDto& reply, con
             sanitizeLogText(reply.fingerprint));
         return std::nullopt;
     }
-    if (!parts_.pins->checkObservedFingerprint(ip, port, reply.fingerprint)) {
+    if (!parts_.pins->checkObservedFingerprint(ip, observed, reply.fingerprint)) {
         return std::nullopt;
     }
     return deviceFromRegisterDto(reply, ip, port);
@@ -98,11 +99,13 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::fetchPeerInfo(
         }
     }
     std::optional<RegisterDto> reply;
+    QString observed;
     const ExchangeDeadline deadline(*clock_);
     try {
         const QUrl target = urlWithQuery(url, query);
         const PeerResponse response = co_await httpClient_.get(target, deadline.cancel);
         reply = describedDevice(response);
+        observed = response.peerFingerprint;
     } catch (const std::exception& e) {
         loggers::nearbyDevices().fine(
             QStringLiteral("No info from ") + ip + QStringLiteral(": ") +
@@ -112,7 +115,7 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::fetchPeerInfo(
     if (!reply) {
         co_return std::nullopt;
     }
-    co_return acceptReply(*reply, ip, port, expectedFingerprint);
+    co_return acceptReply(*reply, observed, ip, port, expectedFingerprint);
 }
 
 QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
@@ -125,11 +128,13 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
     log(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint);
     QString failure;
     std::optional<RegisterDto> reply;
+    QString observed;
     const ExchangeDeadline deadline(*clock_);
     try {
         const Json body = ownRegisterDto().toJson();
         const PeerResponse response = co_await httpClient_.postJson(url, body, deadline.cancel);
         reply = describedDevice(response);
+        observed = response.peerFingerprint;
         if (!reply) {
             failure = QStringLiteral("The reply is not a device description");
         }
@@ -140,7 +145,7 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
         log(QStringLiteral("[TCP] Failed /HELLO to ") + endpoint + QStringLiteral(": ") + failure);
         co_return std::nullopt;
     }
-    co_return acceptReply(*reply, ip, port, expectedFingerprint);
+    co_return acceptReply(*reply, observed, ip, port, expectedFingerprint);
 }
 
 }  // namespace vf

@@ -70,9 +70,11 @@ class PeerProbeClient {
   private:
     // The running server's state, or null.
     const ServerState* runningServer() const;
-    // Steps shared by both requests once a reply decoded: the expected and
-    // the observed fingerprint must match the described one.
-    std::optional<Device> acceptReply(const RegisterDto& reply, const QString& ip, int port,
+    // Steps shared by both requests once a reply decoded: the expected
+    // fingerprint and that of the certificate the reply came with
+    // (`observed`) must match the described one.
+    std::optional<Device> acceptReply(const RegisterDto& reply, const QString& observed,
+                                      const QString& ip, int port,
                                       const std::optional<QString>& expected) const;
     void log(const QString& text) const;
 

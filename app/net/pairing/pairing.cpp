@@ -140,12 +140,14 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     }
     if (!requestError) {
         emit notice(PairingNotice::invalidResponse, name, 0);
-    } else if (status == 403) {
+    } else if (status == 403 || status == 429) {
+        // A peer answers 429 only to an address whose last request ended
+        // without approval, while it may not ask again: its request never
+        // reached the other screen, and it is told so as a refusal, not as
+        // a wait for an answer that will not come.
         emit notice(PairingNotice::declined, name, 0);
     } else if (status == 409) {
         emit notice(PairingNotice::busy, name, 0);
-    } else if (status == 429) {
-        emit notice(PairingNotice::waitingForApproval, name, 0);
     } else if (unreachable) {
         NearbyDevicesNotifier& registry = *parts_.registry;
         const bool answered = co_await registry.recheckDevice(device);

@@ -28,15 +28,15 @@ class PairingResponseError : public std::runtime_error {
 
 // What the user is told about an outgoing pairing request.
 enum class PairingNotice {
-    requestSent,         // the request is on its way
-    paired,              // the peer approved and is stored
-    invalidResponse,     // the reply could not be used
-    declined,            // the peer's user declined (403)
-    busy,                // the peer handles another request (409)
-    waitingForApproval,  // the peer still waits for its user (429)
-    failed,              // unreachable, though the peer still answers
-    deviceOffline,       // unreachable and gone
-    failedWithStatus,    // any other failure (its status, or -1)
+    requestSent,       // the request is on its way
+    paired,            // the peer approved and is stored
+    invalidResponse,   // the reply could not be used
+    declined,          // the peer's user declined (403), or the peer refuses to
+                       // ask again so soon after that (429)
+    busy,              // the peer handles another request (409)
+    failed,            // unreachable, though the peer still answers
+    deviceOffline,     // unreachable and gone
+    failedWithStatus,  // any other failure (its status, or -1)
 };
 
 class PairingNotifier : public QObject {

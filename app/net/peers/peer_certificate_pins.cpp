@@ -78,19 +78,15 @@ bool PeerCertificatePins::verifyObservedFingerprint(const QString& observedFinge
     return it->contains(observed);
 }
 
-bool PeerCertificatePins::checkObservedFingerprint(const QString& host, int port,
+bool PeerCertificatePins::checkObservedFingerprint(const QString& host, const QString& observed,
                                                    const QString& describedFingerprint) {
-    const auto observed = observed_.constFind(peerPinKey(host, port));
-    if (observed == observed_.constEnd()) {
-        return true;
-    }
-    if (*observed == describedFingerprint.toLower()) {
+    if (!observed.isEmpty() && observed.compare(describedFingerprint, Qt::CaseInsensitive) == 0) {
         return true;
     }
     if (log_) {
         log_(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + host +
              QStringLiteral(": expected DTO ") + sanitizeLogText(describedFingerprint) +
-             QStringLiteral(", observed TLS ") + *observed);
+             QStringLiteral(", observed TLS ") + observed.toLower());
     }
     return false;
 }

@@ -51,11 +51,15 @@ class PeerCertificatePins : public QObject {
     bool verifyPeerCertificate(const QSslCertificate& certificate, const QString& host, int port);
     bool verifyObservedFingerprint(const QString& observed, const QString& host, int port);
 
-    // False (with a network-log line) when host:port presented another
-    // fingerprint in its last handshake than its description claims.
-    bool checkObservedFingerprint(const QString& host, int port,
+    // False (with a network-log line) when the certificate of the connection
+    // that brought a description (`observed`, empty for none) is not the one
+    // the description claims. Only the reply's own connection counts: what
+    // an earlier handshake at that address showed proves nothing about it.
+    bool checkObservedFingerprint(const QString& host, const QString& observed,
                                   const QString& describedFingerprint);
 
+    // What host:port presented in its last handshake (kept for the record;
+    // nothing is accepted on it).
     std::optional<QString> observedFingerprint(const QString& host, int port) const;
     int observedCount() const { return static_cast<int>(observed_.size()); }
     bool hasExpectation(const QString& host, int port) const;

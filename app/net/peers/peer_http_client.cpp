@@ -359,6 +359,10 @@ PeerResponse responseOf(QNetworkReply* reply, const QUrl& url, const PeerReplyLi
     }
     r.body = reply->read(limits.maxBytes);
     r.json = peerReplyJson(contentTypeOf(r), r.body, limits);
+    const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
+    if (!certificate.isNull()) {
+        r.peerFingerprint = fingerprintOfCertificate(certificate);
+    }
     return r;
 }
 

@@ -39,6 +39,9 @@ struct PeerResponse {
     QByteArray body;
     std::optional<Json> json;
     QUrl url;
+    // The fingerprint of the certificate the server presented on the
+    // connection that brought this reply; empty when it presented none.
+    QString peerFingerprint;
 };
 
 class PeerHttpError : public std::runtime_error {

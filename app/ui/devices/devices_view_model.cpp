@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariantMap>
+#include "app/base/log_text.h"
 #include "app/ui/components/engine_singleton.h"
 
 #include "app/base/logging.h"
@@ -82,7 +83,7 @@ void DevicesViewModel::pairedChanged() {
 QVariantList DevicesViewModel::unpairedDeviceRows() const {
     QVariantList rows;
     for (const Device& device : unpaired_) {
-        rows << QVariantMap{{QStringLiteral("name"), device.alias},
+        rows << QVariantMap{{QStringLiteral("name"), shownPeerText(device.alias)},
                             {QStringLiteral("deviceType"), static_cast<int>(device.deviceType)}};
     }
     return rows;
@@ -175,7 +176,7 @@ QCoro::Task<> DevicesViewModel::removePairedDeviceTask(int index) {
     }
     const std::shared_ptr<FavoriteDevicesNotifier> paired = parts_.paired;
     const TextCatalog& t = currentTranslations();
-    const QString question = deleteQuestion(t, device->displayName());
+    const QString question = deleteQuestion(t, shownPeerText(device->displayName()));
     QPointer<DevicesViewModel> self(this);
     const std::optional<bool> confirmed =
         co_await parts_.screens->showConfirmDialog(question, t.text("actionCannotBeUndone"));

@@ -1,5 +1,7 @@
 #include "app/ui/devices/edit_device_form.h"
 
+#include "app/base/log_text.h"
+
 namespace vf {
 
 EditDeviceForm::EditDeviceForm(QObject* parent) : QObject(parent) {
@@ -11,7 +13,7 @@ void EditDeviceForm::setDevice(const FavoriteDevice& device) {
     allowStartShow_ = device.allowStartShow;
     allowControlShow_ = device.allowControlShow;
     hideDevice_ = device.hideDevice;
-    name_ = device.displayName();
+    name_ = shownPeerText(device.displayName());
     fieldText_ = name_;
     customName_ = device.editedAlias.has_value();
     editing_ = false;
@@ -58,13 +60,13 @@ void EditDeviceForm::startNameEdit() {
 
 void EditDeviceForm::takeFieldName(QString& name, bool& custom) const {
     custom = !fieldText_.trimmed().isEmpty();
-    name = custom ? fieldText_ : device_.alias;
+    name = custom ? fieldText_ : shownPeerText(device_.alias);
 }
 
 void EditDeviceForm::finishNameEdit() {
     takeFieldName(name_, customName_);
     if (!customName_) {
-        fieldText_ = device_.alias;
+        fieldText_ = shownPeerText(device_.alias);
     }
     editing_ = false;
     changes_.notify();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/base/log_text.h"
 #include "app/base/logging.h"
 #include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
@@ -25,6 +26,10 @@ bool PairRequestPageModel::Answer::give(bool approved) {
     }
     given = true;
     return deliver && deliver(approved);
+}
+
+QString PairRequestPageModel::name() const {
+    return shownPeerText(pending_.displayName());
 }
 
 PairRequestPageModel::PairRequestPageModel(Parts parts, FavoriteDevice pending, QObject* parent)
@@ -81,7 +86,7 @@ QCoro::Task<> PairRequestPageModel::approveTask() {
     }
     self->close();
     if (screens) {
-        screens->showInfoSnackBar(pairedWithText(device.displayName()));
+        screens->showInfoSnackBar(pairedWithText(shownPeerText(device.displayName())));
     }
 }
 

@@ -56,7 +56,8 @@ class PairRequestPageModel : public QObject {
     }
 
     const FavoriteDevice& pending() const { return pending_; }
-    QString name() const { return pending_.displayName(); }
+    // The name as shown: on one line (shownPeerText).
+    QString name() const;
     QString ip() const { return pending_.ip; }
     int deviceType() const { return static_cast<int>(pending_.deviceType); }
     bool closed() const { return closed_; }

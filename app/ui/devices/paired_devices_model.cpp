@@ -1,5 +1,7 @@
 #include "app/ui/devices/paired_devices_model.h"
 
+#include "app/base/log_text.h"
+
 namespace vf {
 
 QVariant PairedDevicesModel::data(const QModelIndex& index, int role) const {
@@ -12,7 +14,7 @@ QVariant PairedDevicesModel::data(const QModelIndex& index, int role) const {
             return device.id;
         case Qt::DisplayRole:
         case NameRole:
-            return device.displayName();
+            return shownPeerText(device.displayName());
         case DeviceTypeRole:
             return static_cast<int>(device.deviceType);
         case FingerprintRole:

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "app/base/log_text.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
 
@@ -40,9 +41,9 @@ QString recentTargetName(const RecentAlbumTarget& target, const QList<FavoriteDe
         return thisDeviceName;
     }
     if (const FavoriteDevice* device = pairedWith(paired, *target.fingerprint)) {
-        return device->displayName();
+        return shownPeerText(device->displayName());
     }
-    return target.alias;
+    return shownPeerText(target.alias);
 }
 
 QList<TargetFilter> buildTargetFilters(const QList<RecentAlbum>& history,

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/base/log_text.h"
 #include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
@@ -41,7 +42,7 @@ QCoro::Task<bool> stopRemoteShow(RemoteShowSeams seams, std::function<bool()> sc
         co_return true;
     }
     const QString sessionId = outgoing->sessionId;
-    const QString alias = outgoing->target.alias;
+    const QString alias = shownPeerText(outgoing->target.alias);
     const TextCatalog& asked = currentTranslations();
     const std::optional<bool> answer = co_await seams.screens->showConfirmDialog(
         asked.text("endShowQuestion"), asked.text("receiverSlideshowWillClose"));

@@ -6,6 +6,7 @@
 
 #include "app/base/clock.h"
 #include "app/base/detached_task.h"
+#include "app/base/log_text.h"
 #include "app/base/logging.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
@@ -110,7 +111,7 @@ void RemoteControlModel::rebuild() {
         }
         return;
     }
-    alias_ = show->target.alias;
+    alias_ = shownPeerText(show->target.alias);
     if (show->sessionId != itemsSessionId_ || show->items != items_) {
         itemsSessionId_ = show->sessionId;
         items_ = show->items;

@@ -1,5 +1,6 @@
 #include "app/ui/shell/pairing_screens.h"
 
+#include "app/base/log_text.h"
 #include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 
@@ -19,8 +20,6 @@ const char* noticeKey(PairingNotice notice) {
             return "pairDeclined";
         case PairingNotice::busy:
             return "pairBusy";
-        case PairingNotice::waitingForApproval:
-            return "waitingForApproval";
         case PairingNotice::failed:
             return "pairFailed";
         case PairingNotice::deviceOffline:
@@ -32,23 +31,23 @@ const char* noticeKey(PairingNotice notice) {
 }
 
 bool isInformation(PairingNotice notice) {
-    return notice == PairingNotice::requestSent || notice == PairingNotice::paired ||
-           notice == PairingNotice::waitingForApproval;
+    return notice == PairingNotice::requestSent || notice == PairingNotice::paired;
 }
 
 }  // namespace
 
 QString pairingNoticeText(PairingNotice notice, const QString& name, qint64 status) {
     const TextCatalog& t = currentTranslations();
+    const QString shown = shownPeerText(name);
     if (notice == PairingNotice::failedWithStatus) {
-        return t.format(noticeKey(notice), {TextArg("name", name), TextArg("n", status)});
+        return t.format(noticeKey(notice), {TextArg("name", shown), TextArg("n", status)});
     }
-    return t.format(noticeKey(notice), {TextArg("name", name)});
+    return t.format(noticeKey(notice), {TextArg("name", shown)});
 }
 
 QCoro::Task<bool> confirmPairing(Late<AppScreens> screens, Device device) {
     const TextCatalog& t = currentTranslations();
-    const QString title = t.format("pairWithQuestion", {{"name", device.alias}});
+    const QString title = t.format("pairWithQuestion", {{"name", shownPeerText(device.alias)}});
     const QString text = t.text("pairingApprovalHint");
     const QString button = t.text("sendPairingRequest");
     const std::shared_ptr<AppScreens> shown = screens();

@@ -1,5 +1,6 @@
 #include "app/ui/shell/show_screens.h"
 
+#include "app/base/log_text.h"
 #include "app/desktop/app_screens.h"
 #include "app/i18n/locale_settings.h"
 #include "app/session/incoming_show.h"
@@ -50,7 +51,7 @@ QString showNoticeText(ShowNotice notice, const QString& name, int count) {
         case ShowNotice::photosSkipped:
             return t.plural(noticeKey(notice), count);
         default:
-            return t.format(noticeKey(notice), {{"name", name}});
+            return t.format(noticeKey(notice), {{"name", shownPeerText(name)}});
     }
 }
 

@@ -3,13 +3,15 @@
 #include <QHash>
 #include <algorithm>
 
+#include "app/base/log_text.h"
+
 namespace vf {
 
 QString ShowTarget::name() const {
     if (paired) {
-        return paired->displayName();
+        return shownPeerText(paired->displayName());
     }
-    return device.alias;
+    return shownPeerText(device.alias);
 }
 
 QList<DeviceType> hiddenDeviceTypes(int mask) {

@@ -1,5 +1,7 @@
 #include "app/ui/showtab/show_targets_model.h"
 
+#include "app/base/log_text.h"
+
 namespace vf {
 
 void ShowTargetsModel::setTargets(QList<ShowTarget> targets) {
@@ -31,7 +33,7 @@ QVariant ShowTargetsModel::data(const QModelIndex& index, int role) const {
         case DeviceTypeRole:
             return static_cast<int>(target.device.deviceType);
         case DeviceModelRole:
-            return target.device.deviceModel.value_or(QString());
+            return shownPeerText(target.device.deviceModel.value_or(QString()));
         case AddressRole:
             // This device is named by its alias, any other by its address.
             return target.isThisDevice ? target.device.alias : target.device.ip;

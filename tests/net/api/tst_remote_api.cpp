@@ -390,6 +390,10 @@ void TestRemoteApi::pairingOutcomes_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("declined") << "decline"
                               << "Den: Pairing request declined";
+    // The peer's cool-down after a decline refuses the next request at once
+    // (429): that is what is shown, not a wait for an approval.
+    QTest::newRow("asked again right after a decline") << "declineTwice"
+                                                       << "Den: Pairing request declined";
     QTest::newRow("no answer in time") << "silent"
                                        << "Den: Pairing request declined";
     QTest::newRow("unpaired devices blocked") << "blocked"
@@ -415,8 +419,10 @@ void TestRemoteApi::pairingOutcomes() {
     }
     Instance answering(a_, seed, QHostAddress(QHostAddress::LocalHost), 200);
     Instance asking(b_);
-    answering.screens->answer = peer == QLatin1String("decline") ? ScriptedScreens::Answer::Decline
-                                                                 : ScriptedScreens::Answer::Silent;
+    const bool twice = peer == QLatin1String("declineTwice");
+    answering.screens->answer = peer == QLatin1String("decline") || twice
+                                    ? ScriptedScreens::Answer::Decline
+                                    : ScriptedScreens::Answer::Silent;
     asking.screens->confirmAnswer = peer != QLatin1String("notConfirmed");
     if (peer == QLatin1String("unreadable") || peer == QLatin1String("empty")) {
         answering.server().clearRouteSets();
@@ -432,8 +438,15 @@ void TestRemoteApi::pairingOutcomes() {
         target.fingerprint = c_.certificateHash;  // expected here, but the peer presents a_'s
     }
     test::runTask(asking.container.read(pairingProvider).requestPairing(target));
+    QStringList errors = error.isEmpty() ? QStringList() : QStringList{error};
+    if (twice) {
+        test::runTask(asking.container.read(pairingProvider).requestPairing(target));
+        errors << error;
+        QCOMPARE(answering.screens->requests.size(), 1);  // the second never reached the user
+        QVERIFY(!asking.screens->infos.join(u'\n').contains(QStringLiteral("Waiting")));
+    }
 
-    QCOMPARE(asking.screens->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(asking.screens->errors, errors);
     QVERIFY(!asking.container.read(favoriteDevicesProvider).findByFingerprint(target.fingerprint));
     QVERIFY(answering.container.read(favoriteDevicesProvider).state().isEmpty());
     QVERIFY(!asking.container.read(pairingProvider).state());
@@ -739,21 +752,28 @@ void TestRemoteApi::refusedPairingsLoggedOncePerAddress() {
 void TestRemoteApi::showRoute_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("certificate");  // own, none, foreign
     QTest::addColumn<int>("status");
-    QTest::newRow("default identifier") << "" << kDefaultAppIdentifier << 200;
+    const QString own = QStringLiteral("own");
+    QTest::newRow("default identifier") << "" << kDefaultAppIdentifier << own << 200;
     QTest::newRow("wrong token") << ""
-                                 << "nope" << 403;
+                                 << "nope" << own << 403;
     QTest::newRow("no token") << ""
-                              << "" << 403;
+                              << "" << own << 403;
     QTest::newRow("identifier from the settings") << "org.example.other.app.xyz"
-                                                  << "org.example.other.app.xyz" << 200;
+                                                  << "org.example.other.app.xyz" << own << 200;
     QTest::newRow("default no longer accepted")
-        << "org.example.other.app.xyz" << kDefaultAppIdentifier << 403;
+        << "org.example.other.app.xyz" << kDefaultAppIdentifier << own << 403;
+    // Another user of the machine knows the token, not this device's key.
+    QTest::newRow("no client certificate") << "" << kDefaultAppIdentifier << "none" << 403;
+    QTest::newRow("another device's certificate")
+        << "" << kDefaultAppIdentifier << "foreign" << 403;
 }
 
 void TestRemoteApi::showRoute() {
     QFETCH(QString, stored);
     QFETCH(QString, token);
+    QFETCH(QString, certificate);
     QFETCH(int, status);
     QMap<QString, StoreValue> seed;
     if (!stored.isEmpty()) {
@@ -765,13 +785,17 @@ void TestRemoteApi::showRoute() {
     if (!token.isEmpty()) {
         url.setQuery(QStringLiteral("token=") + token);
     }
-    auto client = app.client(false);
+    Instance foreign(b_);
+    auto client = certificate == QLatin1String("foreign")
+                      ? foreign.client()
+                      : app.client(certificate == QLatin1String("own"));
     const test::Reply reply = test::fetchReply(client->send(PeerRequest::post(url)));
     QCOMPARE(reply.status, status);
     if (status == 200) {
         QTRY_COMPARE_WITH_TIMEOUT(app.screens->windowForwarded, 1, 2000);
     } else {
         QCOMPARE(reply.message(), QStringLiteral("Not allowed"));
+        QCOMPARE(app.screens->windowForwarded, 0);
     }
 }
 

@@ -82,6 +82,7 @@ class TestMulticastAnnouncements : public QObject {
     void listenerStartWhileNotDiscoverableLeavesItAlone();
     void listenerBindAndJoinFailures();
     void listenerHandsDatagramsOn();
+    void spoofedExitsCheckTheDeviceOnceAtATime();
     void listenerOperationsRunOneAtATimeInOrder();
 };
 
@@ -93,15 +94,18 @@ void TestMulticastAnnouncements::datagramTable_data() {
     QTest::addColumn<QString>("logLine");  // the one network-log line, or empty for none
     QTest::addColumn<QString>("hello");    // "ip:port" greeted, or empty
     QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("answers");  // the device at the sender's address still answers
+    QTest::addColumn<bool>("probed");   // an exit was checked by a probe of that device
 
     const QByteArray fp = kPeerFp.toUtf8();
     const QString from = QStringLiteral("[UDP] Announcement from 10.231.0.7");
     const QString invalid = from + QStringLiteral(" with invalid TCP port ");
     const QString greeted = QStringLiteral("10.231.0.7:41288");
     auto row = [](const char* name, QByteArray payload, bool registered, bool discoverable,
-                  bool server, QString line, QString hello, bool removed) {
+                  bool server, QString line, QString hello, bool removed, bool answers = true,
+                  bool probed = false) {
         QTest::newRow(name) << payload << registered << discoverable << server << line << hello
-                            << removed;
+                            << removed << answers << probed;
     };
     const QString endpoint = from + QStringLiteral("; TCP endpoint 10.231.0.7:41288");
     row("announcement", "K10|" + fp + "|41288", false, true, true, endpoint, greeted, false);
@@ -132,10 +136,14 @@ void TestMulticastAnnouncements::datagramTable_data() {
     row("port 65535", "K10|" + fp + "|65535", false, true, true,
         from + QStringLiteral("; TCP endpoint 10.231.0.7:65535"),
         QStringLiteral("10.231.0.7:65535"), false);
-    row("exit of the registered device", "K10|" + fp + "|exit", true, true, true,
-        QStringLiteral("[UDP] Exit announcement from 10.231.0.7"), {}, true);
+    // An exit only asks for a check: the device goes when it no longer answers.
+    row("exit of a device that has gone", "K10|" + fp + "|exit", true, true, true,
+        QStringLiteral("[UDP] Exit announcement from 10.231.0.7"), {}, true, false, true);
     row("exit, fingerprint in upper case", "K10|" + fp.toUpper() + "|exit", true, true, true,
-        QStringLiteral("[UDP] Exit announcement from 10.231.0.7"), {}, true);
+        QStringLiteral("[UDP] Exit announcement from 10.231.0.7"), {}, true, false, true);
+    row("spoofed exit of a device that still answers", "K10|" + fp + "|exit", true, true, true,
+        QStringLiteral("[UDP] Ignored exit announcement from 10.231.0.7: the device still answers"),
+        {}, false, true, true);
     row("exit with another fingerprint", "K10|" + QByteArray(40, 'c') + "|exit", true, true, true,
         QStringLiteral(
             "[UDP] Ignored exit announcement from 10.231.0.7 with mismatched fingerprint"),
@@ -156,6 +164,8 @@ void TestMulticastAnnouncements::datagramTable() {
     QFETCH(QString, logLine);
     QFETCH(QString, hello);
     QFETCH(bool, removed);
+    QFETCH(bool, answers);
+    QFETCH(bool, probed);
     MulticastRig rig;
     Device peer;
     peer.ip = QStringLiteral("10.231.0.7");
@@ -165,7 +175,9 @@ void TestMulticastAnnouncements::datagramTable() {
     if (registered) {
         rig.fx.registry->addDevice(peer);
     }
-    rig.fx.prober->answerAt(peer);
+    if (answers) {
+        rig.fx.prober->answerAt(peer);
+    }
     rig.fx.registry->discoverableFlag = discoverable;
     if (!server) {
         rig.fx.server->port.reset();
@@ -173,7 +185,7 @@ void TestMulticastAnnouncements::datagramTable() {
     const int logBefore = static_cast<int>(rig.fx.logLines().size());
 
     rig.multicast->handleAnnouncement(payload, QHostAddress(QStringLiteral("10.231.0.7")));
-    rig.fx.clock->advance(1000);
+    rig.fx.clock->advance(rig.fx.timings.exitCheckDelayMs + 1000);
 
     const QStringList added = rig.fx.logLines().mid(logBefore);
     QStringList expectedLog;
@@ -182,12 +194,16 @@ void TestMulticastAnnouncements::datagramTable() {
     }
     QCOMPARE(added, expectedLog);
     QStringList greetings;
+    QStringList checks;
     for (const auto& call : rig.fx.prober->calls) {
-        QCOMPARE(call.kind, QStringLiteral("hello"));
         QCOMPARE(call.expected, std::optional<QString>(kPeerFp));
-        greetings << call.ip + QLatin1Char(':') + QString::number(call.port);
+        (call.kind == QLatin1String("hello") ? greetings : checks)
+            << call.kind + QLatin1Char(' ') + call.ip + QLatin1Char(':') +
+                   QString::number(call.port);
     }
-    QCOMPARE(greetings, hello.isEmpty() ? QStringList() : QStringList{hello});
+    QCOMPARE(greetings,
+             hello.isEmpty() ? QStringList() : QStringList{QStringLiteral("hello ") + hello});
+    QCOMPARE(checks, probed ? QStringList{QStringLiteral("info 10.231.0.7:41288")} : QStringList());
     const std::optional<DevicePresence> presence = rig.fx.registry->presence(kPeerFp);
     QCOMPARE(presence && presence->lastUdpSeen.has_value(), !hello.isEmpty());
     QCOMPARE(registered && !rig.fx.registry->containsAddress(peer.ip), removed);
@@ -424,6 +440,36 @@ void TestMulticastAnnouncements::listenerHandsDatagramsOn() {
     FakeListener* old = rig.net.listener;
     auto stop = rig.multicast->stopMulticastListener();
     QVERIFY(old->closed);
+}
+
+// Two spoofed exits a second keep no device from the list: while the check
+// of an address runs, further exits from it ask for nothing more.
+void TestMulticastAnnouncements::spoofedExitsCheckTheDeviceOnceAtATime() {
+    MulticastRig rig;
+    Device peer = fakeDevice(7);
+    peer.fingerprint = kPeerFp;
+    rig.fx.registry->addDevice(peer);
+    rig.fx.prober->answerAt(peer);
+    const QByteArray exit = "K10|" + kPeerFp.toUtf8() + "|exit";
+    const QHostAddress from(peer.ip);
+    for (int i = 0; i < 24; ++i) {
+        rig.multicast->handleAnnouncement(exit, from);
+        rig.fx.clock->advance(500);
+        QVERIFY(rig.fx.registry->containsAddress(peer.ip));
+    }
+    rig.fx.clock->advance(rig.fx.timings.exitCheckDelayMs + 1000);
+    QCOMPARE(rig.multicast->exitChecksRunning(), 0);
+    const QStringList checks = rig.fx.prober->calledIps(QStringLiteral("info"));
+    // One check per exit-check delay and probe, not one per datagram.
+    QVERIFY2(checks.size() >= 1 && checks.size() <= 6, qPrintable(checks.join(u',')));
+    QVERIFY(rig.fx.registry->containsAddress(peer.ip));
+
+    // The device really leaves: the next exit's check finds it gone.
+    rig.fx.prober->answers.remove(peer.ip);
+    rig.multicast->handleAnnouncement(exit, from);
+    rig.fx.clock->advance(rig.fx.timings.exitCheckDelayMs + 1000);
+    QVERIFY(!rig.fx.registry->containsAddress(peer.ip));
+    QVERIFY(rig.fx.logHas(QStringLiteral("[UDP] Exit announcement from 10.231.0.7")));
 }
 
 void TestMulticastAnnouncements::listenerOperationsRunOneAtATimeInOrder() {

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -9,6 +10,8 @@
 #include "app/net/discovery/peer_probe_client.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
+#include "app/net/peers/favorite_devices_notifier.h"
+#include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/startup/provider_parts.h"
 #include "tests/support/dripping_https_server.h"
@@ -16,6 +19,7 @@
 #include "tests/support/gate.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/loopback_https_server.h"
+#include "tests/support/streaming_https_server.h"
 #include "tests/support/test_helpers.h"
 
 using namespace vf;
@@ -81,6 +85,26 @@ class FakePeer {
     QString alias_;
     std::unique_ptr<test::LoopbackHttpsServer> server_;
 };
+
+// A host on 127.0.0.1 with a certificate of its own that answers any request
+// with the head of a reply at once and, a second later, a body describing
+// the device of `claimed`.
+std::unique_ptr<test::StreamingHttpsServer> forgingPeer(const StoredSecurityContext& identity,
+                                                        const QString& claimed) {
+    RegisterDto d;
+    d.alias = u"Honest peer \u2013 poisoned"_qs;
+    d.deviceType = DeviceType::Linux;
+    d.fingerprint = claimed;
+    d.port = 41287;
+    d.version = kProtocolVersion;
+    test::StreamingHttpsServer::Reply reply;
+    reply.piece = jsonBytes(d.toJson());
+    reply.bodyBytes = reply.piece.size();
+    reply.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(reply.piece.size()) + "\r\n";
+    reply.intervalMs = 1000;
+    return std::make_unique<test::StreamingHttpsServer>(identity, reply);
+}
 
 // A registry probing through a real instance's peer client, with a clock
 // the test moves; its network-log lines go to that instance's log. With a
@@ -175,6 +199,8 @@ class TestNearbyProbing : public QObject {
     void slowReplyEndsAtTheExchangeDeadline_data();
     void slowReplyEndsAtTheExchangeDeadline();
     void slowHostDoesNotHoldBackAnother();
+    void forgedDescriptionIsRefused_data();
+    void forgedDescriptionIsRefused();
 
   private:
     StoredSecurityContext self_, peer_, other_;
@@ -523,6 +549,70 @@ void TestNearbyProbing::slowHostDoesNotHoldBackAnother() {
     QVERIFY(endAll(*clock, probes));
     QCOMPARE(rig.registry.probeQueue().inFlight(), 0);
     QCOMPARE(rig.registry.probeQueue().peakInFlight(), share + 1);
+}
+
+void TestNearbyProbing::forgedDescriptionIsRefused_data() {
+    QTest::addColumn<bool>("claimsPaired");  // else the host describes itself
+    QTest::addColumn<bool>("flooded");       // 300 other handshakes before the reply
+    QTest::newRow("claims the paired device") << true << false;
+    QTest::newRow("claims the paired device after a flood") << true << true;
+    QTest::newRow("describes itself after a flood") << false << true;
+}
+
+// A host that asked to be probed and then describes a paired device is not
+// taken for it: the reply's own connection showed another certificate,
+// whatever the handshakes recorded meanwhile (a flood of them while the
+// body is held back). The paired record keeps its
+// address and name.
+void TestNearbyProbing::forgedDescriptionIsRefused() {
+    QFETCH(bool, claimsPaired);
+    QFETCH(bool, flooded);
+    Rig rig(self_);
+    FavoriteDevice honest;
+    honest.id = QStringLiteral("00000000000000000000000000000001");
+    honest.fingerprint = other_.certificateHash;
+    honest.ip = QStringLiteral("10.9.9.9");
+    honest.port = 4000;
+    honest.alias = QStringLiteral("Honest peer");
+    honest.deviceType = DeviceType::Linux;
+    honest.pairId = QStringLiteral("p");
+    FavoriteDevicesNotifier& paired = rig.self.container.read(favoriteDevicesProvider);
+    test::runTask(paired.addFavoriteDevice(honest));
+    const auto forger =
+        forgingPeer(peer_, claimsPaired ? other_.certificateHash : peer_.certificateHash);
+
+    auto probe = std::make_shared<Running>();
+    auto running =
+        runInto(rig.registry.registerAnnouncedPeer(kLocal, forger->port(), std::nullopt), probe);
+    QTRY_COMPARE_WITH_TIMEOUT(forger->accepted(), 1, 5000);
+    // While the body is held back, other handshakes keep emptying the
+    // record of what each address showed.
+    PeerCertificatePins& pins = rig.self.container.read(peerCertificatePinsProvider);
+    QElapsedTimer waited;
+    waited.start();
+    while (!probe->done && waited.elapsed() < 10000) {
+        for (int i = 0; flooded && i < 300; ++i) {
+            pins.verifyObservedFingerprint(
+                kStranger, QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250), 41287);
+        }
+        QTest::qWait(20);
+    }
+    QVERIFY(probe->done);
+
+    QCOMPARE(paired.findByFingerprint(other_.certificateHash), std::optional(honest));
+    const std::optional<Device> registered = rig.at(kLocal);
+    if (claimsPaired) {
+        QVERIFY(!registered);
+        QVERIFY2(
+            rig.networkLog().contains(
+                QStringLiteral("[TCP] Certificate fingerprint mismatch from 127.0.0.1: "
+                               "expected DTO ") +
+                other_.certificateHash + QStringLiteral(", observed TLS ") + peer_.certificateHash),
+            qPrintable(rig.networkLog().join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(registered);
+        QCOMPARE(registered->fingerprint, peer_.certificateHash);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNearbyProbing)

@@ -28,6 +28,7 @@ class TestPeerPins : public QObject {
     void expectationExpiresAfter120Seconds();
     void severalExpectationsForOneAddress();
     void observedMapIsEmptiedAt256();
+    void checkObservedFingerprint_data();
     void checkObservedFingerprint();
     void pinKeyAndHex();
 };
@@ -103,18 +104,30 @@ void TestPeerPins::observedMapIsEmptiedAt256() {
              std::optional<QString>(B));
 }
 
+void TestPeerPins::checkObservedFingerprint_data() {
+    QTest::addColumn<QString>("observed");  // the reply's own connection's certificate
+    QTest::addColumn<QString>("described");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("same") << A << A << true;
+    QTest::newRow("differs only in case") << A << A.toUpper() << true;
+    QTest::newRow("another certificate") << A << B.toUpper() << false;
+    QTest::newRow("no certificate") << QString() << B << false;
+}
+
+// Only the certificate of the connection that brought the description
+// counts: a handshake recorded at the address, or none, decides nothing.
 void TestPeerPins::checkObservedFingerprint() {
+    QFETCH(QString, observed);
+    QFETCH(QString, described);
+    QFETCH(bool, accepted);
     Fixture f;
-    QVERIFY(f.pins.checkObservedFingerprint(Host, Port, B));  // nothing observed yet
-    f.pins.verifyObservedFingerprint(A, Host, Port);
-    QVERIFY(f.pins.checkObservedFingerprint(Host, Port, A.toUpper()));
-    QVERIFY(f.log.isEmpty());
-    QVERIFY(!f.pins.checkObservedFingerprint(Host, Port, B.toUpper()));
-    QCOMPARE(
-        f.log,
-        QStringList{
-            QStringLiteral("[TCP] Certificate fingerprint mismatch from 10.0.0.5: expected DTO ") +
-            B.toUpper() + QStringLiteral(", observed TLS ") + A});
+    f.pins.verifyObservedFingerprint(described, Host, Port);
+    QCOMPARE(f.pins.checkObservedFingerprint(Host, observed, described), accepted);
+    QCOMPARE(f.log, accepted
+                        ? QStringList()
+                        : QStringList{QStringLiteral("[TCP] Certificate fingerprint mismatch "
+                                                     "from 10.0.0.5: expected DTO ") +
+                                      described + QStringLiteral(", observed TLS ") + observed});
 }
 
 void TestPeerPins::pinKeyAndHex() {

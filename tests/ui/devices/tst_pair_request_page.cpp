@@ -1,7 +1,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/ui/devices/edit_device_form.h"
 #include "app/ui/devices/pair_request_page_model.h"
+#include "app/ui/showtab/show_targets.h"
 #include "tests/support/paired_store.h"
 #include "tests/support/scripted_screens.h"
 
@@ -62,6 +64,8 @@ class TestPairRequestPage : public QObject {
     void refusedWhileStoringUndoesTheStore_data();
     void refusedWhileStoringUndoesTheStore();
     void failedStoreSendsNoAnswer();
+    void impostorNamesShowOnOneLine_data();
+    void impostorNamesShowOnOneLine();
 };
 
 void TestPairRequestPage::approveStoresBeforeAnswering() {
@@ -193,6 +197,60 @@ void TestPairRequestPage::failedStoreSendsNoAnswer() {
     // Leaving then declines.
     rig.page->leave();
     QCOMPARE(rig.delivered, QList<bool>{false});
+}
+
+void TestPairRequestPage::impostorNamesShowOnOneLine_data() {
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("shown");
+    const QString honest = u"Honest peer"_qs;
+    QTest::newRow("plain") << honest << honest;
+    QTest::newRow("zero-width space and joiner") << u"Honest\u200B pe\u200Der"_qs << honest;
+    QTest::newRow("line break and a made-up address")
+        << u"Honest peer\n10.33.0.3"_qs << u"Honest peer10.33.0.3"_qs;
+    QTest::newRow("CR, tab, NUL, ESC, NEL")
+        << QString::fromUtf16(u"Hon\rest\t p\u0000e\u001b\u0085er", 16) << honest;
+    QTest::newRow("right-to-left override")
+        << u"\u202E3.0.33.01\u202C Honest peer"_qs << u"3.0.33.01 Honest peer"_qs;
+    QTest::newRow("isolates and marks") << u"\u2066Honest\u2069 \u200Fpeer\u200E"_qs << honest;
+    QTest::newRow("line and paragraph separators") << u"Honest \u2028peer\u2029"_qs << honest;
+    QTest::newRow("byte-order mark and soft hyphen") << u"\uFEFFHon\u00ADest peer"_qs << honest;
+    QTest::newRow("tag characters") << u"Honest peer\U000E0041\U000E007F"_qs << honest;
+    // Look-alike letters stay: the real address is shown beside the name.
+    QTest::newRow("Cyrillic look-alikes")
+        << u"Hon\u0435st \u0440eer"_qs << u"Hon\u0435st \u0440eer"_qs;
+    QTest::newRow("accents and emoji")
+        << u"Salle à manger \U0001F4FA"_qs << u"Salle à manger \U0001F4FA"_qs;
+    QTest::newRow("nothing but controls") << u"\u202E\u200B\n"_qs << QString();
+}
+
+// A name a peer gives itself is shown on one line, without the characters
+// that draw lines or turn text around: on the pairing page, in its
+// "Paired with" note, on the show tab's tile and in the edit dialog.
+void TestPairRequestPage::impostorNamesShowOnOneLine() {
+    QFETCH(QString, alias);
+    QFETCH(QString, shown);
+    FavoriteDevice pending = PageRig::requester();
+    pending.alias = alias;
+    PageRig rig(pending);
+    QCOMPARE(rig.page->name(), shown);
+    QCOMPARE(rig.page->ip(), pending.ip);
+
+    EditDeviceForm form;
+    form.setDevice(pending);
+    QCOMPARE(form.name(), shown);
+    QCOMPARE(form.fieldText(), shown);
+
+    ShowTarget tile;
+    tile.device.alias = alias;
+    QCOMPARE(tile.name(), shown);
+    tile.paired = pending;
+    QCOMPARE(tile.name(), shown);
+
+    rig.page->approve();
+    QTRY_COMPARE(rig.delivered, QList<bool>{true});
+    QTRY_COMPARE(rig.screens->infos, QStringList{u"Paired with "_qs + shown});
+    // Stored as it came: only what is shown is cleaned.
+    QCOMPARE(rig.data.paired->findByFingerprint(pending.fingerprint)->alias, alias);
 }
 
 QTEST_GUILESS_MAIN(TestPairRequestPage)
