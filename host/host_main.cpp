@@ -7,7 +7,6 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <cstdio>
 
 #include "app/base/host_api.h"
@@ -134,16 +133,10 @@ int runHost(int argc, char** argv) {
     }
     const int code = QApplication::exec();
     teardown.arm(code, teardownBound());
-    // Still there when the application ended the loop itself. Hidden and
-    // emptied first: a threaded render loop's thread has then stopped
-    // drawing, and rests, when the window goes.
+    // Still there when the application ended the loop itself.
     if (window) {
-        window->hide();
-        const QList<QQuickItem*> content = window->contentItem()->childItems();
-        qDeleteAll(content);
-        QCoreApplication::processEvents();
+        releaseWindowAfterLoop(window.data());
     }
-    delete window.data();
     return code;
 }
 

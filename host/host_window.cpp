@@ -1,5 +1,7 @@
 #include "host/host_window.h"
 
+#include <QQuickItem>
+
 #include "build_constants.h"
 
 namespace vf::host {
@@ -16,6 +18,13 @@ bool HostWindow::event(QEvent* event) {
         deleteLater();
     }
     return handled;
+}
+
+void releaseWindowAfterLoop(QQuickWindow* window) {
+    window->hide();
+    const QList<QQuickItem*> content = window->contentItem()->childItems();
+    qDeleteAll(content);
+    delete window;
 }
 
 }  // namespace vf::host

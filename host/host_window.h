@@ -21,4 +21,12 @@ class HostWindow : public QQuickWindow {
     bool event(QEvent* event) override;
 };
 
+// Releases the main window once the event loop has ended. The application
+// has torn itself down with the loop's end, so nothing of it may run any
+// more: no event, timer or socket is dispatched here, or a coroutine that
+// still waited would resume into what is gone. The window is hidden first,
+// so that a threaded render loop's thread has stopped drawing when its
+// items and then the window go.
+void releaseWindowAfterLoop(QQuickWindow* window);
+
 }  // namespace vf::host

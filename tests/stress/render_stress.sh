@@ -18,6 +18,7 @@
 #   STRESS_ENV="A=1 B=2"
 #                   more variables for the program (QSG_RENDER_LOOP=threaded
 #                   shows what the road catches on Qt's threaded software loop)
+#   CORES=1         a crash leaves a core file
 #   STOP_SECONDS=N  how long a program may take to end after SIGTERM (10)
 #   SHOTS=1         a picture of the screen after each step of a local round
 #   OUT=folder      where the logs are kept (default: a temporary folder,
@@ -45,6 +46,9 @@ for tool in ip Xvfb xdotool xprop openbox python3 openssl; do
 done
 [[ -x $app ]] || { echo "build lumenhost first ($app)" >&2; exit 1; }
 
+# CORES=1 lets a crash leave a core file (where the kernel's core_pattern
+# says) for a debugger.
+[[ -n ${CORES:-} ]] && ulimit -c unlimited
 out=${OUT:-$(mktemp -d /tmp/vfstress.XXXXXX)}
 mkdir -p "$out"
 failed=0
