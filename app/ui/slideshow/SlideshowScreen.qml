@@ -40,12 +40,10 @@ Rectangle {
     SlideshowScreenModel {
         id: screenModel
         incoming: screen.incoming
-        // Without the transition, as it came (see the root's pop to the
-        // first page).
         onSessionGone: {
             const stack = screen.StackView.view;
             if (stack && stack.currentItem === screen)
-                stack.pop(stack.get(screen.StackView.index - 1), StackView.Immediate);
+                stack.pop();
         }
     }
 
