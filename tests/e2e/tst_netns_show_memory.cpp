@@ -2,10 +2,15 @@
 // namespace of the test's own is the display, and a paired source in a
 // second namespace (this test program started again with
 // "--memory-source", speaking the session protocol directly) starts a
-// show on it, lets it load its list and a few photos, and ends it, many
-// times in a row. Whatever a show keeps once it has ended adds up over the
-// shows; the display's resident memory after the last show must be back
-// near what it was after the first few. Needs root; skips otherwise.
+// show on it, lets it fetch what it wants, and ends it, many times in a
+// row. Two sources: an honest one whose shows differ (a long list loaded
+// in pages, a few photos, then the end), and a hostile one that sends the
+// same short show again and again and ends each one as soon as the first
+// photo went out, while the display still fetches and decodes. Whatever a
+// show keeps once it has ended adds up over the shows; the display's
+// resident memory after the last show must be back near what it was after
+// the first few, and on the way it never holds more than its caches can.
+// Needs root; skips otherwise.
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -15,12 +20,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/gallery/renditions/rendition_memory_cache.h"
 #include "app/gallery/renditions/session_asset_routes.h"
 #include "app/identity/security_identity.h"
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "app/session/gallery_session_routes.h"
 #include "app/session/session_ids.h"
+#include "app/startup/ui_startup_options.h"
 #include "tests/e2e/show_sides.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
@@ -32,11 +39,28 @@ using namespace vf::test::show;
 namespace {
 
 constexpr int kSourcePort = 41288;
-// More than one page of the display's first look, so that it also loads
-// the rest of the list from the source.
-constexpr int kItemsPerShow = 40;
-// The photos a display asks for before the source ends the show.
-constexpr int kAssetsPerShow = 3;
+
+// How a source runs its shows.
+struct ShowPattern {
+    // The items of a show: more than one page of the display's first look
+    // makes it load the rest of the list from the source.
+    int items = 0;
+    // Every show has the same items under the same ids.
+    bool sameItems = false;
+    // The photos the display asks for before the source ends the show.
+    int assets = 0;
+    // The display loaded the rest of the list before the end.
+    bool wholeList = false;
+    // Between the end of a show and the next create.
+    int pauseMs = 0;
+};
+
+ShowPattern showPattern(const QString& name) {
+    if (name == QLatin1String("repeated")) {
+        return ShowPattern{10, true, 1, false, 0};
+    }
+    return ShowPattern{40, false, 3, true, 100};
+}
 constexpr int kStepTimeoutMs = 15000;
 // Shows before the baseline: the caches reach their limits, the pools of
 // the allocator and of the QML engine their working size.
@@ -53,6 +77,10 @@ constexpr int kShows = 200;
 // shows, and 170 KiB per show pass it over the 190 shows after the
 // baseline.
 constexpr int kMarginKiB = 32 * 1024;
+// What the display may hold above the baseline at any moment: its caches
+// full (the decoded pictures, the received photos), nothing beyond them.
+constexpr int kPeakMarginKiB =
+    static_cast<int>((kDesktopImageCacheBytes + RenditionMemoryCache::kMaxBytes) / 1024);
 
 // The resident memory of a process in KiB; -1 when it cannot be read.
 qint64 residentKiB(qint64 pid) {
@@ -105,9 +133,10 @@ struct SourceShow {
 class MemorySource {
   public:
     MemorySource(const StoredSecurityContext& identity, const QString& ownIp,
-                 const QString& displayIp)
+                 const QString& displayIp, ShowPattern pattern)
         : identity_(identity),
           displayIp_(displayIp),
+          pattern_(pattern),
           client_(createPeerHttpClient(2000, identity, nullptr, 10000)) {
         server_ = std::make_unique<HttpServer>(routes(), identity);
         server_->listen(QHostAddress(ownIp), kSourcePort);
@@ -116,10 +145,12 @@ class MemorySource {
     // One show from the create to the source's DELETE; false when a step
     // failed (printed as "FAILED <step>").
     QCoro::Task<bool> runShow(int number) {
+        const QList<GallerySessionItem> last = show_.items;
         show_ = SourceShow{};
         show_.id = newSessionId();
         show_.token = show_.id + QStringLiteral("abcdefghijk");
-        for (int i = 0; i < kItemsPerShow; ++i) {
+        show_.items = pattern_.sameItems ? last : QList<GallerySessionItem>();
+        while (show_.items.size() < pattern_.items) {
             show_.items << GallerySessionItem{newOpaqueItemId()};
         }
         if (!co_await create()) {
@@ -127,9 +158,10 @@ class MemorySource {
             co_return false;
         }
         const auto whenFetched = [this] {
-            return show_.restOfListServed && show_.assetsServed >= kAssetsPerShow;
+            return (show_.restOfListServed || !pattern_.wholeList) &&
+                   show_.assetsServed >= pattern_.assets;
         };
-        const bool fetched = co_await waitUntil(whenFetched, kStepTimeoutMs);
+        const bool fetched = co_await waitUntil(whenFetched, kStepTimeoutMs, 2);
         if (!fetched) {
             child::printLine(QStringLiteral("FAILED fetch %1 assets=%2 list=%3")
                                  .arg(number)
@@ -168,7 +200,7 @@ class MemorySource {
         body.sourceAlias = QStringLiteral("Source");
         body.sourceDeviceType = QStringLiteral("Linux");
         body.itemCount = static_cast<int>(show_.items.size());
-        body.initialItems = show_.items.first(kMaxInitialItems);
+        body.initialItems = show_.items.first(std::min(kMaxInitialItems, pattern_.items));
         body.initialPresentation.autoplay = false;
         const Json json = createBodyToJson(body);
         // The first show waits for the display's start.
@@ -223,7 +255,8 @@ class MemorySource {
              ++i) {
             page << show_.items.at(i);
         }
-        show_.restOfListServed = show_.restOfListServed || offset + page.size() >= kItemsPerShow;
+        show_.restOfListServed =
+            show_.restOfListServed || offset + page.size() >= show_.items.size();
         return jsonResponse(200, itemPageToJson(page, offset));
     }
 
@@ -257,6 +290,7 @@ class MemorySource {
 
     StoredSecurityContext identity_;
     QString displayIp_;
+    ShowPattern pattern_;
     std::unique_ptr<PeerHttpClient> client_;
     std::unique_ptr<HttpServer> server_;
     SourceShow show_;
@@ -276,44 +310,54 @@ QCoro::Task<qint64> settledResidentKiB(qint64 pid) {
 }
 
 // Runs the shows and prints the display's resident memory: "RSS show=<n>
-// kib=<v>" after the warm-up and every twentieth show, "RSS base=<kib>
-// end=<kib>" at the end, then "DONE".
-QCoro::Task<> runShows(MemorySource* source, qint64 displayPid) {
+// kib=<v>" after the warm-up (settled) and every twentieth show (as it is
+// then), "RSS base=<kib> peak=<kib> end=<kib>" at the end (the last
+// settled), then "DONE". The peak is the highest reading after any show.
+QCoro::Task<> runShows(MemorySource* source, qint64 displayPid, ShowPattern pattern) {
     qint64 base = -1;
+    qint64 peak = -1;
     for (int n = 1; n <= kShows; ++n) {
         if (!co_await source->runShow(n)) {
             QCoreApplication::exit(1);
             co_return;
         }
-        if (n != kWarmUpShows && n % 20 != 0) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-            continue;
+        const bool settle = n == kWarmUpShows || n == kShows;
+        const qint64 kib =
+            settle ? co_await settledResidentKiB(displayPid) : residentKiB(displayPid);
+        if (n > kWarmUpShows) {
+            peak = std::max(peak, kib);
         }
-        const qint64 kib = co_await settledResidentKiB(displayPid);
-        child::printLine(QStringLiteral("RSS show=%1 kib=%2").arg(n).arg(kib));
+        if (settle || n % 20 == 0) {
+            child::printLine(QStringLiteral("RSS show=%1 kib=%2").arg(n).arg(kib));
+        }
         if (n == kWarmUpShows) {
             base = kib;
         }
         if (n == kShows) {
-            child::printLine(QStringLiteral("RSS base=%1 end=%2").arg(base).arg(kib));
+            child::printLine(
+                QStringLiteral("RSS base=%1 peak=%2 end=%3").arg(base).arg(peak).arg(kib));
+        }
+        if (pattern.pauseMs > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(pattern.pauseMs));
         }
     }
     child::printLine(QStringLiteral("DONE"));
     QCoreApplication::exit(0);
 }
 
-// "--memory-source <identities> <own ip> <display ip> <display pid>"
+// "--memory-source <identities> <own ip> <display ip> <display pid> <pattern>"
 int runSource(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(2);
     const Json ids = readJsonFile(args.value(0));
-    MemorySource source(identityFromJson(ids["source"]), args.value(1), args.value(2));
-    auto shows = runShows(&source, args.value(3).toLongLong());
+    MemorySource source(identityFromJson(ids["source"]), args.value(1), args.value(2),
+                        showPattern(args.value(4)));
+    auto shows = runShows(&source, args.value(3).toLongLong(), showPattern(args.value(4)));
     return QCoreApplication::exec();
 }
 
 bool isSourceInvocation(int argc, char** argv) {
-    return argc > 5 && qstrcmp(argv[1], "--memory-source") == 0;
+    return argc > 6 && qstrcmp(argv[1], "--memory-source") == 0;
 }
 
 // --- The test, in the machine's namespace -------------------------------------
@@ -324,6 +368,7 @@ class TestNetnsShowMemory : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
+    void displayMemoryReturnsAfterEveryShow_data();
     void displayMemoryReturnsAfterEveryShow();
 
   private:
@@ -348,7 +393,15 @@ void TestNetnsShowMemory::initTestCase() {
     file.write(QByteArray::fromStdString(ids.dump()));
 }
 
+void TestNetnsShowMemory::displayMemoryReturnsAfterEveryShow_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("shows that differ") << QStringLiteral("differing");
+    QTest::newRow("one short show repeated, ended at the first photo")
+        << QStringLiteral("repeated");
+}
+
 void TestNetnsShowMemory::displayMemoryReturnsAfterEveryShow() {
+    QFETCH(QString, pattern);
     const QString sourceIp = QStringLiteral("10.231.14.1");
     const QString displayIp = QStringLiteral("10.231.14.2");
     NetNamespace sourceNs(QStringLiteral("mems"));
@@ -366,12 +419,14 @@ void TestNetnsShowMemory::displayMemoryReturnsAfterEveryShow() {
     QVERIFY(display.start());
 
     child::ChildSide source(sourceNs, {QStringLiteral("--memory-source"), identitiesPath_, sourceIp,
-                                       displayIp, QString::number(display.processId())});
+                                       displayIp, QString::number(display.processId()), pattern});
     QVERIFY2(source.waitFor(QStringLiteral("DONE"), kShows * 2000 + 60000) >= 0,
              qPrintable(source.output() + display.output()));
     // Every show reached the display and ended there.
     QCOMPARE(display.output().count(QStringLiteral("[Gallery] START incoming")), kShows);
     QCOMPARE(display.output().count(QStringLiteral("[Gallery] STOP incoming")), kShows);
+    // And each end released what its show had fetched.
+    QCOMPARE(display.output().count(QStringLiteral("[Gallery] SUMMARY")), kShows);
     for (const QString& reading : source.output().split(QLatin1Char('\n'))) {
         if (reading.startsWith(QLatin1String("RSS show="))) {
             qInfo("%s", qPrintable(reading));
@@ -379,11 +434,14 @@ void TestNetnsShowMemory::displayMemoryReturnsAfterEveryShow() {
     }
     const QString line = reportLine(source.output(), QStringLiteral("RSS base="));
     const int base = reportValue(line, QStringLiteral("base"));
+    const int peak = reportValue(line, QStringLiteral("peak"));
     const int end = reportValue(line, QStringLiteral("end"));
-    QVERIFY2(base > 0 && end > 0, qPrintable(source.output()));
-    qInfo("display RSS after %d shows: %d KiB, after %d: %d KiB (%+.1f KiB per show)", kWarmUpShows,
-          base, kShows, end, static_cast<double>(end - base) / (kShows - kWarmUpShows));
+    QVERIFY2(base > 0 && peak > 0 && end > 0, qPrintable(source.output()));
+    qInfo("display RSS after %d shows: %d KiB, after %d: %d KiB (%+.1f KiB per show), peak %d KiB",
+          kWarmUpShows, base, kShows, end,
+          static_cast<double>(end - base) / (kShows - kWarmUpShows), peak);
     QVERIFY2(end - base < kMarginKiB, qPrintable(source.output()));
+    QVERIFY2(peak - base < kPeakMarginKiB, qPrintable(source.output()));
 }
 
 int main(int argc, char** argv) {

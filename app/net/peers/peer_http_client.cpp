@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QSslKey>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/base/async_completion.h"
 #include "app/base/name_table.h"
@@ -357,7 +358,9 @@ PeerResponse responseOf(QNetworkReply* reply, const QUrl& url, const PeerReplyLi
     for (const auto& pair : reply->rawHeaderPairs()) {
         r.headers.add(pair.first, pair.second);
     }
-    r.body = reply->read(limits.maxBytes);
+    // Read as much as came (checked against the limit before): a read of
+    // the limit would keep the limit's capacity with every body.
+    r.body = reply->read(std::min(reply->bytesAvailable(), limits.maxBytes));
     r.json = peerReplyJson(contentTypeOf(r), r.body, limits);
     const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
     if (!certificate.isNull()) {

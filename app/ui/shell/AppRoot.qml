@@ -14,8 +14,12 @@ Item {
     function popNavigator() {
         navigator.pop();
     }
+    // Without the transition, as the show's screen came: a page that slid
+    // out is destroyed only once no transition of the navigator runs, so
+    // shows ending one after another faster than the slide would keep
+    // every screen of theirs (and its pictures) until a pause.
     function popNavigatorToFirst() {
-        navigator.pop(null);
+        navigator.pop(null, StackView.Immediate);
     }
     function pushPage(url, properties) {
         navigator.push(url, properties);

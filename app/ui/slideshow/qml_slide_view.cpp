@@ -49,11 +49,12 @@ QCoro::Task<> QmlSlideView::decodeIntoPictureCache(QString key, QByteArray bytes
         co_return;
     }
     const std::shared_ptr<SlidePictureStore> pictures = pictures_;
+    const quint64 generation = pictures->generation();
     const QImage image = co_await decodePicture(std::move(bytes), edge);
     if (image.isNull()) {
         throw std::runtime_error("The picture cannot be decoded");
     }
-    pictures->insert(key, image);
+    pictures->insertOfGeneration(generation, key, image);
 }
 
 QCoro::Task<> QmlSlideView::precachePreview(GalleryPreview preview, QSize limit) {
@@ -65,11 +66,12 @@ QCoro::Task<> QmlSlideView::precachePreview(GalleryPreview preview, QSize limit)
         co_return;
     }
     const std::shared_ptr<SlidePictureStore> pictures = pictures_;
+    const quint64 generation = pictures->generation();
     const QImage image = co_await services_->parts().loadPreview(std::move(preview));
     if (image.isNull()) {
         throw std::runtime_error("The picture cannot be decoded");
     }
-    pictures->insert(key, fitInto(image, limit));
+    pictures->insertOfGeneration(generation, key, fitInto(image, limit));
 }
 
 QString QmlSlideView::previewKey(const GalleryPreview& preview) {

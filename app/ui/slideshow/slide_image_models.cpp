@@ -233,6 +233,7 @@ QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
     const QString key = slideDownloadKey(sessionId, opaqueId, GalleryAssetVariant::thumbnail, 256);
     const std::shared_ptr<SlidePictureStore> pictures = services->parts().pictures;
     if (!pictures->contains(key)) {
+        const quint64 generation = pictures->generation();
         const std::optional<QByteArray> bytes =
             co_await services->parts().remoteSlides->fetchSessionAsset(
                 opaqueId, GalleryAssetVariant::thumbnail, 256);
@@ -243,7 +244,7 @@ QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
         if (!self || image.isNull()) {
             co_return;
         }
-        pictures->insert(key, image);
+        pictures->insertOfGeneration(generation, key, image);
     }
     if (self && opaqueId_ == opaqueId) {
         source_ = SlidePictureStore::sourceOf(key);

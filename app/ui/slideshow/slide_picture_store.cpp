@@ -6,8 +6,21 @@
 namespace vf {
 
 void SlidePictureStore::insert(const QString& rawKey, const QImage& image) {
+    insertOfGeneration(generation(), rawKey, image);
+}
+
+quint64 SlidePictureStore::generation() const {
+    QMutexLocker lock(&mutex_);
+    return generation_;
+}
+
+void SlidePictureStore::insertOfGeneration(quint64 generation, const QString& rawKey,
+                                           const QImage& image) {
     const QString key = digestOf(rawKey);
     QMutexLocker lock(&mutex_);
+    if (generation != generation_) {
+        return;  // cleared while it was decoded
+    }
     if (const auto old = images_.constFind(key); old != images_.cend()) {
         bytes_ -= old->sizeInBytes();
         order_.removeOne(key);
@@ -41,6 +54,7 @@ void SlidePictureStore::clear() {
     images_.clear();
     order_.clear();
     bytes_ = 0;
+    ++generation_;
 }
 
 QString SlidePictureStore::sourceOf(const QString& key) {

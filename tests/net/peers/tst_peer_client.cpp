@@ -43,6 +43,7 @@ class TestPeerClient : public QObject {
     void cleanup();
     void successAndBadStatus();
     void presentsClientCertificate();
+    void aReplyHoldsNoMoreThanItsBody();
     void pinnedAddressWithOtherCertificateFailsBeforeBody();
     void pooledConnectionDroppedOnNewExpectation();
     void connectTimeout();
@@ -134,6 +135,19 @@ void TestPeerClient::presentsClientCertificate() {
     PeerHttpClient client(peer_timeouts::discovery, clientIdentity_, pins_);
     const PeerResponse r = test::runTask(client.get(url(QStringLiteral("/whoami"))));
     QCOMPARE(QString::fromUtf8(r.body), clientIdentity_.certificateHash);
+}
+
+// A picture's download may take up to its edge's limit (tens of MiB); the
+// body kept, in the memory caches too, is what came.
+void TestPeerClient::aReplyHoldsNoMoreThanItsBody() {
+    PeerHttpClient client(peer_timeouts::discovery, clientIdentity_, pins_);
+    PeerRequest request;
+    request.method = "GET";
+    request.url = url(QStringLiteral("/whoami"));
+    request.reply = PeerReplyLimits::bytesUpTo(64 << 20);
+    const PeerResponse r = test::runTask(client.send(std::move(request)));
+    QCOMPARE(QString::fromUtf8(r.body), clientIdentity_.certificateHash);
+    QVERIFY2(r.body.capacity() < 64 * 1024, qPrintable(QString::number(r.body.capacity())));
 }
 
 void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {

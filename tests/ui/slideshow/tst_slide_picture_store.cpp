@@ -32,6 +32,7 @@ class TestSlidePictureStore : public QObject {
     void keepsWithinItsLimits_data();
     void keepsWithinItsLimits();
     void clearForgetsTheBytes();
+    void aPictureDecodedAcrossAClearIsDropped();
 };
 
 void TestSlidePictureStore::keepsWithinItsLimits_data() {
@@ -99,6 +100,18 @@ void TestSlidePictureStore::clearForgetsTheBytes() {
     QVERIFY(store.contains(QStringLiteral("b")));
     QVERIFY(store.contains(QStringLiteral("c")));
     QVERIFY(!store.contains(QStringLiteral("a")));
+}
+
+// A decode that started before the show's end finishes after it: its
+// picture belongs to nothing on screen any more.
+void TestSlidePictureStore::aPictureDecodedAcrossAClearIsDropped() {
+    SlidePictureStore store;
+    const quint64 before = store.generation();
+    store.clear();
+    store.insertOfGeneration(before, QStringLiteral("late"), pictureOf(1));
+    QVERIFY(!store.contains(QStringLiteral("late")));
+    store.insertOfGeneration(store.generation(), QStringLiteral("current"), pictureOf(1));
+    QVERIFY(store.contains(QStringLiteral("current")));
 }
 
 QTEST_GUILESS_MAIN(TestSlidePictureStore)
