@@ -6,7 +6,7 @@ import Vistafold
 // The filter button of the show tab's list: a menu of device types, each
 // checked while shown. Choosing an entry toggles it and leaves the menu
 // open.
-ToolButton {
+AppToolButton {
     id: control
     // The hidden types, as device type indexes.
     property var hiddenTypes: []

@@ -32,7 +32,7 @@ Page {
     header: ToolBar {
         Material.elevation: 0
         background: null
-        ToolButton {
+        AppToolButton {
             objectName: "backButton"
             contentItem: AppIcon {
                 name: Theme.rightToLeft ? "arrow_forward" : "arrow_back"

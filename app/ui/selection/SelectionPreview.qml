@@ -152,7 +152,7 @@ Popup {
             width: parent.width
             spacing: 4
 
-            ToolButton {
+            AppToolButton {
                 objectName: "previewClose"
                 Layout.preferredWidth: 56
                 Layout.preferredHeight: 56
@@ -184,7 +184,7 @@ Popup {
                     color: "white"
                 }
             }
-            ToolButton {
+            AppToolButton {
                 id: menuButton
                 objectName: "previewMenuButton"
                 Layout.preferredWidth: 56
@@ -208,6 +208,10 @@ Popup {
                         color: Theme.surfaceContainer
                     }
                     MenuItem {
+                        id: infoEntry
+                        background: StateLayerBackground {
+                            control: infoEntry
+                        }
                         text: Tr.catalog.text("fileInfo")
                         contentItem: Row {
                             spacing: 12
@@ -224,6 +228,10 @@ Popup {
                         onTriggered: viewer.openInfo()
                     }
                     MenuItem {
+                        id: deleteEntry
+                        background: StateLayerBackground {
+                            control: deleteEntry
+                        }
                         text: Tr.catalog.text("delete")
                         contentItem: Row {
                             spacing: 12

@@ -20,7 +20,7 @@ Item {
         anchors.top: parent.top
         height: 56
         anchors.leftMargin: 4
-        ToolButton {
+        AppToolButton {
             objectName: "backButton"
             Accessible.name: Tr.catalog.text("licenses")
             contentItem: AppIcon {

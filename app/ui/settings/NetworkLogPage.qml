@@ -50,7 +50,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             Layout.leftMargin: 4
-            ToolButton {
+            AppToolButton {
                 objectName: "backButton"
                 Accessible.name: Tr.catalog.text("networkLogAndInfoTitle")
                 contentItem: AppIcon {

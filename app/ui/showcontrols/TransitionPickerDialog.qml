@@ -20,7 +20,7 @@ FormDialog {
 
     Repeater {
         model: TransitionTypes.names
-        delegate: RadioButton {
+        delegate: AppRadioButton {
             id: row
             required property string modelData
             required property int index

@@ -130,7 +130,7 @@ Item {
                 }
             }
 
-            ToolButton {
+            AppToolButton {
                 id: expand
                 objectName: "expandHiddenTargets"
                 anchors.horizontalCenter: parent.horizontalCenter
