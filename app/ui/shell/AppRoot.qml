@@ -66,6 +66,9 @@ Item {
 
     AppShortcuts {}
 
+    // Return and Enter press the focused button, in the dialogs too.
+    KeyActivation {}
+
     DialogHost {
         id: dialogHost
     }
