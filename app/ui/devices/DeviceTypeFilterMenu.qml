@@ -42,6 +42,8 @@ AppToolButton {
             topPadding: 8
             bottomPadding: 8
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            // Focused while open: Escape closes it, Tab walks its entries.
+            focus: true
             background: Rectangle {
                 color: Theme.surfaceContainer
                 radius: 4
@@ -79,6 +81,7 @@ AppToolButton {
                             }
                             objectName: "filterEntry" + entry.modelData
                             visible: !entry.isDivider
+                            focusPolicy: Qt.StrongFocus
                             width: parent.width
                             leftPadding: 12
                             rightPadding: 12
