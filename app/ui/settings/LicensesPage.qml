@@ -46,6 +46,8 @@ Item {
         clip: true
         model: AboutViewModel.licenses
         delegate: ItemDelegate {
+            // Reachable by Tab (a delegate takes no focus by default).
+            focusPolicy: Qt.StrongFocus
             id: entry
             background: StateLayerBackground {
                 control: entry

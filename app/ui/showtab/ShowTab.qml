@@ -84,6 +84,7 @@ Item {
                     scanning: ShowTabViewModel.scanning
                 }
                 DeviceTypeFilterMenu {
+                    objectName: "deviceTypeFilter"
                     Layout.rightMargin: Theme.rightToLeft ? 0 : 4
                     Layout.leftMargin: Theme.rightToLeft ? 4 : 0
                     hiddenTypes: ShowTabViewModel.hiddenTypes
