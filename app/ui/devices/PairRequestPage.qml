@@ -34,6 +34,8 @@ Page {
         background: null
         AppToolButton {
             objectName: "backButton"
+            // At the leading edge: the right when reading right to left.
+            x: Theme.rightToLeft ? parent.width - width : 0
             contentItem: AppIcon {
                 name: Theme.rightToLeft ? "arrow_forward" : "arrow_back"
                 color: Theme.onSurface

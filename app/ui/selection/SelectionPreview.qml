@@ -131,7 +131,9 @@ Popup {
             visible: SelectionPreviewModel.showArrows
             enabled: SelectionPreviewModel.canPrevious
             iconName: Theme.rightToLeft ? "chevron_right" : "chevron_left"
-            x: 16
+            // At the edge the photos come from: the right when reading right
+            // to left, each arrow pointing outwards.
+            x: Theme.rightToLeft ? parent.width - width - 16 : 16
             anchors.verticalCenter: parent.verticalCenter
             onClicked: viewer.go(SelectionPreviewModel.previousTarget())
         }
@@ -140,7 +142,7 @@ Popup {
             visible: SelectionPreviewModel.showArrows
             enabled: SelectionPreviewModel.canNext
             iconName: Theme.rightToLeft ? "chevron_left" : "chevron_right"
-            x: parent.width - width - 16
+            x: Theme.rightToLeft ? 16 : parent.width - width - 16
             anchors.verticalCenter: parent.verticalCenter
             onClicked: viewer.go(SelectionPreviewModel.nextTarget())
         }
