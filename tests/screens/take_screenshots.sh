@@ -277,7 +277,7 @@ for variant in $variants; do
     # The selection panel empty, collapsed with a strip overflow, as a list,
     # as a grid with "+n more", a grid drag; the preview zoomed, with its
     # menu and with the file info; the add-photos dialog.
-    for piece in selection-empty selection-strip selection-list selection-grid \
+    for piece in selection-empty selection-strip selection-strip-unreadable selection-list selection-grid \
         selection-grid-drag preview-zoomed preview-menu preview-info add-photos; do
         shot_piece "$piece"
     done
