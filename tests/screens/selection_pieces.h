@@ -185,11 +185,14 @@ struct SelectionPieces {
     // What a user did before the shot.
     void stage(const QString& piece, ShellFixture& fixture) {
         if (piece == QStringLiteral("selection-grid-drag")) {
-            QObject* grid = fixture.find(QStringLiteral("selectionGrid"));
-            QQuickItem* copy = fixture.item(QStringLiteral("dragCopy"));
-            if (grid && copy) {
+            // Through the item tree: the grid is a delegate the panel's
+            // loader made, no QObject child of the root.
+            QQuickItem* grid = fixture.shown(QStringLiteral("selectionGrid"));
+            if (grid) {
                 grid->setProperty("dragFrom", 0);
                 grid->setProperty("hoverCell", 2);
+            }
+            if (QQuickItem* copy = fixture.shown(QStringLiteral("dragCopy"))) {
                 copy->setPosition(QPointF(190, 60));
             }
         }
