@@ -28,9 +28,10 @@ Item {
         radius: Math.min(width, height) / 2
         color: layer.layerColor
         opacity: !layer.control.enabled ? 0 : layer.control.down || layer.control.visualFocus ? 0.12 : layer.control.hovered ? 0.08 : 0
-
-        FocusRing {
-            control: layer.control
-        }
+    }
+    // Beside the layer, not in it: at full strength.
+    FocusRing {
+        anchors.fill: disc
+        control: layer.control
     }
 }
