@@ -33,11 +33,16 @@ xns_start() {
 xns_in_namespace() {
     xns_name=$1
     xns_work=$3
-    ip netns exec "$xns_name" Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp \
+    # XNS_DISPLAY=N takes display :N instead of a free one Xvfb picks.
+    local which=(-displayfd 3) fixed=${XNS_DISPLAY:-}
+    fixed=${fixed#:}
+    [[ -n $fixed ]] && which=(":$fixed")
+    ip netns exec "$xns_name" Xvfb "${which[@]}" -screen 0 "${2}x24" -nolisten tcp \
         3>"$xns_work/display" >"$xns_work/xvfb.log" 2>&1 &
     xns_pids+=($!)
     local _
     for _ in $(seq 100); do
+        [[ -n $fixed && -S /tmp/.X11-unix/X$fixed ]] && echo "$fixed" >"$xns_work/display"
         [[ -s $xns_work/display ]] && break
         sleep 0.1
     done

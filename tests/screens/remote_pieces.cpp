@@ -10,15 +10,21 @@
 #include <QTimer>
 
 #include "app/gallery/renditions/gallery_preview.h"
+#include "app/gallery/renditions/thumbnail_bytes_cache.h"
 #include "app/session/gallery_session_notifier.h"
 #include "app/session/session_records.h"
 #include "app/ui/remote/remote_control_model.h"
 #include "app/ui/remote/remote_control_services.h"
 #include "app/ui/slideshow/slide_picture_store.h"
 #include "app/ui/slideshow/slideshow_services.h"
+#include "app/ui/thumbnails/gallery_item_directory.h"
+#include "app/ui/thumbnails/thumbnail_image_provider.h"
+#include "app/ui/thumbnails/thumbnail_service.h"
+#include "tests/support/rendition_rig.h"
 #include "tests/support/session_fakes.h"
 #include "tests/support/session_state_for_tests.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/test_helpers.h"
 
 namespace vf::test {
 
@@ -49,6 +55,12 @@ class PieceScreens : public AppScreens {
 struct RemoteData {
     QTemporaryDir photos;
     std::shared_ptr<GallerySessionNotifier> sessions;
+    // The strip's thumbnails, made of the show's photos as the gallery
+    // makes them.
+    RenditionRig rig;
+    std::unique_ptr<ThumbnailBytesCache> thumbnails;
+    std::shared_ptr<GalleryItemDirectory> directory = std::make_shared<GalleryItemDirectory>();
+    QList<GalleryItem> items;
 };
 
 std::unique_ptr<RemoteData> remote;
@@ -168,11 +180,29 @@ void prepareRemotePiece(const QString& piece, ShellFixture& fixture) {
     fixture.engine.addImageProvider(QString::fromLatin1(SlidePictureProvider::kName),
                                     new SlidePictureProvider(services.pictures));
     new SlideshowServices(std::move(services), &fixture.engine);
+
+    remote->thumbnails = std::make_unique<ThumbnailBytesCache>(*remote->rig.renditions);
+    remote->directory->addSource([] { return remote->items; });
+    ThumbnailService::Parts thumbParts;
+    thumbParts.cache = [] { return remote->thumbnails.get(); };
+    thumbParts.directory = remote->directory;
+    auto* thumbnails = new ThumbnailService(std::move(thumbParts), &fixture.engine);
+    fixture.engine.addImageProvider(ThumbnailService::kProviderId,
+                                    new ThumbnailImageProvider(thumbnails));
 }
 
 bool openRemotePiece(const QString& piece, ShellFixture& fixture) {
     const QList<GalleryItem> items =
         writePhotos(remote->photos.path(), piece == QStringLiteral("remote-corrupt"));
+    remote->items = items;
+    // The strip's thumbnails ready before the first frame, as after a while
+    // on screen; one of a photo that cannot be decoded never comes.
+    for (const GalleryItem& item : items) {
+        try {
+            runTask(remote->thumbnails->loadThumbnailBytes(item, 512)->value());
+        } catch (const std::exception&) {
+        }
+    }
     OutgoingGallerySession show = readyShow(items);
     if (piece == QStringLiteral("remote-preparing-early") ||
         piece == QStringLiteral("remote-preparing")) {

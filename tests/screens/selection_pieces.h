@@ -2,7 +2,9 @@
 
 // The selection panel, its preview, the file info and the add-photos
 // dialog for the screenshot gallery, over a library of generated photos
-// (one shown as "<b>p</b>.jpg") with real thumbnails.
+// (one shown as "<b>p</b>.jpg") with real thumbnails; in the piece
+// "selection-strip-unreadable" the first photo is no picture at all and
+// the fourth a JPEG cut off in the middle.
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -71,7 +73,13 @@ struct SelectionPieces {
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("IMG_%1.jpg").arg(2040 + i);
             const QSize size = i % 4 == 3 ? QSize(900, 1200) : QSize(1600, 1200);
-            GalleryItem item = rig.writePhoto(name, landscape((i * 37) % 360, size));
+            QByteArray bytes = landscape((i * 37) % 360, size);
+            if (piece == QStringLiteral("selection-strip-unreadable") && i == 0) {
+                bytes = QByteArrayLiteral("\xFF\xD8\xFF\xE0 not a picture after all");
+            } else if (piece == QStringLiteral("selection-strip-unreadable") && i == 3) {
+                bytes.truncate(bytes.size() / 2);
+            }
+            GalleryItem item = rig.writePhoto(name, bytes);
             if (i == 1) {
                 // A Linux file name cannot hold the "/" of "</b>": the name
                 // with markup is the one the item carries.
@@ -177,11 +185,14 @@ struct SelectionPieces {
     // What a user did before the shot.
     void stage(const QString& piece, ShellFixture& fixture) {
         if (piece == QStringLiteral("selection-grid-drag")) {
-            QObject* grid = fixture.find(QStringLiteral("selectionGrid"));
-            QQuickItem* copy = fixture.item(QStringLiteral("dragCopy"));
-            if (grid && copy) {
+            // Through the item tree: the grid is a delegate the panel's
+            // loader made, no QObject child of the root.
+            QQuickItem* grid = fixture.shown(QStringLiteral("selectionGrid"));
+            if (grid) {
                 grid->setProperty("dragFrom", 0);
                 grid->setProperty("hoverCell", 2);
+            }
+            if (QQuickItem* copy = fixture.shown(QStringLiteral("dragCopy"))) {
                 copy->setPosition(QPointF(190, 60));
             }
         }

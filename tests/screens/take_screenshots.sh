@@ -268,7 +268,10 @@ for variant in $variants; do
     shot_screen about-wide none true 820x680 free "click 90 247; wait 1"
     [[ -n ${EXTRA_SHOTS:-} ]] && eval "$EXTRA_SHOTS"
     shot_screen about-route none true 600x680 free "click 28 28; wait 1; click 90 300; wait 1"
-    shot_screen quick-options none true any free "click -40 -40; wait 1"
+    # The floating button: 16 from the corner, above the bottom bar of the
+    # compact layout.
+    [[ " $sizes " == *" 820x680 "* ]] && shot_screen quick-options none true 820x680 free "click -44 -44; wait 1"
+    [[ " $sizes " == *" 400x500 "* ]] && shot_screen quick-options none true 400x500 free "click -44 -124; wait 1"
     for piece in settings-port settings-port-invalid settings-language settings-accent \
         settings-accent-custom settings-quick-options settings-log settings-log-empty \
         settings-info settings-reset settings-licenses; do
@@ -277,7 +280,7 @@ for variant in $variants; do
     # The selection panel empty, collapsed with a strip overflow, as a list,
     # as a grid with "+n more", a grid drag; the preview zoomed, with its
     # menu and with the file info; the add-photos dialog.
-    for piece in selection-empty selection-strip selection-list selection-grid \
+    for piece in selection-empty selection-strip selection-strip-unreadable selection-list selection-grid \
         selection-grid-drag preview-zoomed preview-menu preview-info add-photos; do
         shot_piece "$piece"
     done

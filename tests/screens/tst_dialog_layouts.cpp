@@ -2,8 +2,11 @@
 // stays inside the window; where its content does not fit, the content
 // scrolls with its scroll bar shown and the scroll bar reaches the content's
 // end; its answering button is then in the window and a real click on it
-// closes the dialog with its answer. And the port dialog's info tooltips
-// sit by their icons, in both reading directions.
+// closes the dialog with its answer. By keyboard alone: Tab and Shift+Tab
+// walk the dialog's shown controls and never leave it, Return on the
+// answering button answers as a click does, Enter answers a question with
+// its default button and Escape dismisses. And the port dialog's info
+// tooltips sit by their icons, in both reading directions.
 #include <QQuickItem>
 #include <QTest>
 #include <functional>
@@ -13,6 +16,7 @@
 #include "app/ui/settings/accent_color_form.h"
 #include "app/ui/settings/language_form.h"
 #include "app/ui/settings/port_discovery_form.h"
+#include "tests/support/focus_walk.h"
 #include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/test_helpers.h"
@@ -156,6 +160,38 @@ Answer none() {
     return [](const std::optional<QVariant>& result) { return !result.has_value(); };
 }
 
+// The dialog's own item: the popup's, right below the window's overlay.
+QQuickItem* dialogItem(QQuickItem* inside) {
+    QQuickItem* item = inside;
+    while (item && item->parentItem() && !item->parentItem()->inherits("QQuickOverlay")) {
+        item = item->parentItem();
+    }
+    return item;
+}
+
+// A dialog opened over the rig, its answer kept once it has ended.
+struct Opened {
+    bool ended = false;
+    std::optional<QVariant> result;
+    QQuickItem* popup = nullptr;
+
+    bool open(Rig& rig, DialogKind dialog) {
+        QCoro::connect(rig.fixture.screens->openDialog(dialog, rig.properties(dialog)),
+                       rig.fixture.shell, [this](std::optional<QVariant> value) {
+                           ended = true;
+                           result = std::move(value);
+                       });
+        QQuickItem* scroll = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (scroll = rig.fixture.shown(u"dialogScroll"_qs)) && settled(scroll);
+            })) {
+            return false;
+        }
+        popup = dialogItem(scroll);
+        return popup != nullptr;
+    }
+};
+
 }  // namespace
 
 class TestDialogLayouts : public QObject {
@@ -164,6 +200,13 @@ class TestDialogLayouts : public QObject {
     void initTestCase();
     void buttonsReachableInTheSmallestWindow_data();
     void buttonsReachableInTheSmallestWindow();
+    void keyboardWalksTheDialog_data();
+    void keyboardWalksTheDialog();
+    void escapeDismisses_data();
+    void escapeDismisses();
+    void enterAnswersWithTheDefault_data();
+    void enterAnswersWithTheDefault();
+    void arrowsMoveWithinTheChoices();
     void infoTipSitsByItsIcon_data();
     void infoTipSitsByItsIcon();
 };
@@ -261,6 +304,118 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
     QTest::mouseClick(&rig.fixture.window, Qt::LeftButton, {}, buttonRect.center().toPoint());
     QTRY_VERIFY2(ended, qPrintable(button));
     QVERIFY2(answer(result), qPrintable(result ? result->toString() : u"none"_qs));
+}
+
+void TestDialogLayouts::keyboardWalksTheDialog_data() {
+    buttonsReachableInTheSmallestWindow_data();
+}
+
+void TestDialogLayouts::keyboardWalksTheDialog() {
+    QFETCH(DialogKind, dialog);
+    QFETCH(QString, button);
+    QFETCH(Answer, answer);
+    Rig rig(QSize(820, 680));
+    QVERIFY(rig.fixture.load());
+    Opened opened;
+    QVERIFY(opened.open(rig, dialog));
+    QQuickWindow& window = rig.fixture.window;
+    QTRY_VERIFY2(test::inside(window.activeFocusItem(), opened.popup),
+                 qPrintable(test::nameOf(window.activeFocusItem())));
+
+    const test::FocusRound forward = test::tabRound(window, opened.popup);
+    QVERIFY2(forward.fault.isEmpty(), qPrintable(forward.fault + u"; stops: "_qs +
+                                                 test::namesOf(forward.stops).join(u", "_qs)));
+    QVERIFY(!forward.stops.isEmpty());
+    const test::FocusRound backward = test::tabRound(window, opened.popup, true);
+    QVERIFY2(backward.fault.isEmpty(), qPrintable(backward.fault));
+    const QList<QQuickItem*> reversed(forward.stops.rbegin(), forward.stops.rend());
+    QCOMPARE(test::namesOf(backward.stops), test::namesOf(reversed));
+
+    // Return on the answering button answers as its click does.
+    QQuickItem* answering = rig.fixture.shown(button);
+    QVERIFY2(answering, qPrintable(button));
+    QVERIFY2(test::tabTo(window, answering),
+             qPrintable(button + u" not reached; stops: "_qs +
+                        test::namesOf(forward.stops).join(u", "_qs)));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_VERIFY2(opened.ended, qPrintable(button));
+    QVERIFY2(answer(opened.result),
+             qPrintable(opened.result ? opened.result->toString() : u"none"_qs));
+}
+
+void TestDialogLayouts::escapeDismisses_data() {
+    QTest::addColumn<DialogKind>("dialog");
+    QTest::newRow("question") << DialogKind::Confirm;
+    QTest::newRow("text question") << DialogKind::TextInput;
+    QTest::newRow("message") << DialogKind::Message;
+    QTest::newRow("interval") << DialogKind::Interval;
+    QTest::newRow("transition") << DialogKind::TransitionPicker;
+    QTest::newRow("edit device") << DialogKind::EditDevice;
+    QTest::newRow("accent colour") << DialogKind::AccentColor;
+}
+
+void TestDialogLayouts::escapeDismisses() {
+    QFETCH(DialogKind, dialog);
+    Rig rig(QSize(820, 680));
+    QVERIFY(rig.fixture.load());
+    Opened opened;
+    QVERIFY(opened.open(rig, dialog));
+    // Also from a control inside it.
+    QTest::keyClick(&rig.fixture.window, Qt::Key_Tab);
+    QTest::keyClick(&rig.fixture.window, Qt::Key_Escape);
+    QTRY_VERIFY(opened.ended);
+    QVERIFY(!opened.result);
+}
+
+void TestDialogLayouts::enterAnswersWithTheDefault_data() {
+    QTest::addColumn<DialogKind>("dialog");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("question, Return") << DialogKind::Confirm << int(Qt::Key_Return) << is(true);
+    QTest::newRow("question, keypad Enter")
+        << DialogKind::Confirm << int(Qt::Key_Enter) << is(true);
+    QTest::newRow("text question, Return")
+        << DialogKind::TextInput << int(Qt::Key_Return) << is(u"Desk"_qs);
+}
+
+// As the dialog opens, before any Tab.
+void TestDialogLayouts::enterAnswersWithTheDefault() {
+    QFETCH(DialogKind, dialog);
+    QFETCH(int, key);
+    QFETCH(Answer, answer);
+    Rig rig(QSize(820, 680));
+    QVERIFY(rig.fixture.load());
+    Opened opened;
+    QVERIFY(opened.open(rig, dialog));
+    QTest::keyClick(&rig.fixture.window, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(opened.ended);
+    QVERIFY2(answer(opened.result),
+             qPrintable(opened.result ? opened.result->toString() : u"none"_qs));
+}
+
+// Up and Down move the focus through the transition choices (round at the
+// ends) without choosing; Space then chooses.
+void TestDialogLayouts::arrowsMoveWithinTheChoices() {
+    Rig rig(QSize(820, 680));
+    QVERIFY(rig.fixture.load());
+    Opened opened;
+    QVERIFY(opened.open(rig, DialogKind::TransitionPicker));
+    QQuickWindow& window = rig.fixture.window;
+    QQuickItem* first = rig.fixture.shown(u"transitionRow0"_qs);
+    QVERIFY(first);
+    QVERIFY(test::tabTo(window, first));
+    QTest::keyClick(&window, Qt::Key_Down);
+    QCOMPARE(test::nameOf(window.activeFocusItem()).section(u' ', 0, 0), u"transitionRow1"_qs);
+    QTest::keyClick(&window, Qt::Key_Up);
+    QTest::keyClick(&window, Qt::Key_Up);
+    QQuickItem* last = window.activeFocusItem();
+    QVERIFY(last && last->objectName().startsWith(u"transitionRow"_qs));
+    QVERIFY(last != first);
+    QVERIFY(!opened.ended);
+    QTest::keyClick(&window, Qt::Key_Space);
+    QTRY_VERIFY(opened.ended);
+    QVERIFY(opened.result.has_value());
 }
 
 void TestDialogLayouts::infoTipSitsByItsIcon_data() {

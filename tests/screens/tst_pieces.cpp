@@ -44,9 +44,12 @@ QList<Piece> galleryPieces() {
         QStringLiteral("settings-reset"), QStringLiteral("settings-licenses"),
         // The selection panel and its preview.
         QStringLiteral("selection-empty"), QStringLiteral("selection-strip"),
-        QStringLiteral("selection-list"), QStringLiteral("selection-grid"),
-        QStringLiteral("preview-zoomed"), QStringLiteral("preview-menu"),
-        QStringLiteral("preview-info"), QStringLiteral("add-photos"),
+        // A strip with photos that cannot be shown: their mark, and no
+        // warning of a thumbnail that failed to decode.
+        QStringLiteral("selection-strip-unreadable"), QStringLiteral("selection-list"),
+        QStringLiteral("selection-grid"), QStringLiteral("preview-zoomed"),
+        QStringLiteral("preview-menu"), QStringLiteral("preview-info"),
+        QStringLiteral("add-photos"),
         // Shows on this screen and from another device.
         QStringLiteral("show-preparing"), QStringLiteral("show-manifest-error"),
         QStringLiteral("show-incoming-slide"), QStringLiteral("show-incoming-corrupt"),

@@ -1,14 +1,18 @@
 // Right to left: a settings row's number subtitle lines up with its title
 // at the layout's leading edge, whatever the text's own direction, a
 // switch's thumb sits at the trailing end when on, mirrored with the
-// layout, and the show controls' thumbnail strip runs from the leading
-// edge.
+// layout, the show controls' thumbnail strip runs from the leading edge,
+// the preview's arrows stand at their own edges pointing outwards, and
+// the pairing page's back button stands at the leading edge.
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
+#include "app/ui/devices/pair_request_page_model.h"
+#include "tests/screens/selection_pieces.h"
+#include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
 
 using namespace vf;
@@ -139,6 +143,10 @@ class TestRightToLeft : public QObject {
     void subtitleAndSwitchFollowTheLayout();
     void thumbnailStripRunsFromTheLeadingEdge_data();
     void thumbnailStripRunsFromTheLeadingEdge();
+    void previewArrowsPointOutwards_data();
+    void previewArrowsPointOutwards();
+    void pairingBackButtonAtTheLeadingEdge_data();
+    void pairingBackButtonAtTheLeadingEdge();
 };
 
 void TestRightToLeft::subtitleAndSwitchFollowTheLayout_data() {
@@ -230,6 +238,74 @@ void TestRightToLeft::thumbnailStripRunsFromTheLeadingEdge() {
                       test::sceneRect(current).center().toPoint());
     QCOMPARE(tapped.count(), 1);
     QCOMPARE(tapped.at(0).at(0).toInt(), count - 2);
+}
+
+void TestRightToLeft::previewArrowsPointOutwards_data() {
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+// "Previous" at the edge the photos come from (the left, or the right when
+// reading right to left), its chevron pointing away from the middle;
+// "Next" at the other edge.
+void TestRightToLeft::previewArrowsPointOutwards() {
+    QFETCH(bool, rightToLeft);
+    // Made before the fixture so that it goes after it: the root view's
+    // items read the pieces' thumbnail cache while they are deleted.
+    std::unique_ptr<test::SelectionPieces> pieces;
+    test::ShellFixture fixture(themeInputs(rightToLeft), {820, 680});
+    pieces = std::make_unique<test::SelectionPieces>(fixture, u"preview-menu"_qs);
+    QVERIFY(fixture.load());
+    QVERIFY(pieces->open(u"preview-menu"_qs, fixture));
+    QQuickItem* previous = nullptr;
+    QQuickItem* next = nullptr;
+    QTRY_VERIFY((previous = fixture.shown(u"previousButton"_qs)) &&
+                (next = fixture.shown(u"nextButton"_qs)));
+    const double middle = fixture.window.width() / 2.0;
+    const QRectF before = test::sceneRect(previous);
+    const QRectF after = test::sceneRect(next);
+    QCOMPARE(before.center().x() > middle, rightToLeft);
+    QCOMPARE(after.center().x() > middle, !rightToLeft);
+    const auto pointsRight = [](QQuickItem* button) {
+        return button->property("iconName").toString() == u"chevron_right"_qs;
+    };
+    // Each points away from the middle: the one on the right to the right.
+    QCOMPARE(pointsRight(previous), before.center().x() > middle);
+    QCOMPARE(pointsRight(next), after.center().x() > middle);
+    QVERIFY(fixture.qmlWarnings.warnings().isEmpty());
+}
+
+void TestRightToLeft::pairingBackButtonAtTheLeadingEdge_data() {
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("left to right") << false << QSize(820, 680);
+    QTest::newRow("right to left") << true << QSize(820, 680);
+    QTest::newRow("right to left, smallest window") << true << QSize(400, 500);
+}
+
+void TestRightToLeft::pairingBackButtonAtTheLeadingEdge() {
+    QFETCH(bool, rightToLeft);
+    QFETCH(QSize, size);
+    test::ShellFixture fixture(themeInputs(rightToLeft), size);
+    QVERIFY(fixture.load());
+    fixture.screens->setPairRequestPageFactory([&fixture](const FavoriteDevice& pending) {
+        PairRequestPageModel::Parts parts;
+        parts.answer = [](bool) { return true; };
+        return new PairRequestPageModel(std::move(parts), pending, fixture.shell);
+    });
+    fixture.screens->openPairRequestPage(test::PairedStore::device(u"Eve"_qs));
+    QQuickItem* back = nullptr;
+    QQuickItem* navigator = fixture.item(u"navigator"_qs);
+    QTRY_VERIFY((back = fixture.shown(u"backButton"_qs)) && navigator &&
+                !navigator->property("busy").toBool());
+    const QRectF box = test::sceneRect(back);
+    if (rightToLeft) {
+        QVERIFY2(box.right() >= size.width() - 8 && box.left() > size.width() / 2,
+                 qPrintable(u"back button at %1 .. %2"_qs.arg(box.left()).arg(box.right())));
+    } else {
+        QVERIFY2(box.left() <= 8, qPrintable(u"back button at %1"_qs.arg(box.left())));
+    }
 }
 
 QTEST_MAIN(TestRightToLeft)

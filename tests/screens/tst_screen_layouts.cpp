@@ -1,6 +1,7 @@
 // The remote control and the pairing page in real windows of the sizes a
 // desktop gives them: every control in view where the page fits, reachable
-// by scrolling with a shown scroll bar where it does not, and a hostile
+// by scrolling with a shown scroll bar where it does not, the pairing
+// page's Approve and Decline in view at every size, and a hostile
 // requester's name kept to three lines.
 #include <QQuickItem>
 #include <QTest>
@@ -9,6 +10,8 @@
 #include "tests/screens/remote_pieces.h"
 #include "tests/support/paired_store.h"
 #include "tests/support/shell_fixture.h"
+
+using vf::test::sceneRect;
 
 using namespace vf;
 
@@ -137,19 +140,30 @@ void TestScreenLayouts::pairPageAnswersInViewOrScrolling() {
     QVERIFY(name->property("lineCount").toInt() <= 3);
     QCOMPARE(name->property("truncated").toBool(), longName);
     QCOMPARE(more->isVisible(), longName);
-    for (const QString& answer : {u"approveButton"_qs, u"declineButton"_qs}) {
-        QQuickItem* button = fixture.item(answer);
-        QVERIFY2(button, qPrintable(answer));
-        QVERIFY2(atHand(button, flickable, scrollBar, fits),
-                 qPrintable(answer + u" at "_qs + size));
-    }
+    // The answers stay in the window, whatever scrolls.
+    const QRectF window(QPointF(0, 0), QSizeF(sizeOf(size)));
+    auto answersInView = [&] {
+        for (const QString& answer : {u"approveButton"_qs, u"declineButton"_qs}) {
+            QQuickItem* button = fixture.item(answer);
+            if (!button || !button->isVisible() || !window.contains(sceneRect(button))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Once the page's push has ended.
+    QTRY_VERIFY2(answersInView(), qPrintable(size));
+    // The rest is in view, or scrolls with its scroll bar shown.
+    QQuickItem* advanced = fixture.item(u"advancedButton"_qs);
+    QVERIFY(advanced);
+    QVERIFY2(atHand(advanced, flickable, scrollBar, fits), qPrintable(size));
     if (longName) {
         // "Show more" shows the whole name; the answers stay reachable.
         QMetaObject::invokeMethod(more, "clicked");
         QTRY_VERIFY(name->property("lineCount").toInt() > 3);
         QVERIFY(!name->property("truncated").toBool());
-        QQuickItem* decline = fixture.item(u"declineButton"_qs);
-        QTRY_VERIFY(reachable(decline, flickable, scrollBar));
+        QVERIFY(answersInView());
+        QTRY_VERIFY(reachable(advanced, flickable, scrollBar));
     }
 }
 

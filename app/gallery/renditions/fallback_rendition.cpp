@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/base/background_work.h"
+#include "app/gallery/renditions/jpeg_completeness.h"
 #include "app/session/display_edge.h"
 
 namespace vf {
@@ -49,7 +50,9 @@ QByteArray renderFallbackRendition(const QByteArray& bytes, int edge, int qualit
     QImageReader reader(&input);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    if (!reader.canRead() || !stored.isValid() || stored.isEmpty()) {
+    // A file cut off goes as it is, to be refused where it is shown, rather
+    // than made whole by its grey lower part.
+    if (!reader.canRead() || !stored.isValid() || stored.isEmpty() || isTruncatedJpeg(bytes)) {
         return bytes;
     }
     // The decoder scales the stored picture, before it is turned.

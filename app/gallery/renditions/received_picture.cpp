@@ -1,6 +1,7 @@
 #include "app/gallery/renditions/received_picture.h"
 
 #include "app/base/large_pages.h"
+#include "app/gallery/renditions/jpeg_completeness.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -74,7 +75,8 @@ int receivedPictureMaxSide(int edge) {
 }
 
 QImage decodeReceivedPicture(const QByteArray& bytes, int edge) {
-    if (edge < 1) {
+    // A picture cut off is not shown half.
+    if (edge < 1 || isTruncatedJpeg(bytes)) {
         return {};
     }
     QBuffer buffer;

@@ -6,6 +6,7 @@
 
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "app/gallery/renditions/gallery_renditions.h"
+#include "app/gallery/renditions/jpeg_completeness.h"
 
 namespace vf {
 
@@ -135,6 +136,13 @@ QCoro::Task<std::optional<ThumbnailBytes>> ThumbnailBytesCache::produceThumbnail
         co_return std::nullopt;
     }
     const QSize picture = jpegSize(*bytes);
+    // Bytes that are no whole picture (the photo's own, where no thumbnail
+    // could be made of it) are no thumbnail: the screens show the photo as
+    // one that cannot be shown instead of handing the bytes to a decoder
+    // that fails.
+    if (!picture.isValid() || picture.isEmpty() || isTruncatedJpeg(*bytes)) {
+        co_return std::nullopt;
+    }
     ThumbnailBytes thumbnail{*bytes, picture.width(), picture.height(), size};
     store(galleryItemKey(item), thumbnail);
     co_return thumbnail;

@@ -4,12 +4,44 @@
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
+#include <QTreeView>
 #include <stdexcept>
 
 #include "app/library/sources/file_access.h"
 
 namespace vf {
+
+namespace {
+
+// Qt's own dialog opens about 520 wide, where its size, type and date
+// columns read "254...KiB" and "JPE...age": it opens large enough for a
+// name beside the three columns (within the screen), each of those wide
+// enough for its longest usual entry.
+void openAtReadableSize(QFileDialog& dialog) {
+    QSize size(960, 600);
+    if (const QScreen* screen = dialog.screen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    }
+    dialog.resize(size);
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details) {
+        return;
+    }
+    const QFontMetrics metrics(details->font());
+    const int padding = 4 * metrics.averageCharWidth();
+    const QStringList widest{QStringLiteral("1023.9 KiB"), QStringLiteral("WEBP Image File"),
+                             QStringLiteral("30/12/2026 23:59")};
+    for (int column = 1; column <= 3; ++column) {
+        const int wanted = metrics.horizontalAdvance(widest[column - 1]) + padding;
+        details->header()->resizeSection(column,
+                                         std::max(details->header()->sectionSize(column), wanted));
+    }
+}
+
+}  // namespace
 
 QCoro::Task<QList<QUrl>> QtFileDialogs::openFiles(QString nameFilter, QString startFolder) {
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
@@ -20,6 +52,7 @@ QCoro::Task<QList<QUrl>> QtFileDialogs::openFiles(QString nameFilter, QString st
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(nameFilter);
     dialog->setWindowModality(Qt::ApplicationModal);
+    openAtReadableSize(*dialog);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog) {

@@ -132,8 +132,17 @@ QCoro::Task<> PairingNotifier::reportFailure(const Device& device, const QString
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
-    loggers::pairing().info(QStringLiteral("Pairing with ") + peerForLog(device) +
-                            QStringLiteral(" failed: ") + sanitizeLogText(message));
+    // A refusal the peer gave on purpose is logged by what it means; any
+    // other failure with its error's text.
+    QString outcome = QStringLiteral(" failed: ") + sanitizeLogText(message);
+    if (requestError && status == 403) {
+        outcome = QStringLiteral(" declined");
+    } else if (requestError && status == 409) {
+        outcome = QStringLiteral(" refused: the device is answering another pairing request");
+    } else if (requestError && status == 429) {
+        outcome = QStringLiteral(" refused: too many pairing requests, wait before asking again");
+    }
+    loggers::pairing().info(QStringLiteral("Pairing with ") + peerForLog(device) + outcome);
     const ViewContext& view = parts_.view;
     if (!view.isAvailable()) {
         co_return;

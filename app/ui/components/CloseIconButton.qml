@@ -4,7 +4,7 @@ import Vistafold
 
 // The close icon button, at least 48 × 48, with the tooltip "Close". Give
 // it no handler and disable it where it may not act.
-ToolButton {
+AppToolButton {
     id: control
     property color iconColor: Theme.onSurfaceVariant
 

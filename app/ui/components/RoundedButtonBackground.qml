@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Vistafold
 
 // The fully rounded background of the application's buttons, with the
 // Material 3 state layer: the layer colour at 8 % while hovered or focused,
@@ -16,5 +17,9 @@ Rectangle {
         radius: background.radius
         color: background.layerColor
         opacity: background.control.pressed ? 0.12 : background.control.hovered || background.control.visualFocus ? 0.08 : 0
+    }
+    FocusRing {
+        control: background.control
+        ringRadius: background.radius
     }
 }

@@ -80,6 +80,8 @@ Popup {
                 Repeater {
                     model: DevicesViewModel.unpairedDevices
                     delegate: ItemDelegate {
+                        // Reachable by Tab (a delegate takes no focus by default).
+                        focusPolicy: Qt.StrongFocus
                         id: entry
                         required property var modelData
                         required property int index
@@ -108,6 +110,8 @@ Popup {
                     Layout.fillWidth: true
                 }
                 ItemDelegate {
+                    // Reachable by Tab (a delegate takes no focus by default).
+                    focusPolicy: Qt.StrongFocus
                     objectName: "lookUpIpAddress"
                     Layout.fillWidth: true
                     contentItem: RowLayout {

@@ -17,6 +17,9 @@ Button {
         radius: height / 2
         color: control.fillColor
         opacity: control.down ? 0.85 : 1
+        FocusRing {
+            control: control
+        }
     }
     topInset: 0
     bottomInset: 0

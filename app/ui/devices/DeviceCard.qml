@@ -22,6 +22,15 @@ Item {
     readonly property real radius: 16
 
     implicitHeight: Math.max(10 + 40, 10 + titleSlot.height + Math.max(60, infoSlot.height))
+    activeFocusOnTab: card.tappable
+    Accessible.role: card.tappable ? Accessible.Button : Accessible.NoRole
+    Keys.onPressed: event => {
+        const tap = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space;
+        if (card.tappable && tap && !event.isAutoRepeat) {
+            event.accepted = true;
+            card.tapped();
+        }
+    }
 
     ElevationShadow {
         width: card.width
@@ -55,8 +64,12 @@ Item {
             anchors.fill: parent
             radius: card.radius
             color: Theme.primary
-            opacity: area.pressed ? 0.07 : (area.containsMouse ? 0.04 : 0)
+            opacity: area.pressed ? 0.07 : (area.containsMouse || card.activeFocus ? 0.04 : 0)
         }
+    }
+    FocusRing {
+        shown: card.activeFocus
+        ringRadius: card.radius
     }
 
     Row {

@@ -6,7 +6,7 @@ import Vistafold
 // The filter button of the show tab's list: a menu of device types, each
 // checked while shown. Choosing an entry toggles it and leaves the menu
 // open.
-ToolButton {
+AppToolButton {
     id: control
     // The hidden types, as device type indexes.
     property var hiddenTypes: []
@@ -42,6 +42,8 @@ ToolButton {
             topPadding: 8
             bottomPadding: 8
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            // Focused while open: Escape closes it, Tab walks its entries.
+            focus: true
             background: Rectangle {
                 color: Theme.surfaceContainer
                 radius: 4
@@ -79,6 +81,7 @@ ToolButton {
                             }
                             objectName: "filterEntry" + entry.modelData
                             visible: !entry.isDivider
+                            focusPolicy: Qt.StrongFocus
                             width: parent.width
                             leftPadding: 12
                             rightPadding: 12

@@ -41,7 +41,7 @@ FormDialog {
             onAccepted: form.finishNameEdit()
             onVisibleChanged: if (visible) forceActiveFocus()
         },
-        ToolButton {
+        AppToolButton {
             objectName: form.editing ? "doneButton" : "editNameButton"
             ToolTip.visible: hovered
             ToolTip.text: Tr.catalog.text(form.editing ? "done" : "editName")

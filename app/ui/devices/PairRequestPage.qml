@@ -32,8 +32,10 @@ Page {
     header: ToolBar {
         Material.elevation: 0
         background: null
-        ToolButton {
+        AppToolButton {
             objectName: "backButton"
+            // At the leading edge: the right when reading right to left.
+            x: Theme.rightToLeft ? parent.width - width : 0
             contentItem: AppIcon {
                 name: Theme.rightToLeft ? "arrow_forward" : "arrow_back"
                 color: Theme.onSurface
@@ -149,9 +151,25 @@ Page {
                 Layout.fillHeight: true
                 Layout.minimumHeight: column.gap
             }
+        }
+    }
+
+    // The answers below the scrolling part, always in view: a long name or
+    // a low window scrolls the rest, never them.
+    footer: Item {
+        implicitHeight: answers.implicitHeight + answers.anchors.topMargin
+        ColumnLayout {
+            id: answers
+            readonly property real gap: page.compact ? 8 : 16
+            anchors.top: parent.top
+            anchors.topMargin: answers.gap
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(500, page.width) - 32
+            spacing: answers.gap
             AnswerButton {
                 objectName: "approveButton"
                 Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: answers.width
                 compact: page.compact
                 fillColor: "#4CAF50"
                 iconName: "check"
@@ -161,7 +179,7 @@ Page {
             AnswerButton {
                 objectName: "declineButton"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: column.gap
+                Layout.maximumWidth: answers.width
                 compact: page.compact
                 fillColor: "#F44336"
                 iconName: "close"
@@ -169,7 +187,7 @@ Page {
                 onClicked: page.model.decline()
             }
             Item {
-                Layout.preferredHeight: Math.max(column.gap, Theme.systemPadding)
+                Layout.preferredHeight: Math.max(0, Theme.systemPadding - answers.gap)
             }
         }
     }

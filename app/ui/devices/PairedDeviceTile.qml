@@ -62,7 +62,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            ToolButton {
+            AppToolButton {
                 objectName: "deleteButton"
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.catalog.text("delete")

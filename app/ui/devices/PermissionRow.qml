@@ -13,7 +13,7 @@ RowLayout {
 
     Layout.fillWidth: true
     spacing: 0
-    CheckBox {
+    AppCheckBox {
         id: box
         Layout.fillWidth: true
         checked: row.checked

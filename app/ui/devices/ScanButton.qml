@@ -4,7 +4,7 @@ import Vistafold
 
 // Starts a forced device scan; a ring turns in place of the icon while one
 // runs. It stays enabled.
-ToolButton {
+AppToolButton {
     id: control
     property bool scanning: false
 

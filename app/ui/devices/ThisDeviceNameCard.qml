@@ -40,7 +40,7 @@ Pane {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            ToolButton {
+            AppToolButton {
                 objectName: "editNameButton"
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.catalog.text("editName")

@@ -18,7 +18,7 @@ Item {
         anchors.rightMargin: 4
         spacing: 4
 
-        ToolButton {
+        AppToolButton {
             objectName: "menuButton"
             ToolTip.visible: hovered
             ToolTip.text: Tr.catalog.text("menu")
@@ -37,7 +37,7 @@ Item {
             elide: Text.ElideRight
         }
 
-        ToolButton {
+        AppToolButton {
             objectName: HomeViewModel.showServerEntry ? "restartServerButton" : "settingsButton"
             readonly property string tip: HomeViewModel.showServerEntry ? Tr.catalog.text("restartServerLabel") : Tr.catalog.text("settings")
             ToolTip.visible: hovered

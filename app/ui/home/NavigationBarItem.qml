@@ -14,6 +14,7 @@ ItemDelegate {
 
     Accessible.name: item.label
     background: null
+    focusPolicy: Qt.StrongFocus
 
     contentItem: Column {
         spacing: 4
@@ -23,7 +24,10 @@ ItemDelegate {
             width: 64
             height: 32
             radius: 16
-            color: item.selected ? Theme.secondaryContainer : (item.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent")
+            color: item.selected ? Theme.secondaryContainer : (item.hovered || item.visualFocus ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent")
+            FocusRing {
+                control: item
+            }
             AppIcon {
                 anchors.centerIn: parent
                 name: item.selected ? item.selectedIconName : item.iconName

@@ -38,6 +38,7 @@ Column {
         label: Tr.catalog.text("show")
         selected: content.selectedIndex === 0
         onClicked: content.chosen(0)
+        objectName: content.drawerMode ? "" : "navigationShow"
     }
 
     NavigationEntry {
@@ -47,6 +48,7 @@ Column {
         label: Tr.catalog.text("recent")
         selected: content.selectedIndex === 1
         onClicked: content.chosen(1)
+        objectName: content.drawerMode ? "" : "navigationRecent"
     }
 
     NavigationEntry {
@@ -56,6 +58,7 @@ Column {
         label: Tr.catalog.text("devices")
         selected: content.selectedIndex === 2
         onClicked: content.chosen(2)
+        objectName: content.drawerMode ? "" : "navigationDevices"
     }
 
     Rectangle {
@@ -72,6 +75,7 @@ Column {
         label: Tr.catalog.text("settings")
         selected: content.selectedIndex === 3
         onClicked: content.chosen(3)
+        objectName: content.drawerMode ? "" : "navigationSettings"
     }
 
     NavigationEntry {
@@ -81,6 +85,7 @@ Column {
         label: Tr.catalog.text("about")
         selected: content.selectedIndex === 4
         onClicked: content.chosen(4)
+        objectName: content.drawerMode ? "" : "navigationAbout"
     }
 
     Rectangle {

@@ -17,6 +17,7 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 24
     highlighted: false
+    focusPolicy: Qt.StrongFocus
     Accessible.name: entry.label
 
     background: Rectangle {
@@ -24,7 +25,10 @@ ItemDelegate {
         width: entry.width - 24
         height: entry.height
         radius: height / 2
-        color: entry.selected ? Theme.secondaryContainer : (entry.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent")
+        color: entry.selected ? Theme.secondaryContainer : (entry.hovered || entry.visualFocus ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08) : "transparent")
+        FocusRing {
+            control: entry
+        }
     }
 
     contentItem: Row {

@@ -21,7 +21,7 @@ Item {
         height: 56
         anchors.leftMargin: 4
 
-        ToolButton {
+        AppToolButton {
             objectName: "backButton"
             Accessible.name: Tr.catalog.text(route.labelKey)
             contentItem: AppIcon {

@@ -4,7 +4,7 @@ import Vistafold
 
 // The round icon buttons of an album card: the icon on a translucent
 // disc of the lowest surface colour.
-ToolButton {
+AppToolButton {
     id: button
     property string iconName
     property color iconColor: Theme.onSurfaceVariant

@@ -3,7 +3,7 @@ import QtQuick.Controls.Material
 import Vistafold
 
 // An icon button of the selection toolbar, with its tooltip.
-ToolButton {
+AppToolButton {
     id: button
     property string iconName
     property color iconColor

@@ -4,7 +4,7 @@ import Vistafold
 
 // One option of a show on a page: an icon button with its label as the
 // tooltip, filled tonal while selected.
-ToolButton {
+AppToolButton {
     id: control
     property string label
     property string iconName

@@ -44,6 +44,8 @@ AppDialog {
                 }
             ]
             delegate: ItemDelegate {
+                // Reachable by Tab (a delegate takes no focus by default).
+                focusPolicy: Qt.StrongFocus
                 id: entry
                 background: StateLayerBackground {
                     control: entry

@@ -119,13 +119,10 @@ Item {
             smooth: true
             mipmap: true
         }
-        AppIcon {
-            anchors.centerIn: photo
+        // The slide's mark of a photo that cannot be shown.
+        SlideUnavailable {
+            anchors.fill: photo
             visible: previewSource.failed
-            name: "broken_image"
-            size: 72
-            color: "white"
-            opacity: 0.54
         }
     }
 

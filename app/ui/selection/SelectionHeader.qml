@@ -60,7 +60,7 @@ Item {
         Item {
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
-            ToolButton {
+            AppToolButton {
                 objectName: "layoutButton"
                 anchors.fill: parent
                 opacity: header.expanded ? 1 : 0

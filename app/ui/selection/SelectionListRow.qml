@@ -82,7 +82,7 @@ Item {
                     maximumLineCount: 1
                 }
             }
-            ToolButton {
+            AppToolButton {
                 objectName: "removeButton"
                 contentItem: AppIcon {
                     name: "close"

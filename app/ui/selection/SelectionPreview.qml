@@ -131,7 +131,9 @@ Popup {
             visible: SelectionPreviewModel.showArrows
             enabled: SelectionPreviewModel.canPrevious
             iconName: Theme.rightToLeft ? "chevron_right" : "chevron_left"
-            x: 16
+            // At the edge the photos come from: the right when reading right
+            // to left, each arrow pointing outwards.
+            x: Theme.rightToLeft ? parent.width - width - 16 : 16
             anchors.verticalCenter: parent.verticalCenter
             onClicked: viewer.go(SelectionPreviewModel.previousTarget())
         }
@@ -140,7 +142,7 @@ Popup {
             visible: SelectionPreviewModel.showArrows
             enabled: SelectionPreviewModel.canNext
             iconName: Theme.rightToLeft ? "chevron_left" : "chevron_right"
-            x: parent.width - width - 16
+            x: Theme.rightToLeft ? 16 : parent.width - width - 16
             anchors.verticalCenter: parent.verticalCenter
             onClicked: viewer.go(SelectionPreviewModel.nextTarget())
         }
@@ -152,7 +154,7 @@ Popup {
             width: parent.width
             spacing: 4
 
-            ToolButton {
+            AppToolButton {
                 objectName: "previewClose"
                 Layout.preferredWidth: 56
                 Layout.preferredHeight: 56
@@ -184,7 +186,7 @@ Popup {
                     color: "white"
                 }
             }
-            ToolButton {
+            AppToolButton {
                 id: menuButton
                 objectName: "previewMenuButton"
                 Layout.preferredWidth: 56
@@ -208,6 +210,10 @@ Popup {
                         color: Theme.surfaceContainer
                     }
                     MenuItem {
+                        id: infoEntry
+                        background: StateLayerBackground {
+                            control: infoEntry
+                        }
                         text: Tr.catalog.text("fileInfo")
                         contentItem: Row {
                             spacing: 12
@@ -224,6 +230,10 @@ Popup {
                         onTriggered: viewer.openInfo()
                     }
                     MenuItem {
+                        id: deleteEntry
+                        background: StateLayerBackground {
+                            control: deleteEntry
+                        }
                         text: Tr.catalog.text("delete")
                         contentItem: Row {
                             spacing: 12

@@ -46,7 +46,11 @@ FormDialog {
                 color: "transparent"
             }
             TabButton {
+                id: paletteTab
                 objectName: "paletteTab"
+                background: StateLayerBackground {
+                    control: paletteTab
+                }
                 text: Tr.catalog.text("colorPalette")
                 // The style's tab font is in capitals.
                 font.family: Theme.labelLarge.family
@@ -55,7 +59,11 @@ FormDialog {
                 font.capitalization: Font.MixedCase
             }
             TabButton {
+                id: customTab
                 objectName: "customTab"
+                background: StateLayerBackground {
+                    control: customTab
+                }
                 text: Tr.catalog.text("colorPickerCustom")
                 // The style's tab font is in capitals.
                 font.family: Theme.labelLarge.family
@@ -120,7 +128,7 @@ FormDialog {
                 font.family: "monospace"
                 font.pixelSize: 16
             }
-            ToolButton {
+            AppToolButton {
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.catalog.text("copy")
                 Accessible.name: ToolTip.text

@@ -22,7 +22,7 @@ FormDialog {
 
     title: Tr.catalog.text("language")
     titleItems: [
-        ToolButton {
+        AppToolButton {
             objectName: "editTranslationButton"
             visible: dialog.form.canExport
             ToolTip.visible: hovered

@@ -4,6 +4,8 @@ import Vistafold
 
 // One radio entry of the language dialog.
 RadioDelegate {
+    // Reachable by Tab (a delegate takes no focus by default).
+    focusPolicy: Qt.StrongFocus
     id: entry
     background: StateLayerBackground {
         control: entry

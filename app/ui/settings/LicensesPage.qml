@@ -20,7 +20,7 @@ Item {
         anchors.top: parent.top
         height: 56
         anchors.leftMargin: 4
-        ToolButton {
+        AppToolButton {
             objectName: "backButton"
             Accessible.name: Tr.catalog.text("licenses")
             contentItem: AppIcon {
@@ -46,6 +46,8 @@ Item {
         clip: true
         model: AboutViewModel.licenses
         delegate: ItemDelegate {
+            // Reachable by Tab (a delegate takes no focus by default).
+            focusPolicy: Qt.StrongFocus
             id: entry
             background: StateLayerBackground {
                 control: entry

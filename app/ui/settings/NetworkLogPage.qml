@@ -50,7 +50,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             Layout.leftMargin: 4
-            ToolButton {
+            AppToolButton {
                 objectName: "backButton"
                 Accessible.name: Tr.catalog.text("networkLogAndInfoTitle")
                 contentItem: AppIcon {
@@ -111,6 +111,8 @@ Item {
         Flickable {
             id: logView
             objectName: "logView"
+            // The page beside, out of view, takes no focus.
+            enabled: SwipeView.isCurrentItem
             contentHeight: Math.max(height, logColumn.implicitHeight + 32)
             bottomMargin: AppShell.snackBar.coverHeight
             boundsBehavior: Flickable.DragAndOvershootBounds
@@ -164,6 +166,7 @@ Item {
         Flickable {
             id: infoView
             objectName: "infoView"
+            enabled: SwipeView.isCurrentItem
             contentHeight: Math.max(height, infoColumn.implicitHeight + 32)
             bottomMargin: AppShell.snackBar.coverHeight
             boundsBehavior: Flickable.DragAndOvershootBounds

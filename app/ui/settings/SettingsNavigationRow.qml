@@ -7,6 +7,8 @@ import Vistafold
 // one-line subtitle and a tap action. Disabled, it is drawn at half the
 // text colour and does nothing.
 ItemDelegate {
+    // Reachable by Tab (a delegate takes no focus by default).
+    focusPolicy: Qt.StrongFocus
     id: row
     property string iconName
     property string title

@@ -20,6 +20,10 @@ Switch {
         border.color: Theme.outline
         opacity: control.enabled ? 1 : 0.38
 
+        FocusRing {
+            control: control
+        }
+
         Rectangle {
             readonly property real size: control.checked || control.pressed ? 24 : 16
             width: size

@@ -37,6 +37,8 @@ ItemDelegate {
             text: row.title
             color: Theme.onSurface
             font: Theme.bodyLarge
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
             elide: Text.ElideRight
         }
         SettingsSwitch {

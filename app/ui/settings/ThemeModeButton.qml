@@ -3,7 +3,7 @@ import QtQuick.Controls.Material
 import Vistafold
 
 // One toggle of the theme row.
-ToolButton {
+AppToolButton {
     id: button
     required property var modelData
     required property string selectedMode

@@ -8,6 +8,8 @@ import Vistafold
 // stored mode's selected. A toggle chooses its mode; a tap elsewhere on the
 // row the next mode of the cycle.
 ItemDelegate {
+    // Reachable by Tab (a delegate takes no focus by default).
+    focusPolicy: Qt.StrongFocus
     id: row
     background: StateLayerBackground {
         control: row

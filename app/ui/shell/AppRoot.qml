@@ -70,6 +70,11 @@ Item {
 
     AppShortcuts {}
 
+    // Return and Enter press the focused button, in the dialogs too, and
+    // what Tab focuses scrolls into view.
+    KeyActivation {}
+    FocusInView {}
+
     DialogHost {
         id: dialogHost
     }

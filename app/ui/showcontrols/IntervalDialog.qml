@@ -24,7 +24,7 @@ FormDialog {
         Layout.fillWidth: true
         spacing: 8
 
-        ToolButton {
+        AppToolButton {
             objectName: "decreaseButton"
             enabled: choice.canDecrease
             ToolTip.visible: hovered
@@ -47,7 +47,7 @@ FormDialog {
             font.pixelSize: Theme.titleLarge.pixelSize
             font.weight: 600
         }
-        ToolButton {
+        AppToolButton {
             objectName: "increaseButton"
             enabled: choice.canIncrease
             ToolTip.visible: hovered

@@ -5,7 +5,7 @@ import Vistafold
 // An icon button over a photo whose label is its tooltip: white, 38 % white
 // when disabled; selected, in the overlay accent on a faint white circle.
 // It never takes the keyboard focus: the show's keys stay the show's.
-ToolButton {
+AppToolButton {
     id: control
     property string label
     property string iconName

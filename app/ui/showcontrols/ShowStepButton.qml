@@ -5,7 +5,7 @@ import Vistafold
 // The previous or next button of a running show: a 40 track icon in a hit
 // area of at least 96 × 96. Over a photo it is white, 38 % white when
 // disabled; on a page it takes the theme's colours.
-ToolButton {
+AppToolButton {
     id: control
     property bool forward: true
     property bool overPhoto: true

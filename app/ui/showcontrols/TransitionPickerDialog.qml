@@ -19,8 +19,14 @@ FormDialog {
     }
 
     Repeater {
+        id: choices
+        function focusRow(index) {
+            const row = choices.itemAt((index + choices.count) % choices.count);
+            if (row)
+                row.forceActiveFocus(Qt.TabFocusReason);
+        }
         model: TransitionTypes.names
-        delegate: RadioButton {
+        delegate: AppRadioButton {
             id: row
             required property string modelData
             required property int index
@@ -31,6 +37,9 @@ FormDialog {
             checked: row.modelData === dialog.current
             ButtonGroup.group: group
             onClicked: dialog.finish(row.modelData)
+            // Up and Down move within the choices, as in any radio group.
+            Keys.onUpPressed: choices.focusRow(row.index - 1)
+            Keys.onDownPressed: choices.focusRow(row.index + 1)
         }
     }
 

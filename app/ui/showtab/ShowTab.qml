@@ -84,6 +84,7 @@ Item {
                     scanning: ShowTabViewModel.scanning
                 }
                 DeviceTypeFilterMenu {
+                    objectName: "deviceTypeFilter"
                     Layout.rightMargin: Theme.rightToLeft ? 0 : 4
                     Layout.leftMargin: Theme.rightToLeft ? 4 : 0
                     hiddenTypes: ShowTabViewModel.hiddenTypes
@@ -92,17 +93,35 @@ Item {
             }
 
             // The example card grows in from the top while fading in, and
-            // shrinks back while fading out.
+            // shrinks back while fading out. The first device found while
+            // the card stands alone takes its place at once, so that
+            // nothing moves under the pointer; the card stays away until
+            // the scan ends.
             Item {
                 id: exampleSlot
                 objectName: "exampleCardSlot"
-                readonly property bool shown: ShowTabViewModel.exampleCardShown
+                property bool replaced: false
+                property int targetCount: targets.count
+                readonly property bool shown: ShowTabViewModel.exampleCardShown && !exampleSlot.replaced
                 width: column.width
                 height: exampleSlot.shown ? example.implicitHeight : 0
                 opacity: exampleSlot.shown ? 1 : 0
                 visible: exampleSlot.height > 0
                 clip: true
+                onTargetCountChanged: {
+                    if (exampleSlot.targetCount > 0 && exampleSlot.shown && ShowTabViewModel.scanning && !targets.shownBefore)
+                        exampleSlot.replaced = true;
+                    targets.shownBefore = exampleSlot.targetCount > 0;
+                }
+                Connections {
+                    target: ShowTabViewModel
+                    function onScanningChanged() {
+                        if (!ShowTabViewModel.scanning)
+                            exampleSlot.replaced = false;
+                    }
+                }
                 Behavior on height {
+                    enabled: !exampleSlot.replaced
                     NumberAnimation {
                         duration: ShowTabViewModel.exampleCardAnimationMs
                         easing.type: Easing.InOutQuad
@@ -121,6 +140,9 @@ Item {
             }
 
             Repeater {
+                id: targets
+                // Whether tiles stood in the list before its count changed.
+                property bool shownBefore: false
                 model: ShowTabViewModel.visibleTargets
                 delegate: NearbyDeviceTile {
                     id: shownTile
@@ -130,7 +152,7 @@ Item {
                 }
             }
 
-            ToolButton {
+            AppToolButton {
                 id: expand
                 objectName: "expandHiddenTargets"
                 anchors.horizontalCenter: parent.horizontalCenter

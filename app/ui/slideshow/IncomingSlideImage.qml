@@ -77,7 +77,7 @@ Rectangle {
     }
 
     // A tonal icon button.
-    ToolButton {
+    AppToolButton {
         id: retry
         objectName: "slideRetry"
         anchors.top: parent.top

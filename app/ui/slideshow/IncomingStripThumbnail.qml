@@ -23,4 +23,9 @@ Rectangle {
         source: picture.source
         visible: picture.source.length > 0
     }
+    ThumbnailPlaceholder {
+        anchors.fill: parent
+        radius: thumb.radius
+        visible: picture.failed
+    }
 }

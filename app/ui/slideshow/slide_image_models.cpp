@@ -218,8 +218,16 @@ void SessionThumbnailModel::setOpaqueId(const QString& id) {
     }
     opaqueId_ = id;
     source_.clear();
+    failed_ = false;
     changes_.notify();
     [[maybe_unused]] auto loading = load(id);
+}
+
+void SessionThumbnailModel::fail(const QString& opaqueId) {
+    if (opaqueId_ == opaqueId) {
+        failed_ = true;
+        changes_.notify();
+    }
 }
 
 QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
@@ -237,11 +245,19 @@ QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
         const std::optional<QByteArray> bytes =
             co_await services->parts().remoteSlides->fetchSessionAsset(
                 opaqueId, GalleryAssetVariant::thumbnail, 256);
-        if (!self || !bytes || bytes->isEmpty()) {
+        if (!self) {
+            co_return;
+        }
+        if (!bytes || bytes->isEmpty()) {
+            fail(opaqueId);
             co_return;
         }
         const QImage image = co_await decodePicture(*bytes, kThumbnailEdge);
-        if (!self || image.isNull()) {
+        if (!self) {
+            co_return;
+        }
+        if (image.isNull()) {
+            fail(opaqueId);
             co_return;
         }
         pictures->insertOfGeneration(generation, key, image);

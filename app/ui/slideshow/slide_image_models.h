@@ -130,28 +130,34 @@ class LocalSlideModel : public vf::SlideElement {
 
 // The thumbnail of an incoming show's item for the strip, fetched from the
 // source (`SessionThumbnailModel` in QML); empty while it loads or when
-// none came.
+// none came, and `failed` once none will come (the source had none, or it
+// does not decode).
 class SessionThumbnailModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString opaqueId READ opaqueId WRITE setOpaqueId NOTIFY opaqueIdChanged)
     Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
   public:
     explicit SessionThumbnailModel(QObject* parent = nullptr);
 
     QString opaqueId() const { return opaqueId_; }
     void setOpaqueId(const QString& id);
     QString source() const { return source_; }
+    bool failed() const { return failed_; }
 
   signals:
     void opaqueIdChanged();
     void sourceChanged();
+    void failedChanged();
 
   private:
     QCoro::Task<> load(QString opaqueId);
+    void fail(const QString& opaqueId);
 
     QString opaqueId_;
     QString source_;
+    bool failed_ = false;
     PropertyChanges changes_{this};
 };
 

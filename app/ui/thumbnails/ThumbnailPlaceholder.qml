@@ -1,18 +1,18 @@
 import QtQuick
 import Vistafold
 
-// What a thumbnail shows when its photo cannot be read: the broken-image
-// icon in the error colour on the surface container (or `background`).
+// What a thumbnail shows when its photo cannot be shown: the slide's mark
+// (SlideUnavailable) at thumbnail size, the image-error icon in white at
+// 54 % on black, so that a photo that cannot be shown looks the same in
+// every strip, grid and list as on the show.
 Rectangle {
     id: placeholder
-    property color background: Theme.surfaceContainer
-
-    color: placeholder.background
+    color: "black"
 
     AppIcon {
         anchors.centerIn: parent
-        name: "broken_image"
+        name: Icons.imageError
         size: ThumbnailService.placeholderIconSize(placeholder.width, placeholder.height)
-        color: Theme.error
+        color: Qt.rgba(1, 1, 1, 0.54)
     }
 }

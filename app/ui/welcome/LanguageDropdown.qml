@@ -6,7 +6,7 @@ import Vistafold
 // The welcome's language choice: the chosen language (or, with the system
 // language, the one in effect as a hint) and a menu of the 22 languages,
 // each with its two-letter badge and its own name.
-ToolButton {
+AppToolButton {
     id: dropdown
     readonly property int shownLocale: WelcomeViewModel.selectedLocale >= 0 ? WelcomeViewModel.selectedLocale : WelcomeViewModel.hintLocale
     readonly property real nameWidth: Math.max(0, dropdown.width - 92)

@@ -18,6 +18,8 @@ Item {
 
     HomePage {
         anchors.fill: parent
+        // Under the welcome nothing of it takes the focus or the pointer.
+        enabled: !welcome.active
         onRouteRequested: name => gate.pushRoute(name)
     }
 

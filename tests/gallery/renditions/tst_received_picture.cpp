@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/gallery/renditions/jpeg_completeness.h"
 #include "app/gallery/renditions/received_picture.h"
 
 using namespace vf;
@@ -65,6 +66,16 @@ QByteArray pixelBomb(int side) {
     return pngHead(side) + pngChunk("IDAT", pixels) + pngChunk("IEND", {});
 }
 
+// A JPEG whose APP1 segment holds a whole small JPEG (its own end marker
+// included), as cameras embed a thumbnail, in front of the picture.
+QByteArray withEmbeddedThumbnail(const QByteArray& jpeg) {
+    const QByteArray thumbnail = picture(16, 16, "JPEG");
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = int(thumbnail.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(thumbnail);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 }  // namespace
 
 class TestReceivedPicture : public QObject {
@@ -109,6 +120,16 @@ void TestReceivedPicture::decodedWithinItsEdge_data() {
     QTest::newRow("not a picture")
         << QByteArray("{\"message\":\"no\"}") << 1920 << QSize() << false;
     QTest::newRow("nothing") << QByteArray() << 1920 << QSize() << false;
+    // Cut off while it was sent: not shown half decoded.
+    const QByteArray jpeg = picture(640, 480, "JPEG");
+    QTest::newRow("a JPEG cut in half") << jpeg.left(jpeg.size() / 2) << 1920 << QSize() << false;
+    QTest::newRow("a JPEG without its end marker") << jpeg.chopped(2) << 1920 << QSize() << false;
+    QTest::newRow("a JPEG cut off, its embedded thumbnail whole")
+        << withEmbeddedThumbnail(jpeg).chopped(jpeg.size() / 3) << 1920 << QSize() << false;
+    QTest::newRow("a JPEG with an embedded thumbnail")
+        << withEmbeddedThumbnail(jpeg) << 1920 << QSize(640, 480) << false;
+    QTest::newRow("a JPEG with bytes after its end")
+        << jpeg + QByteArray(300, '\x5A') << 1920 << QSize(640, 480) << false;
 }
 
 void TestReceivedPicture::decodedWithinItsEdge() {

@@ -456,6 +456,7 @@ void TestRemoteApi::pairingOutcomesLogged_data() {
     QTest::addColumn<QString>("answer");  // approve, decline, silent
     QTest::addColumn<QString>("answeringLine");
     QTest::addColumn<QString>("askingLine");  // a line's start when it ends with "…"
+    QTest::addColumn<bool>("askAgain");       // at once, and askingLine is the second answer's
     // The aliases carry a forged log line and terminal controls: each side
     // logs the other's alias on one harmless line.
     const QString asker = QStringLiteral("\"Attic  2026-01-01 00:00:00.000 [WARNING] [Server] X\"");
@@ -464,19 +465,31 @@ void TestRemoteApi::pairingOutcomesLogged_data() {
         QStringLiteral("Pairing request from ") + asker + QStringLiteral(" (127.0.0.1) ");
     QTest::newRow("approved") << "approve" << from + QStringLiteral("approved")
                               << QStringLiteral("Paired with ") + answerer +
-                                     QStringLiteral(" (127.0.0.1)");
+                                     QStringLiteral(" (127.0.0.1)")
+                              << false;
     QTest::newRow("declined") << "decline" << from + QStringLiteral("declined")
                               << QStringLiteral("Pairing with ") + answerer +
-                                     QStringLiteral(" (127.0.0.1) failed: …");
+                                     QStringLiteral(" (127.0.0.1) declined")
+                              << false;
+    // A request left unanswered is refused as a declined one.
     QTest::newRow("not answered in time")
         << "silent" << from + QStringLiteral("not answered")
-        << QStringLiteral("Pairing with ") + answerer + QStringLiteral(" (127.0.0.1) failed: …");
+        << QStringLiteral("Pairing with ") + answerer + QStringLiteral(" (127.0.0.1) declined")
+        << false;
+    QTest::newRow("cooling down")
+        << "decline" << from + QStringLiteral("declined")
+        << QStringLiteral("Pairing with ") + answerer +
+               QStringLiteral(
+                   " (127.0.0.1) refused: too many pairing requests, wait before "
+                   "asking again")
+        << true;
 }
 
 void TestRemoteApi::pairingOutcomesLogged() {
     QFETCH(QString, answer);
     QFETCH(QString, answeringLine);
     QFETCH(QString, askingLine);
+    QFETCH(bool, askAgain);
     Instance answering(a_, {}, QHostAddress(QHostAddress::LocalHost), 200);
     Instance asking(b_);
     answering.screens->answer =
@@ -487,8 +500,13 @@ void TestRemoteApi::pairingOutcomesLogged() {
     asking.start(QStringLiteral("Attic\r\n2026-01-01 00:00:00.000 [WARNING] [Server] X"));
     test::LogCapture capture(LogLevel::info);
     test::runTask(asking.container.read(pairingProvider).requestPairing(deviceOf(answering, port)));
+    if (askAgain) {
+        test::runTask(
+            asking.container.read(pairingProvider).requestPairing(deviceOf(answering, port)));
+    }
 
-    // Every pairing line is the Pairing logger's, and only these two.
+    // Every pairing line is the Pairing logger's, and only these (the
+    // answering side's first, the asking side's last).
     QStringList pairing;
     for (const QString& line : capture.lines()) {
         QVERIFY2(!line.contains(QStringLiteral("[Server] Pairing")), qPrintable(line));
@@ -497,13 +515,14 @@ void TestRemoteApi::pairingOutcomesLogged() {
             pairing << line.mid(at + 11);
         }
     }
-    QCOMPARE(pairing.size(), 2);
+    QCOMPARE(pairing.size(), askAgain ? 3 : 2);
     QCOMPARE(pairing[0], answeringLine);
+    const QString& last = pairing.back();
     if (askingLine.endsWith(QChar(0x2026))) {
-        QVERIFY2(pairing[1].startsWith(askingLine.chopped(1)), qPrintable(pairing[1]));
-        QVERIFY(pairing[1].size() > askingLine.size());
+        QVERIFY2(last.startsWith(askingLine.chopped(1)), qPrintable(last));
+        QVERIFY(last.size() > askingLine.size());
     } else {
-        QCOMPARE(pairing[1], askingLine);
+        QCOMPARE(last, askingLine);
     }
 }
 
