@@ -51,6 +51,8 @@ class TestIncomingShow : public QObject {
     void silentSourceEndsShowWithoutDelete_data();
     void silentSourceEndsShowWithoutDelete();
     void answerBeforePeerLossKeepsShow();
+    void deadLinkEndsShowInTime_data();
+    void deadLinkEndsShowInTime();
     void controlSwitchedOffPushesThenRefuses();
     void foreground_data();
     void foreground();
@@ -224,6 +226,57 @@ void TestIncomingShow::answerBeforePeerLossKeepsShow() {
     display.clock->advance(kPeerLossMs);
     display.settle();
     QVERIFY(display.incoming());
+}
+
+void TestIncomingShow::deadLinkEndsShowInTime_data() {
+    QTest::addColumn<bool>("commandAtSilence");   // a state push leaves as the link dies
+    QTest::addColumn<qint64>("unreachableAtMs");  // after the link fell silent
+
+    // The first health check after the silence goes unanswered.
+    QTest::newRow("a paused show, its health checks") << false << 2 * kHealthPollMs;
+    QTest::newRow("a push at the moment of silence") << true << kSourceAnswerMs;
+}
+
+// A link that drops everything: neither the health checks nor the state
+// pushes are ever answered. Each counts as failed once the poll interval
+// has passed without an answer, so the show ends 30 to 36 s after the link
+// fell silent and not only after the client's own time-outs.
+void TestIncomingShow::deadLinkEndsShowInTime() {
+    QFETCH(bool, commandAtSilence);
+    QFETCH(qint64, unreachableAtMs);
+    DisplayRig display;
+    auto link = std::make_shared<test::HeldTransport>(display.source);
+    display.app->container.override(sessionTransportProvider,
+                                    std::shared_ptr<SessionTransport>(link));
+    display.accept(test::createBody(10, 10));
+    display.settle();
+    QVERIFY(display.incoming()->peerReachable);
+
+    link->heldTails = {QStringLiteral("/health"), QStringLiteral("/receiver-state")};
+    if (commandAtSilence) {
+        display.sessions().dispatchLocalCommand(galleryAction::next);
+        display.settle();
+        QCOMPARE(link->waiting, 1);
+    }
+    constexpr qint64 stepMs = 100;
+    qint64 silentMs = 0;
+    std::optional<qint64> unreachableMs;
+    while (display.incoming() && silentMs <= 2 * kPeerLossMs) {
+        display.clock->advance(stepMs);
+        silentMs += stepMs;
+        display.settle();
+        if (!unreachableMs && display.incoming() && !display.incoming()->peerReachable) {
+            unreachableMs = silentMs;
+        }
+    }
+    QVERIFY2(!display.incoming(), "the show outlived a dead link");
+    QCOMPARE(unreachableMs.value_or(-1), unreachableAtMs);
+    QVERIFY2(silentMs >= kPeerLossMs && silentMs <= kPeerLossMs + 2 * kHealthPollMs,
+             qPrintable(QString::number(silentMs)));
+    QCOMPARE(silentMs, unreachableAtMs + kPeerLossMs);
+    QCOMPARE(display.screens().poppedToFirst, 1);
+    link->release();
+    display.settle();
 }
 
 void TestIncomingShow::controlSwitchedOffPushesThenRefuses() {
