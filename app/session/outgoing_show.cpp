@@ -517,8 +517,10 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
         co_return;
     }
     if (failed) {
-        markOutgoingPeerUnreachable();
-        resources().armPeerLossTimer();
+        if (!displayMovedSince(show)) {
+            markOutgoingPeerUnreachable();
+            resources().armPeerLossTimer();
+        }
         co_return;
     }
     try {
@@ -529,6 +531,13 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
         markOutgoingPeerUnreachable();
         resources().armPeerLossTimer();
     }
+}
+
+// A request to an address that the display has left since says nothing
+// about the display.
+bool OutgoingShows::displayMovedSince(const OutgoingGallerySession& sent) const {
+    const auto& held = sessions().state().outgoing;
+    return held && held->target.ip != sent.target.ip;
 }
 
 void OutgoingShows::markOutgoingPeerUnreachable() {
@@ -626,8 +635,10 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
         applyReceiverState(sessions(), resources(), *refused->json);
         co_return;
     }
-    markOutgoingPeerUnreachable();
-    resources().armPeerLossTimer();
+    if (!displayMovedSince(show)) {
+        markOutgoingPeerUnreachable();
+        resources().armPeerLossTimer();
+    }
 }
 
 // --- Ending

@@ -147,6 +147,7 @@ class OutgoingShows : public QObject {
     Clock& clock() const;
     bool isCurrent(const QString& sessionId) const;
     bool viewContextAvailable() const;
+    bool displayMovedSince(const OutgoingGallerySession& sent) const;
 
     QCoro::Task<> prepareRemoteShow(FavoriteDevice paired, QString sessionId,
                                     GalleryPresentation presentation, QList<GalleryItem> items,

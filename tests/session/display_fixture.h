@@ -48,6 +48,7 @@ class FakeSource final : public SessionTransport {
   public:
     struct Sent {
         QByteArray method;
+        QString host;
         QString path;
         QUrlQuery query;
         std::optional<QString> authorization;
@@ -57,6 +58,8 @@ class FakeSource final : public SessionTransport {
 
     int itemCount = 0;
     bool reachable = true;
+    // Addresses where nothing answers.
+    QStringList unreachableHosts;
     // Overrides the reply of a request; none: the normal reply.
     std::function<std::optional<PeerResponse>(const Sent&)> answer;
     QList<Sent> sent;
@@ -70,6 +73,7 @@ class FakeSource final : public SessionTransport {
     PeerResponse answerRequest(const PeerRequest& request) {
         Sent s;
         s.method = request.method;
+        s.host = request.url.host();
         s.path = request.url.path();
         s.query = QUrlQuery(request.url);
         s.cancellable = request.cancel != nullptr;
@@ -80,7 +84,7 @@ class FakeSource final : public SessionTransport {
             s.body = parseJson(*request.body);
         }
         sent.append(s);
-        if (!reachable) {
+        if (!reachable || unreachableHosts.contains(s.host)) {
             throw PeerHttpError(PeerHttpErrorKind::connectionError, QStringLiteral("unreachable"),
                                 request.url);
         }
