@@ -461,13 +461,19 @@ QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHom
     stopHealthPolling();
     co_await resources().releaseSessionResources();
     if (notifySource) {
-        try {
-            // Not cancelled with the show: it is the show's last word.
-            co_await sendToPeer("DELETE", show, sessionPath(show.sessionId), {}, std::nullopt,
-                                false);
-        } catch (const std::exception& e) {
+        // Not cancelled with the show: it is the show's last word.
+        PeerRequest request =
+            requestToPeer("DELETE", show, sessionPath(show.sessionId), {}, std::nullopt, false);
+        const std::shared_ptr<SessionTransport> transport = parts_.transport();
+        const std::shared_ptr<bool> alive = alive_;
+        auto telling = sendAnsweredWithin(clock(), kEndNoticeMs, transport, std::move(request));
+        const TimelyReply told = co_await std::move(telling);
+        if (!*alive) {
+            co_return;  // the application is going away
+        }
+        if (!told.response) {
             loggers::gallerySession().fine(
-                QStringLiteral("Ending the show on the source failed: ") + errorText(e));
+                QStringLiteral("Ending the show on the source failed: ") + told.error);
         }
     }
     if (scan) {

@@ -723,13 +723,18 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
     }
     co_await resources().releaseSessionResources();
     if (notifyPeer) {
-        try {
-            // Not cancelled with the show: it is the show's last word.
-            auto deleting = sendToDisplay("DELETE", show, QString(), std::nullopt, false);
-            co_await std::move(deleting);
-        } catch (const std::exception& e) {
+        // Not cancelled with the show: it is the show's last word.
+        PeerRequest request = displayRequest("DELETE", show, QString(), std::nullopt, false);
+        const std::shared_ptr<SessionTransport> transport = parts_.transport();
+        const std::shared_ptr<bool> alive = alive_;
+        auto telling = sendAnsweredWithin(clock(), kEndNoticeMs, transport, std::move(request));
+        const TimelyReply told = co_await std::move(telling);
+        if (!*alive) {
+            co_return;  // the application is going away
+        }
+        if (!told.response) {
             loggers::gallerySession().fine(
-                QStringLiteral("Ending the show on the display failed: ") + errorText(e));
+                QStringLiteral("Ending the show on the display failed: ") + told.error);
         }
     }
     if (scan && quickScan_) {

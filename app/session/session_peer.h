@@ -56,6 +56,11 @@ class SessionTransport {
 
 extern const Provider<SessionTransport> sessionTransportProvider;
 
+// The longest wait for a peer to take the end of a show (the DELETE that
+// tells it): the end is best effort, and a quit never waits longer on a
+// peer that does not answer.
+inline constexpr qint64 kEndNoticeMs = 2000;
+
 // What a request that had to be answered in time got: the reply, or what
 // went wrong instead (its failure, or the time that ran out).
 struct TimelyReply {

@@ -54,6 +54,7 @@ class FakeSource final : public SessionTransport {
         std::optional<QString> authorization;
         std::optional<Json> body;
         bool cancellable = false;
+        bool cancelledOnArrival = false;  // its cancel handle had fired when it came here
     };
 
     int itemCount = 0;
@@ -77,6 +78,7 @@ class FakeSource final : public SessionTransport {
         s.path = request.url.path();
         s.query = QUrlQuery(request.url);
         s.cancellable = request.cancel != nullptr;
+        s.cancelledOnArrival = request.cancel && request.cancel->isCancelled();
         if (const auto a = request.headers.value("authorization")) {
             s.authorization = QString::fromUtf8(*a);
         }
