@@ -1,5 +1,6 @@
 #include "app/session/gallery_session_routes.h"
 
+#include <QHostAddress>
 #include <algorithm>
 
 #include "app/base/logging.h"
@@ -54,6 +55,15 @@ QCoro::Task<ObjectBody> readObjectBody(const HttpRequest& request) {
 
 QString sessionRoute(const QString& tail) {
     return kSessionRoutePath + QStringLiteral("/<sessionId>") + tail;
+}
+
+// An address as the shows write it: an IPv4 address in its dotted form,
+// also when the socket gave it as an IPv4-mapped IPv6 address.
+QString addressText(const QString& address) {
+    const QHostAddress host(address);
+    bool v4 = false;
+    const quint32 value = host.toIPv4Address(&v4);
+    return v4 ? QHostAddress(value).toString() : address;
 }
 
 }  // namespace
@@ -235,9 +245,22 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleReceiverState(const HttpRe
     if (!isOutgoingSessionAuthorized(request)) {
         co_return invalidToken();
     }
+    const OutgoingGallerySession& show = *sessions().state().outgoing;
+    const QString sessionId = show.sessionId;
+    const QString from = addressText(remoteAddressOf(request));
+    const bool moved = from != addressText(show.target.ip);
+    // Only the display itself may move the show to another address: a push
+    // from elsewhere without its certificate says nothing about it, and the
+    // show ends as unreachable when the display stops answering.
+    if (moved && !presentsCertificateOf(request, show.target.fingerprint)) {
+        co_return jsonResponse(401, QStringLiteral("Device identity mismatch"));
+    }
     const ObjectBody read = co_await readObjectBody(request);
     if (read.refusal) {
         co_return *read.refusal;
+    }
+    if (moved) {
+        followDisplay(sessions(), sessionId, from);
     }
     try {
         applyReceiverState(sessions(), *parts_.resources(), read.object);
@@ -254,6 +277,16 @@ QCoro::Task<HttpResponse> GallerySessionRoutes::handleSessionHealth(const HttpRe
         co_return invalidToken();
     }
     co_return jsonResponse(200, QStringLiteral("OK"));
+}
+
+void followDisplay(GallerySessionNotifier& sessions, const QString& sessionId,
+                   const QString& address) {
+    const bool current = sessions.updateOutgoing(
+        sessionId, [&address](OutgoingGallerySession& next) { next.target.ip = address; });
+    if (current) {
+        loggers::gallerySession().info(QStringLiteral("The display of the show moved to ") +
+                                       address + QStringLiteral("; the show follows it"));
+    }
 }
 
 void applyReceiverState(GallerySessionNotifier& sessions, ShowResources& resources,

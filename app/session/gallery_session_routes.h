@@ -73,6 +73,13 @@ class GallerySessionRoutes : public RouteSet {
     Parts parts_;
 };
 
+// The display of the outgoing show of that id answers at `address` from now
+// on: its polls and commands go there. Called for a push of the display's
+// state from another address that carried the show's token and the
+// display's pinned certificate.
+void followDisplay(GallerySessionNotifier& sessions, const QString& sessionId,
+                   const QString& address);
+
 // Takes a display's state into the outgoing show (the receiver-state push,
 // a command's reply, a refused command's body, the state poll's reply).
 // Throws WireReadError when the body cannot be read.

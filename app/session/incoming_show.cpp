@@ -32,7 +32,9 @@ IncomingShow::IncomingShow(Parts parts, QObject* parent)
     });
 }
 
-IncomingShow::~IncomingShow() = default;
+IncomingShow::~IncomingShow() {
+    *alive_ = false;
+}
 
 Clock& IncomingShow::clock() const {
     return sessions().clock();
@@ -290,17 +292,32 @@ QCoro::Task<> IncomingShow::resumeIncomingManifest() {
     co_await loadIncomingManifest();
 }
 
-QCoro::Task<PeerResponse> IncomingShow::sendToPeer(QByteArray method,
-                                                   const IncomingGallerySession& show, QString path,
-                                                   QUrlQuery query, std::optional<Json> body,
-                                                   bool cancellable) {
+PeerRequest IncomingShow::requestToPeer(QByteArray method, const IncomingGallerySession& show,
+                                        const QString& path, const QUrlQuery& query,
+                                        std::optional<Json> body, bool cancellable) {
     PeerRequest request =
         sessionRequest(std::move(method), sessionPeerUrl(*parts_.pins, show.source, path, query),
                        show.token, body);
     if (cancellable) {
         request.cancel = resources().sessionCancel();
     }
-    return parts_.transport()->send(std::move(request));
+    return request;
+}
+
+QCoro::Task<PeerResponse> IncomingShow::sendToPeer(QByteArray method,
+                                                   const IncomingGallerySession& show, QString path,
+                                                   QUrlQuery query, std::optional<Json> body,
+                                                   bool cancellable) {
+    return parts_.transport()->send(
+        requestToPeer(std::move(method), show, path, query, std::move(body), cancellable));
+}
+
+QCoro::Task<TimelyReply> IncomingShow::askSourceInTime(QByteArray method,
+                                                       const IncomingGallerySession& show,
+                                                       const QString& path,
+                                                       std::optional<Json> body) {
+    return sendAnsweredWithin(clock(), kSourceAnswerMs, parts_.transport(),
+                              requestToPeer(std::move(method), show, path, {}, std::move(body)));
 }
 
 void IncomingShow::startHealthPolling() {
@@ -315,13 +332,16 @@ QCoro::Task<> IncomingShow::pollHealth() {
     const IncomingGallerySession show = *sessions().state().incoming;
     const quint64 generation = pollGeneration_;
     pollInFlight_ = true;
-    bool alive = false;
-    try {
-        const QString path = sessionPath(show.sessionId, QStringLiteral("/health"));
-        co_await sendToPeer("GET", show, path);
-        alive = true;
-    } catch (const std::exception& e) {
-        loggers::gallerySession().fine(QStringLiteral("Health check failed: ") + errorText(e));
+    auto checking =
+        askSourceInTime("GET", show, sessionPath(show.sessionId, QStringLiteral("/health")));
+    const std::shared_ptr<bool> here = alive_;
+    const TimelyReply answer = co_await std::move(checking);
+    if (!*here) {
+        co_return;  // the application is going away
+    }
+    const bool alive = answer.response.has_value();
+    if (!alive) {
+        loggers::gallerySession().fine(QStringLiteral("Health check failed: ") + answer.error);
     }
     if (generation != pollGeneration_) {
         co_return;  // the poll was stopped meanwhile; a newer one may run
@@ -350,13 +370,16 @@ QCoro::Task<> IncomingShow::pushReceiverState() {
     }
     const IncomingGallerySession show = *notifier.state().incoming;
     const Json body = receiverStateToJson(show.state, notifier.canShuffle(), show.canSourceControl);
-    bool delivered = false;
-    try {
-        const QString path = sessionPath(show.sessionId, QStringLiteral("/receiver-state"));
-        co_await sendToPeer("PUT", show, path, {}, body);
-        delivered = true;
-    } catch (const std::exception& e) {
-        loggers::gallerySession().fine(QStringLiteral("State push failed: ") + errorText(e));
+    auto pushing = askSourceInTime(
+        "PUT", show, sessionPath(show.sessionId, QStringLiteral("/receiver-state")), body);
+    const std::shared_ptr<bool> alive = alive_;
+    const TimelyReply answer = co_await std::move(pushing);
+    if (!*alive) {
+        co_return;  // the application is going away
+    }
+    const bool delivered = answer.response.has_value();
+    if (!delivered) {
+        loggers::gallerySession().fine(QStringLiteral("State push failed: ") + answer.error);
     }
     if (!isCurrent(show.sessionId)) {
         co_return;
@@ -438,13 +461,19 @@ QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHom
     stopHealthPolling();
     co_await resources().releaseSessionResources();
     if (notifySource) {
-        try {
-            // Not cancelled with the show: it is the show's last word.
-            co_await sendToPeer("DELETE", show, sessionPath(show.sessionId), {}, std::nullopt,
-                                false);
-        } catch (const std::exception& e) {
+        // Not cancelled with the show: it is the show's last word.
+        PeerRequest request =
+            requestToPeer("DELETE", show, sessionPath(show.sessionId), {}, std::nullopt, false);
+        const std::shared_ptr<SessionTransport> transport = parts_.transport();
+        const std::shared_ptr<bool> alive = alive_;
+        auto telling = sendAnsweredWithin(clock(), kEndNoticeMs, transport, std::move(request));
+        const TimelyReply told = co_await std::move(telling);
+        if (!*alive) {
+            co_return;  // the application is going away
+        }
+        if (!told.response) {
             loggers::gallerySession().fine(
-                QStringLiteral("Ending the show on the source failed: ") + errorText(e));
+                QStringLiteral("Ending the show on the source failed: ") + told.error);
         }
     }
     if (scan) {

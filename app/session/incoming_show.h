@@ -18,6 +18,7 @@
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/view_context.h"
 #include "app/net/peers/window_port.h"
+#include "app/session/session_peer.h"
 #include "app/session/session_wire.h"
 #include "app/session/show_resources.h"
 
@@ -34,6 +35,10 @@ class WakeLock;
 inline constexpr int kManifestPageSize = 200;
 // The source's health is asked for this often while a show is shown here.
 inline constexpr qint64 kHealthPollMs = 3000;
+// A health check or a state push that the source has not answered within
+// the poll interval counts as failed: the peer-loss clock starts when the
+// link falls silent, not after the client's send time-out.
+inline constexpr qint64 kSourceAnswerMs = kHealthPollMs;
 
 // This device as the display of a show that a paired source started: the
 // accept, the item list loaded page by page, the source's health, the state
@@ -127,10 +132,18 @@ class IncomingShow : public QObject {
     QCoro::Task<> pollHealth();
     // A request of the show to its source, with its bearer token and, when
     // cancellable, the show's cancel handle.
+    PeerRequest requestToPeer(QByteArray method, const IncomingGallerySession& show,
+                              const QString& path, const QUrlQuery& query = {},
+                              std::optional<Json> body = std::nullopt, bool cancellable = true);
     QCoro::Task<PeerResponse> sendToPeer(QByteArray method, const IncomingGallerySession& show,
                                          QString path, QUrlQuery query = {},
                                          std::optional<Json> body = std::nullopt,
                                          bool cancellable = true);
+    // A cancellable request of the show that the source must answer within
+    // kSourceAnswerMs.
+    QCoro::Task<TimelyReply> askSourceInTime(QByteArray method, const IncomingGallerySession& show,
+                                             const QString& path,
+                                             std::optional<Json> body = std::nullopt);
     // The item list cannot be loaded now: an empty page (the source is
     // reachable) or a failed one (it is not, and the peer-loss timer runs).
     void markManifestError(const QString& sessionId, bool reachable);
@@ -146,6 +159,8 @@ class IncomingShow : public QObject {
     std::unique_ptr<Timer> openScreenTimer_;
     bool pendingShuffle_ = false;
     std::optional<QString> manifestLoadingSessionId_;
+    // Requests that outlive this object end quietly.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 extern const Provider<IncomingShow> incomingShowProvider;

@@ -57,21 +57,6 @@ QString replyCode(const PeerHttpError& e) {
     return {};
 }
 
-// What one state poll got: the reply object, or the error text.
-struct PollOutcome {
-    std::optional<Json> reply;
-    QString error;
-};
-
-QCoro::Task<> awaitPoll(QCoro::Task<PeerResponse> polling, std::shared_ptr<PollOutcome> outcome) {
-    try {
-        const PeerResponse response = co_await std::move(polling);
-        outcome->reply = replyObject(response);
-    } catch (const std::exception& e) {
-        outcome->error = errorText(e);
-    }
-}
-
 // The held display state with a non-navigation command applied as it is
 // asked, without clamping; a value of the wrong kind changes nothing.
 GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryCommand& command) {
@@ -466,20 +451,26 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
     }
 }
 
-// Not a coroutine: the request is built before the transport's task runs.
-QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
-                                                       const OutgoingGallerySession& show,
-                                                       const QString& tail,
-                                                       std::optional<Json> body, bool cancellable,
-                                                       std::shared_ptr<CancelToken> cancel) {
+PeerRequest OutgoingShows::displayRequest(QByteArray method, const OutgoingGallerySession& show,
+                                          const QString& tail, std::optional<Json> body,
+                                          bool cancellable) {
     PeerRequest request =
         sessionRequest(std::move(method),
                        sessionPeerUrl(*parts_.pins, show.target, sessionPath(show.sessionId, tail)),
                        show.token, body);
     if (cancellable) {
-        request.cancel = cancel ? std::move(cancel) : resources().sessionCancel();
+        request.cancel = resources().sessionCancel();
     }
-    return parts_.transport()->send(std::move(request));
+    return request;
+}
+
+// Not a coroutine: the request is built before the transport's task runs.
+QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
+                                                       const OutgoingGallerySession& show,
+                                                       const QString& tail,
+                                                       std::optional<Json> body, bool cancellable) {
+    return parts_.transport()->send(
+        displayRequest(std::move(method), show, tail, std::move(body), cancellable));
 }
 
 // --- The state poll
@@ -505,34 +496,18 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
     const OutgoingGallerySession show = *sessions().state().outgoing;
     const quint64 generation = pollGeneration_;
     pollInFlight_ = true;
-    // The poll's own cancel handle: the show's, and the poll's deadline.
-    auto cancel = std::make_shared<CancelToken>();
-    const std::shared_ptr<CancelToken> sessionCancel = resources().sessionCancel();
-    if (sessionCancel) {
-        if (sessionCancel->isCancelled()) {
-            cancel->cancel();
-        }
-        connect(sessionCancel.get(), &CancelToken::cancelled, cancel.get(), &CancelToken::cancel);
-    }
-    auto outcome = std::make_shared<PollOutcome>();
-    auto polling = awaitPoll(
-        sendToDisplay("GET", show, QStringLiteral("/state"), std::nullopt, true, cancel), outcome);
     // A display that has not answered by the next tick counts as silent.
+    PeerRequest request = displayRequest("GET", show, QStringLiteral("/state"));
+    const std::shared_ptr<SessionTransport> transport = parts_.transport();
     const std::shared_ptr<bool> alive = alive_;
-    const bool answered = co_await awaitAtMost(clock(), kRemoteStatePollMs, std::move(polling)) !=
-                          BoundedWait::timedOut;
+    auto polling = sendAnsweredWithin(clock(), kRemoteStatePollMs, transport, std::move(request));
+    const TimelyReply answer = co_await std::move(polling);
     if (!*alive) {
         co_return;  // the application is going away
     }
-    if (!answered) {
-        cancel->cancel();
-        outcome->error = QStringLiteral("no answer within ") + QString::number(kRemoteStatePollMs) +
-                         QStringLiteral(" ms");
-    }
-    std::optional<Json> reply = outcome->reply;
-    const bool failed = !answered || !reply;
+    const bool failed = !answer.response;
     if (failed) {
-        loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + outcome->error);
+        loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + answer.error);
     }
     if (generation != pollGeneration_) {
         co_return;  // the poll was stopped meanwhile; a newer one may run
@@ -542,18 +517,27 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
         co_return;
     }
     if (failed) {
-        markOutgoingPeerUnreachable();
-        resources().armPeerLossTimer();
+        if (!displayMovedSince(show)) {
+            markOutgoingPeerUnreachable();
+            resources().armPeerLossTimer();
+        }
         co_return;
     }
     try {
-        applyReceiverState(sessions(), resources(), *reply);
+        applyReceiverState(sessions(), resources(), replyObject(*answer.response));
     } catch (const std::exception& e) {
         // A reply that cannot be read counts as no answer.
         loggers::gallerySession().fine(QStringLiteral("State poll unreadable: ") + errorText(e));
         markOutgoingPeerUnreachable();
         resources().armPeerLossTimer();
     }
+}
+
+// A request to an address that the display has left since says nothing
+// about the display.
+bool OutgoingShows::displayMovedSince(const OutgoingGallerySession& sent) const {
+    const auto& held = sessions().state().outgoing;
+    return held && held->target.ip != sent.target.ip;
 }
 
 void OutgoingShows::markOutgoingPeerUnreachable() {
@@ -651,8 +635,10 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
         applyReceiverState(sessions(), resources(), *refused->json);
         co_return;
     }
-    markOutgoingPeerUnreachable();
-    resources().armPeerLossTimer();
+    if (!displayMovedSince(show)) {
+        markOutgoingPeerUnreachable();
+        resources().armPeerLossTimer();
+    }
 }
 
 // --- Ending
@@ -737,13 +723,18 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
     }
     co_await resources().releaseSessionResources();
     if (notifyPeer) {
-        try {
-            // Not cancelled with the show: it is the show's last word.
-            auto deleting = sendToDisplay("DELETE", show, QString(), std::nullopt, false);
-            co_await std::move(deleting);
-        } catch (const std::exception& e) {
+        // Not cancelled with the show: it is the show's last word.
+        PeerRequest request = displayRequest("DELETE", show, QString(), std::nullopt, false);
+        const std::shared_ptr<SessionTransport> transport = parts_.transport();
+        const std::shared_ptr<bool> alive = alive_;
+        auto telling = sendAnsweredWithin(clock(), kEndNoticeMs, transport, std::move(request));
+        const TimelyReply told = co_await std::move(telling);
+        if (!*alive) {
+            co_return;  // the application is going away
+        }
+        if (!told.response) {
             loggers::gallerySession().fine(
-                QStringLiteral("Ending the show on the display failed: ") + errorText(e));
+                QStringLiteral("Ending the show on the display failed: ") + told.error);
         }
     }
     if (scan && quickScan_) {

@@ -147,6 +147,7 @@ class OutgoingShows : public QObject {
     Clock& clock() const;
     bool isCurrent(const QString& sessionId) const;
     bool viewContextAvailable() const;
+    bool displayMovedSince(const OutgoingGallerySession& sent) const;
 
     QCoro::Task<> prepareRemoteShow(FavoriteDevice paired, QString sessionId,
                                     GalleryPresentation presentation, QList<GalleryItem> items,
@@ -155,13 +156,15 @@ class OutgoingShows : public QObject {
                                       FavoriteDevice paired, Device chosen);
     QCoro::Task<> handleProcessingFailure(QString error, QString sessionId, qint64 startedMs);
     QCoro::Task<> warmFirstRendition(GalleryItem item, QString sessionId, int edge);
-    // A request of the running show to its display with its bearer token;
-    // when cancellable, with `cancel` or else the show's cancel handle.
+    // A request of the running show to its display with its bearer token
+    // and, when cancellable, the show's cancel handle.
+    PeerRequest displayRequest(QByteArray method, const OutgoingGallerySession& show,
+                               const QString& tail, std::optional<Json> body = std::nullopt,
+                               bool cancellable = true);
     QCoro::Task<PeerResponse> sendToDisplay(QByteArray method, const OutgoingGallerySession& show,
                                             const QString& tail,
                                             std::optional<Json> body = std::nullopt,
-                                            bool cancellable = true,
-                                            std::shared_ptr<CancelToken> cancel = nullptr);
+                                            bool cancellable = true);
     QCoro::Task<> runCommandChain();
     QCoro::Task<> sendGalleryCommand(GalleryCommand command);
     QCoro::Task<bool> stopOnce(QString sessionId);

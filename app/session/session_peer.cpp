@@ -1,5 +1,7 @@
 #include "app/session/session_peer.h"
 
+#include "app/base/bounded_wait.h"
+
 #include "app/net/peers/peer_certificate_pins.h"
 #include "app/net/peers/peer_http_clients.h"
 #include "app/session/session_records.h"
@@ -47,6 +49,48 @@ PeerRequest sessionRequest(QByteArray method, const QUrl& url, const SessionToke
         request.headers.set(field.name, field.value);
     }
     return request;
+}
+
+namespace {
+
+// The transport is held until the request has ended, also when the wait
+// for it ran out before.
+QCoro::Task<> awaitInto(std::shared_ptr<SessionTransport> /*transport*/,
+                        QCoro::Task<PeerResponse> sending, std::shared_ptr<TimelyReply> outcome) {
+    try {
+        const PeerResponse response = co_await std::move(sending);
+        outcome->response = response;
+    } catch (const std::exception& e) {
+        outcome->error = errorText(e);
+    }
+}
+
+}  // namespace
+
+QCoro::Task<TimelyReply> sendAnsweredWithin(Clock& clock, qint64 ms,
+                                            std::shared_ptr<SessionTransport> transport,
+                                            PeerRequest request) {
+    // The request's own cancel handle: the caller's, and the deadline.
+    auto cancel = std::make_shared<CancelToken>();
+    if (const std::shared_ptr<CancelToken> outer = request.cancel) {
+        if (outer->isCancelled()) {
+            cancel->cancel();
+        }
+        QObject::connect(outer.get(), &CancelToken::cancelled, cancel.get(), &CancelToken::cancel);
+    }
+    request.cancel = cancel;
+    auto outcome = std::make_shared<TimelyReply>();
+    QCoro::Task<PeerResponse> sending = transport->send(std::move(request));
+    QCoro::Task<> waiting = awaitInto(transport, std::move(sending), outcome);
+    const BoundedWait ended = co_await awaitAtMost(clock, ms, std::move(waiting));
+    if (ended == BoundedWait::timedOut) {
+        cancel->cancel();
+        TimelyReply silent;
+        silent.error =
+            QStringLiteral("no answer within ") + QString::number(ms) + QStringLiteral(" ms");
+        co_return silent;
+    }
+    co_return *outcome;
 }
 
 namespace {

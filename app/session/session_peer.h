@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/base/app_container.h"
+#include "app/base/clock.h"
 #include "app/base/json_readers.h"
 #include "app/net/http/http_types.h"
 #include "app/net/peers/peer_http_client.h"
@@ -54,5 +55,26 @@ class SessionTransport {
 };
 
 extern const Provider<SessionTransport> sessionTransportProvider;
+
+// The longest wait for a peer to take the end of a show (the DELETE that
+// tells it): the end is best effort, and a quit never waits longer on a
+// peer that does not answer.
+inline constexpr qint64 kEndNoticeMs = 2000;
+
+// What a request that had to be answered in time got: the reply, or what
+// went wrong instead (its failure, or the time that ran out).
+struct TimelyReply {
+    std::optional<PeerResponse> response;
+    QString error;  // for a log line; empty with a reply
+};
+
+// Sends the request and waits at most `ms` of the clock for its reply. A
+// request that has not ended by then is cancelled and counts as failed, so
+// a silent link is noticed within `ms` and not after the client's send or
+// receive time-out. The request's own cancel handle still cancels it
+// earlier. The clock must outlive the wait.
+QCoro::Task<TimelyReply> sendAnsweredWithin(Clock& clock, qint64 ms,
+                                            std::shared_ptr<SessionTransport> transport,
+                                            PeerRequest request);
 
 }  // namespace vf

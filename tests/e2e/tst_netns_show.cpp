@@ -1,10 +1,10 @@
 // A show between two devices that live in network namespaces of the test's
 // own (10.231.9.x, one veth pair, nothing else): the source starts the
 // working selection on the display, steers it and ends it, or the display
-// ends it, refuses it or disappears. Needs root; skips otherwise. A display
-// with a window of its own (offscreen) shows that the show's full screen
-// survives every command and that the window gets its state back however
-// the show ends.
+// ends it, refuses it, disappears or changes its address. Needs root; skips
+// otherwise. A display with a window of its own (offscreen) shows that the
+// show's full screen survives every command and that the window gets its
+// state back however the show ends.
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -73,6 +73,25 @@ QCoro::Task<> loadFirstPicture(Side* side) {
             .fetchSessionAsset(first, GalleryAssetVariant::display, sessions.displayEdge());
     const std::optional<QByteArray> bytes = co_await std::move(loading);
     child::printLine(QStringLiteral("PICTURE ") + QString::number(bytes ? bytes->size() : 0));
+}
+
+// Quits as the application does (the show ends, the source is told) once
+// the source paused the show from afar; prints how long the end took.
+QCoro::Task<> quitOncePaused(Side* side) {
+    GallerySessionNotifier& sessions = side->sessions();
+    const bool paused = co_await waitUntil(
+        [&sessions] {
+            const auto& in = sessions.state().incoming;
+            return in && in->items.size() == in->itemCount && !in->state.playing;
+        },
+        kSideLifetimeMs / 2);
+    if (!paused) {
+        co_return;
+    }
+    QElapsedTimer ending;
+    ending.start();
+    co_await side->container().read(incomingShowProvider).endIncomingSession(true, false, false);
+    child::printLine(QStringLiteral("QUIT ") + QString::number(ending.elapsed()));
 }
 
 QString windowStateName(Qt::WindowStates states) {
@@ -202,7 +221,8 @@ QCoro::Task<> presentShow(Side* side, DisplayWindow* window, bool endHere) {
     window->printAfter();
 }
 
-// "--show-side display <identities> plain|busy|end-here|window|window-end-here <source ip>"
+// "--show-side display <identities> plain|busy|end-here|quit-paused|window|window-end-here
+// <source ip>"
 int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp) {
     Side side(identityFromJson(ids["display"]),
               sourceRecord(identityFromJson(ids["source"]), sourceIp));
@@ -224,6 +244,8 @@ int runDisplay(const Json& ids, const QString& scenario, const QString& sourceIp
         work.emplace(endWhenLoaded(&side));
     } else if (scenario == QLatin1String("plain")) {
         work.emplace(loadFirstPicture(&side));
+    } else if (scenario == QLatin1String("quit-paused")) {
+        work.emplace(quitOncePaused(&side));
     } else if (window) {
         work.emplace(
             presentShow(&side, window.get(), scenario == QLatin1String("window-end-here")));
@@ -350,14 +372,67 @@ QCoro::Task<> startAndWaitForEnd(Side* side, Device target) {
     child::printLine(QStringLiteral("DONE"));
 }
 
-// "--show-side source <identities> steer|wait-end[-full]|steer-full|quit-full <display ip>"
+// The display's address changes while the show plays (the test changes
+// it): the source follows it there, pauses the show from there, and then
+// waits for the display's end.
+QCoro::Task<> followMovingDisplay(Side* side, Device target) {
+    OutgoingShows& shows = side->container().read(outgoingShowsProvider);
+    GallerySessionNotifier& sessions = side->sessions();
+    const auto held = [&sessions] { return sessions.state().outgoing; };
+    co_await shows.startShowAction(target);
+    const bool ready = co_await waitUntil(
+        [&] { return held() && held()->stage == sessionStage::ready; }, kStepTimeoutMs);
+    child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
+    if (!ready) {
+        co_return;
+    }
+    const QString id = held()->sessionId;
+    const bool followed = co_await waitUntil(
+        [&] { return held() && held()->target.ip != target.ip; }, 2 * kStepTimeoutMs);
+    child::printLine(QStringLiteral("FOLLOWED ") +
+                     (followed ? held()->target.ip : QStringLiteral("never")));
+    if (followed) {
+        const qint64 revision = held()->state.revision;
+        shows.queueRemoteCommand(id, galleryCommand(galleryAction::playing, false));
+        const bool paused = co_await waitUntil(
+            [&] { return held() && held()->state.revision > revision && !held()->state.playing; },
+            kStepTimeoutMs);
+        child::printLine(QStringLiteral("STEP pause ") +
+                         (paused ? QStringLiteral("ok") : QString()));
+    }
+    // Ended by the display's DELETE (its peer still reachable here), or
+    // here by peer loss.
+    bool reachable = false;
+    const bool ended = co_await waitUntil(
+        [&] {
+            if (held()) {
+                reachable = held()->peerReachable;
+            }
+            return !held();
+        },
+        2 * kStepTimeoutMs);
+    child::printLine(QStringLiteral("ENDED ") + (!ended      ? QStringLiteral("never")
+                                                 : reachable ? QStringLiteral("by display")
+                                                             : QStringLiteral("unreachable")));
+    child::printLine(QStringLiteral("DONE"));
+}
+
+// "--show-side source <identities> steer|wait-end[-full]|steer-full|quit-full|follow
+// <display ip>"
 int runSource(const Json& ids, const QString& scenario, const QString& displayIp) {
     const StoredSecurityContext display = identityFromJson(ids["display"]);
     // The show starts paused and in a window, so that every step shows;
     // "-full": full screen.
+    // "follow": it plays at the shortest interval, so the display pushes its
+    // state every few seconds.
     const bool fullscreen = scenario.endsWith(QLatin1String("-full"));
-    Side side(identityFromJson(ids["source"]), displayRecord(display, displayIp),
-              {{keys::slideshowAutoplay, false}, {keys::slideshowFullscreen, fullscreen}});
+    const bool follow = scenario == QLatin1String("follow");
+    QMap<QString, StoreValue> seed{{keys::slideshowAutoplay, follow},
+                                   {keys::slideshowFullscreen, fullscreen}};
+    if (follow) {
+        seed.insert(keys::slideshowInterval, qint64(kMinIntervalSeconds));
+    }
+    Side side(identityFromJson(ids["source"]), displayRecord(display, displayIp), seed);
     if (!side.serve()) {
         return 1;
     }
@@ -376,7 +451,10 @@ int runSource(const Json& ids, const QString& scenario, const QString& displayIp
                         std::nullopt,
                         DeviceType::Linux};
     std::optional<QCoro::Task<>> script;
-    if (scenario.startsWith(QLatin1String("steer")) || scenario.startsWith(QLatin1String("quit"))) {
+    if (follow) {
+        script.emplace(followMovingDisplay(&side, target));
+    } else if (scenario.startsWith(QLatin1String("steer")) ||
+               scenario.startsWith(QLatin1String("quit"))) {
         script.emplace(steer(&side, target, scenario.startsWith(QLatin1String("quit"))));
     } else {
         script.emplace(startAndWaitForEnd(&side, target));
@@ -437,6 +515,7 @@ class TestNetnsShow : public QObject {
     void busyDisplayRefuses();
     void unreachableDisplayIsOffline();
     void killedDisplayEndsShowWithoutDelete();
+    void displayChangingAddressIsFollowed();
 
   private:
     QStringList side(const QString& role, const QString& scenario, const QString& otherIp) const {
@@ -665,6 +744,45 @@ void TestNetnsShow::killedDisplayEndsShowWithoutDelete() {
     // The poll fails within 3 s, then the peer-loss time runs.
     QVERIFY2(ms >= 30000 && ms <= 40000, qPrintable(ended));
     QCOMPARE(source.count(QStringLiteral("REQ DELETE")), 0);
+    QCOMPARE(logCount(source, QStringLiteral("STOP outgoing")), 1);
+}
+
+// The display's address changes mid-show: the new one is added, the old
+// one removed. Its state pushes come from the new address now, and the
+// source follows it there (steering it there), instead of polling the old
+// one while the pushes keep the show half alive; the display's end at its
+// quit then reaches the source at once.
+void TestNetnsShow::displayChangingAddressIsFollowed() {
+    const QString movedIp = QStringLiteral("10.231.9.4");
+    child::ChildSide display(
+        *b_, side(QStringLiteral("display"), QStringLiteral("quit-paused"), sourceIp_));
+    QVERIFY2(display.waitFor(QStringLiteral("READY"), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+    child::ChildSide source(*a_,
+                            side(QStringLiteral("source"), QStringLiteral("follow"), displayIp_));
+    QVERIFY2(source.waitFor(QStringLiteral("STEP ready ok"), kStepTimeoutMs) >= 0,
+             qPrintable(source.output() + display.output()));
+    // The new address comes in the same network, so it is a secondary one
+    // until the old one goes: kept then, not removed with it.
+    QVERIFY(b_->exec({QStringLiteral("sysctl"), QStringLiteral("-qw"),
+                      QStringLiteral("net.ipv4.conf.vf0.promote_secondaries=1")}));
+    QVERIFY(
+        b_->ipHere({QStringLiteral("addr"), QStringLiteral("add"), movedIp + QStringLiteral("/24"),
+                    QStringLiteral("dev"), QStringLiteral("vf0")}));
+    QVERIFY(b_->ipHere({QStringLiteral("addr"), QStringLiteral("del"),
+                        displayIp_ + QStringLiteral("/24"), QStringLiteral("dev"),
+                        QStringLiteral("vf0")}));
+    QVERIFY2(source.waitFor(QStringLiteral("DONE"), 4 * kStepTimeoutMs) >= 0,
+             qPrintable(source.output() + display.output()));
+    QVERIFY2(source.output().contains(QStringLiteral("FOLLOWED ") + movedIp),
+             qPrintable(source.output()));
+    QVERIFY(source.output().contains(QStringLiteral("STEP pause ok")));
+    QVERIFY(source.output().contains(QStringLiteral("ENDED by display")));
+    QVERIFY2(display.waitFor(QStringLiteral("QUIT "), kStepTimeoutMs) >= 0,
+             qPrintable(display.output()));
+    // The end took no longer than telling the source may take.
+    const int quitMs = linesOf(display, QStringLiteral("QUIT ")).value(0).toInt();
+    QVERIFY2(quitMs <= kEndNoticeMs + kPlatformWaitMs, qPrintable(display.output()));
     QCOMPARE(logCount(source, QStringLiteral("STOP outgoing")), 1);
 }
 

@@ -48,15 +48,19 @@ class FakeSource final : public SessionTransport {
   public:
     struct Sent {
         QByteArray method;
+        QString host;
         QString path;
         QUrlQuery query;
         std::optional<QString> authorization;
         std::optional<Json> body;
         bool cancellable = false;
+        bool cancelledOnArrival = false;  // its cancel handle had fired when it came here
     };
 
     int itemCount = 0;
     bool reachable = true;
+    // Addresses where nothing answers.
+    QStringList unreachableHosts;
     // Overrides the reply of a request; none: the normal reply.
     std::function<std::optional<PeerResponse>(const Sent&)> answer;
     QList<Sent> sent;
@@ -70,9 +74,11 @@ class FakeSource final : public SessionTransport {
     PeerResponse answerRequest(const PeerRequest& request) {
         Sent s;
         s.method = request.method;
+        s.host = request.url.host();
         s.path = request.url.path();
         s.query = QUrlQuery(request.url);
         s.cancellable = request.cancel != nullptr;
+        s.cancelledOnArrival = request.cancel && request.cancel->isCancelled();
         if (const auto a = request.headers.value("authorization")) {
             s.authorization = QString::fromUtf8(*a);
         }
@@ -80,7 +86,7 @@ class FakeSource final : public SessionTransport {
             s.body = parseJson(*request.body);
         }
         sent.append(s);
-        if (!reachable) {
+        if (!reachable || unreachableHosts.contains(s.host)) {
             throw PeerHttpError(PeerHttpErrorKind::connectionError, QStringLiteral("unreachable"),
                                 request.url);
         }
@@ -128,6 +134,41 @@ class FakeSource final : public SessionTransport {
         }
         return n;
     }
+};
+
+// Requests to the peer that wait until the test lets them go: every
+// request whose path ends with a held tail waits for `release`.
+class HeldTransport final : public SessionTransport {
+  public:
+    explicit HeldTransport(std::shared_ptr<FakeSource> peer) : peer_(std::move(peer)) {}
+
+    QStringList heldTails;
+    int waiting = 0;
+
+    QCoro::Task<PeerResponse> send(PeerRequest request) override {
+        const QString path = request.url.path();
+        bool held = false;
+        for (const QString& tail : heldTails) {
+            held = held || path.endsWith(tail);
+        }
+        if (held) {
+            auto gate = gate_;
+            ++waiting;
+            co_await gate->wait();
+            --waiting;
+        }
+        co_return peer_->answerRequest(request);
+    }
+    // Lets every waiting request go on; later ones wait again.
+    void release() {
+        auto gate = gate_;
+        gate_ = AsyncCompletion::create();
+        gate->finish();
+    }
+
+  private:
+    std::shared_ptr<FakeSource> peer_;
+    std::shared_ptr<AsyncCompletion> gate_ = AsyncCompletion::create();
 };
 
 // A wake lock that counts, and that never answers when told to stall (a

@@ -27,41 +27,6 @@ inline QStringList namesOf(const QList<GalleryItem>& items) {
     return names;
 }
 
-// Requests to the display that wait until the test lets them go: every
-// request whose path ends with a held tail waits for `release`.
-class HeldTransport final : public SessionTransport {
-  public:
-    explicit HeldTransport(std::shared_ptr<FakeSource> peer) : peer_(std::move(peer)) {}
-
-    QStringList heldTails;
-    int waiting = 0;
-
-    QCoro::Task<PeerResponse> send(PeerRequest request) override {
-        const QString path = request.url.path();
-        bool held = false;
-        for (const QString& tail : heldTails) {
-            held = held || path.endsWith(tail);
-        }
-        if (held) {
-            auto gate = gate_;
-            ++waiting;
-            co_await gate->wait();
-            --waiting;
-        }
-        co_return peer_->answerRequest(request);
-    }
-    // Lets every waiting request go on; later ones wait again.
-    void release() {
-        auto gate = gate_;
-        gate_ = AsyncCompletion::create();
-        gate->finish();
-    }
-
-  private:
-    std::shared_ptr<FakeSource> peer_;
-    std::shared_ptr<AsyncCompletion> gate_ = AsyncCompletion::create();
-};
-
 // What the scripted display answers to a create request.
 inline Json acceptReply(bool canSourceControl = true, std::optional<int> displayEdge = 1920) {
     GallerySessionAcceptDto dto;

@@ -3,6 +3,7 @@
 #include "app/session/display_edge.h"
 #include "app/session/gallery_commands.h"
 #include "tests/session/display_fixture.h"
+#include "tests/support/session_state_for_tests.h"
 
 using namespace vf;
 using test::DisplayRig;
@@ -51,6 +52,8 @@ class TestIncomingShow : public QObject {
     void silentSourceEndsShowWithoutDelete_data();
     void silentSourceEndsShowWithoutDelete();
     void answerBeforePeerLossKeepsShow();
+    void deadLinkEndsShowInTime_data();
+    void deadLinkEndsShowInTime();
     void controlSwitchedOffPushesThenRefuses();
     void foreground_data();
     void foreground();
@@ -58,6 +61,8 @@ class TestIncomingShow : public QObject {
     void stalledPlatformWaitsEndAfterTwoSeconds();
     void endFlags_data();
     void endFlags();
+    void endNoticeToSilentPeerIsBounded_data();
+    void endNoticeToSilentPeerIsBounded();
     void missingNavigatorEndsShow();
     void displayEdge_data();
     void displayEdge();
@@ -226,6 +231,57 @@ void TestIncomingShow::answerBeforePeerLossKeepsShow() {
     QVERIFY(display.incoming());
 }
 
+void TestIncomingShow::deadLinkEndsShowInTime_data() {
+    QTest::addColumn<bool>("commandAtSilence");   // a state push leaves as the link dies
+    QTest::addColumn<qint64>("unreachableAtMs");  // after the link fell silent
+
+    // The first health check after the silence goes unanswered.
+    QTest::newRow("a paused show, its health checks") << false << 2 * kHealthPollMs;
+    QTest::newRow("a push at the moment of silence") << true << kSourceAnswerMs;
+}
+
+// A link that drops everything: neither the health checks nor the state
+// pushes are ever answered. Each counts as failed once the poll interval
+// has passed without an answer, so the show ends 30 to 36 s after the link
+// fell silent and not only after the client's own time-outs.
+void TestIncomingShow::deadLinkEndsShowInTime() {
+    QFETCH(bool, commandAtSilence);
+    QFETCH(qint64, unreachableAtMs);
+    DisplayRig display;
+    auto link = std::make_shared<test::HeldTransport>(display.source);
+    display.app->container.override(sessionTransportProvider,
+                                    std::shared_ptr<SessionTransport>(link));
+    display.accept(test::createBody(10, 10));
+    display.settle();
+    QVERIFY(display.incoming()->peerReachable);
+
+    link->heldTails = {QStringLiteral("/health"), QStringLiteral("/receiver-state")};
+    if (commandAtSilence) {
+        display.sessions().dispatchLocalCommand(galleryAction::next);
+        display.settle();
+        QCOMPARE(link->waiting, 1);
+    }
+    constexpr qint64 stepMs = 100;
+    qint64 silentMs = 0;
+    std::optional<qint64> unreachableMs;
+    while (display.incoming() && silentMs <= 2 * kPeerLossMs) {
+        display.clock->advance(stepMs);
+        silentMs += stepMs;
+        display.settle();
+        if (!unreachableMs && display.incoming() && !display.incoming()->peerReachable) {
+            unreachableMs = silentMs;
+        }
+    }
+    QVERIFY2(!display.incoming(), "the show outlived a dead link");
+    QCOMPARE(unreachableMs.value_or(-1), unreachableAtMs);
+    QVERIFY2(silentMs >= kPeerLossMs && silentMs <= kPeerLossMs + 2 * kHealthPollMs,
+             qPrintable(QString::number(silentMs)));
+    QCOMPARE(silentMs, unreachableAtMs + kPeerLossMs);
+    QCOMPARE(display.screens().poppedToFirst, 1);
+    link->release();
+    display.settle();
+}
+
 void TestIncomingShow::controlSwitchedOffPushesThenRefuses() {
     DisplayRig display;
     display.accept(test::createBody(10, 10));
@@ -343,7 +399,7 @@ void TestIncomingShow::endFlags() {
         const FakeSource::Sent& sent = display.source->sent.last();
         QCOMPARE(sent.path, QStringLiteral("/tarnwell/lumora/gallery/session/") + test::kSessionId);
         QCOMPARE(sent.authorization, QStringLiteral("Bearer ") + test::kToken);
-        QVERIFY(!sent.cancellable);
+        QVERIFY(!sent.cancelledOnArrival);  // not cancelled with the show
     }
     QCOMPARE(display.screens().poppedToFirst, returnHome ? 1 : 0);
     QCOMPARE(display.quickScans, scan ? 1 : 0);
@@ -361,6 +417,62 @@ void TestIncomingShow::endFlags() {
     // A second end finds no show and writes nothing.
     test::runTask(display.shows->endIncomingSession(notifySource, returnHome, scan));
     QCOMPARE(display.networkLines().size(), lines.size());
+}
+
+void TestIncomingShow::endNoticeToSilentPeerIsBounded_data() {
+    QTest::addColumn<bool>("incoming");
+    QTest::newRow("the display ends its show") << true;
+    QTest::newRow("the source ends its show") << false;
+}
+
+// Quitting ends the shows and tells each peer; a peer that never answers
+// the DELETE (a link gone dead, a pooled connection from an address this
+// device no longer has) holds the end, and so the quit, for no longer than
+// the notice's bound, and the DELETE is cancelled then.
+void TestIncomingShow::endNoticeToSilentPeerIsBounded() {
+    QFETCH(bool, incoming);
+    DisplayRig display;
+    auto link = std::make_shared<test::HeldTransport>(display.source);
+    display.app->container.override(sessionTransportProvider,
+                                    std::shared_ptr<SessionTransport>(link));
+    if (incoming) {
+        display.accept(test::createBody(10, 10));
+    } else {
+        OutgoingGallerySession show;
+        show.sessionId = test::kSessionId;
+        show.token = SessionToken(test::kToken);
+        show.target.ip = QStringLiteral("127.0.0.1");
+        show.target.port = 41287;
+        show.preparing = false;
+        show.stage = sessionStage::ready;
+        test::publishSessions(display.sessions(),
+                              GallerySessionState{show, std::nullopt, std::nullopt});
+    }
+    display.settle();
+    link->heldTails = {test::kSessionId};  // the DELETE of the show
+    bool ended = false;
+    auto ending = [&]() -> QCoro::Task<> {
+        if (incoming) {
+            co_await display.shows->endIncomingSession(true, false, false);
+        } else {
+            co_await display.outgoing->endOutgoingSession(true, false);
+        }
+        ended = true;
+    };
+    [[maybe_unused]] auto running = ending();
+    display.settle();
+    QCOMPARE(link->waiting, 1);
+    display.clock->advance(kEndNoticeMs - 1);
+    display.settle();
+    QVERIFY(!ended);
+    display.clock->advance(1);
+    display.settle();
+    QVERIFY(ended);
+    link->release();
+    display.settle();
+    const FakeSource::Sent& sent = display.source->sent.last();
+    QCOMPARE(sent.method, QByteArray("DELETE"));
+    QVERIFY(sent.cancelledOnArrival);
 }
 
 void TestIncomingShow::missingNavigatorEndsShow() {

@@ -2,6 +2,7 @@
 
 #include "app/desktop/show_endings.h"
 #include "app/session/gallery_commands.h"
+#include "app/session/gallery_session_routes.h"
 #include "app/startup/app_services.h"
 #include "app/startup/provider_parts.h"
 #include "tests/session/source_fixture.h"
@@ -58,6 +59,8 @@ class TestOutgoingSteering : public QObject {
     void pollWaitingAtNextTickIsNotDoubled();
     void pollWithoutAnswerInTime_data();
     void pollWithoutAnswerInTime();
+    void failureAtAddressLeftSinceIsIgnored_data();
+    void failureAtAddressLeftSinceIsIgnored();
     void pollAppliesDisplayState();
     void silentDisplayEndsShowWithoutDelete();
     void optimisticState_data();
@@ -296,6 +299,37 @@ void TestOutgoingSteering::pollWithoutAnswerInTime() {
     QVERIFY(rig.waitFor([&] { return !rig.show(); }));
     QCOMPARE(rig.display->count("DELETE"), 0);
     rig.transport->release();
+}
+
+void TestOutgoingSteering::failureAtAddressLeftSinceIsIgnored_data() {
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("a state poll") << "/state";
+    QTest::newRow("a command") << "/command";
+}
+
+// A request on its way to the display's old address when the show moved
+// to its new one fails there; that says nothing about the display, which
+// stays reachable.
+void TestOutgoingSteering::failureAtAddressLeftSinceIsIgnored() {
+    QFETCH(QString, tail);
+    SourceRig rig;
+    const QString id = rig.startReadyShow(3);
+    rig.transport->heldTails = {tail};
+    if (tail == QStringLiteral("/state")) {
+        rig.clock->advance(kRemoteStatePollMs);
+    } else {
+        rig.outgoing->queueRemoteCommand(id, command("next"));
+    }
+    QVERIFY(rig.waitFor([&] { return rig.transport->waiting == 1; }));
+    followDisplay(rig.sessions(), id, QStringLiteral("10.231.7.3"));
+    QCOMPARE(rig.show()->target.ip, QStringLiteral("10.231.7.3"));
+    rig.display->reachable = false;
+    rig.transport->release();
+    QVERIFY(rig.waitFor([&] { return rig.transport->waiting == 0; }));
+    rig.clock->advance(0);
+    QCoreApplication::processEvents();
+    QVERIFY(rig.show()->peerReachable);
+    QVERIFY(!rig.resources->isPeerLossTimerRunning());
 }
 
 void TestOutgoingSteering::pollAppliesDisplayState() {

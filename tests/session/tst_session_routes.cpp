@@ -7,6 +7,7 @@
 
 using namespace vf;
 using test::DisplayRig;
+using test::FakeSource;
 using test::Reply;
 
 namespace {
@@ -119,6 +120,8 @@ class TestSessionRoutes : public QObject {
     void receiverState_data();
     void receiverState();
     void sourceSideTokens();
+    void pushFromAnotherAddress_data();
+    void pushFromAnotherAddress();
 };
 
 void TestSessionRoutes::create_data() {
@@ -440,6 +443,87 @@ void TestSessionRoutes::sourceSideTokens() {
     const Reply end = served.withToken("DELETE", {});
     QCOMPARE(end.message(), QStringLiteral("Ended"));
     QVERIFY(!served.sessions().state().outgoing);
+}
+
+namespace {
+
+const QString kOldAddress = QStringLiteral("10.231.7.2");
+const QString kNewAddress = QStringLiteral("127.0.0.1");  // where the test's pushes come from
+
+}  // namespace
+
+void TestSessionRoutes::pushFromAnotherAddress_data() {
+    QTest::addColumn<QString>("showAddress");
+    QTest::addColumn<QString>("pushedAs");  // the certificate the push presents
+    QTest::addColumn<bool>("followed");     // else refused, and the show ends unreachable
+
+    QTest::newRow("the show's address") << kNewAddress << "display" << true;
+    QTest::newRow("the show's address, no certificate") << kNewAddress << "none" << true;
+    QTest::newRow("a new address, the display's certificate") << kOldAddress << "display" << true;
+    QTest::newRow("a new address, another device's certificate")
+        << kOldAddress << "stranger" << false;
+    QTest::newRow("a new address, no certificate") << kOldAddress << "none" << false;
+}
+
+// The display's address changed during the show: its polls and commands
+// fail at the old address while it still pushes its state from the new
+// one. A push that proves to be the display's (the show's token and the
+// certificate pinned for the display) moves the show to the new address,
+// where the next poll goes; any other push from there is refused and
+// changes nothing, so the show ends as unreachable once the peer-loss time
+// has run from the first failed poll. Never both.
+void TestSessionRoutes::pushFromAnotherAddress() {
+    QFETCH(QString, showAddress);
+    QFETCH(QString, pushedAs);
+    QFETCH(bool, followed);
+    const test::Identities& ids = test::identities();
+    const StoredSecurityContext* as = pushedAs == QStringLiteral("display")    ? &ids.display
+                                      : pushedAs == QStringLiteral("stranger") ? &ids.stranger
+                                                                               : nullptr;
+    Served served(test::pairedSource(), as);
+    OutgoingGallerySession show = outgoingShow(20);
+    show.target.ip = showAddress;
+    show.target.fingerprint = ids.display.certificateHash.toLower();
+    test::publishSessions(served.sessions(), GallerySessionState{show, std::nullopt, std::nullopt});
+    served.source->unreachableHosts = {kOldAddress};
+    GalleryDisplayState displayed;
+    displayed.currentIndex = 7;
+    displayed.revision = 6;
+    served.source->answer = [&](const FakeSource::Sent& s) -> std::optional<PeerResponse> {
+        if (s.path.endsWith(QStringLiteral("/state"))) {
+            return FakeSource::jsonReply(receiverStateToJson(displayed, true, true));
+        }
+        return std::nullopt;
+    };
+    const auto lastPollHost = [&] {
+        return served.source->requestsTo(QStringLiteral("/state")).last().host;
+    };
+    const auto target = [&] { return served.sessions().state().outgoing->target.ip; };
+
+    test::runTask(served.outgoing->pollRemoteState());
+    QCOMPARE(lastPollHost(), showAddress);
+    QCOMPARE(served.sessions().state().outgoing->peerReachable, showAddress == kNewAddress);
+
+    const Reply reply = served.withToken("PUT", QStringLiteral("/receiver-state"),
+                                         receiverStateToJson(displayed, true, false));
+    QCOMPARE(reply.status, followed ? 200 : 401);
+    QCOMPARE(target(), followed ? kNewAddress : kOldAddress);
+    const OutgoingGallerySession& pushed = *served.sessions().state().outgoing;
+    QCOMPARE(pushed.peerReachable, followed);
+    QCOMPARE(pushed.state.currentIndex, followed ? 7 : 0);
+    QCOMPARE(served.resources->isPeerLossTimerRunning(), !followed);
+
+    test::runTask(served.outgoing->pollRemoteState());
+    QCOMPARE(lastPollHost(), target());
+    served.clock->advance(kPeerLossMs);
+    served.settle();
+    if (followed) {
+        QVERIFY(served.sessions().state().outgoing);
+        QVERIFY(served.sessions().state().outgoing->peerReachable);
+    } else {
+        QVERIFY(!served.sessions().state().outgoing);
+        QCOMPARE(served.source->count("DELETE"), 0);
+    }
 }
 
 QTEST_MAIN(TestSessionRoutes)
