@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include <QUrl>
 #include <boost/beast/http/status.hpp>
 
@@ -58,13 +60,8 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     });
     // The TLS socket reports plain bytes as written before it has moved
     // their encrypted form to the TCP socket: look again once it is done.
-    connect(socket_, &QIODevice::bytesWritten, this, [this](qint64 written) {
-        unencrypted_ -= written;
-        QMetaObject::invokeMethod(this, &HttpConnection::halfCloseWhenFlushed,
-                                  Qt::QueuedConnection);
-    });
-    connect(socket_, &QSslSocket::encryptedBytesWritten, this,
-            &HttpConnection::halfCloseWhenFlushed, Qt::QueuedConnection);
+    connect(socket_, &QIODevice::bytesWritten, this, &HttpConnection::onWritten);
+    connect(socket_, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onEncryptedWritten);
 
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(options_.idleTimeoutMs);
@@ -161,6 +158,10 @@ void HttpConnection::onReadyRead() {
                 input_ += socket_->readAll();
                 parseBody();
             }
+            break;
+        case Phase::writing:
+            // The next request stays in the socket until this reply is
+            // handed on; the socket's bounded buffer holds the client back.
             break;
         case Phase::closing:
             discardInput();
@@ -304,8 +305,13 @@ void HttpConnection::respond(const HttpResponse& response) {
     const bool closeAfter =
         !parser_->head().keepAlive || !body_->complete || body_->refused ||
         response.headers.value("connection").value_or(QByteArray()).toLower() == "close";
-    const bool headOnly = request_->isHead();
-    send(serialise(response, closeAfter, headOnly));
+    send(serialiseHead(response, closeAfter));
+    if (!request_->isHead()) {
+        // Shared, not copied: the socket gets it a window at a time.
+        outgoing_ = response.body;
+        outgoingAt_ = 0;
+        writeBody();
+    }
 
     if (body_ && !body_->complete) {
         body_->lost = true;
@@ -320,13 +326,16 @@ void HttpConnection::respond(const HttpResponse& response) {
         return;
     }
     parser_ = std::make_unique<RequestParser>();
+    if (!bodyHandedOn()) {
+        phase_ = Phase::writing;
+        return;
+    }
     waitForRequest();
     // A request that was sent behind this one may already be waiting.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
 
-QByteArray HttpConnection::serialise(const HttpResponse& response, bool closeAfter,
-                                     bool headOnly) const {
+QByteArray HttpConnection::serialiseHead(const HttpResponse& response, bool closeAfter) const {
     QByteArray out = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(response.status) + ' ' +
                      reasonPhrase(response.status) + "\r\n";
     for (const HttpHeaders::Field& f : response.headers.fields()) {
@@ -339,9 +348,6 @@ QByteArray HttpConnection::serialise(const HttpResponse& response, bool closeAft
     out += closeAfter ? QByteArrayLiteral("connection: close\r\n")
                       : QByteArrayLiteral("connection: keep-alive\r\n");
     out += "\r\n";
-    if (!headOnly) {
-        out += response.body;
-    }
     return out;
 }
 
@@ -350,13 +356,96 @@ void HttpConnection::failRequest(int status) {
     response.status = status;
     response.headers.set("content-type", "text/plain; charset=utf-8");
     response.body = reasonPhrase(status);
-    send(serialise(response, true, false));
+    send(serialiseHead(response, true) + response.body);
     startClosing(false);
 }
 
 void HttpConnection::send(const QByteArray& bytes) {
     unencrypted_ += bytes.size();
     socket_->write(bytes);
+    armStallTimer();
+}
+
+qint64 HttpConnection::bufferedBytes() const {
+    return unencrypted_ + socket_->encryptedBytesToWrite();
+}
+
+// Hands the socket as much of the body as the window has room for: the
+// socket copies what it is given, so a client that reads slowly holds a
+// window, not the whole reply.
+void HttpConnection::writeBody() {
+    while (!bodyHandedOn() && phase_ != Phase::closed) {
+        const qint64 room = options_.writeWindowBytes - bufferedBytes();
+        if (room <= 0) {
+            return;
+        }
+        const qsizetype n =
+            static_cast<qsizetype>(std::min<qint64>(room, outgoing_.size() - outgoingAt_));
+        send(QByteArray::fromRawData(outgoing_.constData() + outgoingAt_, n));
+        outgoingAt_ += n;
+    }
+    if (bodyHandedOn()) {
+        outgoing_.clear();
+        outgoingAt_ = 0;
+    }
+}
+
+// The TLS socket reports plain bytes as written once it has encrypted
+// them, before it has moved their encrypted form to the TCP socket.
+// Both are looked at from the event loop: they are emitted inside the
+// socket's own writing.
+void HttpConnection::onWritten(qint64 plainBytes) {
+    unencrypted_ -= plainBytes;
+    QMetaObject::invokeMethod(this, &HttpConnection::continueWriting, Qt::QueuedConnection);
+}
+
+// The client has taken some of the reply: the kernel accepted bytes.
+void HttpConnection::onEncryptedWritten() {
+    lastWriteProgressMs_ = clock_->monotonicMs();
+    QMetaObject::invokeMethod(this, &HttpConnection::continueWriting, Qt::QueuedConnection);
+}
+
+void HttpConnection::continueWriting() {
+    if (phase_ == Phase::closed) {
+        return;
+    }
+    writeBody();
+    if (phase_ == Phase::writing && bodyHandedOn()) {
+        waitForRequest();
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+    }
+    armStallTimer();
+    halfCloseWhenFlushed();
+}
+
+void HttpConnection::armStallTimer() {
+    const bool waiting = !bodyHandedOn() || bufferedBytes() > 0;
+    if (!waiting || phase_ == Phase::closed) {
+        stallDeadline_.reset();
+        return;
+    }
+    if (!stallDeadline_) {
+        lastWriteProgressMs_ = clock_->monotonicMs();
+        stallDeadline_ =
+            clock_->callAfter(options_.writeStallTimeoutMs, [this] { onStallDeadline(); });
+    }
+}
+
+// A reply that has waited a whole time-out without the client taking a
+// byte of it ends the connection: a reader that stopped would otherwise
+// hold its window, and its place, for as long as it likes.
+void HttpConnection::onStallDeadline() {
+    stallDeadline_.reset();
+    const qint64 still = clock_->monotonicMs() - lastWriteProgressMs_;
+    if (still < options_.writeStallTimeoutMs) {
+        stallDeadline_ =
+            clock_->callAfter(options_.writeStallTimeoutMs - still, [this] { onStallDeadline(); });
+        return;
+    }
+    loggers::server().fine(
+        QStringLiteral("Closing a connection whose client has stopped reading its reply, from ") +
+        peerAddress());
+    finish();
 }
 
 void HttpConnection::startClosing(bool drainBody) {
@@ -396,7 +485,7 @@ void HttpConnection::discardInput() {
 }
 
 void HttpConnection::halfCloseWhenFlushed() {
-    if (phase_ != Phase::closing || halfClosed_ || draining_) {
+    if (phase_ != Phase::closing || halfClosed_ || draining_ || !bodyHandedOn()) {
         return;
     }
     // The TLS socket reports its plain bytes as written once it has
@@ -426,7 +515,10 @@ void HttpConnection::finish() {
     idleTimer_.stop();
     headerDeadline_.reset();
     bodyDeadline_.reset();
+    stallDeadline_.reset();
     lingerTimer_.stop();
+    outgoing_.clear();
+    outgoingAt_ = 0;
     if (body_ && !body_->complete) {
         body_->lost = true;
         emit body_->progress();

@@ -189,6 +189,14 @@ void HttpServer::close() {
     }
 }
 
+qint64 HttpServer::bufferedReplyBytes() const {
+    qint64 bytes = 0;
+    for (const QPointer<HttpConnection>& c : connections_) {
+        bytes += (c && !c->isClosed()) ? c->bufferedBytes() : 0;
+    }
+    return bytes;
+}
+
 int HttpServer::openConnections() const {
     int n = 0;
     for (const QPointer<HttpConnection>& c : connections_) {
@@ -374,6 +382,8 @@ void HttpServer::takeConnection(QSslSocket* socket) {
     o.headerTimeoutMs = options_.headerTimeoutMs;
     o.bodyTimeoutMs = options_.bodyTimeoutMs;
     o.lingerMs = options_.lingerMs;
+    o.writeStallTimeoutMs = options_.writeStallTimeoutMs;
+    o.writeWindowBytes = options_.writeWindowBytes;
     o.clock = clock_;
     const bool trusted = options_.trustedClient && !socket->peerCertificate().isNull() &&
                          options_.trustedClient(socket->peerCertificate());

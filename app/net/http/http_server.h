@@ -69,6 +69,15 @@ class HttpServer : public QObject {
         // From the end of a request's header to the end of its body (at
         // most 64 KiB): the request is answered 408 and the connection closed.
         int bodyTimeoutMs = 30000;
+        // A reply the client has taken no byte of for this long closes the
+        // connection. An honest client reads as fast as the network carries
+        // (its HTTP stack buffers the reply), so 30 s without a byte moved
+        // is a peer that is gone or holds its window shut on purpose.
+        int writeStallTimeoutMs = 30000;
+        // The reply bytes a connection hands its socket ahead of the client:
+        // 320 slow readers hold 40 MiB at most, whatever the replies' size,
+        // and the kernel's own send buffer keeps a fast reader busy.
+        qint64 writeWindowBytes = 128 * 1024;
         int maxHandshakes = 256;
         int maxConnectionsPerAddress = 64;
         // Open sockets, handshaking ones included; 0: connectionCapFor the
@@ -99,6 +108,9 @@ class HttpServer : public QObject {
     void close();
 
     int openConnections() const;
+    // Reply bytes the open connections hold for their sockets now (not the
+    // shared bodies they hand on from).
+    qint64 bufferedReplyBytes() const;
     int handshakesInProgress() const { return static_cast<int>(handshakes_.size()); }
     // Sockets open now, handshaking ones included, and the cap on them.
     int openSockets() const { return openSockets_; }

@@ -3,6 +3,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -165,6 +166,9 @@ class TestHttpServer : public QObject {
     void connectionCapClosesTheLongestIdle();
     void headerDeadlineIsPerRequest();
     void connectionsPerAddressCapped();
+    void largeReplyArrivesWhole_data();
+    void largeReplyArrivesWhole();
+    void stoppedReadersHoldAWindowEach();
 
   private:
     Router makeRouter();
@@ -180,6 +184,7 @@ class TestHttpServer : public QObject {
     int slowFinished_ = 0;
     quint16 port_ = 0;
     QByteArray clientHello_;
+    QByteArray large_;  // the body of GET /large
 };
 
 void TestHttpServer::initTestCase() {
@@ -231,6 +236,11 @@ Router TestHttpServer::makeRouter() {
     router.get(QStringLiteral("/held"), [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
         co_await qCoro(&gate_, &Gate::opened);
         co_return jsonResponse(200, QStringLiteral("released"));
+    });
+    router.get(QStringLiteral("/large"), [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+        HttpResponse response;
+        response.body = large_;
+        co_return response;
     });
     router.get(QStringLiteral("/whoami"), [](const HttpRequest& r) -> QCoro::Task<HttpResponse> {
         const QString fp = r.peerCertificate.isNull() ? QStringLiteral("none")
@@ -923,6 +933,120 @@ void TestHttpServer::connectionsPerAddressCapped() {
     silent.abort();
     QTRY_COMPARE(http_->http().handshakesInProgress(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(answersWithinOneSecond());
+}
+
+namespace {
+
+// A byte pattern that shows a piece lost, doubled or out of place.
+QByteArray patterned(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void TestHttpServer::largeReplyArrivesWhole_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QByteArray>("extraHeaders");
+    QTest::addColumn<bool>("pipelined");  // a second request sent with the first
+    QTest::newRow("small") << qsizetype(10) << QByteArray() << true;
+    QTest::newRow("many windows") << qsizetype(3 * 1024 * 1024 + 7) << QByteArray() << false;
+    QTest::newRow("many windows, a request behind it")
+        << qsizetype(3 * 1024 * 1024 + 7) << QByteArray() << true;
+    // The connection closes only once the whole body is out.
+    QTest::newRow("many windows, then closed")
+        << qsizetype(3 * 1024 * 1024 + 7) << QByteArray("Connection: close\r\n") << false;
+}
+
+// A body handed on a window at a time reaches the client whole, and a
+// request sent behind it is answered after it.
+void TestHttpServer::largeReplyArrivesWhole() {
+    QFETCH(qsizetype, size);
+    QFETCH(QByteArray, extraHeaders);
+    QFETCH(bool, pipelined);
+    large_ = patterned(size);
+    test::RawHttpsClient c;
+    QVERIFY(c.connectTo(port_));
+    c.send(request("GET", "/large", extraHeaders) +
+           (pipelined ? request("GET", "/a/b") : QByteArray()));
+    const auto r = c.readResponse(10000);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    QCOMPARE(r->body.size(), size);
+    QVERIFY(r->body == large_);
+    if (!extraHeaders.isEmpty()) {
+        QCOMPARE(r->header("connection"), std::optional<QByteArray>("close"));
+        QVERIFY(c.waitClosed());
+        return;
+    }
+    if (!pipelined) {
+        c.send(request("GET", "/a/b"));
+    }
+    const auto next = c.readResponse();
+    QVERIFY(next);
+    QCOMPARE(next->body, QByteArray(R"({"message":"OK"})"));
+}
+
+// Clients that ask for a large body and read nothing hold no more than
+// the write window each on the server (the body itself is shared), and
+// they are closed once a whole stall time-out has passed without a byte
+// taken.
+void TestHttpServer::stoppedReadersHoldAWindowEach() {
+    auto clock = std::make_shared<test::FakeClock>();
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.clock = clock;
+    restart(options);
+    // Larger than what the kernel's buffers of a loopback connection take.
+    large_ = patterned(16 * 1024 * 1024);
+    constexpr int kReaders = 8;
+    std::vector<std::unique_ptr<QSslSocket>> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        auto s = std::make_unique<QSslSocket>();
+        s->setPeerVerifyMode(QSslSocket::VerifyNone);
+        // Nothing reads what arrives: once this buffer is full the socket
+        // stops taking bytes from the kernel.
+        s->setReadBufferSize(16 * 1024);
+        // Each from an address of its own, as a crowd of displays.
+        QVERIFY(s->bind(QHostAddress(QStringLiteral("127.0.3.%1").arg(10 + i))));
+        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
+        QVERIFY(QTest::qWaitFor([&] { return s->isEncrypted(); }, 5000));
+        s->write(request("GET", "/large"));
+        readers.push_back(std::move(s));
+    }
+    // Every reply has started and filled what the kernel takes.
+    qint64 most = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            most = std::max(most, http_->http().bufferedReplyBytes());
+            return most > 0;
+        },
+        5000));
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 1500) {
+        QTest::qWait(20);
+        most = std::max(most, http_->http().bufferedReplyBytes());
+    }
+    // A window each, and the TLS records' overhead.
+    QVERIFY2(most <= kReaders * (options.writeWindowBytes + 16 * 1024),
+             qPrintable(QString::number(most)));
+    // The readers really stopped: the server still holds their replies.
+    QVERIFY(http_->http().bufferedReplyBytes() > 0);
+    QCOMPARE(http_->http().openConnections(), kReaders);
+
+    // (A reader with a full buffer does not look at its socket: it is the
+    // server that is watched here.)
+    clock->advance(options.writeStallTimeoutMs - 1);
+    QTest::qWait(50);
+    QCOMPARE(http_->http().openConnections(), kReaders);
+    clock->advance(1);
+    QTRY_COMPARE(http_->http().openConnections(), 0);
+    QCOMPARE(http_->http().bufferedReplyBytes(), 0);
     QVERIFY(answersWithinOneSecond());
 }
 
