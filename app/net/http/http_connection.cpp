@@ -48,7 +48,8 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
       options_(options),
       clock_(options_.clock ? options_.clock : systemClock()),
       dispatch_(std::move(dispatch)),
-      parser_(std::make_unique<RequestParser>()) {
+      parser_(std::make_unique<RequestParser>()),
+      openedAtMs_(clock_->monotonicMs()) {
     socket_->setParent(this);
     socket_->setReadBufferSize(options_.readBufferBytes);
     connect(socket_, &QIODevice::readyRead, this, &HttpConnection::onReadyRead);
@@ -86,6 +87,16 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     waitForRequest();
     // Bytes may have arrived with the handshake.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+QByteArray HttpConnection::readSocket() {
+    QByteArray bytes = socket_->readAll();
+    bytesMoved_ += bytes.size();
+    return bytes;
+}
+
+bool HttpConnection::awaitsHandler() const {
+    return phase_ == Phase::handling && !(body_ && !body_->complete && bodyWanted_);
 }
 
 QString HttpConnection::peerAddress() const {
@@ -141,7 +152,7 @@ HttpConnection::~HttpConnection() {
 void HttpConnection::onReadyRead() {
     switch (phase_) {
         case Phase::header:
-            input_ += socket_->readAll();
+            input_ += readSocket();
             if (!input_.isEmpty()) {
                 idleTimer_.start();
                 if (!headerDeadline_) {
@@ -155,7 +166,7 @@ void HttpConnection::onReadyRead() {
             // Without a reader the body stays in the socket, which then
             // stops reading: the client is held back by TCP.
             if (bodyWanted_) {
-                input_ += socket_->readAll();
+                input_ += readSocket();
                 parseBody();
             }
             break;
@@ -249,7 +260,7 @@ void HttpConnection::deliverBody(qsizetype limit) {
         continueSent_ = true;
         send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
     }
-    input_ += socket_->readAll();
+    input_ += readSocket();
     parseBody();
 }
 
@@ -289,7 +300,7 @@ void HttpConnection::drainBody() {
         return;
     }
     parser_->setBodySink({});
-    input_ += socket_->readAll();
+    input_ += readSocket();
     if (parser_->feed(input_) == RequestParser::Result::messageDone) {
         body_->complete = true;
     }
@@ -396,6 +407,7 @@ void HttpConnection::writeBody() {
 // socket's own writing.
 void HttpConnection::onWritten(qint64 plainBytes) {
     unencrypted_ -= plainBytes;
+    bytesMoved_ += plainBytes;
     QMetaObject::invokeMethod(this, &HttpConnection::continueWriting, Qt::QueuedConnection);
 }
 
@@ -467,7 +479,7 @@ void HttpConnection::startClosing(bool drainBody) {
 }
 
 void HttpConnection::discardInput() {
-    input_ += socket_->readAll();
+    input_ += readSocket();
     if (!draining_) {
         input_.clear();
         return;
@@ -499,7 +511,7 @@ void HttpConnection::halfCloseWhenFlushed() {
     // dropping) until the client closes or the linger time is over.
     halfClosed_ = true;
     ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
-    socket_->readAll();
+    readSocket();
     lingerTimer_.start();
 }
 

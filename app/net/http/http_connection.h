@@ -68,6 +68,15 @@ class HttpConnection : public QObject {
     bool isIdle() const { return phase_ == Phase::header && input_.isEmpty() && !headerDeadline_; }
     // The clock's monotonic time at which the connection last became idle.
     qint64 idleSinceMs() const { return idleSinceMs_; }
+    // Plain bytes read from the client and taken from the reply by its
+    // socket since the connection opened.
+    qint64 bytesMoved() const { return bytesMoved_; }
+    // The clock's monotonic time at which the connection opened.
+    qint64 openedAtMs() const { return openedAtMs_; }
+    // A request is in hand and the client owes nothing for it now: its
+    // handler works, the client is not sending it a body.
+    bool awaitsHandler() const;
+    QHostAddress remoteAddress() const { return socket_->peerAddress(); }
     // The client presented the certificate of a device this one knows.
     bool trustedClient() const { return trustedClient_; }
     void setTrustedClient(bool trusted) { trustedClient_ = trusted; }
@@ -79,6 +88,7 @@ class HttpConnection : public QObject {
     enum class Phase { header, handling, writing, closing, closed };
 
     void onReadyRead();
+    QByteArray readSocket();
     void processInput();
     void beginRequest();
     void parseBody();
@@ -116,6 +126,8 @@ class HttpConnection : public QObject {
     bool halfClosed_ = false;
     bool trustedClient_ = false;
     qint64 idleSinceMs_ = 0;
+    qint64 openedAtMs_ = 0;
+    qint64 bytesMoved_ = 0;
     qint64 unencrypted_ = 0;  // written, not yet taken by TLS
     bool draining_ = false;   // reading the rest of a refused body before closing
     qint64 drained_ = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include <QSslKey>
 #include <QTimer>
@@ -50,6 +51,19 @@ bool concernsOneConnection(int error) {
 
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A connection younger than this is not yet judged by its progress.
+constexpr qint64 kYoungConnectionMs = 2000;
+
+// The order in which connections are closed for new clients: the lowest
+// first.
+auto evictionRank(const HttpConnection& c, qint64 nowMs) {
+    const qint64 age = nowMs - c.openedAtMs();
+    const double bytesPerSecond = static_cast<double>(c.bytesMoved()) * 1000.0 /
+                                  static_cast<double>(std::max<qint64>(age, 1000));
+    return std::tuple(c.trustedClient(), c.awaitsHandler(), age < kYoungConnectionMs,
+                      bytesPerSecond, c.openedAtMs());
 }
 
 // Runs one request's handler and writes its reply, unless the connection
@@ -272,7 +286,16 @@ bool HttpServer::admit(QSslSocket* socket) {
                                QStringLiteral(" are open already"));
         return false;
     }
-    if (openSockets_ >= maxConnections_ && !makeRoom()) {
+    const int reserve = maxConnections_ / 4;
+    if (open >= options_.newPeerConnections && openSockets_ >= maxConnections_ - reserve) {
+        // The rest is kept for new peers: this address trades one of its own.
+        if (!makeRoom(&address)) {
+            loggers::server().fine(QStringLiteral("Refused a connection from ") +
+                                   address.toString() +
+                                   QStringLiteral(": the connections left are kept for new peers"));
+            return false;
+        }
+    } else if (openSockets_ >= maxConnections_ && !makeRoom(nullptr)) {
         loggers::server().fine(QStringLiteral("Refused a connection from ") + address.toString() +
                                QStringLiteral(": all connections are busy"));
         return false;
@@ -290,31 +313,39 @@ bool HttpServer::admit(QSslSocket* socket) {
     return true;
 }
 
-bool HttpServer::makeRoom() {
-    // The connection idle longest among the untrusted clients' ...
-    HttpConnection* idlest = nullptr;
+bool HttpServer::makeRoom(const QHostAddress* only) {
+    const qint64 now = clock_->monotonicMs();
+    HttpConnection* least = nullptr;
     for (const QPointer<HttpConnection>& c : std::as_const(connections_)) {
-        if (c && !c->isClosed() && c->isIdle() && !c->trustedClient() &&
-            (!idlest || c->idleSinceMs() < idlest->idleSinceMs())) {
-            idlest = c;
+        if (!c || c->isClosed() || (only && c->remoteAddress() != *only)) {
+            continue;
+        }
+        if (!least || evictionRank(*c, now) < evictionRank(*least, now)) {
+            least = c;
         }
     }
-    const bool warn = capWarning_.due(clock_->monotonicMs());
-    if (warn) {
+    if (capWarning_.due(now)) {
         loggers::server().warning(
-            QStringLiteral("%1 connections are open, the most this server holds: closing the "
-                           "longest idle ones for new clients")
-                .arg(openSockets_));
+            only ? QStringLiteral("%1 connections are open, the most this server holds for "
+                                  "addresses with several: the other %2 are kept for new peers")
+                       .arg(openSockets_)
+                       .arg(maxConnections_ - openSockets_)
+                 : QStringLiteral("%1 connections are open, the most this server holds: closing "
+                                  "those that have made the least progress for new clients")
+                       .arg(openSockets_));
     }
-    if (idlest) {
-        loggers::server().fine(QStringLiteral("Closing the longest idle connection, from ") +
-                               idlest->peerAddress() + QStringLiteral(", for a new client"));
-        idlest->abort();
+    if (least) {
+        loggers::server().fine(
+            QStringLiteral("Closing the connection that has made the least progress, from ") +
+            least->peerAddress() + QStringLiteral(", for a new client"));
+        least->abort();
         return true;
     }
     // ... else the oldest handshake.
-    if (!handshakes_.isEmpty()) {
-        QSslSocket* oldest = handshakes_.first();
+    for (QSslSocket* oldest : std::as_const(handshakes_)) {
+        if (only && oldest->peerAddress() != *only) {
+            continue;
+        }
         loggers::server().fine(QStringLiteral("Dropped the oldest TLS handshake, from ") +
                                oldest->peerAddress().toString() +
                                QStringLiteral(", for a new client"));

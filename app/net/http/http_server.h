@@ -47,9 +47,15 @@ int connectionCapFor(qint64 openFiles);
 // clients that connect and go away, at most `maxHandshakes` handshakes run
 // at once (the oldest is dropped for a new one), and a remote address holds
 // at most `maxConnectionsPerAddress` connections, handshaking ones included.
-// All sockets together stay within `maxConnections`: a new client beyond it
-// closes the connection that has been idle longest among those whose client
-// is not trusted (else the oldest handshake), so a new peer always gets in.
+// All sockets together stay within `maxConnections`, and the last quarter
+// of them is kept for new peers: an address that already holds
+// `newPeerConnections` gets a place there only by closing one of its own. A
+// new client beyond the cap closes the connection that has made the least
+// progress (else the oldest handshake), so a new peer always gets in.
+// Progress is the bytes a connection has moved, read and written, per
+// second of its age; connections of trusted clients go last, then those
+// whose request a handler is working on, then those opened in the last
+// two seconds.
 //
 // The server accepts from its listening descriptor itself: when accepting
 // fails for want of descriptors or memory it pauses for `acceptPauseMs`
@@ -87,8 +93,11 @@ class HttpServer : public QObject {
         // The header and body deadlines, the accept pause and the spacing
         // of warnings run on it; the system clock when none is given.
         std::shared_ptr<Clock> clock;
+        // An address that holds this many connections is no new peer: a
+        // peer's HTTP client opens at most 6 to one host.
+        int newPeerConnections = 6;
         // Whether a client's certificate is that of a device this one
-        // knows; such clients' idle connections are never closed for new ones.
+        // knows; such clients' connections are closed for new ones last.
         std::function<bool(const QSslCertificate&)> trustedClient;
     };
 
@@ -129,7 +138,8 @@ class HttpServer : public QObject {
     void pauseAccepting(int error);
     void accept(int descriptor);
     bool admit(QSslSocket* socket);
-    bool makeRoom();
+    // Closes one connection for a new one, of the address when one is given.
+    bool makeRoom(const QHostAddress* only);
     void startHandshake(QSslSocket* socket);
     void dropHandshake(QSslSocket* socket);
     void endHandshakeSignals(QSslSocket* socket);

@@ -169,6 +169,8 @@ class TestHttpServer : public QObject {
     void largeReplyArrivesWhole_data();
     void largeReplyArrivesWhole();
     void stoppedReadersHoldAWindowEach();
+    void freshPeerServedWhenFull_data();
+    void freshPeerServedWhenFull();
 
   private:
     Router makeRouter();
@@ -839,9 +841,10 @@ void TestHttpServer::slowBodyClosedAtDeadline() {
     QVERIFY(answersWithinOneSecond());
 }
 
-// Beyond the cap on open sockets a new client closes the connection idle
-// longest, skipping trusted clients and connections with a request
-// running; each new one gets in, and the cap is warned about once.
+// Beyond the cap on open sockets a new client closes the connection that
+// has made the least progress (here: idle longest), trusted clients' and
+// those with a request running last; each new one gets in, and the cap is
+// warned about once.
 void TestHttpServer::connectionCapClosesTheLongestIdle() {
     HttpServer::Options options = fixtureOptions();
     options.idleTimeoutMs = 60000;
@@ -1048,6 +1051,66 @@ void TestHttpServer::stoppedReadersHoldAWindowEach() {
     QTRY_COMPARE(http_->http().openConnections(), 0);
     QCOMPARE(http_->http().bufferedReplyBytes(), 0);
     QVERIFY(answersWithinOneSecond());
+}
+
+void TestHttpServer::freshPeerServedWhenFull_data() {
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::addColumn<QString>("certificates");  // of the crowd: none, paired, alternating
+    // One address holds at most the places outside the reserve.
+    QTest::newRow("one address, no certificate") << 1 << 24 << QStringLiteral("none");
+    QTest::newRow("one address, paired") << 1 << 24 << QStringLiteral("paired");
+    // The reserve taken by addresses that hold few each: the cap is met.
+    QTest::newRow("four addresses, paired") << 4 << 6 << QStringLiteral("paired");
+    QTest::newRow("24 addresses, alternating") << 24 << 1 << QStringLiteral("alternating");
+}
+
+// A crowd whose connections all trickle request bodies fills the server;
+// a fresh peer from another address is still answered, and the crowd's
+// connections without a paired certificate are the ones that give way.
+void TestHttpServer::freshPeerServedWhenFull() {
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    QFETCH(QString, certificates);
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.maxConnections = 24;
+    const QString paired = client_.certificateHash;
+    options.trustedClient = [paired](const QSslCertificate& certificate) {
+        return fingerprintOfCertificate(certificate) == paired;
+    };
+    restart(options);
+    std::vector<std::unique_ptr<test::RawHttpsClient>> crowd;
+    std::vector<bool> trusted;
+    for (int a = 0; a < addresses; ++a) {
+        for (int i = 0; i < perAddress; ++i) {
+            const bool withCertificate =
+                certificates == QStringLiteral("paired") ||
+                (certificates == QStringLiteral("alternating") && crowd.size() % 2 == 1);
+            crowd.push_back(
+                std::make_unique<test::RawHttpsClient>(withCertificate ? &client_ : nullptr));
+            trusted.push_back(withCertificate);
+            QVERIFY(crowd.back()->connectFrom(
+                QHostAddress(QStringLiteral("127.0.1.%1").arg(10 + a)), port_));
+            crowd.back()->send(request("POST", "/body", "Content-Length: 1000\r\n") +
+                               QByteArray(10, 'b'));
+        }
+    }
+    QTest::qWait(100);
+    QVERIFY(http_->http().openSockets() <= options.maxConnections);
+    test::RawHttpsClient fresh;
+    QVERIFY(fresh.connectFrom(QHostAddress(QStringLiteral("127.0.2.1")), port_, 1000));
+    fresh.send(request("GET", "/a/b"));
+    const auto r = fresh.readResponse(1000);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    // Those with a paired certificate stay while any without one is left.
+    const bool anyWithout = std::find(trusted.begin(), trusted.end(), false) != trusted.end();
+    for (std::size_t i = 0; i < crowd.size() && anyWithout; ++i) {
+        if (trusted[i]) {
+            QVERIFY(crowd[i]->socket().state() == QAbstractSocket::ConnectedState);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpServer)
