@@ -47,6 +47,14 @@ int connectionCapFor(qint64 openFiles);
 // clients that connect and go away, at most `maxHandshakes` handshakes run
 // at once (the oldest is dropped for a new one), and a remote address holds
 // at most `maxConnectionsPerAddress` connections, handshaking ones included.
+// A handshake costs this thread a signature, so they are rationed: an
+// accepted socket waits, its ClientHello unread, until its address has
+// fewer than `maxHandshakesPerAddress` running and has started fewer than
+// `handshakeBurstPerAddress` lately (that count decays by half every
+// 1.4 s: a burst, then about 4 a second), and the server has started fewer
+// than `maxHandshakesPerSecond`. Of the sockets waiting, the one whose
+// address has started the fewest lately goes first, so an honest peer is
+// not queued behind a crowd.
 // All sockets together stay within `maxConnections`, and the last quarter
 // of them is kept for new peers: an address that already holds
 // `newPeerConnections` gets a place there only by closing one of its own. A
@@ -85,6 +93,12 @@ class HttpServer : public QObject {
         // and the kernel's own send buffer keeps a fast reader busy.
         qint64 writeWindowBytes = 128 * 1024;
         int maxHandshakes = 256;
+        // A peer's HTTP client opens at most 6 connections to a host at once.
+        int maxHandshakesPerAddress = 4;
+        int handshakeBurstPerAddress = 8;
+        // A full handshake takes about 1.5 ms of this thread here (the RSA
+        // signature): 100 a second leave it 85 % of its time.
+        int maxHandshakesPerSecond = 100;
         int maxConnectionsPerAddress = 64;
         // Open sockets, handshaking ones included; 0: connectionCapFor the
         // open-file limit when the server is made.
@@ -120,7 +134,14 @@ class HttpServer : public QObject {
     // Reply bytes the open connections hold for their sockets now (not the
     // shared bodies they hand on from).
     qint64 bufferedReplyBytes() const;
-    int handshakesInProgress() const { return static_cast<int>(handshakes_.size()); }
+    // Sockets before the end of their TLS handshake: running or waiting.
+    int handshakesInProgress() const {
+        return static_cast<int>(handshakes_.size() + waiting_.size());
+    }
+    // Accepted sockets whose handshake has not started yet.
+    int handshakesWaiting() const { return static_cast<int>(waiting_.size()); }
+    // Handshakes started since the server was made.
+    qint64 handshakesStarted() const { return handshakesStarted_; }
     // Sockets open now, handshaking ones included, and the cap on them.
     int openSockets() const { return openSockets_; }
     int maxConnections() const { return maxConnections_; }
@@ -140,7 +161,18 @@ class HttpServer : public QObject {
     bool admit(QSslSocket* socket);
     // Closes one connection for a new one, of the address when one is given.
     bool makeRoom(const QHostAddress* only);
+    // What an address has asked of the handshakes.
+    struct AddressHandshakes {
+        int running = 0;
+        double lately = 0;  // started, decaying by half every 1.4 s
+        qint64 atMs = 0;    // when `lately` was last decayed
+    };
+    AddressHandshakes& handshakesOf(const QHostAddress& address, qint64 nowMs);
+    void enqueueHandshake(QSslSocket* socket);
+    void scheduleHandshakes();
+    void startWaitingHandshakes();
     void startHandshake(QSslSocket* socket);
+    void endRunning(QSslSocket* socket);
     void dropHandshake(QSslSocket* socket);
     void endHandshakeSignals(QSslSocket* socket);
     void takeConnection(QSslSocket* socket);
@@ -154,7 +186,16 @@ class HttpServer : public QObject {
     Options options_;
     std::shared_ptr<Clock> clock_;
     int maxConnections_ = 0;
-    QList<QSslSocket*> handshakes_;  // oldest first
+    QList<QSslSocket*> handshakes_;  // running, oldest first
+    QList<QSslSocket*> waiting_;     // accepted, not started, oldest first
+    // Of the sockets in either list: a socket forgets its peer when aborted.
+    QHash<QSslSocket*, QHostAddress> handshakeAddress_;
+    QHash<QHostAddress, AddressHandshakes> addressHandshakes_;
+    double handshakeTokens_ = 0;
+    qint64 handshakeTokensAtMs_ = 0;
+    qint64 handshakesStarted_ = 0;
+    bool handshakesScheduled_ = false;
+    std::unique_ptr<Timer> handshakeTick_;
     QList<QPointer<HttpConnection>> connections_;
     QHash<QHostAddress, int> perAddress_;  // open sockets, handshaking ones included
     int openSockets_ = 0;

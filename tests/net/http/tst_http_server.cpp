@@ -171,6 +171,8 @@ class TestHttpServer : public QObject {
     void stoppedReadersHoldAWindowEach();
     void freshPeerServedWhenFull_data();
     void freshPeerServedWhenFull();
+    void honestClientServedDuringHandshakeFlood_data();
+    void honestClientServedDuringHandshakeFlood();
 
   private:
     Router makeRouter();
@@ -639,10 +641,14 @@ void TestHttpServer::droppedHandshakesLeaveServerAnswering() {
     QFETCH(QString, state);
     QFETCH(bool, hold);
     HttpServer::Options options = fixtureOptions();
+    constexpr int kClients = 100;
     options.idleTimeoutMs = 60000;
     options.maxConnectionsPerAddress = 1000;
+    // The clients, and the one that checks, come from one address at once.
+    options.maxHandshakesPerAddress = kClients + 1;
+    options.handshakeBurstPerAddress = kClients + 1;
+    options.maxHandshakesPerSecond = 4 * kClients;
     restart(options);
-    constexpr int kClients = 100;
 
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     std::vector<std::unique_ptr<test::RawHttpsClient>> encrypted;
@@ -1111,6 +1117,51 @@ void TestHttpServer::freshPeerServedWhenFull() {
             QVERIFY(crowd[i]->socket().state() == QAbstractSocket::ConnectedState);
         }
     }
+}
+
+void TestHttpServer::honestClientServedDuringHandshakeFlood_data() {
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::newRow("one address, 64 at once") << 1 << 64;
+    QTest::newRow("40 addresses, 8 each") << 40 << 8;
+}
+
+// A crowd whose connections each send a ClientHello at once: the server
+// starts their handshakes a few at a time for each address and a burst a
+// second in all, and a client from an address of its own goes ahead of
+// them: it is served while much of the crowd still waits unanswered.
+void TestHttpServer::honestClientServedDuringHandshakeFlood() {
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.maxConnections = 1000;
+    restart(options);
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int a = 0; a < addresses; ++a) {
+        for (int i = 0; i < perAddress; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(crowd.back()->bind(QHostAddress(QStringLiteral("127.0.4.%1").arg(10 + a))));
+            crowd.back()->connectToHost(QHostAddress::LocalHost, port_);
+            crowd.back()->write(clientHello_);
+        }
+    }
+    const int total = addresses * perAddress;
+    QTRY_COMPARE(http_->http().handshakesInProgress(), total);
+
+    test::RawHttpsClient honest;
+    QVERIFY(honest.connectFrom(QHostAddress(QStringLiteral("127.0.5.1")), port_, 10000));
+    honest.send(request("GET", "/a/b"));
+    const auto r = honest.readResponse(10000);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    const auto answered = std::count_if(crowd.begin(), crowd.end(),
+                                        [](const auto& s) { return s->bytesAvailable() > 0; });
+    QVERIFY2(answered < total, qPrintable(QString::number(answered)));
+    QVERIFY(http_->http().handshakesWaiting() > 0);
+    // No address runs more than its share at once.
+    const int running = http_->http().handshakesInProgress() - http_->http().handshakesWaiting();
+    QVERIFY(running <= addresses * options.maxHandshakesPerAddress);
 }
 
 QTEST_GUILESS_MAIN(TestHttpServer)
