@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include <QUrl>
 #include <boost/beast/http/status.hpp>
 
@@ -46,7 +48,8 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
       options_(options),
       clock_(options_.clock ? options_.clock : systemClock()),
       dispatch_(std::move(dispatch)),
-      parser_(std::make_unique<RequestParser>()) {
+      parser_(std::make_unique<RequestParser>()),
+      openedAtMs_(clock_->monotonicMs()) {
     socket_->setParent(this);
     socket_->setReadBufferSize(options_.readBufferBytes);
     connect(socket_, &QIODevice::readyRead, this, &HttpConnection::onReadyRead);
@@ -58,13 +61,8 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     });
     // The TLS socket reports plain bytes as written before it has moved
     // their encrypted form to the TCP socket: look again once it is done.
-    connect(socket_, &QIODevice::bytesWritten, this, [this](qint64 written) {
-        unencrypted_ -= written;
-        QMetaObject::invokeMethod(this, &HttpConnection::halfCloseWhenFlushed,
-                                  Qt::QueuedConnection);
-    });
-    connect(socket_, &QSslSocket::encryptedBytesWritten, this,
-            &HttpConnection::halfCloseWhenFlushed, Qt::QueuedConnection);
+    connect(socket_, &QIODevice::bytesWritten, this, &HttpConnection::onWritten);
+    connect(socket_, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onEncryptedWritten);
 
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(options_.idleTimeoutMs);
@@ -89,6 +87,16 @@ HttpConnection::HttpConnection(QSslSocket* socket, Options options, Dispatch dis
     waitForRequest();
     // Bytes may have arrived with the handshake.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+QByteArray HttpConnection::readSocket() {
+    QByteArray bytes = socket_->readAll();
+    bytesMoved_ += bytes.size();
+    return bytes;
+}
+
+bool HttpConnection::awaitsHandler() const {
+    return phase_ == Phase::handling && !(body_ && !body_->complete && bodyWanted_);
 }
 
 QString HttpConnection::peerAddress() const {
@@ -144,7 +152,7 @@ HttpConnection::~HttpConnection() {
 void HttpConnection::onReadyRead() {
     switch (phase_) {
         case Phase::header:
-            input_ += socket_->readAll();
+            input_ += readSocket();
             if (!input_.isEmpty()) {
                 idleTimer_.start();
                 if (!headerDeadline_) {
@@ -158,9 +166,13 @@ void HttpConnection::onReadyRead() {
             // Without a reader the body stays in the socket, which then
             // stops reading: the client is held back by TCP.
             if (bodyWanted_) {
-                input_ += socket_->readAll();
+                input_ += readSocket();
                 parseBody();
             }
+            break;
+        case Phase::writing:
+            // The next request stays in the socket until this reply is
+            // handed on; the socket's bounded buffer holds the client back.
             break;
         case Phase::closing:
             discardInput();
@@ -248,7 +260,7 @@ void HttpConnection::deliverBody(qsizetype limit) {
         continueSent_ = true;
         send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
     }
-    input_ += socket_->readAll();
+    input_ += readSocket();
     parseBody();
 }
 
@@ -288,7 +300,7 @@ void HttpConnection::drainBody() {
         return;
     }
     parser_->setBodySink({});
-    input_ += socket_->readAll();
+    input_ += readSocket();
     if (parser_->feed(input_) == RequestParser::Result::messageDone) {
         body_->complete = true;
     }
@@ -304,8 +316,13 @@ void HttpConnection::respond(const HttpResponse& response) {
     const bool closeAfter =
         !parser_->head().keepAlive || !body_->complete || body_->refused ||
         response.headers.value("connection").value_or(QByteArray()).toLower() == "close";
-    const bool headOnly = request_->isHead();
-    send(serialise(response, closeAfter, headOnly));
+    send(serialiseHead(response, closeAfter));
+    if (!request_->isHead()) {
+        // Shared, not copied: the socket gets it a window at a time.
+        outgoing_ = response.body;
+        outgoingAt_ = 0;
+        writeBody();
+    }
 
     if (body_ && !body_->complete) {
         body_->lost = true;
@@ -320,13 +337,16 @@ void HttpConnection::respond(const HttpResponse& response) {
         return;
     }
     parser_ = std::make_unique<RequestParser>();
+    if (!bodyHandedOn()) {
+        phase_ = Phase::writing;
+        return;
+    }
     waitForRequest();
     // A request that was sent behind this one may already be waiting.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
 
-QByteArray HttpConnection::serialise(const HttpResponse& response, bool closeAfter,
-                                     bool headOnly) const {
+QByteArray HttpConnection::serialiseHead(const HttpResponse& response, bool closeAfter) const {
     QByteArray out = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(response.status) + ' ' +
                      reasonPhrase(response.status) + "\r\n";
     for (const HttpHeaders::Field& f : response.headers.fields()) {
@@ -339,9 +359,6 @@ QByteArray HttpConnection::serialise(const HttpResponse& response, bool closeAft
     out += closeAfter ? QByteArrayLiteral("connection: close\r\n")
                       : QByteArrayLiteral("connection: keep-alive\r\n");
     out += "\r\n";
-    if (!headOnly) {
-        out += response.body;
-    }
     return out;
 }
 
@@ -350,13 +367,97 @@ void HttpConnection::failRequest(int status) {
     response.status = status;
     response.headers.set("content-type", "text/plain; charset=utf-8");
     response.body = reasonPhrase(status);
-    send(serialise(response, true, false));
+    send(serialiseHead(response, true) + response.body);
     startClosing(false);
 }
 
 void HttpConnection::send(const QByteArray& bytes) {
     unencrypted_ += bytes.size();
     socket_->write(bytes);
+    armStallTimer();
+}
+
+qint64 HttpConnection::bufferedBytes() const {
+    return unencrypted_ + socket_->encryptedBytesToWrite();
+}
+
+// Hands the socket as much of the body as the window has room for: the
+// socket copies what it is given, so a client that reads slowly holds a
+// window, not the whole reply.
+void HttpConnection::writeBody() {
+    while (!bodyHandedOn() && phase_ != Phase::closed) {
+        const qint64 room = options_.writeWindowBytes - bufferedBytes();
+        if (room <= 0) {
+            return;
+        }
+        const qsizetype n =
+            static_cast<qsizetype>(std::min<qint64>(room, outgoing_.size() - outgoingAt_));
+        send(QByteArray::fromRawData(outgoing_.constData() + outgoingAt_, n));
+        outgoingAt_ += n;
+    }
+    if (bodyHandedOn()) {
+        outgoing_.clear();
+        outgoingAt_ = 0;
+    }
+}
+
+// The TLS socket reports plain bytes as written once it has encrypted
+// them, before it has moved their encrypted form to the TCP socket.
+// Both are looked at from the event loop: they are emitted inside the
+// socket's own writing.
+void HttpConnection::onWritten(qint64 plainBytes) {
+    unencrypted_ -= plainBytes;
+    bytesMoved_ += plainBytes;
+    QMetaObject::invokeMethod(this, &HttpConnection::continueWriting, Qt::QueuedConnection);
+}
+
+// The client has taken some of the reply: the kernel accepted bytes.
+void HttpConnection::onEncryptedWritten() {
+    lastWriteProgressMs_ = clock_->monotonicMs();
+    QMetaObject::invokeMethod(this, &HttpConnection::continueWriting, Qt::QueuedConnection);
+}
+
+void HttpConnection::continueWriting() {
+    if (phase_ == Phase::closed) {
+        return;
+    }
+    writeBody();
+    if (phase_ == Phase::writing && bodyHandedOn()) {
+        waitForRequest();
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+    }
+    armStallTimer();
+    halfCloseWhenFlushed();
+}
+
+void HttpConnection::armStallTimer() {
+    const bool waiting = !bodyHandedOn() || bufferedBytes() > 0;
+    if (!waiting || phase_ == Phase::closed) {
+        stallDeadline_.reset();
+        return;
+    }
+    if (!stallDeadline_) {
+        lastWriteProgressMs_ = clock_->monotonicMs();
+        stallDeadline_ =
+            clock_->callAfter(options_.writeStallTimeoutMs, [this] { onStallDeadline(); });
+    }
+}
+
+// A reply that has waited a whole time-out without the client taking a
+// byte of it ends the connection: a reader that stopped would otherwise
+// hold its window, and its place, for as long as it likes.
+void HttpConnection::onStallDeadline() {
+    stallDeadline_.reset();
+    const qint64 still = clock_->monotonicMs() - lastWriteProgressMs_;
+    if (still < options_.writeStallTimeoutMs) {
+        stallDeadline_ =
+            clock_->callAfter(options_.writeStallTimeoutMs - still, [this] { onStallDeadline(); });
+        return;
+    }
+    loggers::server().fine(
+        QStringLiteral("Closing a connection whose client has stopped reading its reply, from ") +
+        peerAddress());
+    finish();
 }
 
 void HttpConnection::startClosing(bool drainBody) {
@@ -378,7 +479,7 @@ void HttpConnection::startClosing(bool drainBody) {
 }
 
 void HttpConnection::discardInput() {
-    input_ += socket_->readAll();
+    input_ += readSocket();
     if (!draining_) {
         input_.clear();
         return;
@@ -396,7 +497,7 @@ void HttpConnection::discardInput() {
 }
 
 void HttpConnection::halfCloseWhenFlushed() {
-    if (phase_ != Phase::closing || halfClosed_ || draining_) {
+    if (phase_ != Phase::closing || halfClosed_ || draining_ || !bodyHandedOn()) {
         return;
     }
     // The TLS socket reports its plain bytes as written once it has
@@ -410,7 +511,7 @@ void HttpConnection::halfCloseWhenFlushed() {
     // dropping) until the client closes or the linger time is over.
     halfClosed_ = true;
     ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
-    socket_->readAll();
+    readSocket();
     lingerTimer_.start();
 }
 
@@ -426,7 +527,10 @@ void HttpConnection::finish() {
     idleTimer_.stop();
     headerDeadline_.reset();
     bodyDeadline_.reset();
+    stallDeadline_.reset();
     lingerTimer_.stop();
+    outgoing_.clear();
+    outgoingAt_ = 0;
     if (body_ && !body_->complete) {
         body_->lost = true;
         emit body_->progress();

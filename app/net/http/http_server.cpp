@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include <QSslKey>
 #include <QTimer>
@@ -50,6 +52,29 @@ bool concernsOneConnection(int error) {
 
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// An address's count of handshakes started lately halves in this time.
+constexpr double kHandshakeHalfLifeMs = 1400;
+// How often waiting handshakes are looked at again while none may start.
+constexpr qint64 kHandshakeTickMs = 10;
+// Addresses whose handshakes are remembered before the quiet ones are
+// forgotten.
+constexpr qsizetype kRememberedAddresses = 4096;
+// What a socket buffers before its handshake, as after it.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+// A connection younger than this is not yet judged by its progress.
+constexpr qint64 kYoungConnectionMs = 2000;
+
+// The order in which connections are closed for new clients: the lowest
+// first.
+auto evictionRank(const HttpConnection& c, qint64 nowMs) {
+    const qint64 age = nowMs - c.openedAtMs();
+    const double bytesPerSecond = static_cast<double>(c.bytesMoved()) * 1000.0 /
+                                  static_cast<double>(std::max<qint64>(age, 1000));
+    return std::tuple(c.trustedClient(), c.awaitsHandler(), age < kYoungConnectionMs,
+                      bytesPerSecond, c.openedAtMs());
 }
 
 // Runs one request's handler and writes its reply, unless the connection
@@ -139,7 +164,9 @@ HttpServer::HttpServer(Router router, const StoredSecurityContext& identity, Opt
       options_(std::move(options)),
       clock_(options_.clock ? options_.clock : systemClock()),
       maxConnections_(options_.maxConnections > 0 ? options_.maxConnections
-                                                  : connectionCapFor(openFileLimit())) {}
+                                                  : connectionCapFor(openFileLimit())),
+      handshakeTokens_(std::max(1.0, std::max(1, options_.maxHandshakesPerSecond) / 4.0)),
+      handshakeTokensAtMs_(clock_->monotonicMs()) {}
 
 HttpServer::~HttpServer() {
     close();
@@ -173,8 +200,12 @@ void HttpServer::close() {
     acceptPause_.reset();
     acceptNotifier_.reset();  // before its descriptor is closed
     listener_->close();
-    const auto handshaking = handshakes_;
+    handshakeTick_.reset();
+    const auto handshaking = handshakes_ + waiting_;
     handshakes_.clear();
+    waiting_.clear();
+    handshakeAddress_.clear();
+    addressHandshakes_.clear();
     for (QSslSocket* socket : handshaking) {
         endHandshakeSignals(socket);
         socket->abort();
@@ -187,6 +218,14 @@ void HttpServer::close() {
             c->abort();
         }
     }
+}
+
+qint64 HttpServer::bufferedReplyBytes() const {
+    qint64 bytes = 0;
+    for (const QPointer<HttpConnection>& c : connections_) {
+        bytes += (c && !c->isClosed()) ? c->bufferedBytes() : 0;
+    }
+    return bytes;
 }
 
 int HttpServer::openConnections() const {
@@ -252,7 +291,7 @@ void HttpServer::accept(int descriptor) {
         delete socket;
         return;
     }
-    startHandshake(socket);
+    enqueueHandshake(socket);
 }
 
 bool HttpServer::admit(QSslSocket* socket) {
@@ -264,7 +303,16 @@ bool HttpServer::admit(QSslSocket* socket) {
                                QStringLiteral(" are open already"));
         return false;
     }
-    if (openSockets_ >= maxConnections_ && !makeRoom()) {
+    const int reserve = maxConnections_ / 4;
+    if (open >= options_.newPeerConnections && openSockets_ >= maxConnections_ - reserve) {
+        // The rest is kept for new peers: this address trades one of its own.
+        if (!makeRoom(&address)) {
+            loggers::server().fine(QStringLiteral("Refused a connection from ") +
+                                   address.toString() +
+                                   QStringLiteral(": the connections left are kept for new peers"));
+            return false;
+        }
+    } else if (openSockets_ >= maxConnections_ && !makeRoom(nullptr)) {
         loggers::server().fine(QStringLiteral("Refused a connection from ") + address.toString() +
                                QStringLiteral(": all connections are busy"));
         return false;
@@ -282,31 +330,39 @@ bool HttpServer::admit(QSslSocket* socket) {
     return true;
 }
 
-bool HttpServer::makeRoom() {
-    // The connection idle longest among the untrusted clients' ...
-    HttpConnection* idlest = nullptr;
+bool HttpServer::makeRoom(const QHostAddress* only) {
+    const qint64 now = clock_->monotonicMs();
+    HttpConnection* least = nullptr;
     for (const QPointer<HttpConnection>& c : std::as_const(connections_)) {
-        if (c && !c->isClosed() && c->isIdle() && !c->trustedClient() &&
-            (!idlest || c->idleSinceMs() < idlest->idleSinceMs())) {
-            idlest = c;
+        if (!c || c->isClosed() || (only && c->remoteAddress() != *only)) {
+            continue;
+        }
+        if (!least || evictionRank(*c, now) < evictionRank(*least, now)) {
+            least = c;
         }
     }
-    const bool warn = capWarning_.due(clock_->monotonicMs());
-    if (warn) {
+    if (capWarning_.due(now)) {
         loggers::server().warning(
-            QStringLiteral("%1 connections are open, the most this server holds: closing the "
-                           "longest idle ones for new clients")
-                .arg(openSockets_));
+            only ? QStringLiteral("%1 connections are open, the most this server holds for "
+                                  "addresses with several: the other %2 are kept for new peers")
+                       .arg(openSockets_)
+                       .arg(maxConnections_ - openSockets_)
+                 : QStringLiteral("%1 connections are open, the most this server holds: closing "
+                                  "those that have made the least progress for new clients")
+                       .arg(openSockets_));
     }
-    if (idlest) {
-        loggers::server().fine(QStringLiteral("Closing the longest idle connection, from ") +
-                               idlest->peerAddress() + QStringLiteral(", for a new client"));
-        idlest->abort();
+    if (least) {
+        loggers::server().fine(
+            QStringLiteral("Closing the connection that has made the least progress, from ") +
+            least->peerAddress() + QStringLiteral(", for a new client"));
+        least->abort();
         return true;
     }
-    // ... else the oldest handshake.
-    if (!handshakes_.isEmpty()) {
-        QSslSocket* oldest = handshakes_.first();
+    // ... else the oldest handshake, one not started first.
+    for (QSslSocket* oldest : waiting_ + handshakes_) {
+        if (only && oldest->peerAddress() != *only) {
+            continue;
+        }
         loggers::server().fine(QStringLiteral("Dropped the oldest TLS handshake, from ") +
                                oldest->peerAddress().toString() +
                                QStringLiteral(", for a new client"));
@@ -315,6 +371,100 @@ bool HttpServer::makeRoom() {
         return true;
     }
     return false;
+}
+
+HttpServer::AddressHandshakes& HttpServer::handshakesOf(const QHostAddress& address, qint64 nowMs) {
+    AddressHandshakes& a = addressHandshakes_[address];
+    if (nowMs > a.atMs) {
+        a.lately *= std::exp2(-static_cast<double>(nowMs - a.atMs) / kHandshakeHalfLifeMs);
+        a.atMs = nowMs;
+    }
+    return a;
+}
+
+void HttpServer::enqueueHandshake(QSslSocket* socket) {
+    // Until its handshake starts nothing reads from the socket; a client
+    // that sends more than a ClientHello meanwhile is held back by TCP.
+    socket->setReadBufferSize(kReadBufferBytes);
+    handshakeAddress_.insert(socket, socket->peerAddress());
+    waiting_.append(socket);
+    connect(socket, &QSslSocket::encrypted, this, [this, socket] { takeConnection(socket); });
+    connect(socket, &QAbstractSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError) { dropHandshake(socket); });
+    connect(socket, &QAbstractSocket::disconnected, this,
+            [this, socket] { dropHandshake(socket); });
+    // Waiting counts: the time-out runs from the accept.
+    QTimer::singleShot(options_.handshakeTimeoutMs, socket, [this, socket] {
+        if (handshakeAddress_.contains(socket)) {
+            loggers::server().fine(QStringLiteral("TLS handshake timed out, from ") +
+                                   socket->peerAddress().toString());
+            socket->abort();
+            dropHandshake(socket);
+        }
+    });
+    scheduleHandshakes();
+}
+
+// From the event loop, once for everything that happened before it.
+void HttpServer::scheduleHandshakes() {
+    if (handshakesScheduled_) {
+        return;
+    }
+    handshakesScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            handshakesScheduled_ = false;
+            startWaitingHandshakes();
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpServer::startWaitingHandshakes() {
+    const qint64 now = clock_->monotonicMs();
+    const double perSecond = std::max(1, options_.maxHandshakesPerSecond);
+    handshakeTokens_ = std::min(
+        std::max(1.0, perSecond / 4),
+        handshakeTokens_ + static_cast<double>(now - handshakeTokensAtMs_) * perSecond / 1000.0);
+    handshakeTokensAtMs_ = now;
+    if (addressHandshakes_.size() > kRememberedAddresses) {
+        addressHandshakes_.removeIf([now](QHash<QHostAddress, AddressHandshakes>::iterator it) {
+            AddressHandshakes& a = it.value();
+            a.lately *= std::exp2(-static_cast<double>(now - a.atMs) / kHandshakeHalfLifeMs);
+            a.atMs = now;
+            return a.running == 0 && a.lately < 0.01;
+        });
+    }
+    const int runningPerAddress = std::max(1, options_.maxHandshakesPerAddress);
+    const double burst = std::max(1, options_.handshakeBurstPerAddress);
+    while (!waiting_.isEmpty() && handshakeTokens_ >= 1) {
+        // The socket whose address has started the fewest lately; of those
+        // the one waiting longest.
+        QSslSocket* next = nullptr;
+        double fewest = 0;
+        for (QSslSocket* s : std::as_const(waiting_)) {
+            const AddressHandshakes& a = handshakesOf(handshakeAddress_.value(s), now);
+            if (a.running >= runningPerAddress || a.lately + 1 > burst) {
+                continue;
+            }
+            if (!next || a.lately < fewest) {
+                next = s;
+                fewest = a.lately;
+            }
+        }
+        if (!next) {
+            break;
+        }
+        waiting_.removeOne(next);
+        handshakeTokens_ -= 1;
+        startHandshake(next);
+    }
+    if (!waiting_.isEmpty() && !handshakeTick_) {
+        handshakeTick_ = clock_->callAfter(kHandshakeTickMs, [this] {
+            handshakeTick_.reset();
+            startWaitingHandshakes();
+        });
+    }
 }
 
 void HttpServer::startHandshake(QSslSocket* socket) {
@@ -328,30 +478,34 @@ void HttpServer::startHandshake(QSslSocket* socket) {
         dropHandshake(oldest);
     }
     handshakes_.append(socket);
-    connect(socket, &QSslSocket::encrypted, this, [this, socket] { takeConnection(socket); });
-    connect(socket, &QAbstractSocket::errorOccurred, this,
-            [this, socket](QAbstractSocket::SocketError) { dropHandshake(socket); });
-    connect(socket, &QAbstractSocket::disconnected, this,
-            [this, socket] { dropHandshake(socket); });
-    QTimer::singleShot(options_.handshakeTimeoutMs, socket, [this, socket] {
-        if (handshakes_.contains(socket)) {
-            loggers::server().fine(QStringLiteral("TLS handshake timed out, from ") +
-                                   socket->peerAddress().toString());
-            socket->abort();
-            dropHandshake(socket);
-        }
-    });
+    AddressHandshakes& a = handshakesOf(handshakeAddress_.value(socket), clock_->monotonicMs());
+    ++a.running;
+    a.lately += 1;
+    ++handshakesStarted_;
     socket->setSslConfiguration(tls_);
     socket->startServerEncryption();
 }
 
+void HttpServer::endRunning(QSslSocket* socket) {
+    const auto it = addressHandshakes_.find(handshakeAddress_.value(socket));
+    if (it != addressHandshakes_.end() && it->running > 0) {
+        --it->running;
+    }
+}
+
 void HttpServer::dropHandshake(QSslSocket* socket) {
-    if (!handshakes_.removeOne(socket)) {
+    const bool running = handshakes_.removeOne(socket);
+    if (!running && !waiting_.removeOne(socket)) {
         return;
     }
+    if (running) {
+        endRunning(socket);
+    }
+    handshakeAddress_.remove(socket);
     endHandshakeSignals(socket);
     // Later: this may run inside one of the socket's own signals.
     socket->deleteLater();
+    scheduleHandshakes();
 }
 
 void HttpServer::endHandshakeSignals(QSslSocket* socket) {
@@ -362,8 +516,12 @@ void HttpServer::endHandshakeSignals(QSslSocket* socket) {
 }
 
 void HttpServer::takeConnection(QSslSocket* socket) {
-    handshakes_.removeOne(socket);
+    if (handshakes_.removeOne(socket)) {
+        endRunning(socket);
+    }
+    handshakeAddress_.remove(socket);
     endHandshakeSignals(socket);
+    scheduleHandshakes();
     if (!listener_->isListening()) {
         socket->abort();
         socket->deleteLater();
@@ -374,6 +532,8 @@ void HttpServer::takeConnection(QSslSocket* socket) {
     o.headerTimeoutMs = options_.headerTimeoutMs;
     o.bodyTimeoutMs = options_.bodyTimeoutMs;
     o.lingerMs = options_.lingerMs;
+    o.writeStallTimeoutMs = options_.writeStallTimeoutMs;
+    o.writeWindowBytes = options_.writeWindowBytes;
     o.clock = clock_;
     const bool trusted = options_.trustedClient && !socket->peerCertificate().isNull() &&
                          options_.trustedClient(socket->peerCertificate());

@@ -47,9 +47,23 @@ int connectionCapFor(qint64 openFiles);
 // clients that connect and go away, at most `maxHandshakes` handshakes run
 // at once (the oldest is dropped for a new one), and a remote address holds
 // at most `maxConnectionsPerAddress` connections, handshaking ones included.
-// All sockets together stay within `maxConnections`: a new client beyond it
-// closes the connection that has been idle longest among those whose client
-// is not trusted (else the oldest handshake), so a new peer always gets in.
+// A handshake costs this thread a signature, so they are rationed: an
+// accepted socket waits, its ClientHello unread, until its address has
+// fewer than `maxHandshakesPerAddress` running and has started fewer than
+// `handshakeBurstPerAddress` lately (that count decays by half every
+// 1.4 s: a burst, then about 4 a second), and the server has started fewer
+// than `maxHandshakesPerSecond`. Of the sockets waiting, the one whose
+// address has started the fewest lately goes first, so an honest peer is
+// not queued behind a crowd.
+// All sockets together stay within `maxConnections`, and the last quarter
+// of them is kept for new peers: an address that already holds
+// `newPeerConnections` gets a place there only by closing one of its own. A
+// new client beyond the cap closes the connection that has made the least
+// progress (else the oldest handshake), so a new peer always gets in.
+// Progress is the bytes a connection has moved, read and written, per
+// second of its age; connections of trusted clients go last, then those
+// whose request a handler is working on, then those opened in the last
+// two seconds.
 //
 // The server accepts from its listening descriptor itself: when accepting
 // fails for want of descriptors or memory it pauses for `acceptPauseMs`
@@ -69,7 +83,22 @@ class HttpServer : public QObject {
         // From the end of a request's header to the end of its body (at
         // most 64 KiB): the request is answered 408 and the connection closed.
         int bodyTimeoutMs = 30000;
+        // A reply the client has taken no byte of for this long closes the
+        // connection. An honest client reads as fast as the network carries
+        // (its HTTP stack buffers the reply), so 30 s without a byte moved
+        // is a peer that is gone or holds its window shut on purpose.
+        int writeStallTimeoutMs = 30000;
+        // The reply bytes a connection hands its socket ahead of the client:
+        // 320 slow readers hold 40 MiB at most, whatever the replies' size,
+        // and the kernel's own send buffer keeps a fast reader busy.
+        qint64 writeWindowBytes = 128 * 1024;
         int maxHandshakes = 256;
+        // A peer's HTTP client opens at most 6 connections to a host at once.
+        int maxHandshakesPerAddress = 4;
+        int handshakeBurstPerAddress = 8;
+        // A full handshake takes about 1.5 ms of this thread here (the RSA
+        // signature): 100 a second leave it 85 % of its time.
+        int maxHandshakesPerSecond = 100;
         int maxConnectionsPerAddress = 64;
         // Open sockets, handshaking ones included; 0: connectionCapFor the
         // open-file limit when the server is made.
@@ -78,8 +107,11 @@ class HttpServer : public QObject {
         // The header and body deadlines, the accept pause and the spacing
         // of warnings run on it; the system clock when none is given.
         std::shared_ptr<Clock> clock;
+        // An address that holds this many connections is no new peer: a
+        // peer's HTTP client opens at most 6 to one host.
+        int newPeerConnections = 6;
         // Whether a client's certificate is that of a device this one
-        // knows; such clients' idle connections are never closed for new ones.
+        // knows; such clients' connections are closed for new ones last.
         std::function<bool(const QSslCertificate&)> trustedClient;
     };
 
@@ -99,7 +131,17 @@ class HttpServer : public QObject {
     void close();
 
     int openConnections() const;
-    int handshakesInProgress() const { return static_cast<int>(handshakes_.size()); }
+    // Reply bytes the open connections hold for their sockets now (not the
+    // shared bodies they hand on from).
+    qint64 bufferedReplyBytes() const;
+    // Sockets before the end of their TLS handshake: running or waiting.
+    int handshakesInProgress() const {
+        return static_cast<int>(handshakes_.size() + waiting_.size());
+    }
+    // Accepted sockets whose handshake has not started yet.
+    int handshakesWaiting() const { return static_cast<int>(waiting_.size()); }
+    // Handshakes started since the server was made.
+    qint64 handshakesStarted() const { return handshakesStarted_; }
     // Sockets open now, handshaking ones included, and the cap on them.
     int openSockets() const { return openSockets_; }
     int maxConnections() const { return maxConnections_; }
@@ -117,8 +159,20 @@ class HttpServer : public QObject {
     void pauseAccepting(int error);
     void accept(int descriptor);
     bool admit(QSslSocket* socket);
-    bool makeRoom();
+    // Closes one connection for a new one, of the address when one is given.
+    bool makeRoom(const QHostAddress* only);
+    // What an address has asked of the handshakes.
+    struct AddressHandshakes {
+        int running = 0;
+        double lately = 0;  // started, decaying by half every 1.4 s
+        qint64 atMs = 0;    // when `lately` was last decayed
+    };
+    AddressHandshakes& handshakesOf(const QHostAddress& address, qint64 nowMs);
+    void enqueueHandshake(QSslSocket* socket);
+    void scheduleHandshakes();
+    void startWaitingHandshakes();
     void startHandshake(QSslSocket* socket);
+    void endRunning(QSslSocket* socket);
     void dropHandshake(QSslSocket* socket);
     void endHandshakeSignals(QSslSocket* socket);
     void takeConnection(QSslSocket* socket);
@@ -132,7 +186,16 @@ class HttpServer : public QObject {
     Options options_;
     std::shared_ptr<Clock> clock_;
     int maxConnections_ = 0;
-    QList<QSslSocket*> handshakes_;  // oldest first
+    QList<QSslSocket*> handshakes_;  // running, oldest first
+    QList<QSslSocket*> waiting_;     // accepted, not started, oldest first
+    // Of the sockets in either list: a socket forgets its peer when aborted.
+    QHash<QSslSocket*, QHostAddress> handshakeAddress_;
+    QHash<QHostAddress, AddressHandshakes> addressHandshakes_;
+    double handshakeTokens_ = 0;
+    qint64 handshakeTokensAtMs_ = 0;
+    qint64 handshakesStarted_ = 0;
+    bool handshakesScheduled_ = false;
+    std::unique_ptr<Timer> handshakeTick_;
     QList<QPointer<HttpConnection>> connections_;
     QHash<QHostAddress, int> perAddress_;  // open sockets, handshaking ones included
     int openSockets_ = 0;

@@ -100,7 +100,7 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::start(QString alias, int
     log.info(QStringLiteral("Starting server..."));
     HttpServer::Options options = serverOptions_;
     if (!options.trustedClient) {
-        // Paired devices keep their idle connections when the server is full.
+        // Paired devices' connections are closed last when the server is full.
         options.trustedClient = [this](const QSslCertificate& certificate) {
             return context_.pairedDevices()
                 .findByFingerprint(fingerprintOfCertificate(certificate))

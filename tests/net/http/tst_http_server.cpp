@@ -3,6 +3,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -165,6 +166,13 @@ class TestHttpServer : public QObject {
     void connectionCapClosesTheLongestIdle();
     void headerDeadlineIsPerRequest();
     void connectionsPerAddressCapped();
+    void largeReplyArrivesWhole_data();
+    void largeReplyArrivesWhole();
+    void stoppedReadersHoldAWindowEach();
+    void freshPeerServedWhenFull_data();
+    void freshPeerServedWhenFull();
+    void honestClientServedDuringHandshakeFlood_data();
+    void honestClientServedDuringHandshakeFlood();
 
   private:
     Router makeRouter();
@@ -180,6 +188,7 @@ class TestHttpServer : public QObject {
     int slowFinished_ = 0;
     quint16 port_ = 0;
     QByteArray clientHello_;
+    QByteArray large_;  // the body of GET /large
 };
 
 void TestHttpServer::initTestCase() {
@@ -231,6 +240,11 @@ Router TestHttpServer::makeRouter() {
     router.get(QStringLiteral("/held"), [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
         co_await qCoro(&gate_, &Gate::opened);
         co_return jsonResponse(200, QStringLiteral("released"));
+    });
+    router.get(QStringLiteral("/large"), [this](const HttpRequest&) -> QCoro::Task<HttpResponse> {
+        HttpResponse response;
+        response.body = large_;
+        co_return response;
     });
     router.get(QStringLiteral("/whoami"), [](const HttpRequest& r) -> QCoro::Task<HttpResponse> {
         const QString fp = r.peerCertificate.isNull() ? QStringLiteral("none")
@@ -627,10 +641,14 @@ void TestHttpServer::droppedHandshakesLeaveServerAnswering() {
     QFETCH(QString, state);
     QFETCH(bool, hold);
     HttpServer::Options options = fixtureOptions();
+    constexpr int kClients = 100;
     options.idleTimeoutMs = 60000;
     options.maxConnectionsPerAddress = 1000;
+    // The clients, and the one that checks, come from one address at once.
+    options.maxHandshakesPerAddress = kClients + 1;
+    options.handshakeBurstPerAddress = kClients + 1;
+    options.maxHandshakesPerSecond = 4 * kClients;
     restart(options);
-    constexpr int kClients = 100;
 
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     std::vector<std::unique_ptr<test::RawHttpsClient>> encrypted;
@@ -829,9 +847,10 @@ void TestHttpServer::slowBodyClosedAtDeadline() {
     QVERIFY(answersWithinOneSecond());
 }
 
-// Beyond the cap on open sockets a new client closes the connection idle
-// longest, skipping trusted clients and connections with a request
-// running; each new one gets in, and the cap is warned about once.
+// Beyond the cap on open sockets a new client closes the connection that
+// has made the least progress (here: idle longest), trusted clients' and
+// those with a request running last; each new one gets in, and the cap is
+// warned about once.
 void TestHttpServer::connectionCapClosesTheLongestIdle() {
     HttpServer::Options options = fixtureOptions();
     options.idleTimeoutMs = 60000;
@@ -924,6 +943,225 @@ void TestHttpServer::connectionsPerAddressCapped() {
     QTRY_COMPARE(http_->http().handshakesInProgress(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(answersWithinOneSecond());
+}
+
+namespace {
+
+// A byte pattern that shows a piece lost, doubled or out of place.
+QByteArray patterned(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void TestHttpServer::largeReplyArrivesWhole_data() {
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QByteArray>("extraHeaders");
+    QTest::addColumn<bool>("pipelined");  // a second request sent with the first
+    QTest::newRow("small") << qsizetype(10) << QByteArray() << true;
+    QTest::newRow("many windows") << qsizetype(3 * 1024 * 1024 + 7) << QByteArray() << false;
+    QTest::newRow("many windows, a request behind it")
+        << qsizetype(3 * 1024 * 1024 + 7) << QByteArray() << true;
+    // The connection closes only once the whole body is out.
+    QTest::newRow("many windows, then closed")
+        << qsizetype(3 * 1024 * 1024 + 7) << QByteArray("Connection: close\r\n") << false;
+}
+
+// A body handed on a window at a time reaches the client whole, and a
+// request sent behind it is answered after it.
+void TestHttpServer::largeReplyArrivesWhole() {
+    QFETCH(qsizetype, size);
+    QFETCH(QByteArray, extraHeaders);
+    QFETCH(bool, pipelined);
+    large_ = patterned(size);
+    test::RawHttpsClient c;
+    QVERIFY(c.connectTo(port_));
+    c.send(request("GET", "/large", extraHeaders) +
+           (pipelined ? request("GET", "/a/b") : QByteArray()));
+    const auto r = c.readResponse(10000);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    QCOMPARE(r->body.size(), size);
+    QVERIFY(r->body == large_);
+    if (!extraHeaders.isEmpty()) {
+        QCOMPARE(r->header("connection"), std::optional<QByteArray>("close"));
+        QVERIFY(c.waitClosed());
+        return;
+    }
+    if (!pipelined) {
+        c.send(request("GET", "/a/b"));
+    }
+    const auto next = c.readResponse();
+    QVERIFY(next);
+    QCOMPARE(next->body, QByteArray(R"({"message":"OK"})"));
+}
+
+// Clients that ask for a large body and read nothing hold no more than
+// the write window each on the server (the body itself is shared), and
+// they are closed once a whole stall time-out has passed without a byte
+// taken.
+void TestHttpServer::stoppedReadersHoldAWindowEach() {
+    auto clock = std::make_shared<test::FakeClock>();
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.clock = clock;
+    restart(options);
+    // Larger than what the kernel's buffers of a loopback connection take.
+    large_ = patterned(16 * 1024 * 1024);
+    constexpr int kReaders = 8;
+    std::vector<std::unique_ptr<QSslSocket>> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        auto s = std::make_unique<QSslSocket>();
+        s->setPeerVerifyMode(QSslSocket::VerifyNone);
+        // Nothing reads what arrives: once this buffer is full the socket
+        // stops taking bytes from the kernel.
+        s->setReadBufferSize(16 * 1024);
+        // Each from an address of its own, as a crowd of displays.
+        QVERIFY(s->bind(QHostAddress(QStringLiteral("127.0.3.%1").arg(10 + i))));
+        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
+        QVERIFY(QTest::qWaitFor([&] { return s->isEncrypted(); }, 5000));
+        s->write(request("GET", "/large"));
+        readers.push_back(std::move(s));
+    }
+    // Every reply has started and filled what the kernel takes.
+    qint64 most = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            most = std::max(most, http_->http().bufferedReplyBytes());
+            return most > 0;
+        },
+        5000));
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 1500) {
+        QTest::qWait(20);
+        most = std::max(most, http_->http().bufferedReplyBytes());
+    }
+    // A window each, and the TLS records' overhead.
+    QVERIFY2(most <= kReaders * (options.writeWindowBytes + 16 * 1024),
+             qPrintable(QString::number(most)));
+    // The readers really stopped: the server still holds their replies.
+    QVERIFY(http_->http().bufferedReplyBytes() > 0);
+    QCOMPARE(http_->http().openConnections(), kReaders);
+
+    // (A reader with a full buffer does not look at its socket: it is the
+    // server that is watched here.)
+    clock->advance(options.writeStallTimeoutMs - 1);
+    QTest::qWait(50);
+    QCOMPARE(http_->http().openConnections(), kReaders);
+    clock->advance(1);
+    QTRY_COMPARE(http_->http().openConnections(), 0);
+    QCOMPARE(http_->http().bufferedReplyBytes(), 0);
+    QVERIFY(answersWithinOneSecond());
+}
+
+void TestHttpServer::freshPeerServedWhenFull_data() {
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::addColumn<QString>("certificates");  // of the crowd: none, paired, alternating
+    // One address holds at most the places outside the reserve.
+    QTest::newRow("one address, no certificate") << 1 << 24 << QStringLiteral("none");
+    QTest::newRow("one address, paired") << 1 << 24 << QStringLiteral("paired");
+    // The reserve taken by addresses that hold few each: the cap is met.
+    QTest::newRow("four addresses, paired") << 4 << 6 << QStringLiteral("paired");
+    QTest::newRow("24 addresses, alternating") << 24 << 1 << QStringLiteral("alternating");
+}
+
+// A crowd whose connections all trickle request bodies fills the server;
+// a fresh peer from another address is still answered, and the crowd's
+// connections without a paired certificate are the ones that give way.
+void TestHttpServer::freshPeerServedWhenFull() {
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    QFETCH(QString, certificates);
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.maxConnections = 24;
+    const QString paired = client_.certificateHash;
+    options.trustedClient = [paired](const QSslCertificate& certificate) {
+        return fingerprintOfCertificate(certificate) == paired;
+    };
+    restart(options);
+    std::vector<std::unique_ptr<test::RawHttpsClient>> crowd;
+    std::vector<bool> trusted;
+    for (int a = 0; a < addresses; ++a) {
+        for (int i = 0; i < perAddress; ++i) {
+            const bool withCertificate =
+                certificates == QStringLiteral("paired") ||
+                (certificates == QStringLiteral("alternating") && crowd.size() % 2 == 1);
+            crowd.push_back(
+                std::make_unique<test::RawHttpsClient>(withCertificate ? &client_ : nullptr));
+            trusted.push_back(withCertificate);
+            QVERIFY(crowd.back()->connectFrom(
+                QHostAddress(QStringLiteral("127.0.1.%1").arg(10 + a)), port_));
+            crowd.back()->send(request("POST", "/body", "Content-Length: 1000\r\n") +
+                               QByteArray(10, 'b'));
+        }
+    }
+    QTest::qWait(100);
+    QVERIFY(http_->http().openSockets() <= options.maxConnections);
+    test::RawHttpsClient fresh;
+    QVERIFY(fresh.connectFrom(QHostAddress(QStringLiteral("127.0.2.1")), port_, 1000));
+    fresh.send(request("GET", "/a/b"));
+    const auto r = fresh.readResponse(1000);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    // Those with a paired certificate stay while any without one is left.
+    const bool anyWithout = std::find(trusted.begin(), trusted.end(), false) != trusted.end();
+    for (std::size_t i = 0; i < crowd.size() && anyWithout; ++i) {
+        if (trusted[i]) {
+            QVERIFY(crowd[i]->socket().state() == QAbstractSocket::ConnectedState);
+        }
+    }
+}
+
+void TestHttpServer::honestClientServedDuringHandshakeFlood_data() {
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::newRow("one address, 64 at once") << 1 << 64;
+    QTest::newRow("40 addresses, 8 each") << 40 << 8;
+}
+
+// A crowd whose connections each send a ClientHello at once: the server
+// starts their handshakes a few at a time for each address and a burst a
+// second in all, and a client from an address of its own goes ahead of
+// them: it is served while much of the crowd still waits unanswered.
+void TestHttpServer::honestClientServedDuringHandshakeFlood() {
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    HttpServer::Options options = fixtureOptions();
+    options.idleTimeoutMs = 60000;
+    options.maxConnections = 1000;
+    restart(options);
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int a = 0; a < addresses; ++a) {
+        for (int i = 0; i < perAddress; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(crowd.back()->bind(QHostAddress(QStringLiteral("127.0.4.%1").arg(10 + a))));
+            crowd.back()->connectToHost(QHostAddress::LocalHost, port_);
+            crowd.back()->write(clientHello_);
+        }
+    }
+    const int total = addresses * perAddress;
+    QTRY_COMPARE(http_->http().handshakesInProgress(), total);
+
+    test::RawHttpsClient honest;
+    QVERIFY(honest.connectFrom(QHostAddress(QStringLiteral("127.0.5.1")), port_, 10000));
+    honest.send(request("GET", "/a/b"));
+    const auto r = honest.readResponse(10000);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    const auto answered = std::count_if(crowd.begin(), crowd.end(),
+                                        [](const auto& s) { return s->bytesAvailable() > 0; });
+    QVERIFY2(answered < total, qPrintable(QString::number(answered)));
+    QVERIFY(http_->http().handshakesWaiting() > 0);
+    // No address runs more than its share at once.
+    const int running = http_->http().handshakesInProgress() - http_->http().handshakesWaiting();
+    QVERIFY(running <= addresses * options.maxHandshakesPerAddress);
 }
 
 QTEST_GUILESS_MAIN(TestHttpServer)

@@ -267,11 +267,14 @@ void TestNetnsConnectionFlood::freshPeerServedDuringFlood() {
     qInfo().noquote() << held << "|" << fresh << "| server CPU ms:" << cpuUsed;
 
     // Every connection of the flood was taken (the kernel's queue did not
-    // overflow) and those beyond the cap were closed for newer ones.
+    // overflow): encrypted, or closed when its address had waited too long
+    // for its turn to handshake. The flood took every place outside the
+    // quarter kept for new peers, and beyond that its addresses traded
+    // their own connections for newer ones.
     QCOMPARE(reportValue(held, QStringLiteral("encrypted")) +
                  reportValue(held, QStringLiteral("closed")),
              kAddresses * kPerAddress);
-    QVERIFY2(reportValue(held, QStringLiteral("encrypted")) >= cap, qPrintable(held));
+    QVERIFY2(reportValue(held, QStringLiteral("encrypted")) >= cap - cap / 4, qPrintable(held));
     // A fresh peer got its answer within a second.
     QCOMPARE(reportValue(fresh, QStringLiteral("status")), 200);
     QVERIFY(reportValue(fresh, QStringLiteral("ms")) < 1000);
