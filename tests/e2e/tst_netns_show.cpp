@@ -79,12 +79,11 @@ QCoro::Task<> loadFirstPicture(Side* side) {
 // the source paused the show from afar; prints how long the end took.
 QCoro::Task<> quitOncePaused(Side* side) {
     GallerySessionNotifier& sessions = side->sessions();
-    const bool paused = co_await waitUntil(
-        [&sessions] {
-            const auto& in = sessions.state().incoming;
-            return in && in->items.size() == in->itemCount && !in->state.playing;
-        },
-        kSideLifetimeMs / 2);
+    const auto whenPaused = [&sessions] {
+        const auto& in = sessions.state().incoming;
+        return in && in->items.size() == in->itemCount && !in->state.playing;
+    };
+    const bool paused = co_await waitUntil(whenPaused, kSideLifetimeMs / 2);
     if (!paused) {
         co_return;
     }
@@ -380,37 +379,37 @@ QCoro::Task<> followMovingDisplay(Side* side, Device target) {
     GallerySessionNotifier& sessions = side->sessions();
     const auto held = [&sessions] { return sessions.state().outgoing; };
     co_await shows.startShowAction(target);
-    const bool ready = co_await waitUntil(
-        [&] { return held() && held()->stage == sessionStage::ready; }, kStepTimeoutMs);
+    const auto whenReady = [&] { return held() && held()->stage == sessionStage::ready; };
+    const bool ready = co_await waitUntil(whenReady, kStepTimeoutMs);
     child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
     if (!ready) {
         co_return;
     }
     const QString id = held()->sessionId;
-    const bool followed = co_await waitUntil(
-        [&] { return held() && held()->target.ip != target.ip; }, 2 * kStepTimeoutMs);
+    const auto whenFollowed = [&] { return held() && held()->target.ip != target.ip; };
+    const bool followed = co_await waitUntil(whenFollowed, 2 * kStepTimeoutMs);
     child::printLine(QStringLiteral("FOLLOWED ") +
                      (followed ? held()->target.ip : QStringLiteral("never")));
     if (followed) {
         const qint64 revision = held()->state.revision;
         shows.queueRemoteCommand(id, galleryCommand(galleryAction::playing, false));
-        const bool paused = co_await waitUntil(
-            [&] { return held() && held()->state.revision > revision && !held()->state.playing; },
-            kStepTimeoutMs);
+        const auto whenPaused = [&] {
+            return held() && held()->state.revision > revision && !held()->state.playing;
+        };
+        const bool paused = co_await waitUntil(whenPaused, kStepTimeoutMs);
         child::printLine(QStringLiteral("STEP pause ") +
                          (paused ? QStringLiteral("ok") : QString()));
     }
     // Ended by the display's DELETE (its peer still reachable here), or
     // here by peer loss.
     bool reachable = false;
-    const bool ended = co_await waitUntil(
-        [&] {
-            if (held()) {
-                reachable = held()->peerReachable;
-            }
-            return !held();
-        },
-        2 * kStepTimeoutMs);
+    const auto whenEnded = [&] {
+        if (held()) {
+            reachable = held()->peerReachable;
+        }
+        return !held();
+    };
+    const bool ended = co_await waitUntil(whenEnded, 2 * kStepTimeoutMs);
     child::printLine(QStringLiteral("ENDED ") + (!ended      ? QStringLiteral("never")
                                                  : reachable ? QStringLiteral("by display")
                                                              : QStringLiteral("unreachable")));

@@ -322,8 +322,12 @@ QCoro::Task<> runShows(MemorySource* source, qint64 displayPid, ShowPattern patt
             co_return;
         }
         const bool settle = n == kWarmUpShows || n == kShows;
-        const qint64 kib =
-            settle ? co_await settledResidentKiB(displayPid) : residentKiB(displayPid);
+        qint64 kib = 0;
+        if (settle) {
+            kib = co_await settledResidentKiB(displayPid);
+        } else {
+            kib = residentKiB(displayPid);
+        }
         if (n > kWarmUpShows) {
             peak = std::max(peak, kib);
         }

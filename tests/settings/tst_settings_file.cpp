@@ -84,15 +84,18 @@ StoredSecurityContext fakeIdentity() {
 enum class Change { setNewKey, setKnownKey, remove, clear };
 
 QCoro::Task<> apply(KeyValueStore& store, Change change) {
+    const QString portKey = QStringLiteral("port");
+    const QString aliasKey = QStringLiteral("alias");
+    const QString attic = QStringLiteral("Attic");
     switch (change) {
         case Change::setNewKey:
-            co_await store.setValue(QStringLiteral("port"), qint64(5000));
+            co_await store.setValue(portKey, qint64(5000));
             break;
         case Change::setKnownKey:
-            co_await store.setValue(QStringLiteral("alias"), QStringLiteral("Attic"));
+            co_await store.setValue(aliasKey, attic);
             break;
         case Change::remove:
-            co_await store.remove(QStringLiteral("alias"));
+            co_await store.remove(aliasKey);
             break;
         case Change::clear:
             co_await store.clear();
