@@ -40,7 +40,7 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     notifier.startLocal(show);
     const QString id = show.id;
 
-    const int edge = displayEdgeForScreen(parts_.view.screenMetrics());
+    const int edge = displayEdgeForShow(parts_.view.screenMetrics(), show.state.fullscreen);
     notifier.setDisplayEdge(edge);
     resources().log().logSessionStart(id, QStringLiteral("local preparing items=") +
                                               QString::number(items.size()) +
