@@ -21,7 +21,8 @@
 xns_pids=()
 
 # xns_start NAME WxH WORK [no-wm]: the namespace, Xvfb (which picks a free
-# display itself and writes its number) and, unless told no-wm, openbox.
+# display itself and writes its number, or takes display $VF_X_DISPLAY when
+# that is set) and, unless told no-wm, openbox.
 xns_start() {
     ip netns add "$1"
     ip -n "$1" link set lo up
@@ -33,7 +34,7 @@ xns_start() {
 xns_in_namespace() {
     xns_name=$1
     xns_work=$3
-    ip netns exec "$xns_name" Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp \
+    ip netns exec "$xns_name" Xvfb ${VF_X_DISPLAY:+":$VF_X_DISPLAY"} -displayfd 3 -screen 0 "${2}x24" -nolisten tcp \
         3>"$xns_work/display" >"$xns_work/xvfb.log" 2>&1 &
     xns_pids+=($!)
     local _
