@@ -91,8 +91,10 @@ QQuickItem* repeaterOf(QQuickItem* item, const QObject* model) {
     return nullptr;
 }
 
+constexpr int kWaitMs = 30000;
+
 // Runs the event loop until `done` holds at a frame just drawn; false when
-// 60 s pass first.
+// kWaitMs pass first.
 bool untilFrame(QQuickWindow& window, const std::function<bool()>& done) {
     QEventLoop loop;
     bool reached = false;
@@ -105,7 +107,7 @@ bool untilFrame(QQuickWindow& window, const std::function<bool()>& done) {
                 window.update();
             }
         });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
     window.update();
     loop.exec();
     QObject::disconnect(swapped);
@@ -147,7 +149,7 @@ class Tab {
             Q_ARG(QVariant, QVariantMap()));
         return untilFrame(fixture_.window, [this] {
             repeater_ = repeaterOf(fixture_.window.contentItem(), model_->visibleTargets());
-            return repeater_ && tiles() == 1;  // this device
+            return repeater_ && tiles() == rows();
         });
     }
 
@@ -168,7 +170,7 @@ class Tab {
         QElapsedTimer timer;
         timer.start();
         feeder.start();
-        if (untilFrame(fixture_.window, [&] { return tiles() == count + 1; })) {
+        if (untilFrame(fixture_.window, [&] { return listed(count); })) {
             listing.ms = double(timer.nsecsElapsed()) / 1e6;
             listing.cpuMs = cpuMs() - cpuBefore;
         }
@@ -188,7 +190,7 @@ class Tab {
         QElapsedTimer timer;
         timer.start();
         model_->setNearbyDevices(devices, false);
-        if (untilFrame(fixture_.window, [&] { return tiles() == count + 1; })) {
+        if (untilFrame(fixture_.window, [&] { return listed(count); })) {
             listing.ms = double(timer.nsecsElapsed()) / 1e6;
             listing.cpuMs = cpuMs() - cpuBefore;
         }
@@ -200,6 +202,9 @@ class Tab {
 
   private:
     int tiles() const { return repeater_ ? repeater_->property("count").toInt() : -1; }
+    int rows() const { return model_->visibleTargets()->rowCount(); }
+    // Every device has its tile (this device's may be in the hidden section).
+    bool listed(int count) const { return rows() >= count && tiles() == rows(); }
 
     test::ShellFixture fixture_{{}, {1280, 800}};
     NearbyDevicesNotifier registry_;
@@ -221,6 +226,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype shotAt = arguments.indexOf(QStringLiteral("--shot"));
     const QString shot = shotAt > 0 ? arguments.value(shotAt + 1) : QString();
@@ -250,7 +256,9 @@ int main(int argc, char** argv) {
             }
         }
         if (incremental.ms < 0 || floor.ms < 0) {
-            std::printf("%8d did not list every device within 60 s\n", count);
+            std::printf("%8d one by one %.0f ms, at once %.0f ms\n", count, incremental.ms,
+                        floor.ms);
+            std::printf("%8d did not list every device within 30 s\n", count);
             ++failures;
             continue;
         }
