@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/base/large_pages.h"
+
 namespace vf::bench {
 
 constexpr int kFloorRuns = 5;
@@ -50,7 +52,10 @@ inline QByteArray turboRendition(const QByteArray& file, int edge, int quality,
                 chosen = f;
             }
         }
-        QImage decoded(TJSCALED(width, chosen), TJSCALED(height, chosen), QImage::Format_RGB32);
+        // Fresh memory in huge pages, as the rendition path takes it: 4 KiB
+        // page faults would otherwise be part of the floor.
+        QImage decoded = vf::largePageImage(
+            QSize(TJSCALED(width, chosen), TJSCALED(height, chosen)), QImage::Format_RGB32);
         unsigned char* jpeg = nullptr;
         unsigned long jpegSize = 0;
         if (tjDecompress2(decoder, data, file.size(), decoded.bits(), decoded.width(),
@@ -103,8 +108,9 @@ inline double turboFloorMs(const QByteArray& file) {
     return ms;
 }
 
-// The floor of a rendition of the photo's file: the file read, then the
-// TurboJPEG rendition. Milliseconds; the JPEG in `made` when given.
+// The floor of a rendition of the photo's file: the file read (into huge
+// pages, as the rendition path reads it), then the TurboJPEG rendition.
+// Milliseconds; the JPEG in `made` when given.
 inline double turboRenditionMs(const QString& path, int edge, int quality, bool quarterTurn,
                                QByteArray* made = nullptr) {
     QElapsedTimer timer;
@@ -113,7 +119,16 @@ inline double turboRenditionMs(const QString& path, int edge, int quality, bool 
     if (!file.open(QIODevice::ReadOnly)) {
         return -1;
     }
-    const QByteArray jpeg = turboRendition(file.readAll(), edge, quality, quarterTurn);
+    const qint64 size = file.size();
+    const vf::LargePageBuffer buffer(size > 0 ? std::size_t(size) : 0);
+    const qint64 read =
+        buffer.data() ? file.read(reinterpret_cast<char*>(buffer.data()), size) : -1;
+    if (read <= 0) {
+        return -1;
+    }
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(buffer.data()), read);
+    const QByteArray jpeg = turboRendition(bytes, edge, quality, quarterTurn);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (made) {
         *made = jpeg;
