@@ -111,8 +111,9 @@ inline QCoro::Task<> announce(MulticastDiscovery* multicast, bool exit) {
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
-// A live announcer: "READY" once running, then one announcement (no burst)
-// for every line read on its input, each followed by "SENT".
+// A live announcer: "READY" once running, then one announcement (no burst,
+// past the throttle) for every line read on its input, each followed by
+// "SENT".
 inline void announceEachLine(MulticastDiscovery* multicast, QSocketNotifier* input) {
     QObject::connect(input, &QSocketNotifier::activated, input, [multicast, input] {
         char buffer[256];
@@ -128,6 +129,7 @@ inline void announceEachLine(MulticastDiscovery* multicast, QSocketNotifier* inp
             [[maybe_unused]] auto sending = [](MulticastDiscovery* m) -> QCoro::Task<> {
                 AnnouncementFlags flags;
                 flags.burst = false;
+                flags.force = true;  // each request is answered, however soon
                 co_await m->sendMulticastAnnouncement(flags);
                 printLine(QStringLiteral("SENT"));
             }(multicast);
