@@ -2,9 +2,10 @@
 // connection), for 24-megapixel JPEGs with EXIF orientation 6 at 256, 1920
 // and 3840: cold productions (the host's rendition path), disk hits (a later
 // show) and memory hits. In the same run a route that only returns a
-// prepared buffer of the same bytes gives the serving floor, and the bare
-// Qt decode-scale-encode gives the production floor. Also times the prune
-// of a cache folder of 5,000 files. Prints numbers only.
+// prepared buffer of the same bytes gives the serving floor, and TurboJPEG
+// alone reading, decoding at its reduction, scaling, turning and encoding
+// the photo (bench/turbo_floor.h) gives the production floor. Also times
+// the prune of a cache folder of 5,000 files. Prints numbers only.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include "app/session/gallery_session_notifier.h"
 #include "app/session/secure_random.h"
 #include "bench/bench_photos.h"
+#include "bench/turbo_floor.h"
 #include "host/host_channel_impl.h"
 #include "tests/support/exif_jpeg.h"
 #include "tests/support/loopback_https_server.h"
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
     startShow(sessions, items, 0);
     int next = 0;
     for (const int edge : edges) {
-        std::vector<double> cold, disk, hit, floor, bare;
+        std::vector<double> cold, disk, hit, floor, turbo;
         QByteArray body;
         const int first = next;
         for (int run = 0; run < kRuns; ++run, ++next) {
@@ -262,10 +264,9 @@ int main(int argc, char** argv) {
             floor.push_back(client.get(QStringLiteral("/floor")));
         }
         for (int run = 0; run < kRuns; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            bench::bareRendition(items[first + run].path.value(), edge, edge == 256 ? 75 : 85);
-            bare.push_back(double(timer.nsecsElapsed()) / 1e6);
+            // The photos carry EXIF orientation 6: the floor turns them too.
+            turbo.push_back(bench::turboRenditionMs(items[first + run].path.value(), edge,
+                                                    edge == 256 ? 75 : 85, true));
         }
         // A later show of the same photos: the memory cache is empty, the
         // disk holds them.
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
             disk.push_back(client.get(assetPath(1 + edge, first + run, edge)));
         }
         const Stats f = statsOf(floor);
-        const Stats b = statsOf(bare);
+        const Stats b = statsOf(turbo);
         const auto line = [&](const char* name, const Stats& s, const Stats& against) {
             std::printf("%6d %-8s %9.2f %9.2f %10.2f %12.3f %8lld\n", edge, name, s.p50, s.p95,
                         against.p50, s.p50 / against.p50, static_cast<long long>(body.size()));
@@ -285,8 +286,8 @@ int main(int argc, char** argv) {
         line("disk", statsOf(disk), f);
         line("memory", statsOf(hit), f);
         line("floor", f, f);
-        std::printf("%6d %-8s %9.2f %9.2f %10s %12.3f   (cold p50 / bare decode-scale-encode)\n",
-                    edge, "bare", b.p50, b.p95, "", statsOf(cold).p50 / b.p50);
+        std::printf("%6d %-8s %9.2f %9.2f %10s %12.3f   (cold p50 / TurboJPEG rendition floor)\n",
+                    edge, "turbo", b.p50, b.p95, "", statsOf(cold).p50 / b.p50);
         test::publishSessions(sessions, GallerySessionState{});
         startShow(sessions, items, 0);
     }

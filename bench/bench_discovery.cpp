@@ -2,21 +2,25 @@
 // this program's own joined by a veth pair (10.231.6.0/24 and 10.231.7.0/24;
 // nothing reaches the machine's network). Needs root.
 //
-//   multicast   a listener in one namespace, an announcer started in the
-//               other: milliseconds from starting the announcer process to
-//               the listener's greeting of it (runs 10 times).
+//   multicast   a listener in one namespace, an announcer in the other:
+//               milliseconds from starting the announcer process to the
+//               listener's greeting of it (runs 10 times), and the floor:
+//               one exchange between the two running processes, from asking
+//               the running announcer for one announcement to the
+//               listener's greeting of it (20 times).
 //   app         two instances of the real program with their TLS identities
 //               seeded (no key is made at start), multicast on, scans off:
 //               milliseconds from starting the second to "[TCP] Discovered"
 //               in each log, with the second's steps on the way (its
 //               home page shown, its server started) and the ratio of the
-//               time after its server started to the multicast exchange's
-//               median, the floor of the same run. Should be under 1500 ms. Reports why
+//               time after its server started to the floor of the same run
+//               (the live exchange's median). Should be under 1500 ms. Reports why
 //               when no server answers in this build.
 //   --sigkill   then SIGKILL the first and measure until the second's
 //               heartbeat removes it (after a multicast sighting: about five
 //               minutes).
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -48,8 +52,54 @@ QString summary(std::vector<qint64> values) {
         .arg(values.size());
 }
 
-// The multicast exchange's median in milliseconds; -1 when it failed.
-qint64 measureMulticast() {
+QString summary(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("min %1 ms, median %2 ms, max %3 ms (%4 runs)")
+        .arg(values.front(), 0, 'f', 2)
+        .arg(values[values.size() / 2], 0, 'f', 2)
+        .arg(values.back(), 0, 'f', 2)
+        .arg(values.size());
+}
+
+// One announcement between two running processes, in milliseconds: from
+// writing the request to the announcer to reading the listener's greeting.
+// The median of the runs; -1 when it failed.
+double measureLiveExchange(const NetNamespace& a, const NetNamespace& b) {
+    const QString greeting = QStringLiteral("HELLO 10.231.6.2 41288");
+    child::ChildSide listener(a, {QStringLiteral("--listen"), QString(40, QLatin1Char('a'))});
+    child::ChildSide announcer(b, {QStringLiteral("--announce-each-line"),
+                                   QString(40, QLatin1Char('b')), QStringLiteral("41288")});
+    if (listener.waitFor(QStringLiteral("LISTENING")) < 0 ||
+        announcer.waitFor(QStringLiteral("READY")) < 0) {
+        printf_line(QStringLiteral("multicast: the live sides did not start: ") +
+                    listener.output() + announcer.output());
+        return -1;
+    }
+    // The first exchange warms both sides (sockets, routes, the logs).
+    announcer.write("\n");
+    if (listener.waitFor(greeting, 15000, 1) < 0) {
+        printf_line(QStringLiteral("multicast: no live greeting: ") + listener.output());
+        return -1;
+    }
+    std::vector<double> times;
+    for (int run = 0; run < 2 * kRuns; ++run) {
+        QElapsedTimer exchange;
+        exchange.start();
+        announcer.write("\n");
+        if (listener.waitFor(greeting, 15000, run + 2) < 0) {
+            printf_line(QStringLiteral("multicast: no live greeting: ") + listener.output());
+            return -1;
+        }
+        times.push_back(double(exchange.nsecsElapsed()) / 1e6);
+    }
+    printf_line(QStringLiteral("multicast: one exchange between running processes (the floor): ") +
+                summary(times));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The floor, the live exchange's median in milliseconds; -1 when it failed.
+double measureMulticast() {
     NetNamespace a(QStringLiteral("bma"));
     NetNamespace b(QStringLiteral("bmb"));
     if (!a.ok() || !b.ok() ||
@@ -79,13 +129,12 @@ qint64 measureMulticast() {
     }
     printf_line(QStringLiteral("multicast: announcer start to greeting at the listener: ") +
                 summary(times));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return measureLiveExchange(a, b);
 }
 
 // The second instance's steps from its start, in milliseconds, and the
 // ratio of what follows its server's start to the exchange's floor.
-void printSteps(const AppInstance& second, qint64 discovered, qint64 floorMs) {
+void printSteps(const AppInstance& second, qint64 discovered, double floorMs) {
     const qint64 shown = second.seenAt(QStringLiteral("Home page shown"));
     const qint64 listening = second.seenAt(QStringLiteral("Server started."));
     printf_line(QStringLiteral("app: second instance steps from its start: home page shown %1 ms, "
@@ -96,15 +145,14 @@ void printSteps(const AppInstance& second, qint64 discovered, qint64 floorMs) {
         return;
     }
     const qint64 afterListening = discovered - listening;
-    printf_line(
-        QStringLiteral("app: server started to discovered %1 ms; floor (multicast exchange "
-                       "median) %2 ms, ratio %3")
-            .arg(afterListening)
-            .arg(floorMs)
-            .arg(static_cast<double>(afterListening) / static_cast<double>(floorMs), 0, 'f', 2));
+    printf_line(QStringLiteral("app: server started to discovered %1 ms; floor (one live multicast "
+                               "exchange, median) %2 ms, ratio %3")
+                    .arg(afterListening)
+                    .arg(floorMs, 0, 'f', 2)
+                    .arg(static_cast<double>(afterListening) / floorMs, 0, 'f', 1));
 }
 
-int measureApp(bool sigkill, qint64 floorMs) {
+int measureApp(bool sigkill, double floorMs) {
     NetNamespace a(QStringLiteral("baa"));
     NetNamespace b(QStringLiteral("bab"));
     if (!a.ok() || !b.ok() ||
@@ -185,7 +233,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool sigkill = app.arguments().contains(QStringLiteral("--sigkill"));
-    const qint64 floorMs = measureMulticast();
+    const double floorMs = measureMulticast();
     if (floorMs < 0) {
         return 1;
     }

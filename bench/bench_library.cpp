@@ -1,5 +1,8 @@
 // Prints how long the gallery library takes with a large library: 10,000
 // selected photos and 100 recent shows of 1,000 photos each. Numbers only.
+// The floors, measured in the same run: the JSON library alone writing the
+// same document out of its own value (encode) and parsing it into its
+// value (decode), each with the ratio of the library's step to it.
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -9,6 +12,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "app/library/gallery_library_notifier.h"
 #include "app/library/library_codec.h"
@@ -146,6 +151,22 @@ int main(int argc, char** argv) {
     GalleryLibraryEnvironment env;
     env.supportFolder = [&] { return dir.path(); };
 
+    // The floors: the document as the JSON library's own value, written out
+    // and read back by the library alone.
+    const nlohmann::ordered_json value =
+        nlohmann::ordered_json::parse(document.constBegin(), document.constEnd());
+    t.restart();
+    const std::string dumped =
+        value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const double encodeFloorMs = ms(t);
+    t.restart();
+    const nlohmann::json parsed = nlohmann::json::parse(dumped);
+    const double decodeFloorMs = ms(t);
+    if (dumped.size() != std::size_t(document.size()) || !parsed.is_object()) {
+        std::fprintf(stderr, "the floor's document differs\n");
+        return 1;
+    }
+
     t.restart();
     GalleryLibraryNotifier library(settings, env);
     const double createMs = ms(t);
@@ -186,8 +207,12 @@ int main(int argc, char** argv) {
     std::printf("gallery library: %d selected photos, %d albums of %d photos, %.1f MB\n", kSelected,
                 kAlbums, kAlbumItems, double(document.size()) / 1e6);
     std::printf("encode_ms %.1f\n", encodeMs);
+    std::printf("encode_floor_ms %.1f (the JSON library writing its value) ratio %.2f\n",
+                encodeFloorMs, encodeMs / encodeFloorMs);
     std::printf("write_ms %.1f\n", writeMs);
     std::printf("decode_ms %.1f\n", decodeMs);
+    std::printf("decode_floor_ms %.1f (the JSON library parsing the file) ratio %.2f\n",
+                decodeFloorMs, decodeMs / decodeFloorMs);
     std::printf("notifier_create_ms %.2f\n", createMs);
     std::printf("load_ms %.1f\n", loadMs);
     std::printf("save_ms %.1f\n", saveMs);

@@ -1,8 +1,10 @@
 // A show of 10,000 photos across a veth pair between two network namespaces
 // of its own (root): the milliseconds from the display's accept to
 // "RECEIVE manifest complete", the per-page p50 and p95 of the item list,
-// and the source's availability check of the 10,000 files. Prints numbers
-// only.
+// and the source's availability check of the 10,000 files; then the floor:
+// one bare HTTPS round trip per page (the median of five to the source's
+// health route on the connection the show keeps, once the list is
+// complete, times the pages), and the ratio to it. Prints numbers only.
 #include <QBuffer>
 #include <QFile>
 #include <QTest>
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
         perPage.push_back(at - previous);
         previous = at;
     }
+    display.waitFor(QStringLiteral("ROUNDTRIP"), 20000, kRoundTrips);
+    std::vector<double> trips = roundTripsOf(display);
     source.waitFor(QStringLiteral("PREP availability completed"), 5000);
     const std::vector<qint64> availability =
         elapsedOf(source, QStringLiteral("PREP availability completed"));
@@ -77,5 +81,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(percentile(perPage, 0.95)));
     std::printf("source availability check of %d files: %lld ms\n", kItems,
                 static_cast<long long>(availability.empty() ? -1 : availability.front()));
+    if (trips.empty() || complete.empty() || accept.empty()) {
+        std::printf("floor: no round trips measured\n");
+        return 1;
+    }
+    std::sort(trips.begin(), trips.end());
+    const double trip = trips[trips.size() / 2];
+    const double floorMs = trip * double(pages.size());
+    std::printf(
+        "floor: one HTTPS round trip per page, %.2f ms x %zu pages = %.1f ms; "
+        "accept to complete / floor %.2f, per page p50 / round trip %.2f\n",
+        trip, pages.size(), floorMs, double(complete.front()) / floorMs,
+        double(percentile(perPage, 0.5)) / trip);
     return 0;
 }

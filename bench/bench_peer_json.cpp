@@ -1,10 +1,14 @@
 // What reading a peer's JSON costs the event loop: parseJson (the limits'
 // scan, the parse, the copy into the ordered value) of hostile texts with
-// many keys and of the largest legal ones, next to a direct parse into
-// ordered objects as a comparison. Prints milliseconds only.
+// many keys and of the largest legal ones, and beside each the floor: a
+// plain parse of the same text into the JSON library's sorted objects,
+// timed the same way (the best of 5 runs), with the ratio. Prints
+// milliseconds only.
 #include <QElapsedTimer>
 #include <cstdio>
 #include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "app/base/json_readers.h"
 #include "app/session/session_wire.h"
@@ -31,20 +35,16 @@ double bestMs(const std::function<void()>& run, int rounds = 5) {
 void report(const char* what, const QByteArray& text) {
     bool parsed = false;
     const double ms = bestMs([&] { parsed = parseJson(text).has_value(); });
-    std::printf("%-52s %9lld bytes %10.3f ms  %s\n", what, static_cast<long long>(text.size()), ms,
-                parsed ? "parsed" : "refused");
-}
-
-void reportOrdered(const char* what, const QByteArray& text) {
-    bool parsed = false;
-    const double ms = bestMs(
-        [&] {
-            parsed =
-                !Json::parse(text.constBegin(), text.constEnd(), nullptr, false).is_discarded();
-        },
-        1);
-    std::printf("%-52s %9lld bytes %10.3f ms  %s\n", what, static_cast<long long>(text.size()), ms,
-                parsed ? "parsed" : "refused");
+    bool plainParsed = false;
+    const double floorMs = bestMs([&] {
+        plainParsed = !nlohmann::json::parse(text.constBegin(), text.constEnd(), nullptr, false)
+                           .is_discarded();
+    });
+    std::printf("%-46s %9lld %10.3f %9s %10.3f %8.2f\n", what, static_cast<long long>(text.size()),
+                ms, parsed ? "parsed" : "refused", floorMs, ms / floorMs);
+    if (!plainParsed) {
+        std::printf("  (the plain parse refused it)\n");
+    }
 }
 
 }  // namespace
@@ -57,13 +57,14 @@ int main() {
     }
     const QByteArray legalState = jsonBytes(receiverStateToJson(state, true, true));
     QByteArray body64k = objectOfKeys(7751);
-    std::printf("parseJson (limits scan, parse into sorted maps, copy):\n");
+    std::printf(
+        "parseJson (limits scan, parse into sorted maps, copy) and its floor, a plain\n"
+        "parse into sorted objects; best of 5 runs each, milliseconds:\n");
+    std::printf("%-46s %9s %10s %9s %10s %8s\n", "text", "bytes", "parseJson", "", "floor",
+                "ratio");
     report("100,000 keys (a hostile reply)", objectOfKeys(100000));
     report("7,751 keys (a hostile 64 KB request body)", body64k);
     report("4,096 keys (the most accepted)", objectOfKeys(4096));
     report("a state with a shuffle order of 10,000 items", legalState);
-    std::printf("for comparison, a direct parse into ordered objects:\n");
-    reportOrdered("4,096 keys", objectOfKeys(4096));
-    reportOrdered("20,000 keys", objectOfKeys(20000));
     return 0;
 }

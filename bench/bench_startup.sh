@@ -38,8 +38,9 @@ now_ms() { date +%s%3N; }
 TMPROOT=$(mktemp -d)
 PID="" BARE_PID=""
 trap 'kill $PID $BARE_PID $XPID 2>/dev/null; rm -rf "$TMPROOT"' EXIT
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$TMPROOT/display" >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number (display
+# $VF_X_DISPLAY when that is set).
+Xvfb ${VF_X_DISPLAY:+":$VF_X_DISPLAY"} -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$TMPROOT/display" >/dev/null 2>&1 &
 XPID=$!
 for _ in $(seq 200); do [ -s "$TMPROOT/display" ] && break; sleep 0.05; done
 [ -s "$TMPROOT/display" ] || { echo "Xvfb did not start"; exit 1; }

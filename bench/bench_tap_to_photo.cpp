@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr int kPhotos = 3;
-constexpr int kRoundTrips = 5;
 constexpr int kLookMs = 3000;  // the user looks at the first photo, then presses Next
 
 // --- The display: slides as the slideshow screen loads them -----------------
@@ -209,19 +208,11 @@ QCoro::Task<> pressNextLater(Side* side) {
         co_return;
     }
     const OutgoingGallerySession show = *held;
+    const QString path =
+        QStringLiteral("/gallery/session/") + show.sessionId + QStringLiteral("/state");
     for (int i = 0; i < kRoundTrips; ++i) {
-        PeerRequest request =
-            sessionRequest("GET",
-                           sessionPeerUrl(c.read(peerCertificatePinsProvider), show.target,
-                                          QStringLiteral("/gallery/session/") + show.sessionId +
-                                              QStringLiteral("/state")),
-                           show.token);
-        QElapsedTimer timer;
-        timer.start();
-        auto asking = c.read(sessionTransportProvider).send(std::move(request));
-        co_await std::move(asking);
-        printLine(QStringLiteral("ROUNDTRIP ") +
-                  QString::number(double(timer.nsecsElapsed()) / 1e6));
+        auto trip = roundTrip(c, show.target, show.token, path);
+        co_await std::move(trip);
     }
     auto ending = c.read(outgoingShowsProvider).endOutgoingShow(show.sessionId);
     co_await std::move(ending);
@@ -252,17 +243,6 @@ struct RunTotals {
     qint64 nextToShown = -1;
     double roundTripMs = -1;
 };
-
-std::vector<double> roundTripsOf(const test::child::ChildSide& side) {
-    std::vector<double> values;
-    const QRegularExpression re(QStringLiteral("^ROUNDTRIP ([0-9.]+)$"),
-                                QRegularExpression::MultilineOption);
-    auto it = re.globalMatch(side.output());
-    while (it.hasNext()) {
-        values.push_back(it.next().captured(1).toDouble());
-    }
-    return values;
-}
 
 // The first ROAD step whose text starts with `step`; -1 when none.
 qint64 stepAt(const std::vector<std::pair<qint64, QString>>& steps, const QString& step) {

@@ -3,14 +3,17 @@
 // same run, the floor: a bare scene of two Images where the new one slides
 // over the old one for as long as a change takes. Prints, per type, the
 // intervals between frames while a change runs (p50, p95, the longest), the
-// time from the advance to the first frame drawn after it, and the p95's
-// ratio to the floor's. The renderer is the one the program picks for this
-// machine (printed first); Qt's own variables force another:
+// time from the advance to the first frame drawn after it, the p95's ratio
+// to the floor's, and the CPU time the process spends per frame while a
+// change runs beside the floor's (the pacing alone is no floor for the
+// work: a frame can come on time and still cost more). The renderer is the one the program picks
+// for this machine (printed first); Qt's own variables force another:
 //
 //   QT_QPA_PLATFORM=xcb build/bin/bench_transitions
 //   QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software build/bin/bench_transitions   # basic loop
 //   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl build/bin/bench_transitions     # OpenGL
 
+#include <sys/resource.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -59,6 +62,14 @@ double percentile(QList<double> values, double p) {
     return values.at(std::min(index, values.size() - 1));
 }
 
+// The CPU time of the process (all its threads), in milliseconds.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // Waits on the event loop, sleeping while nothing is queued.
 void wait(int ms) {
     QEventLoop loop;
@@ -101,11 +112,16 @@ class FrameClock {
 struct Figures {
     QList<double> intervals;
     QList<double> firstFrames;
+    double cpuMs = 0;  // while the changes ran
+    int frames = 0;    // drawn while the changes ran
+
+    double cpuPerFrameMs() const { return frames > 0 ? cpuMs / frames : 0; }
 };
 
-// One change: from the advance, the first frame after it and the intervals
-// between the frames until the change ends.
-void recordChange(FrameClock& frames, qint64 advancedAt, qint64 endedAt, Figures& figures) {
+// One change: from the advance, the first frame after it, the intervals
+// between the frames until the change ends, and the CPU time it took.
+void recordChange(FrameClock& frames, qint64 advancedAt, qint64 endedAt, double cpuMs,
+                  Figures& figures) {
     const QList<qint64> swaps = frames.swapsSince(advancedAt);
     if (swaps.isEmpty()) {
         return;
@@ -114,6 +130,9 @@ void recordChange(FrameClock& frames, qint64 advancedAt, qint64 endedAt, Figures
     for (qsizetype i = 1; i < swaps.size() && swaps.at(i - 1) < endedAt; ++i) {
         figures.intervals.append(double(swaps.at(i) - swaps.at(i - 1)) / 1e6);
     }
+    figures.cpuMs += cpuMs;
+    figures.frames += int(
+        std::count_if(swaps.begin(), swaps.end(), [endedAt](qint64 t) { return t <= endedAt; }));
 }
 
 // Plays kRounds changes: `advance` starts one, `changing` says whether it runs.
@@ -122,28 +141,41 @@ Figures play(FrameClock& frames, Advance advance, Changing changing) {
     Figures figures;
     for (int round = 0; round < kRounds; ++round) {
         const qint64 advancedAt = frames.now();
+        const double cpuAtAdvance = cpuMs();
         advance(round);
         qint64 endedAt = -1;
+        double cpuAtEnd = -1;
         QElapsedTimer sinceAdvance;
         sinceAdvance.start();
         while (sinceAdvance.elapsed() < kRoundMs) {
             wait(5);
             if (endedAt < 0 && !changing()) {
                 endedAt = frames.now();
+                cpuAtEnd = cpuMs();
             }
         }
-        recordChange(frames, advancedAt, endedAt < 0 ? frames.now() : endedAt, figures);
+        if (endedAt < 0) {
+            endedAt = frames.now();
+            cpuAtEnd = cpuMs();
+        }
+        recordChange(frames, advancedAt, endedAt, cpuAtEnd - cpuAtAdvance, figures);
     }
     return figures;
 }
 
-void printRow(const QString& name, const Figures& figures, double floorP95) {
+void printRow(const QString& name, const Figures& figures, const Figures* floor) {
     const double p95 = percentile(figures.intervals, 0.95);
-    std::printf("%-10s  %6.1f  %6.1f  %6.1f  %18.1f  %18.1f  %5s\n", qPrintable(name),
+    const double floorP95 = floor ? percentile(floor->intervals, 0.95) : 0;
+    const double floorCpu = floor ? floor->cpuPerFrameMs() : 0;
+    std::printf("%-10s  %6.1f  %6.1f  %6.1f  %18.1f  %18.1f  %9s  %13.2f  %9s\n", qPrintable(name),
                 percentile(figures.intervals, 0.5), p95, percentile(figures.intervals, 1.0),
                 percentile(figures.firstFrames, 0.5), percentile(figures.firstFrames, 1.0),
                 floorP95 > 0 && !figures.intervals.isEmpty()
                     ? qPrintable(QString::number(p95 / floorP95, 'f', 2))
+                    : "-",
+                figures.cpuPerFrameMs(),
+                floorCpu > 0 && figures.frames > 0
+                    ? qPrintable(QString::number(figures.cpuPerFrameMs() / floorCpu, 'f', 2))
                     : "-");
     std::fflush(stdout);
 }
@@ -257,7 +289,7 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s\n", qPrintable(rendererName(window)));
     std::printf(
         "transition  p50_ms  p95_ms  max_ms  first_frame_p50_ms  first_frame_max_ms  "
-        "p95/floor\n");
+        "p95/floor  cpu_ms/frame  cpu/floor\n");
 
     // The floor first, so every type's ratio can be printed with it.
     switcher->setVisible(false);
@@ -269,8 +301,7 @@ int main(int argc, char** argv) {
                                       Q_ARG(QVariant, source(round + 1)));
         },
         [&] { return floor->property("changing").toBool(); });
-    const double floorP95 = percentile(floorFigures.intervals, 0.95);
-    printRow(QStringLiteral("floor"), floorFigures, 0);
+    printRow(QStringLiteral("floor"), floorFigures, nullptr);
     floor->setParentItem(nullptr);
     switcher->setVisible(true);
     wait(500);
@@ -283,7 +314,7 @@ int main(int argc, char** argv) {
         const Figures figures = play(
             frames, [&](int) { switcher->setProperty("slideKey", source(++key)); },
             [&] { return switcher->property("changing").toBool(); });
-        printRow(type, figures, floorP95);
+        printRow(type, figures, &floorFigures);
     }
     return 0;
 }

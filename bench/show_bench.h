@@ -115,6 +115,45 @@ inline QCoro::Task<> fetchFirstSlide(Side* side) {
     printLine(QStringLiteral("RUN DONE"));
 }
 
+// Bare HTTPS round trips a side makes on the connection a show keeps, the
+// floor of the show's requests.
+inline constexpr int kRoundTrips = 5;
+
+// One bare HTTPS round trip of the show's session client to the peer's
+// route at `path`, printed as "ROUNDTRIP <ms>".
+inline QCoro::Task<> roundTrip(AppContainer& c, Device peer, SessionToken token, QString path) {
+    PeerRequest request = sessionRequest(
+        "GET", sessionPeerUrl(c.read(peerCertificatePinsProvider), peer, path), token);
+    QElapsedTimer timer;
+    timer.start();
+    auto asking = c.read(sessionTransportProvider).send(std::move(request));
+    co_await std::move(asking);
+    printLine(QStringLiteral("ROUNDTRIP ") + QString::number(double(timer.nsecsElapsed()) / 1e6));
+}
+
+// The floor of the item list: once it is complete, kRoundTrips bare round
+// trips to the source's health route on the connection the show keeps.
+inline QCoro::Task<> manifestRoundTrips(Side* side) {
+    GallerySessionNotifier& sessions = side->sessions();
+    co_await waitUntil(
+        [&sessions] {
+            const auto& show = sessions.state().incoming;
+            return show && show->items.size() >= show->itemCount;
+        },
+        170000);
+    const auto& held = sessions.state().incoming;
+    if (!held) {
+        co_return;
+    }
+    const IncomingGallerySession show = *held;
+    const QString path =
+        QStringLiteral("/gallery/session/") + show.sessionId + QStringLiteral("/health");
+    for (int i = 0; i < kRoundTrips; ++i) {
+        auto trip = roundTrip(side->container(), show.source, show.token, path);
+        co_await std::move(trip);
+    }
+}
+
 // "--bench-side display <identities> <home> first-slide|manifest <source ip>"
 inline int runDisplay(const Json& ids, const QString& mode, const QString& sourceIp) {
     Side side(identityFromJson(ids["display"]),
@@ -128,6 +167,8 @@ inline int runDisplay(const Json& ids, const QString& mode, const QString& sourc
     std::optional<QCoro::Task<>> work;
     if (mode == QLatin1String("first-slide")) {
         work.emplace(fetchFirstSlide(&side));
+    } else if (mode == QLatin1String("manifest")) {
+        work.emplace(manifestRoundTrips(&side));
     }
     QTimer::singleShot(180000, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
@@ -307,6 +348,18 @@ inline std::vector<qint64> elapsedOf(const test::child::ChildSide& side, const Q
     auto it = re.globalMatch(side.output());
     while (it.hasNext()) {
         values.push_back(it.next().captured(1).toLongLong());
+    }
+    return values;
+}
+
+// The milliseconds of a side's "ROUNDTRIP" lines.
+inline std::vector<double> roundTripsOf(const test::child::ChildSide& side) {
+    std::vector<double> values;
+    const QRegularExpression re(QStringLiteral("^ROUNDTRIP ([0-9.]+)$"),
+                                QRegularExpression::MultilineOption);
+    auto it = re.globalMatch(side.output());
+    while (it.hasNext()) {
+        values.push_back(it.next().captured(1).toDouble());
     }
     return values;
 }

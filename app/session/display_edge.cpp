@@ -22,4 +22,14 @@ int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics) {
     return selectDisplayEdge(std::max(w, h));
 }
 
+int displayEdgeForShow(const std::optional<ScreenMetrics>& metrics, bool fullScreen) {
+    if (!fullScreen || !metrics || metrics->screenWidth <= 0 || metrics->screenHeight <= 0) {
+        return displayEdgeForScreen(metrics);
+    }
+    ScreenMetrics presented = *metrics;
+    presented.width = metrics->screenWidth;
+    presented.height = metrics->screenHeight;
+    return displayEdgeForScreen(presented);
+}
+
 }  // namespace vf

@@ -21,4 +21,10 @@ int selectDisplayEdge(qint64 wanted);
 // no screen context is mounted.
 int displayEdgeForScreen(const std::optional<ScreenMetrics>& metrics);
 
+// The display edge of a show presented in the window: a show that plays
+// full screen fills the window's screen, so its edge is the screen's (at the
+// window's pixel ratio) when that is known; any other show's is the
+// window's.
+int displayEdgeForShow(const std::optional<ScreenMetrics>& metrics, bool fullScreen);
+
 }  // namespace vf

@@ -134,7 +134,7 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     [[maybe_unused]] auto manifest = loadIncomingManifest();
     openScreenTimer_ = clock().callAfter(0, [this, sessionId] { openSlideshowOrEnd(sessionId); });
 
-    const int displayEdge = displayEdgeForScreen(parts_.view.screenMetrics());
+    const int displayEdge = displayEdgeForShow(parts_.view.screenMetrics(), state.fullscreen);
     notifier.setDisplayEdge(displayEdge);
 
     log().logSessionStart(sessionId,

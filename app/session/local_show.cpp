@@ -3,6 +3,7 @@
 #include "app/base/bounded_wait.h"
 #include "app/base/device_info.h"
 #include "app/base/logging.h"
+#include "app/base/show_steps.h"
 #include "app/library/gallery_library_notifier.h"
 #include "app/library/recent_show_recording.h"
 #include "app/session/availability_check.h"
@@ -40,11 +41,12 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
     notifier.startLocal(show);
     const QString id = show.id;
 
-    const int edge = displayEdgeForScreen(parts_.view.screenMetrics());
+    const int edge = displayEdgeForShow(parts_.view.screenMetrics(), show.state.fullscreen);
     notifier.setDisplayEdge(edge);
     resources().log().logSessionStart(id, QStringLiteral("local preparing items=") +
                                               QString::number(items.size()) +
                                               QStringLiteral(" display@") + QString::number(edge));
+    logShowStep(QStringLiteral("local show created display@") + QString::number(edge));
 
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
     const BoundedWait locked =
@@ -53,6 +55,7 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
+    logShowStep(QStringLiteral("local wake lock"));
     if (!isCurrent(id)) {
         co_return;  // ended while the screen saver answered
     }
@@ -61,6 +64,7 @@ QCoro::Task<> LocalShow::startLocalShow(QList<GalleryItem> items) {
         co_return;
     }
     emit slideshowScreenWanted();
+    logShowStep(QStringLiteral("local slideshow screen opened"));
     [[maybe_unused]] auto prepare = prepareLocalShow(id, items, presentation);
 }
 
@@ -80,6 +84,7 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
                 });
             });
         const QList<GalleryItem> available = co_await std::move(checking);
+        logShowStep(QStringLiteral("local availability checked"));
         if (!isCurrent(id)) {
             log.logGallery(QStringLiteral("PREP local cancelled after availability"));
             co_return;
@@ -111,6 +116,7 @@ QCoro::Task<> LocalShow::prepareLocalShow(QString id, QList<GalleryItem> items,
             ready.problemDetail.clear();
         });
         notifier.scheduleAutoAdvance(notifier.state().local->state);
+        logShowStep(QStringLiteral("local ready"));
         log.logGallery(QStringLiteral("PREP local ready items=") + QString::number(k) +
                        QStringLiteral(" elapsedMs=") +
                        QString::number(notifier.clock().monotonicMs() - startedMs));

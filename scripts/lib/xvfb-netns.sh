@@ -21,7 +21,8 @@
 xns_pids=()
 
 # xns_start NAME WxH WORK [no-wm]: the namespace, Xvfb (which picks a free
-# display itself and writes its number) and, unless told no-wm, openbox.
+# display itself and writes its number, or takes display $VF_X_DISPLAY when
+# that is set) and, unless told no-wm, openbox.
 xns_start() {
     ip netns add "$1"
     ip -n "$1" link set lo up
@@ -33,8 +34,7 @@ xns_start() {
 xns_in_namespace() {
     xns_name=$1
     xns_work=$3
-    # XNS_DISPLAY=N takes display :N instead of a free one Xvfb picks.
-    local which=(-displayfd 3) fixed=${XNS_DISPLAY:-}
+    local which=(-displayfd 3) fixed=${VF_X_DISPLAY:-}
     fixed=${fixed#:}
     [[ -n $fixed ]] && which=(":$fixed")
     ip netns exec "$xns_name" Xvfb "${which[@]}" -screen 0 "${2}x24" -nolisten tcp \

@@ -66,6 +66,8 @@ class TestIncomingShow : public QObject {
     void missingNavigatorEndsShow();
     void displayEdge_data();
     void displayEdge();
+    void acceptedEdgeIsThePresentedScreens_data();
+    void acceptedEdgeIsThePresentedScreens();
     void resultsAfterEndChangeNothing();
 };
 
@@ -507,6 +509,36 @@ void TestIncomingShow::displayEdge() {
     QFETCH(std::optional<ScreenMetrics>, metrics);
     QFETCH(int, edge);
     QCOMPARE(displayEdgeForScreen(metrics), edge);
+}
+
+// A show accepted while the window is not full screen but that will play
+// full screen is made for the screen the window fills then.
+void TestIncomingShow::acceptedEdgeIsThePresentedScreens_data() {
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<QSizeF>("screen");
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<int>("edge");
+    const QSizeF window(820, 680);
+    const QSizeF hd(1920, 1080);
+    QTest::newRow("full screen on 1920 x 1080") << window << hd << true << 1920;
+    QTest::newRow("in the window") << window << hd << false << 1280;
+    QTest::newRow("already full screen") << hd << hd << true << 1920;
+    QTest::newRow("full screen, screen not known") << window << QSizeF() << true << 1280;
+}
+
+void TestIncomingShow::acceptedEdgeIsThePresentedScreens() {
+    QFETCH(QSizeF, window);
+    QFETCH(QSizeF, screen);
+    QFETCH(bool, fullscreen);
+    QFETCH(int, edge);
+    DisplayRig display;
+    display.screens().metrics =
+        ScreenMetrics{window.width(), window.height(), 1, screen.width(), screen.height()};
+    GallerySessionCreateDto body = test::createBody(10, 10);
+    body.initialPresentation.fullscreen = fullscreen;
+    const GallerySessionAcceptDto reply = display.accept(body);
+    QCOMPARE(reply.displayEdge, edge);
+    QCOMPARE(display.sessions().displayEdge(), edge);
 }
 
 // A page and a push that come back after the show ended find no show; the

@@ -15,6 +15,8 @@ class TestLocalShow : public QObject {
     void initTestCase() { test::identities(); }
     void displayEdgeFromWindow_data();
     void displayEdgeFromWindow();
+    void displayEdgeOfPresentedScreen_data();
+    void displayEdgeOfPresentedScreen();
     void availablePhotosPlayInOrder_data();
     void availablePhotosPlayInOrder();
     void allPhotosGoneLeavesFailedShow();
@@ -36,6 +38,41 @@ void TestLocalShow::displayEdgeFromWindow() {
     QFETCH(int, edge);
     SourceRig rig;
     rig.screens().metrics = ScreenMetrics{1366, 768, ratio};
+    rig.selectPhotos(2);
+    runTask(rig.outgoing->startShowAction(std::nullopt));
+    QCOMPARE(rig.sessions().displayEdge(), edge);
+    QVERIFY(rig.networkLines().contains(QStringLiteral("[Gallery] START local preparing items=2 "
+                                                       "display@") +
+                                        QString::number(edge)));
+}
+
+// A show that plays full screen fills the window's screen: its pictures are
+// made for that screen, not for the window as it was before.
+void TestLocalShow::displayEdgeOfPresentedScreen_data() {
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSizeF>("screen");
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<int>("edge");
+    const QSizeF window(820, 680);
+    const QSizeF hd(1920, 1080);
+    QTest::newRow("full screen on 1920 x 1080") << window << 1.0 << hd << true << 1920;
+    QTest::newRow("in the window") << window << 1.0 << hd << false << 1280;
+    QTest::newRow("full screen at ratio 1.5") << window << 1.5 << hd << true << 3840;
+    QTest::newRow("full screen, portrait screen")
+        << window << 1.0 << QSizeF(1080, 2560) << true << 2560;
+    QTest::newRow("full screen, screen not known") << window << 1.0 << QSizeF() << true << 1280;
+}
+
+void TestLocalShow::displayEdgeOfPresentedScreen() {
+    QFETCH(QSizeF, window);
+    QFETCH(double, ratio);
+    QFETCH(QSizeF, screen);
+    QFETCH(bool, fullscreen);
+    QFETCH(int, edge);
+    SourceRig rig({{keys::slideshowFullscreen, fullscreen}});
+    rig.screens().metrics =
+        ScreenMetrics{window.width(), window.height(), ratio, screen.width(), screen.height()};
     rig.selectPhotos(2);
     runTask(rig.outgoing->startShowAction(std::nullopt));
     QCOMPARE(rig.sessions().displayEdge(), edge);

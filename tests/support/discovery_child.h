@@ -7,11 +7,13 @@
 // server, registry and prober are small stand-ins that print what reaches
 // them ("HELLO <ip> <port> <fingerprint> <ms>", "REMOVED <ip>", "LOG <line>").
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 
@@ -121,8 +123,37 @@ inline QCoro::Task<> announce(MulticastDiscovery* multicast, bool exit) {
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
-// "--listen <fingerprint> [<known ip> <known fingerprint>]…" or
-// "--announce <fingerprint> <server port> [exit]". Ends by itself after 30 s.
+// A live announcer: "READY" once running, then one announcement (no burst,
+// past the throttle) for every line read on its input, each followed by
+// "SENT".
+inline void announceEachLine(MulticastDiscovery* multicast, QSocketNotifier* input) {
+    QObject::connect(input, &QSocketNotifier::activated, input, [multicast, input] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] != '\n') {
+                continue;
+            }
+            [[maybe_unused]] auto sending = [](MulticastDiscovery* m) -> QCoro::Task<> {
+                AnnouncementFlags flags;
+                flags.burst = false;
+                flags.force = true;  // each request is answered, however soon
+                co_await m->sendMulticastAnnouncement(flags);
+                printLine(QStringLiteral("SENT"));
+            }(multicast);
+        }
+    });
+    printLine(QStringLiteral("READY"));
+}
+
+// "--listen <fingerprint> [<known ip> <known fingerprint>]…",
+// "--announce <fingerprint> <server port> [exit]" or "--announce-each-line
+// <fingerprint> <server port>". Ends by itself after 30 s (the live
+// announcer after 120 s).
 inline int run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
@@ -139,6 +170,12 @@ inline int run(int argc, char** argv) {
     }
     MulticastDiscovery multicast(setup.context(), std::make_shared<SystemMulticastSocketFactory>(),
                                  std::make_shared<SystemNetworkInterfaceLister>());
+    if (args.value(0) == QLatin1String("--announce-each-line")) {
+        QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        announceEachLine(&multicast, &input);
+        return QCoreApplication::exec();
+    }
     QTimer::singleShot(30000, &app, &QCoreApplication::quit);
     auto running = listening ? listen(&multicast)
                              : announce(&multicast, args.value(3) == QLatin1String("exit"));
@@ -164,27 +201,32 @@ class ChildSide {
     ChildSide(const ChildSide&) = delete;
     ChildSide& operator=(const ChildSide&) = delete;
 
-    // Milliseconds from the start until the fragment was read, waiting at
-    // most `timeoutMs`; -1 when it did not come.
-    qint64 waitFor(const QString& fragment, int timeoutMs = 15000) {
+    // Writes to the side's input.
+    void write(const QByteArray& bytes) { process_.write(bytes); }
+
+    // Milliseconds from the start until the fragment was read (the
+    // `occurrences`-th time), waiting at most `timeoutMs`; -1 when it did
+    // not come.
+    qint64 waitFor(const QString& fragment, int timeoutMs = 15000, int occurrences = 1) {
+        const auto seen = [&] { return output_.count(fragment) >= occurrences; };
         QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, [&] {
             read();
-            if (output_.contains(fragment)) {
+            if (seen()) {
                 loop.quit();
             }
         });
         QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
         read();
-        if (!output_.contains(fragment) && process_.state() != QProcess::NotRunning) {
+        if (!seen() && process_.state() != QProcess::NotRunning) {
             deadline.start(timeoutMs);
             loop.exec();
         }
         read();
-        return output_.contains(fragment) ? (seenAt_ >= 0 ? seenAt_ : started_.elapsed()) : -1;
+        return seen() ? (seenAt_ >= 0 ? seenAt_ : started_.elapsed()) : -1;
     }
     int count(const QString& fragment) const { return static_cast<int>(output_.count(fragment)); }
     const QString& output() const { return output_; }
@@ -204,7 +246,8 @@ class ChildSide {
 };
 
 inline bool isChildInvocation(int argc, char** argv) {
-    return argc > 1 && (qstrcmp(argv[1], "--listen") == 0 || qstrcmp(argv[1], "--announce") == 0);
+    return argc > 1 && (qstrcmp(argv[1], "--listen") == 0 || qstrcmp(argv[1], "--announce") == 0 ||
+                        qstrcmp(argv[1], "--announce-each-line") == 0);
 }
 
 }  // namespace vf::test::child

@@ -68,7 +68,7 @@ Popup {
                 spacing: 0
                 PlainLabel {
                     objectName: "noUnpairedDevices"
-                    visible: DevicesViewModel.unpairedDevices.length === 0
+                    visible: unpairedList.count === 0
                     Layout.fillWidth: true
                     Layout.topMargin: 14
                     Layout.bottomMargin: 14
@@ -78,23 +78,25 @@ Popup {
                     font: Theme.bodyMedium
                 }
                 Repeater {
+                    id: unpairedList
                     model: DevicesViewModel.unpairedDevices
                     delegate: ItemDelegate {
                         // Reachable by Tab (a delegate takes no focus by default).
                         focusPolicy: Qt.StrongFocus
                         id: entry
-                        required property var modelData
+                        required property string name
+                        required property int deviceType
                         required property int index
                         Layout.fillWidth: true
                         contentItem: RowLayout {
                             spacing: 16
                             AppIcon {
-                                name: DevicesViewModel.deviceTypeIcon(entry.modelData.deviceType)
+                                name: DevicesViewModel.deviceTypeIcon(entry.deviceType)
                                 color: Theme.onSurfaceVariant
                             }
                             PlainLabel {
                                 Layout.fillWidth: true
-                                text: entry.modelData.name
+                                text: entry.name
                                 color: Theme.onSurface
                                 font: Theme.bodyLarge
                                 elide: Text.ElideRight

@@ -76,17 +76,8 @@ DevicesViewModel* DevicesViewModel::create(QQmlEngine* engine, QJSEngine* script
 
 void DevicesViewModel::pairedChanged() {
     list_.setItems(parts_.paired ? parts_.paired->state() : QList<FavoriteDevice>());
-    unpaired_ = unpairedDevices(nearby_, list_.items());
+    unpaired_.setDevices(vf::unpairedDevices(nearby_, list_.items()));
     changes_.notify();
-}
-
-QVariantList DevicesViewModel::unpairedDeviceRows() const {
-    QVariantList rows;
-    for (const Device& device : unpaired_) {
-        rows << QVariantMap{{QStringLiteral("name"), shownPeerText(device.alias)},
-                            {QStringLiteral("deviceType"), static_cast<int>(device.deviceType)}};
-    }
-    return rows;
 }
 
 QString DevicesViewModel::deviceTypeIcon(int type) {
@@ -119,7 +110,8 @@ void DevicesViewModel::setServerAlias(std::optional<QString> alias) {
 void DevicesViewModel::setNearbyDevices(QList<Device> devices, bool scanning) {
     nearby_ = std::move(devices);
     scanning_ = scanning;
-    unpaired_ = unpairedDevices(nearby_, parts_.paired ? parts_.paired->state() : list_.items());
+    unpaired_.setDevices(
+        vf::unpairedDevices(nearby_, parts_.paired ? parts_.paired->state() : list_.items()));
     changes_.notify();
 }
 
@@ -218,8 +210,8 @@ void DevicesViewModel::refreshNearbyDevices() {
 }
 
 void DevicesViewModel::pairWithNearbyDevice(int index) {
-    if (index >= 0 && index < unpaired_.size() && parts_.requestPairing) {
-        parts_.requestPairing(unpaired_.at(index), false);
+    if (index >= 0 && index < unpaired().size() && parts_.requestPairing) {
+        parts_.requestPairing(unpaired().at(index), false);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/ui/devices/address_lookup_model.h"
 #include "app/ui/devices/devices_layout.h"
 #include "app/ui/devices/paired_devices_model.h"
+#include "app/ui/devices/unpaired_devices_model.h"
 
 namespace vf {
 
@@ -62,7 +63,7 @@ class DevicesViewModel : public QObject {
     Q_PROPERTY(QString thisDeviceName READ thisDeviceName NOTIFY thisDeviceNameChanged)
     Q_PROPERTY(bool hasPairedDevices READ hasPairedDevices NOTIFY hasPairedDevicesChanged)
     Q_PROPERTY(vf::PairedDevicesModel* pairedDevices READ pairedDevices CONSTANT)
-    Q_PROPERTY(QVariantList unpairedDevices READ unpairedDeviceRows NOTIFY unpairedDevicesChanged)
+    Q_PROPERTY(vf::UnpairedDevicesModel* unpairedDevices READ unpairedDevices CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
   public:
     struct Parts {
@@ -102,8 +103,8 @@ class DevicesViewModel : public QObject {
     QString thisDeviceName() const { return serverAlias_.value_or(QStringLiteral("-")); }
     bool hasPairedDevices() const { return list_.rowCount() > 0; }
     PairedDevicesModel* pairedDevices() { return &list_; }
-    const QList<Device>& unpaired() const { return unpaired_; }
-    QVariantList unpairedDeviceRows() const;
+    const QList<Device>& unpaired() const { return unpaired_.devices(); }
+    UnpairedDevicesModel* unpairedDevices() { return &unpaired_; }
     bool scanning() const { return scanning_; }
 
     // The watched inputs.
@@ -142,7 +143,6 @@ class DevicesViewModel : public QObject {
   signals:
     void thisDeviceNameChanged();
     void hasPairedDevicesChanged();
-    void unpairedDevicesChanged();
     void scanningChanged();
 
   private:
@@ -153,7 +153,7 @@ class DevicesViewModel : public QObject {
     PairedDevicesModel list_;
     std::optional<QString> serverAlias_;
     QList<Device> nearby_;
-    QList<Device> unpaired_;
+    UnpairedDevicesModel unpaired_;
     bool scanning_ = false;
     bool pageShown_ = false;
     PropertyChanges changes_{this};

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
 #include <functional>
 
 #include <QCoroTask>
+
+#include "app/ui/components/row_list_model.h"
 
 namespace vf {
 
@@ -16,7 +17,7 @@ namespace vf {
 // flight is ignored, not queued.
 //
 // The item type lives in ReorderableItems<T>; this base holds the protocol.
-class OptimisticReorderableList : public QAbstractListModel {
+class OptimisticReorderableList : public RowListModel {
     Q_OBJECT
     Q_PROPERTY(bool reorderInFlight READ reorderInFlight NOTIFY reorderInFlightChanged)
   public:
@@ -24,7 +25,7 @@ class OptimisticReorderableList : public QAbstractListModel {
     // move is stored.
     using ReorderHandler = std::function<QCoro::Task<>(int from, int to)>;
 
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     void setReorderHandler(ReorderHandler handler) { onReorder_ = std::move(handler); }
     bool reorderInFlight() const { return inFlight_; }
@@ -64,9 +65,7 @@ class ReorderableItems : public OptimisticReorderableList {
         if (items == items_) {
             return;
         }
-        beginResetModel();
-        items_ = items;
-        endResetModel();
+        followItems(items_, items);
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -74,6 +73,13 @@ class ReorderableItems : public OptimisticReorderableList {
     }
 
   protected:
+    // Makes the working copy `items` equal to `next`: by a reset here; a
+    // list whose rows have keys changes only the rows that differ.
+    virtual void followItems(QList<T>& items, const QList<T>& next) {
+        beginResetModel();
+        items = next;
+        endResetModel();
+    }
     void keepCopy() override { kept_ = items_; }
     void restoreCopy() override { setItems(kept_); }
     void moveItem(int from, int to) override { items_.move(from, to); }

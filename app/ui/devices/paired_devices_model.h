@@ -21,6 +21,13 @@ class PairedDevicesModel : public ReorderableItems<FavoriteDevice> {
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+  protected:
+    // A device's row stays while its record does (by id), so a changed
+    // address or name redraws that row only.
+    void followItems(QList<FavoriteDevice>& items, const QList<FavoriteDevice>& next) override {
+        updateRows(items, next, [](const FavoriteDevice& device) { return device.id; });
+    }
 };
 
 }  // namespace vf

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include "app/base/logging.h"
 #include "app/base/signal_wait.h"
@@ -225,8 +226,14 @@ std::optional<ScreenMetrics> QmlAppScreens::screenMetrics() const {
     if (!window) {
         return std::nullopt;
     }
-    return ScreenMetrics{double(window->width()), double(window->height()),
-                         window->devicePixelRatio()};
+    ScreenMetrics metrics{double(window->width()), double(window->height()),
+                          window->devicePixelRatio()};
+    if (const QScreen* screen = window->screen()) {
+        // The size the window takes when a show makes it full screen.
+        metrics.screenWidth = screen->geometry().width();
+        metrics.screenHeight = screen->geometry().height();
+    }
+    return metrics;
 }
 
 void QmlAppScreens::openSlideshowScreen(bool isIncoming) {

@@ -4,13 +4,19 @@
 
 namespace vf {
 
-void ShowTargetsModel::setTargets(QList<ShowTarget> targets) {
-    if (targets == targets_) {
-        return;
+namespace {
+
+QString rowKey(const ShowTarget& target) {
+    if (target.isThisDevice) {
+        return QStringLiteral("this device");
     }
-    beginResetModel();
-    targets_ = std::move(targets);
-    endResetModel();
+    return target.device.fingerprint + QLatin1Char('@') + target.device.ip;
+}
+
+}  // namespace
+
+void ShowTargetsModel::setTargets(const QList<ShowTarget>& targets) {
+    updateRows(targets_, targets, rowKey);
 }
 
 int ShowTargetsModel::rowCount(const QModelIndex& parent) const {
