@@ -135,12 +135,11 @@ inline QCoro::Task<> roundTrip(AppContainer& c, Device peer, SessionToken token,
 // trips to the source's health route on the connection the show keeps.
 inline QCoro::Task<> manifestRoundTrips(Side* side) {
     GallerySessionNotifier& sessions = side->sessions();
-    co_await waitUntil(
-        [&sessions] {
-            const auto& show = sessions.state().incoming;
-            return show && show->items.size() >= show->itemCount;
-        },
-        170000);
+    const auto whenListed = [&sessions] {
+        const auto& show = sessions.state().incoming;
+        return show && show->items.size() >= show->itemCount;
+    };
+    co_await waitUntil(whenListed, 170000);
     const auto& held = sessions.state().incoming;
     if (!held) {
         co_return;
