@@ -13,8 +13,9 @@ command -v run-clang-tidy >/dev/null || {
   exit 2
 }
 [[ -f $build/compile_commands.json ]] || { echo "no $build/compile_commands.json: build first" >&2; exit 2; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# The commands clang-tidy reads, beside the build's own.
+work="$build/clang-tidy"
+mkdir -p "$work"
 python3 - "$build/compile_commands.json" "$root" "$work/compile_commands.json" <<'PY'
 import json, os, re, sys
 commands, root, out = sys.argv[1], sys.argv[2], sys.argv[3]

@@ -19,10 +19,6 @@ class OperationChain {
         Turn() = default;
         explicit Turn(std::shared_ptr<AsyncCompletion> link) : link_(std::move(link)) {}
         Turn(Turn&& other) noexcept : link_(std::move(other.link_)) {}
-        // Releasing a turn finishes its link, which throws only when memory
-        // runs out (or on a link no shared_ptr owns, a fault): ending the
-        // process then, as noexcept does, is right.
-        // NOLINTNEXTLINE(bugprone-exception-escape)
         Turn& operator=(Turn&& other) noexcept {
             if (this != &other) {
                 release();
@@ -32,7 +28,6 @@ class OperationChain {
         }
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
-        // NOLINTNEXTLINE(bugprone-exception-escape): as for operator= above.
         ~Turn() { release(); }
 
         void release() {

@@ -31,10 +31,6 @@ HttpResponse invalidToken() {
 }
 
 // A request body read as a JSON object, or the reply that refuses it.
-// Its implicit moves move a Json and an optional reply, neither of which
-// throws; clang-tidy follows into the JSON library's throws that a move
-// never reaches.
-// NOLINTNEXTLINE(bugprone-exception-escape)
 struct ObjectBody {
     Json object;
     std::optional<HttpResponse> refusal;  // 413 too large, 400 not a JSON object
