@@ -57,24 +57,21 @@ void TestRendererChoice::choice_data() {
     QTest::newRow("a GPU under Wayland")
         << QStringList() << QStringLiteral("wayland")
         << QStringLiteral("AMD Radeon RX 6600 (radeonsi)") << kQtDefault;
-    QTest::newRow("llvmpipe") << QStringList() << QStringLiteral("xcb") << kLlvmpipe
-                              << kSoftware;
+    QTest::newRow("llvmpipe") << QStringList() << QStringLiteral("xcb") << kLlvmpipe << kSoftware;
     QTest::newRow("softpipe") << QStringList() << QStringLiteral("wayland")
                               << QStringLiteral("softpipe") << kSoftware;
     QTest::newRow("the classic software rasterizer")
         << QStringList() << QStringLiteral("xcb") << QStringLiteral("Software Rasterizer")
         << kSoftware;
     QTest::newRow("the renderer's case does not matter")
-        << QStringList() << QStringLiteral("xcb") << QStringLiteral("LLVMPIPE")
-        << kSoftware;
+        << QStringList() << QStringLiteral("xcb") << QStringLiteral("LLVMPIPE") << kSoftware;
     QTest::newRow("no OpenGL context could be made")
         << QStringList() << QStringLiteral("xcb") << QString() << kSoftware;
     QTest::newRow("offscreen") << QStringList() << QStringLiteral("offscreen") << QString()
                                << kSoftware;
     QTest::newRow("minimal") << QStringList() << QStringLiteral("minimal") << QString()
                              << kSoftware;
-    QTest::newRow("vnc") << QStringList() << QStringLiteral("vnc") << QString()
-                         << kSoftware;
+    QTest::newRow("vnc") << QStringList() << QStringLiteral("vnc") << QString() << kSoftware;
     QTest::newRow("the user's backend wins over no GPU")
         << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << QStringLiteral("xcb") << kLlvmpipe
         << kQtDefault;
