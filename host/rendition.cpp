@@ -183,7 +183,7 @@ QSize renditionSize(QSize oriented, int maxEdge) {
     }
     const double scale = double(target) / double(longer);
     // The sides are positive, so adding a half and truncating rounds half
-    // up, as the renditions always have.
+    // up; clang-tidy's concern, negative values, cannot arise.
     // NOLINTBEGIN(bugprone-incorrect-roundings)
     const int width = std::max(1, int(oriented.width() * scale + 0.5));
     const int height = std::max(1, int(oriented.height() * scale + 0.5));
