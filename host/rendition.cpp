@@ -182,8 +182,12 @@ QSize renditionSize(QSize oriented, int maxEdge) {
         return oriented;
     }
     const double scale = double(target) / double(longer);
+    // The sides are positive, so adding a half and truncating rounds half
+    // up; clang-tidy's concern, negative values, cannot arise.
+    // NOLINTBEGIN(bugprone-incorrect-roundings)
     const int width = std::max(1, int(oriented.width() * scale + 0.5));
     const int height = std::max(1, int(oriented.height() * scale + 0.5));
+    // NOLINTEND(bugprone-incorrect-roundings)
     return {width, height};
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Prints the application's layer targets and the layers each one links,
 # from CMake's own target graph (cmake --graphviz). A layer only ever
-# names layers below it.
+# names layers below it. It configures a folder of its own (./build-layers,
+# or $VF_LAYERS_BUILD_DIR), so the build in ./build is left as it is.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${VF_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" --graphviz="$build/targets.dot" >/dev/null
+build="${VF_LAYERS_BUILD_DIR:-$root/build-layers}"
+cmake -S "$root" -B "$build" -G Ninja --graphviz="$build/targets.dot" >/dev/null
 python3 - "$build/targets.dot" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()

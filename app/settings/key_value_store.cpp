@@ -54,6 +54,8 @@ nlohmann::ordered_json toJson(const StoreValue& v) {
     return std::visit(
         [](const auto& x) -> nlohmann::ordered_json {
             using T = std::decay_t<decltype(x)>;
+            // The branches read alike but convert values of different types.
+            // NOLINTNEXTLINE(bugprone-branch-clone)
             if constexpr (std::is_same_v<T, bool>) {
                 return x;
             } else if constexpr (std::is_same_v<T, qint64>) {

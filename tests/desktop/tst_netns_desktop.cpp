@@ -26,6 +26,7 @@
 #include "app/net/peers/wire_records.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -143,10 +144,10 @@ class TestNetnsDesktop : public QObject {
 
 void TestNetnsDesktop::initTestCase() {
     if (!NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool for network namespaces");
     }
     if (!QFile::exists(AppInstance::programPath())) {
-        QSKIP("lumenhost is not built");
+        VF_SKIP_MISSING("lumenhost is not built");
     }
     identity_ = createSecurityIdentity();
 }

@@ -21,6 +21,7 @@
 #include "tests/e2e/show_sides.h"
 #include "tests/support/netns.h"
 #include "tests/support/session_state_for_tests.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -529,7 +530,7 @@ class TestNetnsShow : public QObject {
 
 void TestNetnsShow::initTestCase() {
     if (!NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool for network namespaces");
     }
     identitiesPath_ = dir_.filePath(QStringLiteral("identities.json"));
     QFile file(identitiesPath_);

@@ -31,6 +31,7 @@
 #include "tests/e2e/show_sides.h"
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -383,10 +384,10 @@ class TestNetnsShowMemory : public QObject {
 
 void TestNetnsShowMemory::initTestCase() {
     if (!NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool for network namespaces");
     }
     if (!QFile::exists(AppInstance::programPath())) {
-        QSKIP("lumenhost is not built");
+        VF_SKIP_MISSING("lumenhost is not built");
     }
     display_ = createSecurityIdentity();
     source_ = createSecurityIdentity();

@@ -5,6 +5,7 @@
 
 #include "app/ui/theme/color_schemes.h"
 #include "tests/support/netns.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 
@@ -37,7 +38,7 @@ QProcessEnvironment startEnvironment(const QString& home) {
 
 void TestHostRun::verboseStartPrintsWellFormedLines() {
     if (!test::NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for a network namespace");
+        VF_SKIP_MISSING("needs root and the ip tool for a network namespace");
     }
     test::NetNamespace ns(QStringLiteral("hostrun"));
     QVERIFY(ns.ok());
@@ -104,7 +105,7 @@ void TestHostRun::helpAndVersionEndBeforeStarting() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, firstLine);
     if (!test::NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for a network namespace");
+        VF_SKIP_MISSING("needs root and the ip tool for a network namespace");
     }
     test::NetNamespace ns(QStringLiteral("hosthelp"));
     QVERIFY(ns.ok());
@@ -147,7 +148,7 @@ void TestHostRun::terminationDuringStartUpEndsNormally() {
     QFETCH(QByteArray, step);
     QFETCH(bool, secondStart);
     if (!test::NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for a network namespace");
+        VF_SKIP_MISSING("needs root and the ip tool for a network namespace");
     }
     test::NetNamespace ns(QStringLiteral("hostterm"));
     QVERIFY(ns.ok());

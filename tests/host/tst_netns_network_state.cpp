@@ -19,6 +19,8 @@
 #include "app/net/netstate/network_info_notifier.h"
 #include "host/host_channel_impl.h"
 
+#include "tests/support/skip_missing.h"
+
 using namespace vf;
 
 namespace {
@@ -93,15 +95,15 @@ bool TestNetnsNetworkState::waitForLine(QProcess& probe, const QStringList& line
 
 void TestNetnsNetworkState::addressAddedInANamespaceReachesTheState() {
     if (::geteuid() != 0) {
-        QSKIP("needs root to create a network namespace");
+        VF_SKIP_MISSING("needs root to create a network namespace");
     }
     ip_ = QStandardPaths::findExecutable(QStringLiteral("ip"));
     if (ip_.isEmpty()) {
-        QSKIP("the ip tool is not installed");
+        VF_SKIP_MISSING("the ip tool is not installed");
     }
     const QString ns = QStringLiteral("vfnetstate%1").arg(::getpid());
     if (!ip({QStringLiteral("netns"), QStringLiteral("add"), ns})) {
-        QSKIP("network namespaces cannot be created here");
+        VF_SKIP_MISSING("network namespaces cannot be created here");
     }
     QProcess probe;
     Cleanup cleanup{[&] {

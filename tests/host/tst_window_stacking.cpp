@@ -10,6 +10,8 @@
 
 #include "host/window_stacking.h"
 
+#include "tests/support/skip_missing.h"
+
 using namespace vf::host;
 
 class TestWindowStacking : public QObject {
@@ -77,7 +79,7 @@ void TestWindowStacking::sync() {
 void TestWindowStacking::initTestCase() {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
-        QSKIP("Xvfb is not installed");
+        VF_SKIP_MISSING("Xvfb is not installed");
     }
     // -displayfd 1: the server picks a free display and prints its number.
     server_.start(xvfb,

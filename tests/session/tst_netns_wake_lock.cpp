@@ -11,6 +11,7 @@
 #include "app/session/wake_lock.h"
 #include "tests/session/display_fixture.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 
@@ -64,10 +65,10 @@ class TestNetnsWakeLock : public QObject {
 
 void TestNetnsWakeLock::initTestCase() {
     if (!test::NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for a namespace of its own");
+        VF_SKIP_MISSING("needs root and the ip tool for a namespace of its own");
     }
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
-        QSKIP("needs dbus-daemon");
+        VF_SKIP_MISSING("needs dbus-daemon");
     }
     ns_ = std::make_unique<test::NetNamespace>(QStringLiteral("wake"));
     QVERIFY(ns_->ok());

@@ -28,8 +28,12 @@ QSize reducedSize(QSize shown, int edge) {
         return shown;
     }
     const double scale = double(edge) / double(longer);
+    // The sides are positive, so adding a half and truncating rounds half up,
+    // as the host's renditions do.
+    // NOLINTBEGIN(bugprone-incorrect-roundings)
     return {std::max(1, int(shown.width() * scale + 0.5)),
             std::max(1, int(shown.height() * scale + 0.5))};
+    // NOLINTEND(bugprone-incorrect-roundings)
 }
 
 }  // namespace

@@ -541,9 +541,11 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     }
     PeerResponse response = responseOf(reply, url, limits);
     if (response.status < 200 || response.status > 299) {
-        throw PeerHttpError(PeerHttpErrorKind::badStatus,
-                            QStringLiteral("Unexpected status ") + QString::number(response.status),
-                            url, std::move(response));
+        // The text first: the reply is moved into the error, and the order
+        // in which arguments are evaluated is not fixed.
+        const QString unexpected =
+            QStringLiteral("Unexpected status ") + QString::number(response.status);
+        throw PeerHttpError(PeerHttpErrorKind::badStatus, unexpected, url, std::move(response));
     }
     if (isJsonReply(contentTypeOf(response), limits) && !response.json &&
         !response.body.isEmpty()) {

@@ -70,6 +70,9 @@ void ColorWheel::setRingWidth(qreal width) {
     }
 }
 
+// QColor takes its components as float; they lie in 0..1, where a double
+// narrowed to float loses nothing a colour shows.
+// NOLINTBEGIN(bugprone-narrowing-conversions)
 void ColorWheel::paint(QPainter* painter) {
     const WheelGeometry g = wheel();
     const QPointF centre(g.diameter / 2, g.diameter / 2);
@@ -128,6 +131,7 @@ void ColorWheel::pickAt(QPointF p) {
     }
     update();
 }
+// NOLINTEND(bugprone-narrowing-conversions)
 
 void ColorWheel::mousePressEvent(QMouseEvent* event) {
     dragging_ = wheel().partAt(event->position());

@@ -18,6 +18,7 @@
 #include "tests/support/loopback_https_server.h"
 #include "tests/support/rendition_photos.h"
 #include "tests/support/rendition_rig.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 
@@ -269,7 +270,7 @@ void TestAssetRoute::endedShowRefusesTheToken() {
 void TestAssetRoute::curlWithABearerToken() {
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty()) {
-        QSKIP("curl is not installed");
+        VF_SKIP_MISSING("curl is not installed");
     }
     QProcess process;
     const QString url = QStringLiteral("https://127.0.0.1:%1").arg(http_->port()) +

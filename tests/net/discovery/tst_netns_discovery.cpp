@@ -2,14 +2,14 @@
 // test's own (10.231.x.y, a veth pair between them, nothing else), find and
 // lose each other: by multicast alone, by the smart scan of a configured
 // range, by an exit announcement and by the heartbeat after a SIGKILL.
-// Needs root. It also needs the HTTPS server and the nearby-devices
-// registry in the build: when the first instance serves nothing on its
-// port, each case skips and says so.
+// Needs root. A first instance whose server does not answer on its port
+// fails the case, with that instance's output.
 #include <QTest>
 #include <cstdio>
 
 #include "app/identity/security_identity.h"
 #include "tests/support/app_instance.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -39,17 +39,17 @@ class TestNetnsDiscovery : public QObject {
     void sigkilledPeerIsRemovedByTheHeartbeat();
 
   private:
-    // Starts `first`; false (after QSKIP) when nothing serves its port.
+    // Starts `first`; false when it did not start or nothing serves its port.
     bool startServing(AppInstance& first, const NetNamespace& from, const QString& ip);
     StoredSecurityContext identityA_, identityB_;
 };
 
 void TestNetnsDiscovery::initTestCase() {
     if (!NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool for network namespaces");
     }
     if (!QFile::exists(AppInstance::programPath())) {
-        QSKIP("lumenhost is not built");
+        VF_SKIP_MISSING("lumenhost is not built");
     }
     identityA_ = createSecurityIdentity();
     identityB_ = createSecurityIdentity();
@@ -79,9 +79,7 @@ void TestNetnsDiscovery::twoInstancesFindEachOtherByMulticast() {
     // Multicast alone: no range, no subnet walk.
     AppInstance first(a, {QStringLiteral("Host A"), true, false, std::nullopt}, identityA_);
     AppInstance second(b, {QStringLiteral("Host B"), true, false, std::nullopt}, identityB_);
-    if (!startServing(first, b, QStringLiteral("10.231.2.1"))) {
-        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
-    }
+    QVERIFY2(startServing(first, b, QStringLiteral("10.231.2.1")), qPrintable(first.output()));
     QVERIFY(second.start());
     const qint64 bFoundA =
         second.waitFor(discovered(first.alias(), QStringLiteral("10.231.2.1")), 15000);
@@ -101,9 +99,7 @@ void TestNetnsDiscovery::laterInstanceFindsTheEarlierBySmartScan() {
     AppInstance first(a, {QStringLiteral("Host A"), false, true, std::nullopt}, identityA_);
     AppInstance second(b, {QStringLiteral("Host B"), false, true, QStringLiteral("10.231.3.1-2")},
                        identityB_);
-    if (!startServing(first, b, QStringLiteral("10.231.3.1"))) {
-        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
-    }
+    QVERIFY2(startServing(first, b, QStringLiteral("10.231.3.1")), qPrintable(first.output()));
     QVERIFY(second.start());
     const qint64 found =
         second.waitFor(discovered(first.alias(), QStringLiteral("10.231.3.1")), 20000);
@@ -122,9 +118,7 @@ void TestNetnsDiscovery::exitAnnouncementRemovesTheSender() {
     InstanceSettings secondSettings{QStringLiteral("Host B"), true, false, std::nullopt};
     secondSettings.arguments = {QStringLiteral("-v")};
     AppInstance second(b, secondSettings, identityB_);
-    if (!startServing(first, b, QStringLiteral("10.231.4.1"))) {
-        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
-    }
+    QVERIFY2(startServing(first, b, QStringLiteral("10.231.4.1")), qPrintable(first.output()));
     QVERIFY(second.start());
     QVERIFY2(first.waitFor(discovered(second.alias(), QStringLiteral("10.231.4.2")), 15000) >= 0,
              qPrintable(first.output()));
@@ -151,9 +145,7 @@ void TestNetnsDiscovery::sigkilledPeerIsRemovedByTheHeartbeat() {
     AppInstance first(a, {QStringLiteral("Host A"), false, true, std::nullopt}, identityA_);
     AppInstance second(b, {QStringLiteral("Host B"), false, true, QStringLiteral("10.231.5.1-2")},
                        identityB_);
-    if (!startServing(first, b, QStringLiteral("10.231.5.1"))) {
-        QSKIP("no HTTPS server answers in this build; runs once the server and registry are in");
-    }
+    QVERIFY2(startServing(first, b, QStringLiteral("10.231.5.1")), qPrintable(first.output()));
     QVERIFY(second.start());
     QVERIFY2(second.waitFor(discovered(first.alias(), QStringLiteral("10.231.5.1")), 20000) >= 0,
              qPrintable(second.output()));

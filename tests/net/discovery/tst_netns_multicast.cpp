@@ -10,6 +10,7 @@
 
 #include "tests/support/discovery_child.h"
 #include "tests/support/netns.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -40,7 +41,7 @@ class TestNetnsMulticast : public QObject {
 
 void TestNetnsMulticast::initTestCase() {
     if (!NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool for network namespaces");
     }
 }
 

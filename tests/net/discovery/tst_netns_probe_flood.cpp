@@ -27,6 +27,7 @@
 #include "tests/support/instance_harness.h"
 #include "tests/support/loopback_https_server.h"
 #include "tests/support/netns.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -268,7 +269,7 @@ class TestNetnsProbeFlood : public QObject {
 
 void TestNetnsProbeFlood::initTestCase() {
     if (!NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool for network namespaces");
     }
 }
 

@@ -29,6 +29,7 @@
 #include "tests/support/https_test_client.h"
 #include "tests/support/instance_harness.h"
 #include "tests/support/netns.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -213,7 +214,7 @@ class TestNetnsConnectionFlood : public QObject {
 
 void TestNetnsConnectionFlood::initTestCase() {
     if (!NetNamespace::available()) {
-        QSKIP("needs root and the ip tool for network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool for network namespaces");
     }
 }
 

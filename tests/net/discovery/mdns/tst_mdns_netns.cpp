@@ -44,6 +44,7 @@
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/skip_missing.h"
 
 using namespace vf;
 
@@ -309,12 +310,13 @@ QProcessEnvironment TestMdnsNetns::busEnvironment(const Side& side) const {
 
 void TestMdnsNetns::initTestCase() {
     if (!test::NetNamespace::available()) {
-        QSKIP("needs root and the ip tool to create network namespaces");
+        VF_SKIP_MISSING("needs root and the ip tool to create network namespaces");
     }
     for (const char* tool : {"avahi-daemon", "dbus-daemon", "avahi-browse", "unshare"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty() &&
             !QFile::exists(QStringLiteral("/usr/sbin/") + QString::fromLatin1(tool))) {
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+            VF_SKIP_MISSING(
+                qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
         }
     }
     QVERIFY(dir_.isValid());
@@ -473,7 +475,7 @@ QString TestMdnsNetns::avahiBrowse(Side& side) {
 void TestMdnsNetns::twoInstancesFindEachOtherThroughDnsSdAlone() {
     QVERIFY(ready_);
     if (!QFile::exists(test::AppInstance::programPath())) {
-        QSKIP("lumenhost is not built");
+        VF_SKIP_MISSING("lumenhost is not built");
     }
     test::AppInstance first(*a_.ns, dnsSdOnly(a_, QStringLiteral("Dnssd First")),
                             createSecurityIdentity());
@@ -501,7 +503,7 @@ void TestMdnsNetns::twoInstancesFindEachOtherThroughDnsSdAlone() {
 void TestMdnsNetns::aKilledInstanceIsDroppedSoonAfterItsServiceIsLost() {
     QVERIFY(ready_);
     if (!QFile::exists(test::AppInstance::programPath())) {
-        QSKIP("lumenhost is not built");
+        VF_SKIP_MISSING("lumenhost is not built");
     }
     test::InstanceSettings watcherSettings = dnsSdOnly(b_, QStringLiteral("Dnssd Watcher"));
     // Everything logged: each probe shows as a FINE line "Checking <ip>".
