@@ -204,10 +204,9 @@ struct SelectionPieces {
                 const QVariantMap held =
                     preview->panTransform(2.0, 0, 0, page->width(), page->height(),
                                           page->property("photoRect").toRectF());
-                QMetaObject::invokeMethod(page, "animateTo",
-                                          Q_ARG(QVariant, held.value(QStringLiteral("scale"))),
-                                          Q_ARG(QVariant, held.value(QStringLiteral("x"))),
-                                          Q_ARG(QVariant, held.value(QStringLiteral("y"))));
+                // At once, not animated: the first pictures' decoding may
+                // hold the event loop until the grab is due.
+                QMetaObject::invokeMethod(page, "apply", Q_ARG(QVariant, held));
             }
         }
         if (piece == QStringLiteral("preview-menu")) {
