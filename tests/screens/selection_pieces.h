@@ -197,9 +197,16 @@ struct SelectionPieces {
             }
         }
         if (piece == QStringLiteral("preview-zoomed")) {
-            if (QObject* page = fixture.find(QStringLiteral("previewPage1"))) {
-                QMetaObject::invokeMethod(page, "animateTo", Q_ARG(QVariant, 2.0),
-                                          Q_ARG(QVariant, -450.0), Q_ARG(QVariant, -320.0));
+            // Zoomed 2x and dragged past the page's top-left corner: held
+            // where the drag holds it, the photo covering the page.
+            QQuickItem* page = fixture.shown(QStringLiteral("previewPage1"));
+            if (page && preview) {
+                const QVariantMap held =
+                    preview->panTransform(2.0, 0, 0, page->width(), page->height(),
+                                          page->property("photoRect").toRectF());
+                // At once, not animated: the first pictures' decoding may
+                // hold the event loop until the grab is due.
+                QMetaObject::invokeMethod(page, "apply", Q_ARG(QVariant, held));
             }
         }
         if (piece == QStringLiteral("preview-menu")) {

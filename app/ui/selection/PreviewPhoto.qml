@@ -16,6 +16,10 @@ Item {
     property real tx: 0
     property real ty: 0
     readonly property bool current: SelectionPreviewModel.pageIndex === page.index
+    // The photo's painted rectangle on the unscaled page, which a zoomed
+    // photo keeps covering the page with: the preview picture's once it is
+    // there, else the box the photo is fitted into.
+    readonly property rect photoRect: picture.status === Image.Ready ? Qt.rect(photo.x + (photo.width - picture.paintedWidth) / 2, photo.y + (photo.height - picture.paintedHeight) / 2, picture.paintedWidth, picture.paintedHeight) : Qt.rect(photo.x, photo.y, photo.width, photo.height)
 
     signal scaleReported(real reported)
 
@@ -110,6 +114,7 @@ Item {
         Image {
             // The preview picture over the thumbnail once its first frame
             // is there.
+            id: picture
             objectName: "previewPicture"
             anchors.fill: photo
             visible: status === Image.Ready
@@ -159,7 +164,7 @@ Item {
             if (!pan.active)
                 return;
             const moved = Qt.point(pan.centroid.scenePosition.x - pan.centroid.scenePressPosition.x, pan.centroid.scenePosition.y - pan.centroid.scenePressPosition.y);
-            page.apply(SelectionPreviewModel.panTransform(page.zoomScale, pan.startOffset.x + moved.x, pan.startOffset.y + moved.y, page.width, page.height));
+            page.apply(SelectionPreviewModel.panTransform(page.zoomScale, pan.startOffset.x + moved.x, pan.startOffset.y + moved.y, page.width, page.height, page.photoRect));
         }
     }
 
@@ -170,7 +175,7 @@ Item {
         acceptedModifiers: Qt.ControlModifier
         onWheel: event => {
             zoom.stop();
-            page.apply(SelectionPreviewModel.wheelZoomTransform(page.zoomScale, page.tx, page.ty, wheel.point.position.x, wheel.point.position.y, event.angleDelta.y, page.width, page.height));
+            page.apply(SelectionPreviewModel.wheelZoomTransform(page.zoomScale, page.tx, page.ty, wheel.point.position.x, wheel.point.position.y, event.angleDelta.y, page.width, page.height, page.photoRect));
             page.scaleReported(Math.max(1, page.zoomScale));
         }
     }
@@ -178,7 +183,8 @@ Item {
     TapHandler {
         acceptedButtons: Qt.LeftButton
         onDoubleTapped: eventPoint => {
-            const target = SelectionPreviewModel.doubleTapTransform(page.zoomScale, eventPoint.position.x, eventPoint.position.y);
+            const tapped = SelectionPreviewModel.doubleTapTransform(page.zoomScale, eventPoint.position.x, eventPoint.position.y);
+            const target = SelectionPreviewModel.panTransform(tapped.scale, tapped.x, tapped.y, page.width, page.height, page.photoRect);
             page.animateTo(target.scale, target.x, target.y);
         }
     }

@@ -205,42 +205,48 @@ QVariantMap zoomMap(const SelectionPreviewModel::Zoom& zoom) {
             {QStringLiteral("y"), zoom.offset.y()}};
 }
 
-// An offset along one side: the scaled side covers the page's side, or
-// stays inside it when it is the shorter one.
-qreal heldOffset(qreal offset, qreal scale, qreal side) {
-    const qreal spare = side * (1 - scale);
-    return std::clamp(offset, std::min<qreal>(0, spare), std::max<qreal>(0, spare));
+// An offset along one side of `side` whose photo spans `start` ..
+// `start + length` unscaled: the scaled photo covers the side when it is
+// longer than it, or stays inside it when it is the shorter one.
+qreal heldOffset(qreal offset, qreal scale, qreal side, qreal start, qreal length) {
+    // The photo's near edge at 0 and its far edge at `side`.
+    const qreal nearAtEdge = -start * scale;
+    const qreal farAtEdge = side - (start + length) * scale;
+    return std::clamp(offset, std::min(nearAtEdge, farAtEdge), std::max(nearAtEdge, farAtEdge));
 }
 
 }  // namespace
 
-SelectionPreviewModel::Zoom SelectionPreviewModel::panned(Zoom zoom, QPointF offset, QSizeF size) {
-    zoom.offset = QPointF(heldOffset(offset.x(), zoom.scale, size.width()),
-                          heldOffset(offset.y(), zoom.scale, size.height()));
+SelectionPreviewModel::Zoom SelectionPreviewModel::panned(Zoom zoom, QPointF offset, QSizeF size,
+                                                          QRectF photo) {
+    zoom.offset =
+        QPointF(heldOffset(offset.x(), zoom.scale, size.width(), photo.x(), photo.width()),
+                heldOffset(offset.y(), zoom.scale, size.height(), photo.y(), photo.height()));
     return zoom;
 }
 
 SelectionPreviewModel::Zoom SelectionPreviewModel::wheelZoomed(Zoom zoom, QPointF pointer,
-                                                               qreal angleDelta, QSizeF size) {
+                                                               qreal angleDelta, QSizeF size,
+                                                               QRectF photo) {
     const qreal scale =
         std::clamp(zoom.scale * std::pow(2.0, angleDelta / 480.0), kMinScale, kMaxScale);
     // The point of the unscaled page under the pointer stays there.
     const QPointF under = (pointer - zoom.offset) / zoom.scale;
     Zoom next;
     next.scale = scale;
-    return panned(next, pointer - under * scale, size);
+    return panned(next, pointer - under * scale, size, photo);
 }
 
 QVariantMap SelectionPreviewModel::panTransform(qreal scale, qreal x, qreal y, qreal width,
-                                                qreal height) const {
-    return zoomMap(panned(Zoom{scale, {}}, QPointF(x, y), QSizeF(width, height)));
+                                                qreal height, QRectF photo) const {
+    return zoomMap(panned(Zoom{scale, {}}, QPointF(x, y), QSizeF(width, height), photo));
 }
 
 QVariantMap SelectionPreviewModel::wheelZoomTransform(qreal scale, qreal x, qreal y, qreal pointerX,
                                                       qreal pointerY, qreal angleDelta, qreal width,
-                                                      qreal height) const {
+                                                      qreal height, QRectF photo) const {
     return zoomMap(wheelZoomed(Zoom{scale, QPointF(x, y)}, QPointF(pointerX, pointerY), angleDelta,
-                               QSizeF(width, height)));
+                               QSizeF(width, height), photo));
 }
 
 }  // namespace vf

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QQmlEngine>
+#include <QRectF>
 #include <QSizeF>
 #include <QStringList>
 #include <QTransform>
@@ -127,20 +128,25 @@ class SelectionPreviewModel : public QObject {
 
         friend bool operator==(const Zoom&, const Zoom&) = default;
     };
-    // The zoom moved to `offset` and held so that the scaled page covers
-    // the page's `size` (zoomed in) or stays inside it (zoomed out).
-    static Zoom panned(Zoom zoom, QPointF offset, QSizeF size);
+    // The zoom moved to `offset` and held so that, along each side, the
+    // scaled photo (its painted rectangle `photo` on the unscaled page)
+    // covers the page of `size` where it is longer than the page, and stays
+    // inside the page where it is shorter: no part of the page around the
+    // photo shows at an edge the photo could cover.
+    static Zoom panned(Zoom zoom, QPointF offset, QSizeF size, QRectF photo);
     // The zoom after a wheel turn of `angleDelta` (eighths of a degree;
     // 120 a notch, each notch about ×1.19) with the pointer at `pointer`,
     // which stays on the same point of the photo; the scale within
     // kMinScale..kMaxScale, the offset then held as `panned` holds it.
-    static Zoom wheelZoomed(Zoom zoom, QPointF pointer, qreal angleDelta, QSizeF size);
-    // The same for QML: {scale, x, y}.
-    Q_INVOKABLE QVariantMap panTransform(qreal scale, qreal x, qreal y, qreal width,
-                                         qreal height) const;
+    static Zoom wheelZoomed(Zoom zoom, QPointF pointer, qreal angleDelta, QSizeF size,
+                            QRectF photo);
+    // The same for QML: {scale, x, y}; `photo` is the photo's painted
+    // rectangle on the unscaled page.
+    Q_INVOKABLE QVariantMap panTransform(qreal scale, qreal x, qreal y, qreal width, qreal height,
+                                         QRectF photo) const;
     Q_INVOKABLE QVariantMap wheelZoomTransform(qreal scale, qreal x, qreal y, qreal pointerX,
                                                qreal pointerY, qreal angleDelta, qreal width,
-                                               qreal height) const;
+                                               qreal height, QRectF photo) const;
 
   signals:
     void openChanged();

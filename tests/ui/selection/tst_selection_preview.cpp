@@ -203,27 +203,60 @@ void TestSelectionPreview::doubleTapKeepsTheTappedPoint() {
 
 void TestSelectionPreview::panKeepsThePhotoOnThePage_data() {
     QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QRectF>("photo");
     QTest::addColumn<QPointF>("asked");
     QTest::addColumn<QPointF>("held");
-    // An 800 x 600 page.
-    QTest::newRow("2x, inside the range") << 2.0 << QPointF(-300, -200) << QPointF(-300, -200);
-    QTest::newRow("2x, past the left and top edges") << 2.0 << QPointF(50, 10) << QPointF(0, 0);
+    // An 800 x 600 page; the photo filling it, or inset as the preview
+    // fits it below its header and within its margins.
+    const QRectF page(0, 0, 800, 600);
+    const QRectF inset(40, 100, 720, 480);
+    QTest::newRow("2x, inside the range")
+        << 2.0 << page << QPointF(-300, -200) << QPointF(-300, -200);
+    QTest::newRow("2x, past the left and top edges")
+        << 2.0 << page << QPointF(50, 10) << QPointF(0, 0);
     QTest::newRow("2x, past the right and bottom edges")
-        << 2.0 << QPointF(-900, -700) << QPointF(-800, -600);
-    QTest::newRow("4x, one side out") << 4.0 << QPointF(-1000, -2000) << QPointF(-1000, -1800);
-    QTest::newRow("at rest: no move") << 1.0 << QPointF(40, -40) << QPointF(0, 0);
-    QTest::newRow("zoomed out: stays inside") << 0.5 << QPointF(500, -10) << QPointF(400, 0);
+        << 2.0 << page << QPointF(-900, -700) << QPointF(-800, -600);
+    QTest::newRow("4x, one side out")
+        << 4.0 << page << QPointF(-1000, -2000) << QPointF(-1000, -1800);
+    QTest::newRow("at rest: no move") << 1.0 << page << QPointF(40, -40) << QPointF(0, 0);
+    QTest::newRow("zoomed out: stays inside")
+        << 0.5 << page << QPointF(500, -10) << QPointF(400, 0);
+    // The inset photo's edges, not the page's, meet the page's edges.
+    QTest::newRow("inset, 2x, not moved: its top-left corner covers the page's")
+        << 2.0 << inset << QPointF(0, 0) << QPointF(-80, -200);
+    QTest::newRow("inset, 2x, past the right and bottom edges")
+        << 2.0 << inset << QPointF(-900, -700) << QPointF(-720, -560);
+    QTest::newRow("inset, 2x, inside the range")
+        << 2.0 << inset << QPointF(-300, -300) << QPointF(-300, -300);
+    QTest::newRow("inset, at rest: no move") << 1.0 << inset << QPointF(0, 0) << QPointF(0, 0);
+    // A wide photo zoomed so that only its width outgrows the page: it
+    // covers the page's width and stays inside its height.
+    QTest::newRow("wide photo, 1.2x, shorter than the page: stays inside")
+        << 1.2 << QRectF(40, 200, 720, 200) << QPointF(0, 200) << QPointF(-48, 120);
+    QTest::newRow("wide photo, 1.2x, pulled up: its top stays on the page")
+        << 1.2 << QRectF(40, 200, 720, 200) << QPointF(-100, -300) << QPointF(-100, -240);
 }
 
 void TestSelectionPreview::panKeepsThePhotoOnThePage() {
     QFETCH(qreal, scale);
+    QFETCH(QRectF, photo);
     QFETCH(QPointF, asked);
     QFETCH(QPointF, held);
-    const auto zoom = SelectionPreviewModel::panned({scale, QPointF()}, asked, QSizeF(800, 600));
+    const QSizeF page(800, 600);
+    const auto zoom = SelectionPreviewModel::panned({scale, QPointF()}, asked, page, photo);
     QCOMPARE(zoom.scale, scale);
     QCOMPARE(zoom.offset, held);
+    // Where the scaled photo outgrows the page, it covers it.
+    const QRectF shown(photo.topLeft() * scale + zoom.offset, photo.size() * scale);
+    if (shown.width() >= page.width()) {
+        QVERIFY(shown.left() <= 0 && shown.right() >= page.width());
+    }
+    if (shown.height() >= page.height()) {
+        QVERIFY(shown.top() <= 0 && shown.bottom() >= page.height());
+    }
     PreviewRig rig;
-    const QVariantMap map = rig.preview->panTransform(scale, asked.x(), asked.y(), 800, 600);
+    const QVariantMap map =
+        rig.preview->panTransform(scale, asked.x(), asked.y(), page.width(), page.height(), photo);
     QCOMPARE(
         QPointF(map.value(QStringLiteral("x")).toReal(), map.value(QStringLiteral("y")).toReal()),
         held);
@@ -234,25 +267,32 @@ void TestSelectionPreview::wheelZoomKeepsThePointUnderThePointer_data() {
     QTest::addColumn<QPointF>("offset");
     QTest::addColumn<QPointF>("pointer");
     QTest::addColumn<qreal>("angleDelta");
+    QTest::addColumn<QRectF>("photo");
     QTest::addColumn<qreal>("expectedScale");
     QTest::addColumn<QPointF>("expectedOffset");
     QTest::addColumn<bool>("pointerKept");
-    // An 800 x 600 page.
+    // An 800 x 600 page, the photo filling it unless told.
+    const QRectF page(0, 0, 800, 600);
     const qreal notch = 2.0 * std::pow(2.0, 0.25);
-    QTest::newRow("four notches in at rest")
-        << 1.0 << QPointF() << QPointF(200, 150) << 480.0 << 2.0 << QPointF(-200, -150) << true;
-    QTest::newRow("four notches out from 4x") << 4.0 << QPointF(-1200, -900) << QPointF(400, 300)
-                                              << -480.0 << 2.0 << QPointF(-400, -300) << true;
+    QTest::newRow("four notches in at rest") << 1.0 << QPointF() << QPointF(200, 150) << 480.0
+                                             << page << 2.0 << QPointF(-200, -150) << true;
+    QTest::newRow("four notches out from 4x")
+        << 4.0 << QPointF(-1200, -900) << QPointF(400, 300) << -480.0 << page << 2.0
+        << QPointF(-400, -300) << true;
     QTest::newRow("one notch in, zoomed and moved")
-        << 2.0 << QPointF(-300, -100) << QPointF(500, 420) << 120.0 << notch
+        << 2.0 << QPointF(-300, -100) << QPointF(500, 420) << 120.0 << page << notch
         << QPointF(500 - 400 * notch, 420 - 260 * notch) << true;
     QTest::newRow("never above 10")
-        << 9.0 << QPointF(-4000, -3000) << QPointF(400, 300) << 2400.0 << 10.0
+        << 9.0 << QPointF(-4000, -3000) << QPointF(400, 300) << 2400.0 << page << 10.0
         << QPointF(400 - 4400.0 / 9 * 10, 300 - 3300.0 / 9 * 10) << true;
     QTest::newRow("never below 0.2") << 0.3 << QPointF(280, 210) << QPointF(400, 300) << -2400.0
-                                     << 0.2 << QPointF(320, 240) << true;
+                                     << page << 0.2 << QPointF(320, 240) << true;
     QTest::newRow("back to rest at a corner: held on the page")
-        << 2.0 << QPointF(-800, -600) << QPointF(0, 0) << -480.0 << 1.0 << QPointF(0, 0) << false;
+        << 2.0 << QPointF(-800, -600) << QPointF(0, 0) << -480.0 << page << 1.0 << QPointF(0, 0)
+        << false;
+    QTest::newRow("in at the page's corner of an inset photo: held on the photo")
+        << 1.0 << QPointF() << QPointF(0, 0) << 480.0 << QRectF(40, 100, 720, 480) << 2.0
+        << QPointF(-80, -200) << false;
 }
 
 void TestSelectionPreview::wheelZoomKeepsThePointUnderThePointer() {
@@ -260,11 +300,12 @@ void TestSelectionPreview::wheelZoomKeepsThePointUnderThePointer() {
     QFETCH(QPointF, offset);
     QFETCH(QPointF, pointer);
     QFETCH(qreal, angleDelta);
+    QFETCH(QRectF, photo);
     QFETCH(qreal, expectedScale);
     QFETCH(QPointF, expectedOffset);
     QFETCH(bool, pointerKept);
-    const auto after =
-        SelectionPreviewModel::wheelZoomed({scale, offset}, pointer, angleDelta, QSizeF(800, 600));
+    const auto after = SelectionPreviewModel::wheelZoomed({scale, offset}, pointer, angleDelta,
+                                                          QSizeF(800, 600), photo);
     QVERIFY(qFuzzyCompare(after.scale, expectedScale));
     QCOMPARE(after.offset, expectedOffset);
     // The point of the photo that was under the pointer.
@@ -272,8 +313,11 @@ void TestSelectionPreview::wheelZoomKeepsThePointUnderThePointer() {
     QCOMPARE(under * after.scale + after.offset == pointer, pointerKept);
     PreviewRig rig;
     const QVariantMap map = rig.preview->wheelZoomTransform(
-        scale, offset.x(), offset.y(), pointer.x(), pointer.y(), angleDelta, 800, 600);
+        scale, offset.x(), offset.y(), pointer.x(), pointer.y(), angleDelta, 800, 600, photo);
     QVERIFY(qFuzzyCompare(map.value(QStringLiteral("scale")).toReal(), expectedScale));
+    QCOMPARE(
+        QPointF(map.value(QStringLiteral("x")).toReal(), map.value(QStringLiteral("y")).toReal()),
+        expectedOffset);
 }
 
 void TestSelectionPreview::keysAreToldOnlyWhenThePhotosChange() {
