@@ -381,9 +381,11 @@ qint64 HttpConnection::bufferedBytes() const {
     return unencrypted_ + socket_->encryptedBytesToWrite();
 }
 
-// Hands the socket as much of the body as the window has room for: the
-// socket copies what it is given, so a client that reads slowly holds a
-// window, not the whole reply.
+// Hands the socket as much of the body as the window has room for, so a
+// client that reads slowly holds a window, not the whole reply. Each piece
+// is a copy of its own: the socket keeps the byte array it is given (it
+// does not copy it), and a piece that only pointed into the body would be
+// read after the body is gone.
 void HttpConnection::writeBody() {
     while (!bodyHandedOn() && phase_ != Phase::closed) {
         const qint64 room = options_.writeWindowBytes - bufferedBytes();
@@ -392,7 +394,7 @@ void HttpConnection::writeBody() {
         }
         const qsizetype n =
             static_cast<qsizetype>(std::min<qint64>(room, outgoing_.size() - outgoingAt_));
-        send(QByteArray::fromRawData(outgoing_.constData() + outgoingAt_, n));
+        send(outgoing_.sliced(outgoingAt_, n));
         outgoingAt_ += n;
     }
     if (bodyHandedOn()) {

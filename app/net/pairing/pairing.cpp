@@ -56,7 +56,8 @@ QCoro::Task<> PairingNotifier::requestPairing(Device device, bool confirm) {
     if (confirm && view.isAvailable()) {
         bool confirmed = false;
         if (parts_.confirm) {
-            confirmed = co_await parts_.confirm(device);
+            QCoro::Task<bool> asking = parts_.confirm(device);
+            confirmed = co_await std::move(asking);
         }
         if (!confirmed) {
             co_return;
