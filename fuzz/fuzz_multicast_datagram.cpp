@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fx.prober->answerAt(peer);
 
     multicast.handleAnnouncement(fuzz::bytesOf(data, size), QHostAddress(peer.ip));
-    fx.clock->advance(1000);
+    // Long enough for an exit's check (its delay, then the probe) to end, so
+    // no coroutine of this input outlives the fixture.
+    fx.clock->advance(fx.timings.exitCheckDelayMs + 1000);
     (void)fx.logLines();
     return 0;
 }
