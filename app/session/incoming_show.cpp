@@ -200,13 +200,20 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
 
     QList<GallerySessionItem> list = show.items;
     bool complete = false;
+    const std::shared_ptr<bool> alive = alive_;
     try {
         while (list.size() < show.itemCount) {
             QUrlQuery query;
             query.addQueryItem(QStringLiteral("offset"), QString::number(list.size()));
             query.addQueryItem(QStringLiteral("limit"), QString::number(kManifestPageSize));
             const QString path = sessionPath(sessionId, QStringLiteral("/items"));
-            const PeerResponse reply = co_await sendToPeer("GET", show, path, query);
+            // The request is made on its own line: its by-value arguments
+            // must not be temporaries of the co_await expression.
+            auto fetching = sendToPeer("GET", show, path, query);
+            const PeerResponse reply = co_await std::move(fetching);
+            if (!*alive) {
+                co_return;  // the application is going away
+            }
             if (!reply.json) {
                 throw WireTypeError(QStringLiteral("reply"));
             }
@@ -237,6 +244,9 @@ QCoro::Task<> IncomingShow::loadIncomingManifest() {
             complete = list.size() >= show.itemCount;
         }
     } catch (const std::exception& e) {
+        if (!*alive) {
+            co_return;
+        }
         loggers::gallerySession().fine(QStringLiteral("Manifest page failed: ") + errorText(e));
         markManifestError(sessionId, false);
     }
