@@ -15,7 +15,7 @@ inline constexpr int kLockHolderAskEveryMs = 100;
 enum class InstanceClaim {
     owned,         // this process holds it: the start goes on
     handedOff,     // the holder came forward: this start ends
-    holderSilent,  // the holder runs but never answered: this start ends
+    holderSilent,  // the holder runs but never answered: this start fails
 };
 
 // The lock file beside the settings file.

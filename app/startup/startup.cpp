@@ -1,5 +1,7 @@
 #include "app/startup/startup.h"
 
+#include <stdexcept>
+
 #include "app/startup/app_services.h"
 #include "app/startup/screen_wiring.h"
 
@@ -214,6 +216,12 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     if (isDesktopPlatform()) {
         const QString settingsFile = settingsFilePath();
         const InstanceClaim claim = co_await claimInstance(settingsFile);
+        if (claim == InstanceClaim::holderSilent) {
+            // Nothing came forward: ending without a word would look like a
+            // start that never happened.
+            throw std::runtime_error(
+                "another start of this user holds the data folder and does not answer");
+        }
         if (claim != InstanceClaim::owned) {
             co_return std::unique_ptr<AppContainer>{};
         }

@@ -16,9 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "app/desktop/instance_lock.h"
 #include "app/identity/security_identity.h"
 #include "tests/support/app_instance.h"
 
@@ -92,6 +94,7 @@ class TestNetnsStarts : public QObject {
     void twoStartsAtOnceLeaveOne_data();
     void twoStartsAtOnceLeaveOne();
     void lockOfAKilledStartIsTakenOver();
+    void silentHolderIsToldAndEnds();
 
   private:
     Outcome race(const NetNamespace& ns, const QString& home, bool fresh);
@@ -240,6 +243,31 @@ void TestNetnsStarts::lockOfAKilledStartIsTakenOver() {
     QVERIFY2(second.waitFor(QStringLiteral("Server started"), kStartMs) >= 0,
              qPrintable(second.output()));
     QVERIFY(!second.output().contains(QStringLiteral("Another start holds the data folder")));
+}
+
+// A holder that runs but cannot answer (stopped here) keeps the data
+// folder; the second start waits for it, then fails with its reason instead
+// of ending as if it had handed off.
+void TestNetnsStarts::silentHolderIsToldAndEnds() {
+    NetNamespace ns(QStringLiteral("silent"));
+    QVERIFY(ns.ok());
+    InstanceSettings settings{QStringLiteral("Silent"), false, false, std::nullopt};
+    AppInstance first(ns, settings, identity_);
+    QVERIFY(first.start());
+    QVERIFY2(first.waitFor(QStringLiteral("Server started"), kStartMs) >= 0,
+             qPrintable(first.output()));
+    QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+    InstanceSettings again = settings;
+    again.home = first.homePath();
+    AppInstance second(ns, again, identity_);
+    QVERIFY(second.start());
+    const int exitCode = second.waitForExit(kLockHolderWaitMs + kStartMs);
+    ::kill(pid_t(first.processId()), SIGCONT);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(second.output().contains(QStringLiteral("[WARNING] [Init] Start-up failed")) &&
+                 second.output().contains(QStringLiteral("does not answer")),
+             qPrintable(second.output()));
 }
 
 int main(int argc, char** argv) {
