@@ -25,9 +25,9 @@ QString sanitizeLogText(QStringView text);
 
 // A name a peer gave itself (or any other text of a peer) as the screens
 // show it: on one line, with every layout control (isLayoutControl)
-// removed, so that it can neither draw a line of its own (a made-up address
-// under it) nor turn what stands beside it around. The stored value stays
-// as it came.
+// removed but the joiners and an emoji flag's tags, so that it can neither draw a line of its own
+// (a made-up address under it) nor turn what stands beside it around. The stored value stays as it
+// came.
 QString shownPeerText(QStringView text);
 
 }  // namespace vf

@@ -204,7 +204,7 @@ void TestPairRequestPage::impostorNamesShowOnOneLine_data() {
     QTest::addColumn<QString>("shown");
     const QString honest = u"Honest peer"_qs;
     QTest::newRow("plain") << honest << honest;
-    QTest::newRow("zero-width space and joiner") << u"Honest\u200B pe\u200Der"_qs << honest;
+    QTest::newRow("zero-width space") << u"Honest\u200B pe\u200Ber"_qs << honest;
     QTest::newRow("line break and a made-up address")
         << u"Honest peer\n10.33.0.3"_qs << u"Honest peer10.33.0.3"_qs;
     QTest::newRow("CR, tab, NUL, ESC, NEL")
@@ -215,6 +215,14 @@ void TestPairRequestPage::impostorNamesShowOnOneLine_data() {
     QTest::newRow("line and paragraph separators") << u"Honest \u2028peer\u2029"_qs << honest;
     QTest::newRow("byte-order mark and soft hyphen") << u"\uFEFFHon\u00ADest peer"_qs << honest;
     QTest::newRow("tag characters") << u"Honest peer\U000E0041\U000E007F"_qs << honest;
+    // The joiners and a flag's tags join what stands beside them; they stay.
+    QTest::newRow("Persian non-joiner")
+        << u"\u0644\u067E\u200C\u062A\u0627\u067E"_qs << u"\u0644\u067E\u200C\u062A\u0627\u067E"_qs;
+    QTest::newRow("emoji with joiner")
+        << u"Desk \U0001F468\u200D\U0001F4BB"_qs << u"Desk \U0001F468\u200D\U0001F4BB"_qs;
+    QTest::newRow("subdivision flag")
+        << u"TV \U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F"_qs
+        << u"TV \U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F"_qs;
     // Look-alike letters stay: the real address is shown beside the name.
     QTest::newRow("Cyrillic look-alikes")
         << u"Hon\u0435st \u0440eer"_qs << u"Hon\u0435st \u0440eer"_qs;
