@@ -44,6 +44,10 @@ void QmlSlideView::afterFrame(std::function<void()> run) {
     }
 }
 
+bool QmlSlideView::holds(const QString& key) const {
+    return pictures_ && pictures_->contains(key);
+}
+
 QCoro::Task<> QmlSlideView::decodeIntoPictureCache(QString key, QByteArray bytes, int edge) {
     if (!pictures_ || pictures_->contains(key)) {
         co_return;

@@ -24,6 +24,10 @@ class QmlSlideView : public SlideViewContext {
     QCoro::Task<> decodeIntoPictureCache(QString key, QByteArray bytes, int edge) override;
     QCoro::Task<> precachePreview(GalleryPreview preview, QSize limit) override;
 
+    // Whether the store holds the picture: a decode whose store was cleared
+    // meanwhile (the show ended) put nothing there, and nothing may name it.
+    bool holds(const QString& key) const;
+
     // "preview:<edge>:<item key>": a local photo's picture in the store.
     static QString previewKey(const GalleryPreview& preview);
 

@@ -77,7 +77,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
             slideDownloadKey(sessionId, opaqueId_, GalleryAssetVariant::thumbnail, 256);
         try {
             co_await view->decodeIntoPictureCache(key, *thumbnail, kThumbnailEdge);
-            if (!self) {
+            if (!self || !view->holds(key)) {
                 co_return;
             }
             thumbnailSource_ = SlidePictureStore::sourceOf(key);
@@ -96,7 +96,7 @@ QCoro::Task<> IncomingSlideModel::takePictures() {
         try {
             co_await view->decodeIntoPictureCache(
                 key, *display, normalisedRenditionEdge(GalleryAssetVariant::display, displayEdge_));
-            if (!self) {
+            if (!self || !view->holds(key)) {
                 co_return;
             }
             displaySource_ = SlidePictureStore::sourceOf(key);
@@ -262,7 +262,8 @@ QCoro::Task<> SessionThumbnailModel::load(QString opaqueId) {
         }
         pictures->insertOfGeneration(generation, key, image);
     }
-    if (self && opaqueId_ == opaqueId) {
+    // A store cleared meanwhile (the show ended) kept nothing to name.
+    if (self && opaqueId_ == opaqueId && pictures->contains(key)) {
         source_ = SlidePictureStore::sourceOf(key);
         changes_.notify();
     }
