@@ -60,11 +60,6 @@ bool PeerCertificatePins::verifyObservedFingerprint(const QString& observedFinge
                                                     const QString& host, int port) {
     const QString observed = observedFingerprint.toLower();
     const QString key = peerPinKey(host, port);
-    if (observed_.size() >= kMaxObserved) {
-        observed_.clear();
-    }
-    observed_.insert(key, observed);
-
     auto it = expected_.find(key);
     if (it == expected_.end()) {
         return true;
@@ -89,15 +84,6 @@ bool PeerCertificatePins::checkObservedFingerprint(const QString& host, const QS
              QStringLiteral(", observed TLS ") + observed.toLower());
     }
     return false;
-}
-
-std::optional<QString> PeerCertificatePins::observedFingerprint(const QString& host,
-                                                                int port) const {
-    const auto it = observed_.constFind(peerPinKey(host, port));
-    if (it == observed_.constEnd()) {
-        return std::nullopt;
-    }
-    return *it;
 }
 
 bool PeerCertificatePins::hasExpectation(const QString& host, int port) const {

@@ -27,14 +27,13 @@ QString peerPinKey(const QString& host, int port);
 
 // The fingerprints peers presented in their TLS handshakes, and those a
 // connection to a host and port is expected to present. With no
-// expectation any certificate is accepted (and recorded); with one, only
+// expectation any certificate is accepted; with one, only
 // the expected fingerprints are, until they expire 120 s after they were
 // set. Fingerprints are kept in lower case and compared without regard to
 // letter case.
 class PeerCertificatePins : public QObject {
     Q_OBJECT
   public:
-    static constexpr int kMaxObserved = 256;
     static constexpr qint64 kExpectationMs = 120000;
 
     using Clock = std::function<qint64()>;                // ms since the epoch, wall clock
@@ -46,8 +45,8 @@ class PeerCertificatePins : public QObject {
     // fingerprint (besides other fingerprints still expected there).
     void expectPeerFingerprint(const QString& fingerprint, const QString& host, int port);
 
-    // The certificate callback of every peer connection: records what
-    // host:port presented and answers whether it is accepted.
+    // The certificate callback of every peer connection: whether what
+    // host:port presented is accepted.
     bool verifyPeerCertificate(const QSslCertificate& certificate, const QString& host, int port);
     bool verifyObservedFingerprint(const QString& observed, const QString& host, int port);
 
@@ -58,10 +57,6 @@ class PeerCertificatePins : public QObject {
     bool checkObservedFingerprint(const QString& host, const QString& observed,
                                   const QString& describedFingerprint);
 
-    // What host:port presented in its last handshake (kept for the record;
-    // nothing is accepted on it).
-    std::optional<QString> observedFingerprint(const QString& host, int port) const;
-    int observedCount() const { return static_cast<int>(observed_.size()); }
     bool hasExpectation(const QString& host, int port) const;
 
   signals:
@@ -74,7 +69,6 @@ class PeerCertificatePins : public QObject {
 
     LogSink log_;
     Clock clock_;
-    QHash<QString, QString> observed_;
     QHash<QString, QHash<QString, qint64>> expected_;  // key -> fingerprint -> expiry
 };
 

@@ -585,8 +585,9 @@ void TestNearbyProbing::forgedDescriptionIsRefused() {
     auto running =
         runInto(rig.registry.registerAnnouncedPeer(kLocal, forger->port(), std::nullopt), probe);
     QTRY_COMPARE_WITH_TIMEOUT(forger->accepted(), 1, 5000);
-    // While the body is held back, other handshakes keep emptying the
-    // record of what each address showed.
+    // While the body is held back, a crowd of other handshakes is checked:
+    // nothing any of them showed may stand in for the reply's own
+    // certificate.
     PeerCertificatePins& pins = rig.self.container.read(peerCertificatePinsProvider);
     QElapsedTimer waited;
     waited.start();

@@ -23,20 +23,18 @@ struct Fixture {
 class TestPeerPins : public QObject {
     Q_OBJECT
   private slots:
-    void trustOnFirstUseRecords();
+    void anyCertificateWithoutExpectation();
     void expectationRefusesOthersAcceptsAnyCase();
     void expectationExpiresAfter120Seconds();
     void severalExpectationsForOneAddress();
-    void observedMapIsEmptiedAt256();
     void checkObservedFingerprint_data();
     void checkObservedFingerprint();
     void pinKeyAndHex();
 };
 
-void TestPeerPins::trustOnFirstUseRecords() {
+void TestPeerPins::anyCertificateWithoutExpectation() {
     Fixture f;
     QVERIFY(f.pins.verifyObservedFingerprint(B, Host, Port));
-    QCOMPARE(f.pins.observedFingerprint(Host, Port), std::optional<QString>(B));
     QVERIFY(!f.pins.hasExpectation(Host, Port));
 }
 
@@ -47,7 +45,6 @@ void TestPeerPins::expectationRefusesOthersAcceptsAnyCase() {
     QCOMPARE(set.count(), 1);
     QCOMPARE(set.first().at(1).toString(), A);  // kept in lower case
     QVERIFY(!f.pins.verifyObservedFingerprint(B, Host, Port));
-    QCOMPARE(f.pins.observedFingerprint(Host, Port), std::optional<QString>(B));  // recorded anyway
     QVERIFY(f.pins.verifyObservedFingerprint(A, Host, Port));
     QVERIFY(f.pins.verifyObservedFingerprint(A.toUpper(), Host, Port));
     // Another port of the same host is another address.
@@ -89,19 +86,6 @@ void TestPeerPins::severalExpectationsForOneAddress() {
     f.now += 61'000;
     QVERIFY(!f.pins.verifyObservedFingerprint(A, Host, Port));
     QVERIFY(f.pins.verifyObservedFingerprint(B, Host, Port));
-}
-
-void TestPeerPins::observedMapIsEmptiedAt256() {
-    Fixture f;
-    for (int i = 0; i < 256; ++i) {
-        f.pins.verifyObservedFingerprint(A, QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200),
-                                         Port);
-    }
-    QCOMPARE(f.pins.observedCount(), 256);
-    f.pins.verifyObservedFingerprint(B, QStringLiteral("10.9.9.9"), Port);
-    QCOMPARE(f.pins.observedCount(), 1);
-    QCOMPARE(f.pins.observedFingerprint(QStringLiteral("10.9.9.9"), Port),
-             std::optional<QString>(B));
 }
 
 void TestPeerPins::checkObservedFingerprint_data() {
