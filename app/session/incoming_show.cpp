@@ -118,17 +118,32 @@ QCoro::Task<GallerySessionAcceptDto> IncomingShow::acceptIncomingSession(
     startHealthPolling();
 
     // Neither a stalled screen saver nor a stalled window manager holds the
-    // reply back for longer than the platform wait.
+    // reply back for longer than the platform wait. The source's DELETE may
+    // end the show during either wait: the create then answers as for any
+    // show that is gone (404), and nothing of it starts.
+    const std::shared_ptr<bool> alive = alive_;
     const std::shared_ptr<WakeLock> wakeLock = parts_.wakeLock();
     const BoundedWait locked = co_await awaitAtMost(clock(), kPlatformWaitMs, wakeLock->acquire());
+    if (!*alive) {
+        throw GallerySessionException::sessionNotFound();  // the application is going away
+    }
     if (locked == BoundedWait::timedOut) {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time; the show goes on"));
     }
     logShowStep(QStringLiteral("display wake lock"));
+    if (!isCurrent(sessionId)) {
+        throw GallerySessionException::sessionNotFound();
+    }
     if (isDesktopPlatform()) {
         co_await bringWindowForward();
+        if (!*alive) {
+            throw GallerySessionException::sessionNotFound();
+        }
         logShowStep(QStringLiteral("display window forward"));
+        if (!isCurrent(sessionId)) {
+            throw GallerySessionException::sessionNotFound();
+        }
     }
 
     [[maybe_unused]] auto manifest = loadIncomingManifest();

@@ -59,6 +59,8 @@ class TestIncomingShow : public QObject {
     void foreground();
     void stalledPlatformWaitsEndAfterTwoSeconds_data();
     void stalledPlatformWaitsEndAfterTwoSeconds();
+    void createEndedWhileWaitingIsGone_data();
+    void createEndedWhileWaitingIsGone();
     void endFlags_data();
     void endFlags();
     void endNoticeToSilentPeerIsBounded_data();
@@ -374,6 +376,65 @@ void TestIncomingShow::stalledPlatformWaitsEndAfterTwoSeconds() {
     QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 1000);
     QCOMPARE(reply->sessionId, test::kSessionId);
     QVERIFY(display.incoming());
+}
+
+void TestIncomingShow::createEndedWhileWaitingIsGone_data() {
+    QTest::addColumn<bool>("stallWakeLock");
+    QTest::newRow("the DELETE comes while the screen saver answers") << true;
+    QTest::newRow("the DELETE comes while the window comes forward") << false;
+}
+
+// The source's DELETE ends a show whose create still waits on the platform:
+// the create then answers as for a show that is gone, and the show it made
+// neither starts (no START line, no screen, no polls) nor comes back.
+void TestIncomingShow::createEndedWhileWaitingIsGone() {
+    QFETCH(bool, stallWakeLock);
+    DisplayRig display;
+    display.wakeLock->stall = stallWakeLock;
+    if (!stallWakeLock) {
+        auto stalling = std::make_shared<StallingScreens>(display.app->container);
+        display.app->container.override(appScreensProvider, std::shared_ptr<AppScreens>(stalling));
+    }
+    display.source->itemCount = 100;  // a manifest the create would load
+    std::optional<GallerySessionAcceptDto> reply;
+    std::optional<GallerySessionException> refused;
+    bool done = false;
+    // No captures: the coroutine keeps only its parameters.
+    auto acceptInto = [](IncomingShow* shows, std::optional<GallerySessionAcceptDto>* out,
+                         std::optional<GallerySessionException>* error,
+                         bool* finished) -> QCoro::Task<> {
+        const auto request = readCreateSessionRequest(createBodyToJson(test::createBody(100, 32)));
+        const QString address = QStringLiteral("127.0.0.1");
+        try {
+            *out = co_await shows->acceptIncomingSession(test::pairedSource(), request, address);
+        } catch (const GallerySessionException& e) {
+            *error = e;
+        }
+        *finished = true;
+    };
+    auto accepting = acceptInto(display.shows.get(), &reply, &refused, &done);
+    QCoreApplication::processEvents();
+    QVERIFY(display.incoming());
+    QVERIFY(!done);
+    // What the DELETE route does.
+    test::runTask(display.shows->endIncomingSession(false, true));
+    QVERIFY(!display.incoming());
+    display.clock->advance(kPlatformWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+    display.settle();
+
+    QVERIFY2(!reply, "a create whose show ended meanwhile answered as accepted");
+    QVERIFY(refused);
+    QCOMPARE(*refused, GallerySessionException::sessionNotFound());
+    QVERIFY(!display.incoming());
+    QVERIFY(display.networkLines().filter(QStringLiteral("[Gallery] START")).isEmpty());
+    QCOMPARE(display.screens().slideshowsOpened, QList<bool>{});
+    QVERIFY(display.source->requestsTo(QStringLiteral("/items")).isEmpty());
+    QVERIFY(!display.shows->isHealthPolling());
+    QVERIFY(!display.shows->manifestLoadingSessionId());
+    display.clock->advance(kHealthPollMs);
+    display.settle();
+    QVERIFY(display.source->sent.isEmpty());
 }
 
 void TestIncomingShow::endFlags_data() {
