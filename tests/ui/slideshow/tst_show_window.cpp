@@ -1,3 +1,4 @@
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -85,6 +86,7 @@ class TestShowWindow : public QObject {
     void endOfTheShowGivesTheWindowBack_data();
     void endOfTheShowGivesTheWindowBack();
     void slidesWaitForTheFullScreenGeometry();
+    void fullScreenWaitsForTheScreensFirstFrame();
     void fullScreenShowTakesItsScreensEdge_data();
     void fullScreenShowTakesItsScreensEdge();
 };
@@ -206,6 +208,35 @@ void TestShowWindow::slidesWaitForTheFullScreenGeometry() {
     QVERIFY(other);
     windowed.model->watchWindow(other.get());
     QVERIFY(windowed.model->presentationReady());
+}
+
+// A Qt Quick window goes full screen only once it has drawn what it shows
+// now: the window manager moves and grows the window at once, and the page
+// from before the show would show at the new place until the next frame.
+void TestShowWindow::fullScreenWaitsForTheScreensFirstFrame() {
+    QQuickWindow window;
+    window.resize(kNormalSize);
+    // Watched before the show's window sees them.
+    bool drawn = false;
+    bool fullScreenBeforeDrawn = false;
+    connect(&window, &QQuickWindow::frameSwapped, this, [&] { drawn = true; });
+    connect(&window, &QWindow::windowStateChanged, this, [&](Qt::WindowState state) {
+        fullScreenBeforeDrawn = fullScreenBeforeDrawn || (state == Qt::WindowFullScreen && !drawn);
+    });
+    ShowWindow shown(std::make_shared<test::FakeClock>());
+    shown.attach(&window);
+
+    shown.setFullscreen(true);
+    QCoreApplication::processEvents();
+    QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
+    window.show();
+    QTRY_VERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+    QVERIFY(!fullScreenBeforeDrawn);
+    QTRY_VERIFY(shown.fullScreenSettled());
+
+    // Leaving full screen does not wait.
+    shown.setFullscreen(false);
+    QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
 }
 
 void TestShowWindow::fullScreenShowTakesItsScreensEdge_data() {
