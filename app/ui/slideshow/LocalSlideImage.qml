@@ -1,10 +1,12 @@
 import QtQuick
 import Vistafold
 
-// A photo of a local show: its 512 thumbnail on black below, the picture at
-// the display edge above, fading in over 180 ms once it is ready, and the
-// slide's "cannot be shown" mark with the photo's name when the picture
-// cannot be had (over the thumbnail when that could be read).
+// A photo of a local show: its 512 thumbnail on black below, contained in
+// the whole slide as the picture will be, the picture at the display edge
+// above, fading in over 180 ms once it is ready (at once when it was ready
+// before the slide showed), and the slide's "cannot be shown" mark with the
+// photo's name when the picture cannot be had (over the thumbnail when that
+// could be read).
 Rectangle {
     id: slide
     required property SlideshowScreenModel screenModel
@@ -24,9 +26,7 @@ Rectangle {
     // Covered once the picture is there: not drawn then.
     GalleryThumbnail {
         visible: photo.status !== Image.Ready || photo.opacity < 1
-        anchors.centerIn: parent
-        width: Math.min(parent.width, parent.height)
-        height: width
+        anchors.fill: parent
         itemKey: slide.screenModel.itemKey(slide.item)
         thumbnailSize: 512
         fit: Image.PreserveAspectFit
@@ -53,7 +53,10 @@ Rectangle {
                 photo.opacity: 1
             }
         }
+        // A slide not on screen yet (the show's screen waits for its full
+        // screen geometry) shows a picture ready by then at once.
         transitions: Transition {
+            enabled: slide.visible
             NumberAnimation {
                 property: "opacity"
                 duration: 180

@@ -64,10 +64,16 @@ Rectangle {
     }
     StackView.onActivated: screen.forceActiveFocus()
 
-    onWidthChanged: screenModel.setViewSize(screen.width, screen.height, Screen.devicePixelRatio)
-    onHeightChanged: screenModel.setViewSize(screen.width, screen.height, Screen.devicePixelRatio)
+    function sendViewSize() {
+        screenModel.setViewSize(screen.width, screen.height, Screen.devicePixelRatio, Screen.width, Screen.height);
+    }
+    onWidthChanged: screen.sendViewSize()
+    onHeightChanged: screen.sendViewSize()
+    // The screen the window is on: a full-screen show is drawn at its size.
+    readonly property size presentedScreen: Qt.size(Screen.width, Screen.height)
+    onPresentedScreenChanged: screen.sendViewSize()
     Component.onCompleted: {
-        screenModel.setViewSize(screen.width, screen.height, Screen.devicePixelRatio);
+        screen.sendViewSize();
         screenModel.watchWindow(screen.hostWindow);
         screen.forceActiveFocus();
     }

@@ -2,6 +2,10 @@
 
 #include <QQuickWindow>
 #include <QScreen>
+#include <utility>
+
+#include "app/base/show_steps.h"
+#include "app/desktop/x11_window_background.h"
 
 namespace vf {
 
@@ -24,6 +28,21 @@ void ShowWindow::attach(QWindow* window) {
     connections_ << connect(window, &QWindow::widthChanged, this, &ShowWindow::windowChanged);
     connections_ << connect(window, &QWindow::heightChanged, this, &ShowWindow::windowChanged);
     connections_ << connect(window, &QWindow::screenChanged, this, &ShowWindow::windowChanged);
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+        awaitingFirstFrame_ = true;
+        firstFrame_ =
+            connect(quick, &QQuickWindow::frameSwapped, this, &ShowWindow::firstFrameDrawn);
+    }
+}
+
+void ShowWindow::firstFrameDrawn() {
+    disconnect(firstFrame_);
+    firstFrame_ = {};
+    firstFrameTimer_.reset();
+    awaitingFirstFrame_ = false;
+    if (std::exchange(fullscreenAfterFirstFrame_, false) && window_) {
+        applyFullscreen(true);
+    }
 }
 
 bool ShowWindow::fullScreenAtScreenSize() const {
@@ -41,6 +60,31 @@ bool ShowWindow::fullScreenSettled() const {
 void ShowWindow::setFullscreen(bool on) {
     if (!window_) {
         return;
+    }
+    fullscreenAfterFirstFrame_ = false;
+    if (on && awaitingFirstFrame_ && !window_->windowStates().testFlag(Qt::WindowFullScreen)) {
+        fullscreenAfterFirstFrame_ = true;
+        if (!firstFrameTimer_) {
+            // A window that draws nothing (hidden meanwhile) still follows.
+            firstFrameTimer_ = clock_->callAfter(kFirstFrameMs, [this] {
+                auto done = std::move(firstFrameTimer_);
+                firstFrameDrawn();
+            });
+        }
+        if (auto* quick = qobject_cast<QQuickWindow*>(window_.data())) {
+            quick->update();
+        }
+        return;
+    }
+    applyFullscreen(on);
+}
+
+void ShowWindow::applyFullscreen(bool on) {
+    if (on) {
+        logShowStep(QStringLiteral("show window full screen asked"));
+        // Where the window grows it is black, like the show, until the
+        // show draws there.
+        setX11BlackBackground(*window_, true);
     }
     const Qt::WindowStates now = window_->windowStates();
     const Qt::WindowStates wanted = on ? (now & Qt::WindowMaximized) | Qt::WindowFullScreen
@@ -91,6 +135,7 @@ void ShowWindow::windowChanged() {
                 frameWait_ = {};
                 if (settleTimer_ && fullScreenAtScreenSize()) {
                     settleTimer_.reset();
+                    logShowStep(QStringLiteral("show window full screen drawn"));
                     endSettling();
                 }
             });
@@ -129,10 +174,16 @@ void ShowWindow::giveBack() {
     if (window->windowStates() != before) {
         window->setWindowStates(before);
     }
+    setX11BlackBackground(*window, false);
 }
 
 void ShowWindow::detach() {
     settleTimer_.reset();
+    firstFrameTimer_.reset();
+    disconnect(firstFrame_);
+    firstFrame_ = {};
+    awaitingFirstFrame_ = false;
+    fullscreenAfterFirstFrame_ = false;
     disconnect(frameWait_);
     frameWait_ = {};
     for (const QMetaObject::Connection& c : std::as_const(connections_)) {

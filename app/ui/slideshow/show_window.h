@@ -16,6 +16,11 @@ namespace vf {
 // over, however it ended. It holds the window itself, so giving it back
 // does not depend on the screen still being part of it.
 //
+// A Qt Quick window is made full screen only once it has drawn a frame
+// since the show took it (or after `kFirstFrameMs`): the window manager
+// moves and grows the window at once, and until the window draws again
+// the page from before the show would show at the window's new place.
+//
 // After a full-screen request the window manager takes a few frames to
 // make the window full screen; until the window is full screen at its
 // screen's size and (a Qt Quick window) has drawn a frame at that size, or
@@ -26,6 +31,7 @@ class ShowWindow : public QObject {
     Q_OBJECT
   public:
     static constexpr qint64 kSettleMs = 1000;
+    static constexpr qint64 kFirstFrameMs = 250;
 
     explicit ShowWindow(std::shared_ptr<Clock> clock, QObject* parent = nullptr);
     ~ShowWindow() override;
@@ -54,6 +60,8 @@ class ShowWindow : public QObject {
     void fullscreenReported(bool fullscreen);
 
   private:
+    void applyFullscreen(bool on);
+    void firstFrameDrawn();
     bool fullScreenAtScreenSize() const;
     void windowChanged();
     void endSettling();
@@ -67,7 +75,12 @@ class ShowWindow : public QObject {
     bool requesting_ = false;
     bool reported_ = false;  // full screen as last requested or reported
     bool gaveUpWaiting_ = false;
+    // No frame drawn since attach yet, and full screen asked meanwhile.
+    bool awaitingFirstFrame_ = false;
+    bool fullscreenAfterFirstFrame_ = false;
     std::unique_ptr<Timer> settleTimer_;
+    std::unique_ptr<Timer> firstFrameTimer_;
+    QMetaObject::Connection firstFrame_;
     QList<QMetaObject::Connection> connections_;
     QMetaObject::Connection frameWait_;
 };

@@ -183,10 +183,12 @@ QCoro::Task<> LocalSlideModel::load() {
     config.decodeEdge = displayEdge_;
     preloader_->configure(config);
     const QString key = QmlSlideView::previewKey(preview);
+    logShowStep(QStringLiteral("local picture asked@") + QString::number(displayEdge_));
     const Precached got = co_await precacheNewest(preview, QSize(displayEdge_, displayEdge_));
     if (got == Precached::stale) {
         co_return;
     }
+    logShowStep(QStringLiteral("local picture ready@") + QString::number(displayEdge_));
     // The old picture stays until the new one is there.
     failed_ = got == Precached::failed;
     if (!failed_) {
@@ -203,6 +205,7 @@ QString LocalSlideModel::name() const {
 }
 
 void LocalSlideModel::pictureShown() {
+    logShowStep(QStringLiteral("local picture shown"));
     if (preloader_) {
         preloader_->framePainted();
     }

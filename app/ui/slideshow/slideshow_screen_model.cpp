@@ -211,6 +211,7 @@ void SlideshowScreenModel::refresh() {
         });
         return;
     }
+    updateDisplayEdge();
     if (itemCount_ != itemsBefore ||
         (state_.shuffle ? state_.shuffleOrder : QList<int>()) != order) {
         ++contentRevision_;
@@ -272,10 +273,23 @@ QString SlideshowScreenModel::opaqueId(int item) const {
     return incomingItems_.at(item).id;
 }
 
-void SlideshowScreenModel::setViewSize(double width, double height, double devicePixelRatio) {
+void SlideshowScreenModel::setViewSize(double width, double height, double devicePixelRatio,
+                                       double screenWidth, double screenHeight) {
     viewWidth_ = width;
     viewHeight_ = height;
     pixelRatio_ = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    screenWidth_ = screenWidth;
+    screenHeight_ = screenHeight;
+    updateDisplayEdge();
+}
+
+void SlideshowScreenModel::updateDisplayEdge() {
+    double width = viewWidth_;
+    double height = viewHeight_;
+    if (state_.fullscreen && desktop() && screenWidth_ > 0 && screenHeight_ > 0) {
+        width = screenWidth_;
+        height = screenHeight_;
+    }
     const double longest = std::max(width, height) * pixelRatio_;
     const int edge = selectDisplayEdge(static_cast<qint64>(std::ceil(longest)));
     if (edge != displayEdge_) {

@@ -129,8 +129,13 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     // is given so that a binding follows a new order.
     Q_INVOKABLE QString keyAtPosition(int position, int contentRevision) const;
 
-    // The view's size in logical pixels and its pixel ratio.
-    Q_INVOKABLE void setViewSize(double width, double height, double devicePixelRatio);
+    // The view's size in logical pixels, its pixel ratio and the size of the
+    // screen its window is on (none when unknown). A show that plays full
+    // screen on the desktop takes the screen's edge at once, so that its
+    // pictures are made for the size they are shown at while the window
+    // still grows.
+    Q_INVOKABLE void setViewSize(double width, double height, double devicePixelRatio,
+                                 double screenWidth = 0, double screenHeight = 0);
 
     // The overlay's commands; each shows the controls afterwards.
     Q_INVOKABLE void previous();
@@ -196,6 +201,7 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     void start();
     void refresh();
     void sendAndReveal(const QString& action, Json value = nullptr);
+    void updateDisplayEdge();
 
     SlideshowServices* services_ = nullptr;
     bool incoming_ = false;
@@ -216,6 +222,8 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     double viewWidth_ = 0;
     double viewHeight_ = 0;
     double pixelRatio_ = 1;
+    double screenWidth_ = 0;
+    double screenHeight_ = 0;
     SlideDirection direction_;
     QList<GalleryItem> localItems_;
     QList<GallerySessionItem> incomingItems_;

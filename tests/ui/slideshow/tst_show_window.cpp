@@ -1,3 +1,4 @@
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -85,6 +86,9 @@ class TestShowWindow : public QObject {
     void endOfTheShowGivesTheWindowBack_data();
     void endOfTheShowGivesTheWindowBack();
     void slidesWaitForTheFullScreenGeometry();
+    void fullScreenWaitsForTheScreensFirstFrame();
+    void fullScreenShowTakesItsScreensEdge_data();
+    void fullScreenShowTakesItsScreensEdge();
 };
 
 void TestShowWindow::givesBackTheStateFromBeforeTheShow_data() {
@@ -204,6 +208,67 @@ void TestShowWindow::slidesWaitForTheFullScreenGeometry() {
     QVERIFY(other);
     windowed.model->watchWindow(other.get());
     QVERIFY(windowed.model->presentationReady());
+}
+
+// A Qt Quick window goes full screen only once it has drawn what it shows
+// now: the window manager moves and grows the window at once, and the page
+// from before the show would show at the new place until the next frame.
+void TestShowWindow::fullScreenWaitsForTheScreensFirstFrame() {
+    QQuickWindow window;
+    window.resize(kNormalSize);
+    // Watched before the show's window sees them.
+    bool drawn = false;
+    bool fullScreenBeforeDrawn = false;
+    connect(&window, &QQuickWindow::frameSwapped, this, [&] { drawn = true; });
+    connect(&window, &QWindow::windowStateChanged, this, [&](Qt::WindowState state) {
+        fullScreenBeforeDrawn = fullScreenBeforeDrawn || (state == Qt::WindowFullScreen && !drawn);
+    });
+    ShowWindow shown(std::make_shared<test::FakeClock>());
+    shown.attach(&window);
+
+    shown.setFullscreen(true);
+    QCoreApplication::processEvents();
+    QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
+    window.show();
+    QTRY_VERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+    QVERIFY(!fullScreenBeforeDrawn);
+    QTRY_VERIFY(shown.fullScreenSettled());
+
+    // Leaving full screen does not wait.
+    shown.setFullscreen(false);
+    QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
+}
+
+void TestShowWindow::fullScreenShowTakesItsScreensEdge_data() {
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<QSizeF>("view");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("edge");
+    // Full screen: the screen's edge while the window still has its old size.
+    QTest::newRow("full screen, window not grown yet")
+        << true << QSizeF(820, 680) << 1.0 << QSize(1920, 1080) << 1920;
+    QTest::newRow("full screen at ratio 2")
+        << true << QSizeF(820, 680) << 2.0 << QSize(1920, 1080) << 3840;
+    QTest::newRow("full screen, screen unknown")
+        << true << QSizeF(820, 680) << 1.0 << QSize() << 1280;
+    // A windowed show keeps the view's edge.
+    QTest::newRow("windowed") << false << QSizeF(820, 680) << 1.0 << QSize(1920, 1080) << 1280;
+    QTest::newRow("windowed, large window")
+        << false << QSizeF(1600, 900) << 1.0 << QSize(1920, 1080) << 1920;
+}
+
+// The pictures of a full-screen show are made for the screen it is shown
+// on from the start, not for the window it grows from.
+void TestShowWindow::fullScreenShowTakesItsScreensEdge() {
+    QFETCH(bool, fullscreen);
+    QFETCH(QSizeF, view);
+    QFETCH(double, ratio);
+    QFETCH(QSize, screen);
+    QFETCH(int, edge);
+    ScreenRig rig(fullscreen);
+    rig.model->setViewSize(view.width(), view.height(), ratio, screen.width(), screen.height());
+    QCOMPARE(rig.model->displayEdge(), edge);
 }
 
 QTEST_MAIN(TestShowWindow)
