@@ -32,8 +32,13 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "needs root for its network namespace" >&2
     exit 1
 fi
+# The project's packages, and the peer viewer, which only this benchmark uses.
+bash "$root/scripts/install-deps.sh"
+if ! command -v feh >/dev/null; then
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends feh
+fi
 for tool in ip Xvfb openbox xdotool python3 feh; do
-    command -v "$tool" >/dev/null || { echo "missing $tool (feh: apt-get install feh)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 for binary in "$app" "$photos_tool"; do
     [[ -x $binary ]] || { echo "build $(basename "$binary") first ($binary)" >&2; exit 1; }
