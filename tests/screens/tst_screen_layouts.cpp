@@ -56,6 +56,7 @@ class TestScreenLayouts : public QObject {
     void remoteControlsInViewOrScrolling();
     void pairPageAnswersInViewOrScrolling_data();
     void pairPageAnswersInViewOrScrolling();
+    void pairRequestShowsNoPageBelow();
 };
 
 void TestScreenLayouts::remoteControlsInViewOrScrolling_data() {
@@ -165,6 +166,29 @@ void TestScreenLayouts::pairPageAnswersInViewOrScrolling() {
         QVERIFY(answersInView());
         QTRY_VERIFY(reachable(advanced, flickable, scrollBar));
     }
+}
+
+// A request comes over whatever page shows: its page covers it from its
+// first frame (no cross-fade that shows the page below through it).
+void TestScreenLayouts::pairRequestShowsNoPageBelow() {
+    test::ShellFixture fixture({}, {820, 680});
+    QVERIFY(fixture.load());
+    fixture.screens->setPairRequestPageFactory([&fixture](const FavoriteDevice& pending) {
+        PairRequestPageModel::Parts parts;
+        parts.answer = [](bool) { return true; };
+        return new PairRequestPageModel(std::move(parts), pending, fixture.shell);
+    });
+    QQuickItem* navigator = fixture.item(u"navigator"_qs);
+    QVERIFY(navigator);
+    auto* below = navigator->property("currentItem").value<QQuickItem*>();
+    QVERIFY(below && below->isVisible());
+    fixture.screens->openPairRequestPage(test::PairedStore::device(u"Eve"_qs));
+    auto* page = navigator->property("currentItem").value<QQuickItem*>();
+    QVERIFY(page && page != below);
+    QVERIFY(!navigator->property("busy").toBool());
+    QVERIFY(!below->isVisible());
+    QCOMPARE(page->opacity(), 1.0);
+    QCOMPARE(page->x(), 0.0);
 }
 
 QTEST_MAIN(TestScreenLayouts)
