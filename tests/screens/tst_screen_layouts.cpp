@@ -93,6 +93,16 @@ void TestScreenLayouts::remoteControlsInViewOrScrolling() {
         QVERIFY2(control, qPrintable(name));
         QVERIFY2(atHand(control, flickable, scrollBar, fits), qPrintable(name + u" at "_qs + size));
     }
+    // The fold of the page falls between two lines of text, never through
+    // one: each is in view or wholly below it.
+    for (const QString& name : {u"remotePhotoName"_qs, u"remotePhotoDate"_qs, u"remoteStatus"_qs}) {
+        QQuickItem* line = fixture.item(name);
+        QVERIFY2(line, qPrintable(name));
+        const QRectF rect = inFlickable(line, flickable);
+        QVERIFY2(!line->isVisible() || rect.bottom() <= flickable->height() + 0.5 ||
+                     rect.top() >= flickable->height() - 0.5,
+                 qPrintable(name + u" cut at "_qs + size));
+    }
     if (fits) {
         // The preview gave up height for the rest, but kept its ratio.
         QQuickItem* preview = fixture.item(u"remotePreview"_qs);
