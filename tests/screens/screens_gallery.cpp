@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/i18n/locale_settings.h"
 #include "app/ui/devices/devices_view_model.h"
@@ -238,7 +239,8 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
         return true;
     }
     if (piece == QStringLiteral("pair-page") || piece == QStringLiteral("pair-page-compact") ||
-        piece == QStringLiteral("pair-page-long-name")) {
+        piece == QStringLiteral("pair-page-long-name") ||
+        piece == QStringLiteral("pair-page-arrives")) {
         screens.setPairRequestPageFactory([context](const FavoriteDevice& pending) {
             PairRequestPageModel::Parts parts;
             parts.answer = [](bool) { return true; };
@@ -250,6 +252,36 @@ bool openDevicesPiece(const QString& piece, test::ShellFixture& fixture) {
             // unbroken run.
             requester.alias =
                 QStringLiteral("Eve's tablet ").repeated(1500) + QString(10500, QLatin1Char('W'));
+        }
+        if (piece == QStringLiteral("pair-page-arrives")) {
+            // The request comes while the devices page shows; with
+            // VF_GALLERY_FRAMES=<folder> the window's next six frames from
+            // then on are saved there (frame-N.png), as the scene stood
+            // when each was drawn.
+            push(devicesPage);
+            QTimer::singleShot(800, context, [&fixture, &screens, requester] {
+                screens.openPairRequestPage(requester);
+                const QString folder = qEnvironmentVariable("VF_GALLERY_FRAMES");
+                if (folder.isEmpty()) {
+                    return;
+                }
+                auto count = std::make_shared<int>(0);
+                auto connection = std::make_shared<QMetaObject::Connection>();
+                *connection = QObject::connect(
+                    &fixture.window, &QQuickWindow::frameSwapped, fixture.shell,
+                    [&fixture, folder, count, connection] {
+                        if (*count >= 6) {
+                            QObject::disconnect(*connection);
+                            return;
+                        }
+                        const int n = (*count)++;
+                        QTimer::singleShot(0, fixture.shell, [&fixture, folder, n] {
+                            fixture.window.grabWindow().save(
+                                folder + QStringLiteral("/frame-%1.png").arg(n));
+                        });
+                    });
+            });
+            return true;
         }
         screens.openPairRequestPage(requester);
         return true;
@@ -517,6 +549,10 @@ int main(int argc, char** argv) {
     // A full-screen show: the window manager's time, and the show's end.
     if (piece.startsWith(QStringLiteral("show-fullscreen"))) {
         settleMs = 4000;
+    }
+    // A request that comes later, and its page's first frames.
+    if (piece == QStringLiteral("pair-page-arrives")) {
+        settleMs = 2000;
     }
     QTimer::singleShot(settleMs, &app, [&fixture, &app, out] {
         const bool saved = fixture.window.grabWindow().save(out);

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 
 #include "app/gallery/renditions/gallery_preview.h"
@@ -181,6 +182,18 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
     } else if (piece == QStringLiteral("show-incoming-slide")) {
         state.incoming = incomingShow(6, 6);
         incoming = true;
+    } else if (piece == QStringLiteral("show-incoming-playing") ||
+               piece == QStringLiteral("show-incoming-close-hover")) {
+        state.incoming = incomingShow(6, 6);
+        state.incoming->state.currentIndex = 1;
+        state.incoming->state.playing = true;
+        incoming = true;
+    } else if (piece == QStringLiteral("show-fullscreen-incoming-ended")) {
+        state.incoming = incomingShow(6, 6);
+        state.incoming->state.currentIndex = 1;
+        state.incoming->state.playing = true;
+        state.incoming->state.fullscreen = true;
+        incoming = true;
     } else if (piece == QStringLiteral("show-incoming-corrupt")) {
         state.incoming = incomingShow(6, 6);
         state.incoming->state.currentIndex = corruptItem;
@@ -234,7 +247,19 @@ bool openSlideshowPiece(const QString& piece, ShellFixture& fixture) {
                 QMetaObject::invokeMethod(button, "clicked");
             }
         });
-    } else if (piece == QStringLiteral("show-fullscreen-ended")) {
+    } else if (piece == QStringLiteral("show-incoming-close-hover")) {
+        // The pointer comes to rest on Close; the controls then hide on
+        // their timer.
+        QTimer::singleShot(300, context, [&fixture] {
+            if (QQuickItem* close = fixture.shown(QStringLiteral("closeButton"))) {
+                const QPoint on = close->mapToScene(QPointF(24, 24)).toPoint();
+                QTest::mouseMove(&fixture.window, on + QPoint(0, 200));
+                QTest::mouseMove(&fixture.window, on);
+            }
+            QTimer::singleShot(500, fixture.shell, [&fixture] { fixture.clock->advance(10000); });
+        });
+    } else if (piece == QStringLiteral("show-fullscreen-ended") ||
+               piece == QStringLiteral("show-fullscreen-incoming-ended")) {
         // The show ends elsewhere (the source, quitting): the window is
         // given back, the route closes.
         QTimer::singleShot(1500, context,

@@ -251,6 +251,10 @@ for variant in $variants; do
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-list none true 400x500 free "wait 2; click 200 92; wait 1.5"
     # The list scrolled to its end: its last row clear of the floating button.
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-list-end none true 400x500 free "wait 2; click 200 92; wait 1.5; scroll 200 300 40; wait 1"
+    # The list scrolled part of the way down: the floating button steps
+    # aside from the rows' drag handles.
+    PREPARE_HOME="$recent_lib selection" shot_screen selection-app-list-scrolled none true 820x680 free "wait 2; click 516 44; wait 1.5; scroll 400 400 1; wait 1; move 20 300"
+    PREPARE_HOME="$recent_lib selection" shot_screen selection-app-list-scrolled none true 400x500 free "wait 2; click 200 92; wait 1.5; scroll 200 300 1; wait 1; move 20 300"
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-grid none true 820x680 free "wait 2; click 516 44; wait 1.5; click 740 44; wait 1.5"
     PREPARE_HOME="$recent_lib selection" shot_screen selection-app-grid none true 400x500 free "wait 2; click 200 92; wait 1.5; click 355 92; wait 1.5"
     for piece in devices-empty devices-three devices-drag rename delete add-device \

@@ -56,6 +56,7 @@ class TestScreenLayouts : public QObject {
     void remoteControlsInViewOrScrolling();
     void pairPageAnswersInViewOrScrolling_data();
     void pairPageAnswersInViewOrScrolling();
+    void pairRequestShowsNoPageBelow();
 };
 
 void TestScreenLayouts::remoteControlsInViewOrScrolling_data() {
@@ -91,6 +92,16 @@ void TestScreenLayouts::remoteControlsInViewOrScrolling() {
         QQuickItem* control = fixture.item(name);
         QVERIFY2(control, qPrintable(name));
         QVERIFY2(atHand(control, flickable, scrollBar, fits), qPrintable(name + u" at "_qs + size));
+    }
+    // The fold of the page falls between two lines of text, never through
+    // one: each is in view or wholly below it.
+    for (const QString& name : {u"remotePhotoName"_qs, u"remotePhotoDate"_qs, u"remoteStatus"_qs}) {
+        QQuickItem* line = fixture.item(name);
+        QVERIFY2(line, qPrintable(name));
+        const QRectF rect = inFlickable(line, flickable);
+        QVERIFY2(!line->isVisible() || rect.bottom() <= flickable->height() + 0.5 ||
+                     rect.top() >= flickable->height() - 0.5,
+                 qPrintable(name + u" cut at "_qs + size));
     }
     if (fits) {
         // The preview gave up height for the rest, but kept its ratio.
@@ -165,6 +176,29 @@ void TestScreenLayouts::pairPageAnswersInViewOrScrolling() {
         QVERIFY(answersInView());
         QTRY_VERIFY(reachable(advanced, flickable, scrollBar));
     }
+}
+
+// A request comes over whatever page shows: its page covers it from its
+// first frame (no cross-fade that shows the page below through it).
+void TestScreenLayouts::pairRequestShowsNoPageBelow() {
+    test::ShellFixture fixture({}, {820, 680});
+    QVERIFY(fixture.load());
+    fixture.screens->setPairRequestPageFactory([&fixture](const FavoriteDevice& pending) {
+        PairRequestPageModel::Parts parts;
+        parts.answer = [](bool) { return true; };
+        return new PairRequestPageModel(std::move(parts), pending, fixture.shell);
+    });
+    QQuickItem* navigator = fixture.item(u"navigator"_qs);
+    QVERIFY(navigator);
+    auto* below = navigator->property("currentItem").value<QQuickItem*>();
+    QVERIFY(below && below->isVisible());
+    fixture.screens->openPairRequestPage(test::PairedStore::device(u"Eve"_qs));
+    auto* page = navigator->property("currentItem").value<QQuickItem*>();
+    QVERIFY(page && page != below);
+    QVERIFY(!navigator->property("busy").toBool());
+    QVERIFY(!below->isVisible());
+    QCOMPARE(page->opacity(), 1.0);
+    QCOMPARE(page->x(), 0.0);
 }
 
 QTEST_MAIN(TestScreenLayouts)

@@ -94,7 +94,9 @@ Item {
 
         // The first destination is made with the page, each other one on
         // its first visit; then it stays.
-        ShowTab {}
+        ShowTab {
+            id: showTab
+        }
         KeptLoader {
             id: recentLoader
             objectName: "recentDestination"
@@ -165,8 +167,19 @@ Item {
     }
 
     AppFloatingButton {
+        id: floatingButton
+        // Out of the way of the show tab's rows while they scroll under it.
+        readonly property bool aside: showTab.visible && showTab.floatingButtonAside
         objectName: "floatingButton"
-        visible: HomeViewModel.fabAction.length > 0
+        visible: HomeViewModel.fabAction.length > 0 && scale > 0
+        enabled: !floatingButton.aside
+        scale: floatingButton.aside ? 0 : 1
+        Behavior on scale {
+            NumberAnimation {
+                duration: 150
+                easing.type: Easing.OutCubic
+            }
+        }
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16

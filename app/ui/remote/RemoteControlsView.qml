@@ -42,9 +42,11 @@ Item {
 
         Column {
             id: column
-            // The height the preview has once the rest of the column is in.
-            readonly property real roomForPreview: flick.height - column.y - 16 - gap.height - transport.height - info.height - options.height
-            readonly property size previewSize: view.model.previewSize(column.width, column.roomForPreview)
+            // The lines below the preview, each with the space above it: the
+            // fold of a page that scrolls falls between two of them, never
+            // through a line of text.
+            readonly property var lines: [gap.height + transport.height, info.topPadding + photoName.height, photoAlbum.visible ? photoAlbum.height : 0, photoDate.visible ? photoDate.height : 0, 4 + statusLine.height + info.bottomPadding, options.height]
+            readonly property size previewSize: view.model.previewSizeAbove(column.width, flick.height - column.y, column.lines, 16)
 
             x: view.insets.left
             y: 8
@@ -119,6 +121,7 @@ Item {
                 spacing: 0
 
                 PlainLabel {
+                    id: photoName
                     objectName: "remotePhotoName"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     text: view.model.displayName
@@ -128,6 +131,7 @@ Item {
                 }
 
                 PlainLabel {
+                    id: photoAlbum
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     visible: view.model.albumName.length > 0
                     text: view.model.albumName
@@ -137,6 +141,7 @@ Item {
                 }
 
                 PlainLabel {
+                    id: photoDate
                     objectName: "remotePhotoDate"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     visible: view.model.takenAtText.length > 0
@@ -151,6 +156,7 @@ Item {
                 }
 
                 Text {
+                    id: statusLine
                     objectName: "remoteStatus"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     horizontalAlignment: Text.AlignHCenter

@@ -157,6 +157,16 @@ class RemoteControlModel : public QObject, public QQmlParserStatus {
     Q_INVOKABLE QSizeF previewSize(double columnWidth, double roomHeight) const {
         return remotePreviewSize(columnWidth, roomHeight);
     }
+    // The same, with the fold of the page after a whole line (the lines'
+    // heights below the preview, top to bottom).
+    Q_INVOKABLE QSizeF previewSizeAbove(double columnWidth, double visibleHeight,
+                                        const QVariantList& lines, double endMargin) const {
+        QList<double> heights;
+        for (const QVariant& line : lines) {
+            heights.append(line.toDouble());
+        }
+        return remotePreviewSize(columnWidth, visibleHeight, heights, endMargin);
+    }
     // The item key of the photo at a display position (for its thumbnail).
     // A binding passes the order's and the photos' revisions so that it
     // follows both.

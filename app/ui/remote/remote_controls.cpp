@@ -49,6 +49,30 @@ QSizeF remotePreviewSize(double columnWidth, double roomHeight) {
     return {height * kRemotePreviewAspect, height};
 }
 
+QSizeF remotePreviewSize(double columnWidth, double visibleHeight, const QList<double>& lines,
+                         double endMargin) {
+    double below = 0;
+    for (const double line : lines) {
+        below += line;
+    }
+    const QSizeF fitted = remotePreviewSize(columnWidth, visibleHeight - below - endMargin);
+    if (fitted.height() + below <= visibleHeight + 0.5) {
+        return fitted;
+    }
+    const double full = std::max(0.0, columnWidth) / kRemotePreviewAspect;
+    // From all the lines but the end margin down to none of them.
+    for (qsizetype shown = lines.size(); shown >= 0; --shown) {
+        const double height = visibleHeight - below;
+        if (height >= kRemotePreviewFoldMinHeight && height <= full) {
+            return {height * kRemotePreviewAspect, height};
+        }
+        if (shown > 0) {
+            below -= lines.at(shown - 1);
+        }
+    }
+    return fitted;
+}
+
 std::optional<QString> remoteFlingAction(double velocity) {
     if (std::abs(velocity) < kRemoteFlingSpeed) {
         return std::nullopt;

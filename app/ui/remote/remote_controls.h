@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSizeF>
 #include <QString>
 #include <optional>
@@ -28,6 +29,21 @@ inline constexpr double kRemotePreviewMinHeight = 160;
 // (and narrowed, keeping its ratio) until everything fits, but not below
 // the minimum height.
 QSizeF remotePreviewSize(double columnWidth, double roomHeight);
+
+// Where the column does not fit even with the preview at its least height,
+// the fold of the scrolling page would cut through one of the lines below
+// the preview (the transport, a line of the photo's information, the
+// options). The preview then takes the height that ends the view right
+// after a whole line: the most lines that show whole with the preview no
+// lower than kRemotePreviewFoldMinHeight and no taller than the column's
+// width gives it. `lines` are the heights of those lines, top to bottom,
+// each with the gap above it; `visibleHeight` is the height from the
+// preview's top to the fold; `endMargin` is the space the column keeps
+// below its last line. Where everything fits, this is
+// remotePreviewSize(columnWidth, the room the lines leave).
+inline constexpr double kRemotePreviewFoldMinHeight = 128;
+QSizeF remotePreviewSize(double columnWidth, double visibleHeight, const QList<double>& lines,
+                         double endMargin);
 
 // Everything the controls view derives from a ready show: where it stands
 // and which control is enabled. Navigation needs a reachable display that

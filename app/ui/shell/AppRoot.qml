@@ -29,7 +29,11 @@ Item {
     function openPage(kind, properties) {
         switch (kind) {
         case PageKinds.PairRequest:
-            navigator.push(Qt.resolvedUrl("../devices/PairRequestPage.qml"), properties);
+            // Without the transition: the request comes unasked, over
+            // whatever page shows, and the style's cross-fade would show
+            // that page through the request's first frames.
+            navigator.push(Qt.resolvedUrl("../devices/PairRequestPage.qml"), properties,
+                           StackView.Immediate);
             return true;
         case PageKinds.Slideshow:
             // Without the transition: a show may open full screen, and a

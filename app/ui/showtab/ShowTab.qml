@@ -14,6 +14,12 @@ Item {
     readonly property var metrics: ShowTabViewModel.layout(tab.windowWidth, tab.width)
     // How far the list must be pulled past its top to refresh.
     readonly property real pullDistance: 80
+    // The floating button steps aside while the list scrolls towards its
+    // end (the rows' drag handles pass under it), and comes back when the
+    // list scrolls back or rests at its top or its end (which scrolls
+    // clear of the button).
+    property bool floatingButtonAside: false
+    property real lastContentY: 0
 
     BusyIndicator {
         objectName: "libraryLoading"
@@ -36,6 +42,16 @@ Item {
         onDragEnded: {
             if (list.contentY < -tab.pullDistance)
                 ShowTabViewModel.refresh();
+        }
+        onContentYChanged: {
+            const step = list.contentY - tab.lastContentY;
+            tab.lastContentY = list.contentY;
+            if (list.contentY <= 0 || list.atYEnd)
+                tab.floatingButtonAside = false;
+            else if (step > 0.5 && !scrollToEnd.running)
+                tab.floatingButtonAside = true;
+            else if (step < -0.5)
+                tab.floatingButtonAside = false;
         }
         ScrollBar.vertical: ScrollBar {}
 

@@ -61,6 +61,8 @@ class TestRemoteControlModel : public QObject {
     void narrowUpTo500();
     void previewGivesUpHeightFirst_data();
     void previewGivesUpHeightFirst();
+    void foldFallsBetweenLines_data();
+    void foldFallsBetweenLines();
     void photosByIndexFollowAnotherShow();
     void ringAppearsAfterHalfASecond();
     void quickPreparationNeverShowsTheRing();
@@ -313,6 +315,34 @@ void TestRemoteControlModel::previewGivesUpHeightFirst() {
     const QSizeF got = remotePreviewSize(columnWidth, room);
     QVERIFY2(qAbs(got.width() - size.width()) < 0.01 && qAbs(got.height() - size.height()) < 0.01,
              qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
+}
+
+void TestRemoteControlModel::foldFallsBetweenLines_data() {
+    QTest::addColumn<double>("columnWidth");
+    QTest::addColumn<double>("visible");
+    QTest::addColumn<double>("height");
+    // The transport (116 with its gap), the name (48), the date (18), the
+    // status (40) and the options (48): 270 with the end margin of 16.
+    QTest::newRow("everything fits: as before") << 500.0 << 500.0 << 214.0;
+    QTest::newRow("fits but for the end margin") << 500.0 << 431.0 << 160.0;
+    // The smallest window: at the least height the name would be cut in
+    // two; the preview makes room for the name and the date.
+    QTest::newRow("smallest window: the name and date whole") << 400.0 << 320.0 << 138.0;
+    QTest::newRow("a little lower: the name whole") << 400.0 << 300.0 << 136.0;
+    // Too low for a line under a preview of the fold's least height: the
+    // preview grows to the fold after the transport.
+    QTest::newRow("low: the fold after the transport") << 400.0 << 260.0 << 144.0;
+    QTest::newRow("narrow column: its full width") << 200.0 << 200.0 << 125.0;
+}
+
+void TestRemoteControlModel::foldFallsBetweenLines() {
+    QFETCH(double, columnWidth);
+    QFETCH(double, visible);
+    QFETCH(double, height);
+    const QList<double> lines{116, 48, 18, 40, 48};
+    const QSizeF got = remotePreviewSize(columnWidth, visible, lines, 16);
+    QVERIFY2(qAbs(got.height() - height) < 0.01, qPrintable(QString::number(got.height())));
+    QVERIFY(qAbs(got.width() - height * kRemotePreviewAspect) < 0.01);
 }
 
 // Bindings that ask for a photo by its index pass the photos' revision: it
