@@ -52,9 +52,6 @@ inline constexpr qint64 kSourceAnswerMs = kHealthPollMs;
 class IncomingShow : public QObject {
     Q_OBJECT
   public:
-    // A quick device scan after a show ended.
-    using QuickScan = std::function<void()>;
-
     struct Parts {
         std::shared_ptr<GallerySessionNotifier> sessions;
         std::shared_ptr<ShowResources> resources;
@@ -73,8 +70,6 @@ class IncomingShow : public QObject {
 
     explicit IncomingShow(Parts parts, QObject* parent = nullptr);
     ~IncomingShow() override;
-
-    void setQuickScan(QuickScan scan) { quickScan_ = std::move(scan); }
 
     // The pairing, the body's fields and the fingerprint are checked by the
     // route. Throws GallerySessionException for a refusal; creates nothing
@@ -99,7 +94,7 @@ class IncomingShow : public QObject {
     QCoro::Task<> pushReceiverState();
 
     void setIncomingPeerReachable(bool reachable);
-    bool isHealthPolling() const { return pollTimer_ != nullptr; }
+    bool isHealthPolling() const { return poll_.isRunning(); }
     bool pendingShuffle() const { return pendingShuffle_; }
     const std::optional<QString>& manifestLoadingSessionId() const {
         return manifestLoadingSessionId_;
@@ -148,14 +143,10 @@ class IncomingShow : public QObject {
     // reachable) or a failed one (it is not, and the peer-loss timer runs).
     void markManifestError(const QString& sessionId, bool reachable);
     void completeManifest(const QString& sessionId, qint64 startedMs, qsizetype loaded);
-    void quickScanAfterEnd();
     void stopHealthPolling();
 
     Parts parts_;
-    QuickScan quickScan_;
-    std::unique_ptr<Timer> pollTimer_;
-    bool pollInFlight_ = false;
-    quint64 pollGeneration_ = 0;  // raised when the poll is stopped
+    ShowPoll poll_;
     std::unique_ptr<Timer> openScreenTimer_;
     bool pendingShuffle_ = false;
     std::optional<QString> manifestLoadingSessionId_;

@@ -477,46 +477,28 @@ QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
 
 void OutgoingShows::startRemoteStatePolling() {
     stopPolling();
-    pollTimer_ = clock().startTimer(kRemoteStatePollMs, true,
-                                    [this] { [[maybe_unused]] auto poll = pollRemoteState(); });
+    poll_.start(clock(), kRemoteStatePollMs,
+                [this] { [[maybe_unused]] auto poll = pollRemoteState(); });
 }
 
 void OutgoingShows::stopPolling() {
-    if (pollTimer_ || pollInFlight_) {
-        pollTimer_.reset();
-        pollInFlight_ = false;
-        ++pollGeneration_;
-    }
+    poll_.stop();
 }
 
 QCoro::Task<> OutgoingShows::pollRemoteState() {
-    if (pollInFlight_ || !sessions().state().outgoing) {
+    if (poll_.isRoundOut() || !sessions().state().outgoing) {
         co_return;
     }
     const OutgoingGallerySession show = *sessions().state().outgoing;
-    const quint64 generation = pollGeneration_;
-    pollInFlight_ = true;
     // A display that has not answered by the next tick counts as silent.
-    PeerRequest request = displayRequest("GET", show, QStringLiteral("/state"));
-    const std::shared_ptr<SessionTransport> transport = parts_.transport();
-    const std::shared_ptr<bool> alive = alive_;
-    auto polling = sendAnsweredWithin(clock(), kRemoteStatePollMs, transport, std::move(request));
-    const TimelyReply answer = co_await std::move(polling);
-    if (!*alive) {
-        co_return;  // the application is going away
+    auto polling = poll_.ask(clock(), kRemoteStatePollMs, parts_.transport(),
+                             displayRequest("GET", show, QStringLiteral("/state")), alive_,
+                             QStringLiteral("State poll failed: "));
+    const std::optional<TimelyReply> answer = co_await std::move(polling);
+    if (!answer || !isCurrent(show.sessionId)) {
+        co_return;  // gone, stopped meanwhile, or another show's
     }
-    const bool failed = !answer.response;
-    if (failed) {
-        loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + answer.error);
-    }
-    if (generation != pollGeneration_) {
-        co_return;  // the poll was stopped meanwhile; a newer one may run
-    }
-    pollInFlight_ = false;
-    if (!isCurrent(show.sessionId)) {
-        co_return;
-    }
-    if (failed) {
+    if (!answer->response) {
         if (!displayMovedSince(show)) {
             markOutgoingPeerUnreachable();
             resources().armPeerLossTimer();
@@ -524,7 +506,7 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
         co_return;
     }
     try {
-        applyReceiverState(sessions(), resources(), replyObject(*answer.response));
+        applyReceiverState(sessions(), resources(), replyObject(*answer->response));
     } catch (const std::exception& e) {
         // A reply that cannot be read counts as no answer.
         loggers::gallerySession().fine(QStringLiteral("State poll unreadable: ") + errorText(e));
@@ -723,22 +705,16 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
     }
     co_await resources().releaseSessionResources();
     if (notifyPeer) {
-        // Not cancelled with the show: it is the show's last word.
-        PeerRequest request = displayRequest("DELETE", show, QString(), std::nullopt, false);
-        const std::shared_ptr<SessionTransport> transport = parts_.transport();
-        const std::shared_ptr<bool> alive = alive_;
-        auto telling = sendAnsweredWithin(clock(), kEndNoticeMs, transport, std::move(request));
-        const TimelyReply told = co_await std::move(telling);
-        if (!*alive) {
+        auto telling =
+            tellPeerShowEnded(clock(), parts_.transport(),
+                              displayRequest("DELETE", show, QString(), std::nullopt, false),
+                              alive_, QStringLiteral("Ending the show on the display failed: "));
+        if (!co_await std::move(telling)) {
             co_return;  // the application is going away
         }
-        if (!told.response) {
-            loggers::gallerySession().fine(
-                QStringLiteral("Ending the show on the display failed: ") + told.error);
-        }
     }
-    if (scan && quickScan_) {
-        quickScan_();
+    if (scan) {
+        resources().quickScanAfterEnd();
     }
 }
 

@@ -27,6 +27,7 @@
 #include "app/session/remote_steering.h"
 #include "app/session/session_records.h"
 #include "app/session/show_notice.h"
+#include "app/session/show_resources.h"
 
 namespace vf {
 
@@ -39,7 +40,6 @@ class PairingNotifier;
 class PeerCertificatePins;
 class SessionTransport;
 class SettingsNotifier;
-class ShowResources;
 class ThisDeviceNotifier;
 class WakeLock;
 struct DeviceInfo;
@@ -62,9 +62,6 @@ inline constexpr qint64 kRepairDelayMs = 2000;
 class OutgoingShows : public QObject {
     Q_OBJECT
   public:
-    // A quick device scan after a show ended.
-    using QuickScan = std::function<void()>;
-
     struct Parts {
         std::shared_ptr<GallerySessionNotifier> sessions;
         // The shows' cancel handle, log, peer-loss timer and release.
@@ -89,8 +86,6 @@ class OutgoingShows : public QObject {
 
     explicit OutgoingShows(Parts parts, QObject* parent = nullptr);
     ~OutgoingShows() override;
-
-    void setQuickScan(QuickScan scan) { quickScan_ = std::move(scan); }
 
     // The show tab's start button: pairs an unpaired target first, asks for
     // photos when the selection is empty (a notice), else starts the working selection
@@ -126,7 +121,7 @@ class OutgoingShows : public QObject {
     // within the poll interval counts as failed and is cancelled.
     void startRemoteStatePolling();
     QCoro::Task<> pollRemoteState();
-    bool isPolling() const { return pollTimer_ != nullptr; }
+    bool isPolling() const { return poll_.isRunning(); }
     void markOutgoingPeerUnreachable();
 
   signals:
@@ -172,10 +167,7 @@ class OutgoingShows : public QObject {
     void stopPolling();
 
     Parts parts_;
-    QuickScan quickScan_;
-    std::unique_ptr<Timer> pollTimer_;
-    bool pollInFlight_ = false;
-    quint64 pollGeneration_ = 0;  // raised when the poll stops
+    ShowPoll poll_;
     std::deque<QueuedCommand> commands_;
     std::shared_ptr<AsyncCompletion> chainDone_ = AsyncCompletion::completed();
     std::shared_ptr<SharedResult<bool>> stop_;

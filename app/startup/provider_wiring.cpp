@@ -93,11 +93,37 @@ void presentShow(AppContainer& c, LocalShow& show) {
     connectShowScreens(show, lateRead(c, appScreensProvider));
 }
 
+namespace {
+
+// A show of one kind, made from its parts and followed by the screens.
+template <typename Show>
+std::shared_ptr<Show> presentedShow(AppContainer& c, typename Show::Parts parts) {
+    auto show = std::make_shared<Show>(std::move(parts));
+    presentShow(c, *show);
+    return show;
+}
+
+}  // namespace
+
+// When the peer-loss timer fires, each side ends its unreachable show
+// here without telling the peer; the sides are read on use, as they are
+// made after the resources. A show that ends is followed by a quick device
+// scan.
 ShowResources::Parts showResourcesParts(AppContainer& c) {
     ShowResources::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
     parts.networkLog = c.readShared(networkLogProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
+    AppContainer* container = &c;
+    parts.peerLossEnds.outgoing = [container]() -> QCoro::Task<> {
+        co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
+    };
+    parts.peerLossEnds.incoming = [container]() -> QCoro::Task<> {
+        co_await container->read(incomingShowProvider).endIncomingSession(false, true);
+    };
+    parts.quickScan = [container] {
+        [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
+    };
     return parts;
 }
 
@@ -280,49 +306,20 @@ const Provider<PairingNotifier> pairingProvider{
         return pairing;
     }};
 
-// What every show shares. When the peer-loss timer fires, each side ends
-// its unreachable show here without telling the peer; the sides are read
-// on use, as they are made after it.
+// What every show shares.
 const Provider<ShowResources> showResourcesProvider{
-    "showResourcesProvider", [](AppContainer& c) {
-        auto resources = std::make_shared<ShowResources>(showResourcesParts(c));
-        AppContainer* container = &c;
-        ShowResources::PeerLossEnds ends;
-        ends.outgoing = [container]() -> QCoro::Task<> {
-            co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
-        };
-        ends.incoming = [container]() -> QCoro::Task<> {
-            co_await container->read(incomingShowProvider).endIncomingSession(false, true);
-        };
-        resources->setPeerLossEnds(std::move(ends));
-        return resources;
-    }};
+    "showResourcesProvider",
+    [](AppContainer& c) { return std::make_shared<ShowResources>(showResourcesParts(c)); }};
 
-// The display side of the shows; a show that ends is followed by a quick
-// device scan.
+// The display side of the shows.
 const Provider<IncomingShow> incomingShowProvider{
-    "incomingShowProvider", [](AppContainer& c) {
-        auto shows = std::make_shared<IncomingShow>(incomingShowParts(c));
-        presentShow(c, *shows);
-        AppContainer* container = &c;
-        shows->setQuickScan([container] {
-            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
-        });
-        return shows;
-    }};
+    "incomingShowProvider",
+    [](AppContainer& c) { return presentedShow<IncomingShow>(c, incomingShowParts(c)); }};
 
-// The source side of the shows; a show that ends is followed by a quick
-// device scan.
+// The source side of the shows.
 const Provider<OutgoingShows> outgoingShowsProvider{
-    "outgoingShowsProvider", [](AppContainer& c) {
-        auto shows = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
-        presentShow(c, *shows);
-        AppContainer* container = &c;
-        shows->setQuickScan([container] {
-            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
-        });
-        return shows;
-    }};
+    "outgoingShowsProvider",
+    [](AppContainer& c) { return presentedShow<OutgoingShows>(c, outgoingShowsParts(c)); }};
 
 // The photos of the shows started here: the memory of verified library
 // assets, then the photo library or the file system; display pictures from
@@ -362,12 +359,9 @@ const Provider<ShowPhotos> showPhotosProvider{
     }};
 
 // The show on this device's own screen.
-const Provider<LocalShow> localShowProvider{"localShowProvider", [](AppContainer& c) {
-                                                auto show =
-                                                    std::make_shared<LocalShow>(localShowParts(c));
-                                                presentShow(c, *show);
-                                                return show;
-                                            }};
+const Provider<LocalShow> localShowProvider{
+    "localShowProvider",
+    [](AppContainer& c) { return presentedShow<LocalShow>(c, localShowParts(c)); }};
 
 // The pictures of the incoming show, downloaded from its source.
 const Provider<SlideDownloads> slideDownloadsProvider{

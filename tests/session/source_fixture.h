@@ -73,13 +73,15 @@ struct SourceRig {
                                                std::make_shared<SeededRandom>(11), clock));
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(transport));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
-        resources = c.readShared(showResourcesProvider);
+        ShowResources::Parts resourceParts = showResourcesParts(c);
+        resourceParts.quickScan = [this] { ++quickScans; };
+        resources = std::make_shared<ShowResources>(std::move(resourceParts));
+        c.override(showResourcesProvider, resources);
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         presentShow(c, *shows);
         c.override(incomingShowProvider, shows);
         outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
         presentShow(c, *outgoing);
-        outgoing->setQuickScan([this] { ++quickScans; });
         c.override(outgoingShowsProvider, outgoing);
         local = std::make_shared<LocalShow>(localShowParts(c));
         presentShow(c, *local);
