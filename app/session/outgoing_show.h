@@ -59,7 +59,7 @@ inline constexpr qint64 kRepairDelayMs = 2000;
 // The show's record lives in the session notifier (`outgoing`); this object
 // holds the timers and the bookkeeping around it and re-reads the record
 // after every wait, dropping results of a show that ended or was replaced.
-class OutgoingShows : public QObject {
+class OutgoingShow : public QObject {
     Q_OBJECT
   public:
     struct Parts {
@@ -84,8 +84,8 @@ class OutgoingShows : public QObject {
         std::function<QStringList()> deviceTypeNames;
     };
 
-    explicit OutgoingShows(Parts parts, QObject* parent = nullptr);
-    ~OutgoingShows() override;
+    explicit OutgoingShow(Parts parts, QObject* parent = nullptr);
+    ~OutgoingShow() override;
 
     // The show tab's start button: pairs an unpaired target first, asks for
     // photos when the selection is empty (a notice), else starts the working selection
@@ -182,6 +182,6 @@ class OutgoingShows : public QObject {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-extern const Provider<OutgoingShows> outgoingShowsProvider;
+extern const Provider<OutgoingShow> outgoingShowProvider;
 
 }  // namespace vf

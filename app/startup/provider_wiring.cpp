@@ -84,7 +84,7 @@ void presentShow(AppContainer& c, IncomingShow& show) {
     connectShowScreens(show, lateRead(c, appScreensProvider));
 }
 
-void presentShow(AppContainer& c, OutgoingShows& shows) {
+void presentShow(AppContainer& c, OutgoingShow& shows) {
     connectShowScreens(shows, lateRead(c, appScreensProvider),
                        c.readShared(addPhotosActionProvider));
 }
@@ -116,7 +116,7 @@ ShowResources::Parts showResourcesParts(AppContainer& c) {
     parts.wakeLock = lateRead(c, wakeLockProvider);
     AppContainer* container = &c;
     parts.peerLossEnds.outgoing = [container]() -> QCoro::Task<> {
-        co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
+        co_await container->read(outgoingShowProvider).endOutgoingSession(false, true);
     };
     parts.peerLossEnds.incoming = [container]() -> QCoro::Task<> {
         co_await container->read(incomingShowProvider).endIncomingSession(false, true);
@@ -145,8 +145,8 @@ IncomingShow::Parts incomingShowParts(AppContainer& c) {
 // The screens, the pairing, the library, the other shows, this device and
 // the registry are read on use: each is made later than the shows or makes
 // the server and discovery on its first read.
-OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
-    OutgoingShows::Parts parts;
+OutgoingShow::Parts outgoingShowParts(AppContainer& c) {
+    OutgoingShow::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
     parts.resources = c.readShared(showResourcesProvider);
     parts.settings = c.readShared(settingsProvider);
@@ -183,7 +183,7 @@ LocalShow::Parts localShowParts(AppContainer& c) {
 SessionShowEndings::Parts showEndingsParts(AppContainer& c) {
     SessionShowEndings::Parts parts;
     parts.sessions = lateRead(c, gallerySessionProvider);
-    parts.outgoing = lateRead(c, outgoingShowsProvider);
+    parts.outgoing = lateRead(c, outgoingShowProvider);
     parts.incoming = lateRead(c, incomingShowProvider);
     parts.local = lateRead(c, localShowProvider);
     return parts;
@@ -270,7 +270,7 @@ const Provider<ServerNotifier> serverProvider{
         sessionParts.resources = lateRead(c, showResourcesProvider);
         // The display ended the show: it ends here without telling it.
         sessionParts.endOutgoingHere = [container]() -> QCoro::Task<> {
-            co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
+            co_await container->read(outgoingShowProvider).endOutgoingSession(false, true);
         };
         server->addRouteSet(
             std::make_unique<GallerySessionRoutes>(server->context(), std::move(sessionParts)));
@@ -317,9 +317,9 @@ const Provider<IncomingShow> incomingShowProvider{
     [](AppContainer& c) { return presentedShow<IncomingShow>(c, incomingShowParts(c)); }};
 
 // The source side of the shows.
-const Provider<OutgoingShows> outgoingShowsProvider{
-    "outgoingShowsProvider",
-    [](AppContainer& c) { return presentedShow<OutgoingShows>(c, outgoingShowsParts(c)); }};
+const Provider<OutgoingShow> outgoingShowProvider{
+    "outgoingShowProvider",
+    [](AppContainer& c) { return presentedShow<OutgoingShow>(c, outgoingShowParts(c)); }};
 
 // The photos of the shows started here: the memory of verified library
 // assets, then the photo library or the file system; display pictures from

@@ -260,7 +260,7 @@ struct DisplayRig {
     std::shared_ptr<ShowResources> resources;
     std::shared_ptr<IncomingShow> shows;
     // The source side, for an outgoing show a test puts here.
-    std::shared_ptr<OutgoingShows> outgoing;
+    std::shared_ptr<OutgoingShow> outgoing;
     int quickScans = 0;
     int changes = 0;
 
@@ -278,8 +278,8 @@ struct DisplayRig {
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         presentShow(c, *shows);
         c.override(incomingShowProvider, shows);
-        outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
-        c.override(outgoingShowsProvider, outgoing);
+        outgoing = std::make_shared<OutgoingShow>(outgoingShowParts(c));
+        c.override(outgoingShowProvider, outgoing);
         runTask(c.read(favoriteDevicesProvider).addFavoriteDevice(paired));
         QObject::connect(&sessions(), &GallerySessionNotifier::changed, [this] { ++changes; });
     }

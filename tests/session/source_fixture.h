@@ -57,7 +57,7 @@ struct SourceRig {
     std::shared_ptr<FakeWakeLock> wakeLock = std::make_shared<FakeWakeLock>();
     std::shared_ptr<ShowResources> resources;
     std::shared_ptr<IncomingShow> shows;
-    std::shared_ptr<OutgoingShows> outgoing;
+    std::shared_ptr<OutgoingShow> outgoing;
     std::shared_ptr<LocalShow> local;
     FavoriteDevice paired;
     int quickScans = 0;
@@ -80,9 +80,9 @@ struct SourceRig {
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         presentShow(c, *shows);
         c.override(incomingShowProvider, shows);
-        outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
+        outgoing = std::make_shared<OutgoingShow>(outgoingShowParts(c));
         presentShow(c, *outgoing);
-        c.override(outgoingShowsProvider, outgoing);
+        c.override(outgoingShowProvider, outgoing);
         local = std::make_shared<LocalShow>(localShowParts(c));
         presentShow(c, *local);
         c.override(localShowProvider, local);
