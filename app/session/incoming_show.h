@@ -24,12 +24,7 @@
 
 namespace vf {
 
-class FavoriteDevicesNotifier;
 class GallerySessionNotifier;
-class PeerCertificatePins;
-class SessionTransport;
-class SettingsNotifier;
-class WakeLock;
 
 // The item list is asked for in pages of this many items.
 inline constexpr int kManifestPageSize = 200;
@@ -52,20 +47,9 @@ inline constexpr qint64 kSourceAnswerMs = kHealthPollMs;
 class IncomingShow : public QObject {
     Q_OBJECT
   public:
-    struct Parts {
-        std::shared_ptr<GallerySessionNotifier> sessions;
-        std::shared_ptr<ShowResources> resources;
-        std::shared_ptr<SettingsNotifier> settings;
-        std::shared_ptr<FavoriteDevicesNotifier> paired;
-        std::shared_ptr<PeerCertificatePins> pins;
-        Late<SessionTransport> transport;
-        Late<WakeLock> wakeLock;
+    struct Parts : PeerShowParts {
         // Asked to bring the window forward when a show arrives.
         Late<WindowPort> window;
-        ViewContext view;
-        // The device types' labels in the current language, read when a
-        // show arrives: the source names its type by one of them.
-        std::function<QStringList()> deviceTypeNames;
     };
 
     explicit IncomingShow(Parts parts, QObject* parent = nullptr);

@@ -31,17 +31,12 @@
 
 namespace vf {
 
-class FavoriteDevicesNotifier;
 class GalleryLibraryNotifier;
 class GallerySessionNotifier;
 class LocalShow;
 class NearbyDevicesNotifier;
 class PairingNotifier;
-class PeerCertificatePins;
-class SessionTransport;
-class SettingsNotifier;
 class ThisDeviceNotifier;
-class WakeLock;
 struct DeviceInfo;
 struct ShowPhotos;
 
@@ -62,26 +57,14 @@ inline constexpr qint64 kRepairDelayMs = 2000;
 class OutgoingShow : public QObject {
     Q_OBJECT
   public:
-    struct Parts {
-        std::shared_ptr<GallerySessionNotifier> sessions;
-        // The shows' cancel handle, log, peer-loss timer and release.
-        std::shared_ptr<ShowResources> resources;
-        std::shared_ptr<SettingsNotifier> settings;
-        std::shared_ptr<FavoriteDevicesNotifier> paired;
-        std::shared_ptr<PeerCertificatePins> pins;
+    struct Parts : PeerShowParts {
         std::shared_ptr<DeviceInfo> deviceInfo;
         std::shared_ptr<ShowPhotos> photos;
-        Late<SessionTransport> transport;
-        Late<WakeLock> wakeLock;
-        ViewContext view;
         Late<PairingNotifier> pairing;
         Late<GalleryLibraryNotifier> library;
         Late<LocalShow> local;
         Late<ThisDeviceNotifier> thisDevice;
         Late<NearbyDevicesNotifier> registry;
-        // The device types' labels in the current language, read when a
-        // show is created: the display is told this device's type by one.
-        std::function<QStringList()> deviceTypeNames;
     };
 
     explicit OutgoingShow(Parts parts, QObject* parent = nullptr);

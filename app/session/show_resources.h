@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,14 +11,18 @@
 #include "app/base/app_container.h"
 #include "app/base/clock.h"
 #include "app/base/late.h"
+#include "app/net/peers/view_context.h"
 #include "app/session/session_log.h"
 #include "app/session/session_peer.h"
 
 namespace vf {
 
 class CancelToken;
+class FavoriteDevicesNotifier;
 class GallerySessionNotifier;
 class NetworkLogNotifier;
+class PeerCertificatePins;
+class SettingsNotifier;
 class WakeLock;
 
 // A show whose peer answers nothing for this long ends.
@@ -94,6 +99,26 @@ class ShowResources : public QObject {
 };
 
 extern const Provider<ShowResources> showResourcesProvider;
+
+// What every kind of show is made with; each kind's Parts adds its own.
+struct ShowParts {
+    std::shared_ptr<GallerySessionNotifier> sessions;
+    // The shows' cancel handle, log, peer-loss timer and release.
+    std::shared_ptr<ShowResources> resources;
+    std::shared_ptr<SettingsNotifier> settings;
+    Late<WakeLock> wakeLock;
+    ViewContext view;
+};
+
+// What a show between two devices is made with besides.
+struct PeerShowParts : ShowParts {
+    std::shared_ptr<FavoriteDevicesNotifier> paired;
+    std::shared_ptr<PeerCertificatePins> pins;
+    Late<SessionTransport> transport;
+    // The device types' labels in the current language, read when a show
+    // starts: each side tells the other its type by one of them.
+    std::function<QStringList()> deviceTypeNames;
+};
 
 // The poll of a running show's peer: its repeating timer, whether a round
 // is out, and a generation raised when the poll stops, so that a round that

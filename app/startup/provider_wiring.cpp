@@ -127,18 +127,30 @@ ShowResources::Parts showResourcesParts(AppContainer& c) {
     return parts;
 }
 
-IncomingShow::Parts incomingShowParts(AppContainer& c) {
-    IncomingShow::Parts parts;
+namespace {
+
+void fillShowParts(AppContainer& c, ShowParts& parts) {
     parts.sessions = c.readShared(gallerySessionProvider);
     parts.resources = c.readShared(showResourcesProvider);
     parts.settings = c.readShared(settingsProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.view = viewContextOf(c);
+}
+
+void fillPeerShowParts(AppContainer& c, PeerShowParts& parts) {
+    fillShowParts(c, parts);
     parts.paired = c.readShared(favoriteDevicesProvider);
     parts.pins = c.readShared(peerCertificatePinsProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
-    parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.window = windowOf(c);
-    parts.view = viewContextOf(c);
     parts.deviceTypeNames = deviceTypeNamesNow;
+}
+
+}  // namespace
+
+IncomingShow::Parts incomingShowParts(AppContainer& c) {
+    IncomingShow::Parts parts;
+    fillPeerShowParts(c, parts);
+    parts.window = windowOf(c);
     return parts;
 }
 
@@ -147,34 +159,22 @@ IncomingShow::Parts incomingShowParts(AppContainer& c) {
 // the server and discovery on its first read.
 OutgoingShow::Parts outgoingShowParts(AppContainer& c) {
     OutgoingShow::Parts parts;
-    parts.sessions = c.readShared(gallerySessionProvider);
-    parts.resources = c.readShared(showResourcesProvider);
-    parts.settings = c.readShared(settingsProvider);
-    parts.paired = c.readShared(favoriteDevicesProvider);
-    parts.pins = c.readShared(peerCertificatePinsProvider);
+    fillPeerShowParts(c, parts);
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.photos = c.readShared(showPhotosProvider);
-    parts.transport = lateRead(c, sessionTransportProvider);
-    parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.view = viewContextOf(c);
     parts.pairing = lateRead(c, pairingProvider);
     parts.library = lateRead(c, galleryLibraryProvider);
     parts.local = lateRead(c, localShowProvider);
     parts.thisDevice = lateRead(c, thisDeviceProvider);
     parts.registry = lateRead(c, nearbyDevicesProvider);
-    parts.deviceTypeNames = deviceTypeNamesNow;
     return parts;
 }
 
 LocalShow::Parts localShowParts(AppContainer& c) {
     LocalShow::Parts parts;
-    parts.sessions = c.readShared(gallerySessionProvider);
-    parts.resources = c.readShared(showResourcesProvider);
-    parts.settings = c.readShared(settingsProvider);
+    fillShowParts(c, parts);
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.photos = c.readShared(showPhotosProvider);
-    parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.view = viewContextOf(c);
     parts.library = lateRead(c, galleryLibraryProvider);
     parts.thisDeviceName = thisDeviceNameNow;
     return parts;
