@@ -2,7 +2,7 @@
 // the other screen, and a command from the remote control to the display,
 // across a veth pair between two network namespaces of its own (root).
 // Two processes of the application library: the source starts the show as
-// the tile's tap does (`OutgoingShows::startShowAction`), with the host's
+// the tile's tap does (`OutgoingShow::startShowAction`), with the host's
 // rendition path in process; the display loads its slides as its slideshow
 // screen does, from the moment the show wants that screen: the slide's
 // loading state over the show's downloads, each picture decoded on a worker
@@ -194,7 +194,7 @@ QCoro::Task<> pressNextLater(Side* side) {
     seams.sessions = c.readShared(gallerySessionProvider);
     seams.steer = [&c](const QString& sessionId, const QString& action,
                        const Json& value) -> QCoro::Task<> {
-        co_await c.read(outgoingShowsProvider).steerRemoteShow(sessionId, action, value);
+        co_await c.read(outgoingShowProvider).steerRemoteShow(sessionId, action, value);
     };
     mark(QStringLiteral("next-click"));
     auto sending = sendRemoteCommand(seams, galleryAction::next);
@@ -214,7 +214,7 @@ QCoro::Task<> pressNextLater(Side* side) {
         auto trip = roundTrip(c, show.target, show.token, path);
         co_await std::move(trip);
     }
-    auto ending = c.read(outgoingShowsProvider).endOutgoingShow(show.sessionId);
+    auto ending = c.read(outgoingShowProvider).endOutgoingShow(show.sessionId);
     co_await std::move(ending);
 }
 

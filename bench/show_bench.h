@@ -174,7 +174,7 @@ inline int runDisplay(const Json& ids, const QString& mode, const QString& sourc
 }
 
 inline QCoro::Task<> startShow(Side* side, Device target) {
-    co_await side->container().read(outgoingShowsProvider).startShowAction(target);
+    co_await side->container().read(outgoingShowProvider).startShowAction(target);
     GallerySessionNotifier& sessions = side->sessions();
     const auto whenDone = [&sessions] { return !sessions.state().outgoing; };
     co_await waitUntil(whenDone, 170000);

@@ -31,13 +31,13 @@ QCoro::Task<bool> SessionShowEndings::endOutgoingShow() {
         co_return true;
     }
     const QString sessionId = outgoing->sessionId;
-    const std::shared_ptr<OutgoingShows> shows = parts_.outgoing();
+    const std::shared_ptr<OutgoingShow> shows = parts_.outgoing();
     co_return co_await shows->endOutgoingShow(sessionId);
 }
 
 QCoro::Task<> SessionShowEndings::endOutgoingSession(EndSessionOptions options) {
     // The display is told.
-    const std::shared_ptr<OutgoingShows> shows = parts_.outgoing();
+    const std::shared_ptr<OutgoingShow> shows = parts_.outgoing();
     co_await shows->endOutgoingSession(true, options.scan);
 }
 

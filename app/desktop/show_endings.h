@@ -10,7 +10,7 @@ namespace vf {
 class GallerySessionView;
 class IncomingShow;
 class LocalShow;
-class OutgoingShows;
+class OutgoingShow;
 struct GallerySessionState;
 
 // The shows this device takes part in, as quitting and closing see them.
@@ -51,7 +51,7 @@ class SessionShowEndings : public ShowEndings {
   public:
     struct Parts {
         Late<const GallerySessionView> sessions;
-        Late<OutgoingShows> outgoing;
+        Late<OutgoingShow> outgoing;
         Late<IncomingShow> incoming;
         Late<LocalShow> local;
     };

@@ -346,8 +346,8 @@ QCoro::Task<TimelyReply> IncomingShow::askSourceInTime(QByteArray method,
 }
 
 void IncomingShow::startHealthPolling() {
-    pollTimer_ = clock().startTimer(kHealthPollMs, true, [this] {
-        if (!pollInFlight_ && sessions().state().incoming) {
+    poll_.start(clock(), kHealthPollMs, [this] {
+        if (!poll_.isRoundOut() && sessions().state().incoming) {
             [[maybe_unused]] auto poll = pollHealth();
         }
     });
@@ -355,27 +355,15 @@ void IncomingShow::startHealthPolling() {
 
 QCoro::Task<> IncomingShow::pollHealth() {
     const IncomingGallerySession show = *sessions().state().incoming;
-    const quint64 generation = pollGeneration_;
-    pollInFlight_ = true;
-    auto checking =
-        askSourceInTime("GET", show, sessionPath(show.sessionId, QStringLiteral("/health")));
-    const std::shared_ptr<bool> here = alive_;
-    const TimelyReply answer = co_await std::move(checking);
-    if (!*here) {
-        co_return;  // the application is going away
+    auto checking = poll_.ask(
+        clock(), kSourceAnswerMs, parts_.transport(),
+        requestToPeer("GET", show, sessionPath(show.sessionId, QStringLiteral("/health"))), alive_,
+        QStringLiteral("Health check failed: "));
+    const std::optional<TimelyReply> answer = co_await std::move(checking);
+    if (!answer || !isCurrent(show.sessionId)) {
+        co_return;  // gone, stopped meanwhile, or another show's
     }
-    const bool alive = answer.response.has_value();
-    if (!alive) {
-        loggers::gallerySession().fine(QStringLiteral("Health check failed: ") + answer.error);
-    }
-    if (generation != pollGeneration_) {
-        co_return;  // the poll was stopped meanwhile; a newer one may run
-    }
-    pollInFlight_ = false;
-    if (!isCurrent(show.sessionId)) {
-        co_return;
-    }
-    if (alive) {
+    if (answer->response) {
         const IncomingGallerySession& now = *sessions().state().incoming;
         const bool resume = now.problem != ShowProblem::none && now.items.size() < now.itemCount;
         setIncomingPeerReachable(true);
@@ -486,36 +474,21 @@ QCoro::Task<> IncomingShow::endIncomingSession(bool notifySource, bool returnHom
     stopHealthPolling();
     co_await resources().releaseSessionResources();
     if (notifySource) {
-        // Not cancelled with the show: it is the show's last word.
-        PeerRequest request =
-            requestToPeer("DELETE", show, sessionPath(show.sessionId), {}, std::nullopt, false);
-        const std::shared_ptr<SessionTransport> transport = parts_.transport();
-        const std::shared_ptr<bool> alive = alive_;
-        auto telling = sendAnsweredWithin(clock(), kEndNoticeMs, transport, std::move(request));
-        const TimelyReply told = co_await std::move(telling);
-        if (!*alive) {
+        auto telling = tellPeerShowEnded(
+            clock(), parts_.transport(),
+            requestToPeer("DELETE", show, sessionPath(show.sessionId), {}, std::nullopt, false),
+            alive_, QStringLiteral("Ending the show on the source failed: "));
+        if (!co_await std::move(telling)) {
             co_return;  // the application is going away
-        }
-        if (!told.response) {
-            loggers::gallerySession().fine(
-                QStringLiteral("Ending the show on the source failed: ") + told.error);
         }
     }
     if (scan) {
-        quickScanAfterEnd();
-    }
-}
-
-void IncomingShow::quickScanAfterEnd() {
-    if (quickScan_) {
-        quickScan_();
+        resources().quickScanAfterEnd();
     }
 }
 
 void IncomingShow::stopHealthPolling() {
-    pollTimer_.reset();
-    pollInFlight_ = false;
-    ++pollGeneration_;
+    poll_.stop();
 }
 
 }  // namespace vf

@@ -24,12 +24,7 @@
 
 namespace vf {
 
-class FavoriteDevicesNotifier;
 class GallerySessionNotifier;
-class PeerCertificatePins;
-class SessionTransport;
-class SettingsNotifier;
-class WakeLock;
 
 // The item list is asked for in pages of this many items.
 inline constexpr int kManifestPageSize = 200;
@@ -52,29 +47,13 @@ inline constexpr qint64 kSourceAnswerMs = kHealthPollMs;
 class IncomingShow : public QObject {
     Q_OBJECT
   public:
-    // A quick device scan after a show ended.
-    using QuickScan = std::function<void()>;
-
-    struct Parts {
-        std::shared_ptr<GallerySessionNotifier> sessions;
-        std::shared_ptr<ShowResources> resources;
-        std::shared_ptr<SettingsNotifier> settings;
-        std::shared_ptr<FavoriteDevicesNotifier> paired;
-        std::shared_ptr<PeerCertificatePins> pins;
-        Late<SessionTransport> transport;
-        Late<WakeLock> wakeLock;
+    struct Parts : PeerShowParts {
         // Asked to bring the window forward when a show arrives.
         Late<WindowPort> window;
-        ViewContext view;
-        // The device types' labels in the current language, read when a
-        // show arrives: the source names its type by one of them.
-        std::function<QStringList()> deviceTypeNames;
     };
 
     explicit IncomingShow(Parts parts, QObject* parent = nullptr);
     ~IncomingShow() override;
-
-    void setQuickScan(QuickScan scan) { quickScan_ = std::move(scan); }
 
     // The pairing, the body's fields and the fingerprint are checked by the
     // route. Throws GallerySessionException for a refusal; creates nothing
@@ -99,7 +78,7 @@ class IncomingShow : public QObject {
     QCoro::Task<> pushReceiverState();
 
     void setIncomingPeerReachable(bool reachable);
-    bool isHealthPolling() const { return pollTimer_ != nullptr; }
+    bool isHealthPolling() const { return poll_.isRunning(); }
     bool pendingShuffle() const { return pendingShuffle_; }
     const std::optional<QString>& manifestLoadingSessionId() const {
         return manifestLoadingSessionId_;
@@ -148,14 +127,10 @@ class IncomingShow : public QObject {
     // reachable) or a failed one (it is not, and the peer-loss timer runs).
     void markManifestError(const QString& sessionId, bool reachable);
     void completeManifest(const QString& sessionId, qint64 startedMs, qsizetype loaded);
-    void quickScanAfterEnd();
     void stopHealthPolling();
 
     Parts parts_;
-    QuickScan quickScan_;
-    std::unique_ptr<Timer> pollTimer_;
-    bool pollInFlight_ = false;
-    quint64 pollGeneration_ = 0;  // raised when the poll is stopped
+    ShowPoll poll_;
     std::unique_ptr<Timer> openScreenTimer_;
     bool pendingShuffle_ = false;
     std::optional<QString> manifestLoadingSessionId_;

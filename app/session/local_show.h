@@ -14,14 +14,12 @@
 #include "app/net/peers/view_context.h"
 #include "app/session/gallery_presentation.h"
 #include "app/session/show_notice.h"
+#include "app/session/show_resources.h"
 
 namespace vf {
 
 class GalleryLibraryNotifier;
 class GallerySessionNotifier;
-class SettingsNotifier;
-class ShowResources;
-class WakeLock;
 struct DeviceInfo;
 struct ShowPhotos;
 
@@ -31,15 +29,9 @@ struct ShowPhotos;
 class LocalShow : public QObject {
     Q_OBJECT
   public:
-    struct Parts {
-        std::shared_ptr<GallerySessionNotifier> sessions;
-        // The shows' cancel handle, log and release.
-        std::shared_ptr<ShowResources> resources;
-        std::shared_ptr<SettingsNotifier> settings;
+    struct Parts : ShowParts {
         std::shared_ptr<DeviceInfo> deviceInfo;
         std::shared_ptr<ShowPhotos> photos;
-        Late<WakeLock> wakeLock;
-        ViewContext view;
         Late<GalleryLibraryNotifier> library;
         // This device's name in the current language ("This Device"), read
         // when the show is recorded among the recent ones.

@@ -78,7 +78,7 @@ GalleryDisplayState optimisticState(GalleryDisplayState state, const GalleryComm
 
 }  // namespace
 
-OutgoingShows::OutgoingShows(Parts parts, QObject* parent)
+OutgoingShow::OutgoingShow(Parts parts, QObject* parent)
     : QObject(parent),
       parts_(std::move(parts)),
       steering_(RemoteSteering::Parts{
@@ -98,25 +98,25 @@ OutgoingShows::OutgoingShows(Parts parts, QObject* parent)
     });
 }
 
-OutgoingShows::~OutgoingShows() {
+OutgoingShow::~OutgoingShow() {
     *alive_ = false;
 }
 
-Clock& OutgoingShows::clock() const {
+Clock& OutgoingShow::clock() const {
     return sessions().clock();
 }
 
-bool OutgoingShows::isCurrent(const QString& sessionId) const {
+bool OutgoingShow::isCurrent(const QString& sessionId) const {
     return isShowOf(sessions().state().outgoing, sessionId);
 }
 
 // The screens stand for the view context of the show tab: without them no
 // page, dialog or snack bar can show.
-bool OutgoingShows::viewContextAvailable() const {
+bool OutgoingShow::viewContextAvailable() const {
     return parts_.view.isAvailable();
 }
 
-QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
+QCoro::Task<> OutgoingShow::startShowAction(std::optional<Device> target) {
     logShowStep(QStringLiteral("source start pressed"));
     if (target) {
         const std::optional<FavoriteDevice> paired =
@@ -140,7 +140,7 @@ QCoro::Task<> OutgoingShows::startShowAction(std::optional<Device> target) {
     co_await startOutgoingShow(items, *target);
 }
 
-QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device target) {
+QCoro::Task<> OutgoingShow::startOutgoingShow(QList<GalleryItem> items, Device target) {
     GallerySessionNotifier& notifier = sessions();
     if (items.isEmpty() || notifier.state().hasAnyShow()) {
         co_return;
@@ -206,10 +206,10 @@ QCoro::Task<> OutgoingShows::startOutgoingShow(QList<GalleryItem> items, Device 
         prepareRemoteShow(paired, sessionId, presentation, items, device, target);
 }
 
-QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString sessionId,
-                                               GalleryPresentation presentation,
-                                               QList<GalleryItem> items, Device target,
-                                               Device chosen) {
+QCoro::Task<> OutgoingShow::prepareRemoteShow(FavoriteDevice paired, QString sessionId,
+                                              GalleryPresentation presentation,
+                                              QList<GalleryItem> items, Device target,
+                                              Device chosen) {
     const SessionLog& log = resources().log();
     const qint64 startedMs = clock().monotonicMs();
     const auto elapsed = [this, startedMs] {
@@ -366,9 +366,9 @@ QCoro::Task<> OutgoingShows::prepareRemoteShow(FavoriteDevice paired, QString se
     }
 }
 
-QCoro::Task<> OutgoingShows::handleCreateFailure(PeerHttpError error, QString sessionId,
-                                                 qint64 startedMs, FavoriteDevice paired,
-                                                 Device chosen) {
+QCoro::Task<> OutgoingShow::handleCreateFailure(PeerHttpError error, QString sessionId,
+                                                qint64 startedMs, FavoriteDevice paired,
+                                                Device chosen) {
     if (!isCurrent(sessionId)) {
         co_return;
     }
@@ -408,8 +408,8 @@ QCoro::Task<> OutgoingShows::handleCreateFailure(PeerHttpError error, QString se
     emit notice(failure, name, 0);
 }
 
-QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sessionId,
-                                                     qint64 startedMs) {
+QCoro::Task<> OutgoingShow::handleProcessingFailure(QString error, QString sessionId,
+                                                    qint64 startedMs) {
     if (!isCurrent(sessionId)) {
         co_return;
     }
@@ -424,7 +424,7 @@ QCoro::Task<> OutgoingShows::handleProcessingFailure(QString error, QString sess
     }
 }
 
-QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessionId, int edge) {
+QCoro::Task<> OutgoingShow::warmFirstRendition(GalleryItem item, QString sessionId, int edge) {
     const qint64 startedMs = clock().monotonicMs();
     logShowStep(QStringLiteral("source first rendition started display@") + QString::number(edge));
     auto source = std::make_shared<QString>(QStringLiteral("unknown"));
@@ -451,9 +451,9 @@ QCoro::Task<> OutgoingShows::warmFirstRendition(GalleryItem item, QString sessio
     }
 }
 
-PeerRequest OutgoingShows::displayRequest(QByteArray method, const OutgoingGallerySession& show,
-                                          const QString& tail, std::optional<Json> body,
-                                          bool cancellable) {
+PeerRequest OutgoingShow::displayRequest(QByteArray method, const OutgoingGallerySession& show,
+                                         const QString& tail, std::optional<Json> body,
+                                         bool cancellable) {
     PeerRequest request =
         sessionRequest(std::move(method),
                        sessionPeerUrl(*parts_.pins, show.target, sessionPath(show.sessionId, tail)),
@@ -465,58 +465,40 @@ PeerRequest OutgoingShows::displayRequest(QByteArray method, const OutgoingGalle
 }
 
 // Not a coroutine: the request is built before the transport's task runs.
-QCoro::Task<PeerResponse> OutgoingShows::sendToDisplay(QByteArray method,
-                                                       const OutgoingGallerySession& show,
-                                                       const QString& tail,
-                                                       std::optional<Json> body, bool cancellable) {
+QCoro::Task<PeerResponse> OutgoingShow::sendToDisplay(QByteArray method,
+                                                      const OutgoingGallerySession& show,
+                                                      const QString& tail, std::optional<Json> body,
+                                                      bool cancellable) {
     return parts_.transport()->send(
         displayRequest(std::move(method), show, tail, std::move(body), cancellable));
 }
 
 // --- The state poll
 
-void OutgoingShows::startRemoteStatePolling() {
+void OutgoingShow::startRemoteStatePolling() {
     stopPolling();
-    pollTimer_ = clock().startTimer(kRemoteStatePollMs, true,
-                                    [this] { [[maybe_unused]] auto poll = pollRemoteState(); });
+    poll_.start(clock(), kRemoteStatePollMs,
+                [this] { [[maybe_unused]] auto poll = pollRemoteState(); });
 }
 
-void OutgoingShows::stopPolling() {
-    if (pollTimer_ || pollInFlight_) {
-        pollTimer_.reset();
-        pollInFlight_ = false;
-        ++pollGeneration_;
-    }
+void OutgoingShow::stopPolling() {
+    poll_.stop();
 }
 
-QCoro::Task<> OutgoingShows::pollRemoteState() {
-    if (pollInFlight_ || !sessions().state().outgoing) {
+QCoro::Task<> OutgoingShow::pollRemoteState() {
+    if (poll_.isRoundOut() || !sessions().state().outgoing) {
         co_return;
     }
     const OutgoingGallerySession show = *sessions().state().outgoing;
-    const quint64 generation = pollGeneration_;
-    pollInFlight_ = true;
     // A display that has not answered by the next tick counts as silent.
-    PeerRequest request = displayRequest("GET", show, QStringLiteral("/state"));
-    const std::shared_ptr<SessionTransport> transport = parts_.transport();
-    const std::shared_ptr<bool> alive = alive_;
-    auto polling = sendAnsweredWithin(clock(), kRemoteStatePollMs, transport, std::move(request));
-    const TimelyReply answer = co_await std::move(polling);
-    if (!*alive) {
-        co_return;  // the application is going away
+    auto polling = poll_.ask(clock(), kRemoteStatePollMs, parts_.transport(),
+                             displayRequest("GET", show, QStringLiteral("/state")), alive_,
+                             QStringLiteral("State poll failed: "));
+    const std::optional<TimelyReply> answer = co_await std::move(polling);
+    if (!answer || !isCurrent(show.sessionId)) {
+        co_return;  // gone, stopped meanwhile, or another show's
     }
-    const bool failed = !answer.response;
-    if (failed) {
-        loggers::gallerySession().fine(QStringLiteral("State poll failed: ") + answer.error);
-    }
-    if (generation != pollGeneration_) {
-        co_return;  // the poll was stopped meanwhile; a newer one may run
-    }
-    pollInFlight_ = false;
-    if (!isCurrent(show.sessionId)) {
-        co_return;
-    }
-    if (failed) {
+    if (!answer->response) {
         if (!displayMovedSince(show)) {
             markOutgoingPeerUnreachable();
             resources().armPeerLossTimer();
@@ -524,7 +506,7 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
         co_return;
     }
     try {
-        applyReceiverState(sessions(), resources(), replyObject(*answer.response));
+        applyReceiverState(sessions(), resources(), replyObject(*answer->response));
     } catch (const std::exception& e) {
         // A reply that cannot be read counts as no answer.
         loggers::gallerySession().fine(QStringLiteral("State poll unreadable: ") + errorText(e));
@@ -535,12 +517,12 @@ QCoro::Task<> OutgoingShows::pollRemoteState() {
 
 // A request to an address that the display has left since says nothing
 // about the display.
-bool OutgoingShows::displayMovedSince(const OutgoingGallerySession& sent) const {
+bool OutgoingShow::displayMovedSince(const OutgoingGallerySession& sent) const {
     const auto& held = sessions().state().outgoing;
     return held && held->target.ip != sent.target.ip;
 }
 
-void OutgoingShows::markOutgoingPeerUnreachable() {
+void OutgoingShow::markOutgoingPeerUnreachable() {
     const auto& held = sessions().state().outgoing;
     if (held && held->peerReachable) {
         sessions().updateOutgoing(held->sessionId, [](auto& next) { next.peerReachable = false; });
@@ -549,8 +531,8 @@ void OutgoingShows::markOutgoingPeerUnreachable() {
 
 // --- Commands
 
-void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId,
-                                               const GalleryCommand& command) {
+void OutgoingShow::applyOptimisticRemoteState(const QString& sessionId,
+                                              const GalleryCommand& command) {
     if (!isCurrent(sessionId)) {
         return;
     }
@@ -562,7 +544,7 @@ void OutgoingShows::applyOptimisticRemoteState(const QString& sessionId,
     sessions().updateOutgoing(sessionId, [&next](auto& changed) { changed.state = next; });
 }
 
-void OutgoingShows::queueRemoteCommand(const QString& sessionId, const GalleryCommand& command) {
+void OutgoingShow::queueRemoteCommand(const QString& sessionId, const GalleryCommand& command) {
     QueuedCommand queued;
     if (isCurrent(sessionId)) {
         queued.sessionId = sessionId;
@@ -575,16 +557,16 @@ void OutgoingShows::queueRemoteCommand(const QString& sessionId, const GalleryCo
     }
 }
 
-QCoro::Task<> OutgoingShows::commandsHandled() {
+QCoro::Task<> OutgoingShow::commandsHandled() {
     auto done = chainDone_;
     co_await done->wait();
 }
 
-QCoro::Task<> OutgoingShows::steerRemoteShow(QString sessionId, QString action, Json value) {
+QCoro::Task<> OutgoingShow::steerRemoteShow(QString sessionId, QString action, Json value) {
     co_await steering_.steer(std::move(sessionId), std::move(action), std::move(value));
 }
 
-QCoro::Task<> OutgoingShows::runCommandChain() {
+QCoro::Task<> OutgoingShow::runCommandChain() {
     auto done = chainDone_;
     while (!commands_.empty()) {
         const QueuedCommand next = commands_.front();
@@ -603,7 +585,7 @@ QCoro::Task<> OutgoingShows::runCommandChain() {
     done->finish();
 }
 
-QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
+QCoro::Task<> OutgoingShow::sendGalleryCommand(GalleryCommand command) {
     const auto& held = sessions().state().outgoing;
     if (!held || !held->canSourceControl) {
         co_return;
@@ -643,7 +625,7 @@ QCoro::Task<> OutgoingShows::sendGalleryCommand(GalleryCommand command) {
 
 // --- Ending
 
-QCoro::Task<bool> OutgoingShows::endOutgoingShow(const QString& sessionId) {
+QCoro::Task<bool> OutgoingShow::endOutgoingShow(const QString& sessionId) {
     if (!isCurrent(sessionId)) {
         co_return true;  // no such show (any more)
     }
@@ -658,7 +640,7 @@ QCoro::Task<bool> OutgoingShows::endOutgoingShow(const QString& sessionId) {
     co_return co_await stop->value();
 }
 
-QCoro::Task<bool> OutgoingShows::stopOnce(QString sessionId) {
+QCoro::Task<bool> OutgoingShow::stopOnce(QString sessionId) {
     bool ended = false;
     try {
         auto stopping = stopOutgoingShow(sessionId);
@@ -675,7 +657,7 @@ QCoro::Task<bool> OutgoingShows::stopOnce(QString sessionId) {
     co_return ended;
 }
 
-QCoro::Task<bool> OutgoingShows::stopOutgoingShow(QString sessionId) {
+QCoro::Task<bool> OutgoingShow::stopOutgoingShow(QString sessionId) {
     if (!isCurrent(sessionId)) {
         co_return true;
     }
@@ -708,7 +690,7 @@ QCoro::Task<bool> OutgoingShows::stopOutgoingShow(QString sessionId) {
     co_return true;
 }
 
-QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
+QCoro::Task<> OutgoingShow::endOutgoingSession(bool notifyPeer, bool scan) {
     const auto& held = sessions().state().outgoing;
     if (!held) {
         co_return;
@@ -723,22 +705,16 @@ QCoro::Task<> OutgoingShows::endOutgoingSession(bool notifyPeer, bool scan) {
     }
     co_await resources().releaseSessionResources();
     if (notifyPeer) {
-        // Not cancelled with the show: it is the show's last word.
-        PeerRequest request = displayRequest("DELETE", show, QString(), std::nullopt, false);
-        const std::shared_ptr<SessionTransport> transport = parts_.transport();
-        const std::shared_ptr<bool> alive = alive_;
-        auto telling = sendAnsweredWithin(clock(), kEndNoticeMs, transport, std::move(request));
-        const TimelyReply told = co_await std::move(telling);
-        if (!*alive) {
+        auto telling =
+            tellPeerShowEnded(clock(), parts_.transport(),
+                              displayRequest("DELETE", show, QString(), std::nullopt, false),
+                              alive_, QStringLiteral("Ending the show on the display failed: "));
+        if (!co_await std::move(telling)) {
             co_return;  // the application is going away
         }
-        if (!told.response) {
-            loggers::gallerySession().fine(
-                QStringLiteral("Ending the show on the display failed: ") + told.error);
-        }
     }
-    if (scan && quickScan_) {
-        quickScan_();
+    if (scan) {
+        resources().quickScanAfterEnd();
     }
 }
 

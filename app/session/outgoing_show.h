@@ -27,21 +27,16 @@
 #include "app/session/remote_steering.h"
 #include "app/session/session_records.h"
 #include "app/session/show_notice.h"
+#include "app/session/show_resources.h"
 
 namespace vf {
 
-class FavoriteDevicesNotifier;
 class GalleryLibraryNotifier;
 class GallerySessionNotifier;
 class LocalShow;
 class NearbyDevicesNotifier;
 class PairingNotifier;
-class PeerCertificatePins;
-class SessionTransport;
-class SettingsNotifier;
-class ShowResources;
 class ThisDeviceNotifier;
-class WakeLock;
 struct DeviceInfo;
 struct ShowPhotos;
 
@@ -59,38 +54,21 @@ inline constexpr qint64 kRepairDelayMs = 2000;
 // The show's record lives in the session notifier (`outgoing`); this object
 // holds the timers and the bookkeeping around it and re-reads the record
 // after every wait, dropping results of a show that ended or was replaced.
-class OutgoingShows : public QObject {
+class OutgoingShow : public QObject {
     Q_OBJECT
   public:
-    // A quick device scan after a show ended.
-    using QuickScan = std::function<void()>;
-
-    struct Parts {
-        std::shared_ptr<GallerySessionNotifier> sessions;
-        // The shows' cancel handle, log, peer-loss timer and release.
-        std::shared_ptr<ShowResources> resources;
-        std::shared_ptr<SettingsNotifier> settings;
-        std::shared_ptr<FavoriteDevicesNotifier> paired;
-        std::shared_ptr<PeerCertificatePins> pins;
+    struct Parts : PeerShowParts {
         std::shared_ptr<DeviceInfo> deviceInfo;
         std::shared_ptr<ShowPhotos> photos;
-        Late<SessionTransport> transport;
-        Late<WakeLock> wakeLock;
-        ViewContext view;
         Late<PairingNotifier> pairing;
         Late<GalleryLibraryNotifier> library;
         Late<LocalShow> local;
         Late<ThisDeviceNotifier> thisDevice;
         Late<NearbyDevicesNotifier> registry;
-        // The device types' labels in the current language, read when a
-        // show is created: the display is told this device's type by one.
-        std::function<QStringList()> deviceTypeNames;
     };
 
-    explicit OutgoingShows(Parts parts, QObject* parent = nullptr);
-    ~OutgoingShows() override;
-
-    void setQuickScan(QuickScan scan) { quickScan_ = std::move(scan); }
+    explicit OutgoingShow(Parts parts, QObject* parent = nullptr);
+    ~OutgoingShow() override;
 
     // The show tab's start button: pairs an unpaired target first, asks for
     // photos when the selection is empty (a notice), else starts the working selection
@@ -126,7 +104,7 @@ class OutgoingShows : public QObject {
     // within the poll interval counts as failed and is cancelled.
     void startRemoteStatePolling();
     QCoro::Task<> pollRemoteState();
-    bool isPolling() const { return pollTimer_ != nullptr; }
+    bool isPolling() const { return poll_.isRunning(); }
     void markOutgoingPeerUnreachable();
 
   signals:
@@ -172,10 +150,7 @@ class OutgoingShows : public QObject {
     void stopPolling();
 
     Parts parts_;
-    QuickScan quickScan_;
-    std::unique_ptr<Timer> pollTimer_;
-    bool pollInFlight_ = false;
-    quint64 pollGeneration_ = 0;  // raised when the poll stops
+    ShowPoll poll_;
     std::deque<QueuedCommand> commands_;
     std::shared_ptr<AsyncCompletion> chainDone_ = AsyncCompletion::completed();
     std::shared_ptr<SharedResult<bool>> stop_;
@@ -190,6 +165,6 @@ class OutgoingShows : public QObject {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-extern const Provider<OutgoingShows> outgoingShowsProvider;
+extern const Provider<OutgoingShow> outgoingShowProvider;
 
 }  // namespace vf

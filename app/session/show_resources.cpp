@@ -38,12 +38,18 @@ void ShowResources::cancelPeerLossTimerIfAllReachable() {
 
 QCoro::Task<> ShowResources::endUnreachableShows() {
     const auto& outgoing = sessions().state().outgoing;
-    if (outgoing && !outgoing->peerReachable && peerLossEnds_.outgoing) {
-        co_await peerLossEnds_.outgoing();
+    if (outgoing && !outgoing->peerReachable && parts_.peerLossEnds.outgoing) {
+        co_await parts_.peerLossEnds.outgoing();
     }
     const auto& incoming = sessions().state().incoming;
-    if (incoming && !incoming->peerReachable && peerLossEnds_.incoming) {
-        co_await peerLossEnds_.incoming();
+    if (incoming && !incoming->peerReachable && parts_.peerLossEnds.incoming) {
+        co_await parts_.peerLossEnds.incoming();
+    }
+}
+
+void ShowResources::quickScanAfterEnd() const {
+    if (parts_.quickScan) {
+        parts_.quickScan();
     }
 }
 
@@ -75,6 +81,53 @@ QCoro::Task<> ShowResources::releaseSessionResources() {
         loggers::gallerySession().warning(
             QStringLiteral("The screen saver did not answer in time"));
     }
+}
+
+void ShowPoll::start(Clock& clock, qint64 intervalMs, std::function<void()> tick) {
+    timer_ = clock.startTimer(intervalMs, true, std::move(tick));
+}
+
+void ShowPoll::stop() {
+    timer_.reset();
+    roundOut_ = false;
+    ++generation_;
+}
+
+QCoro::Task<std::optional<TimelyReply>> ShowPoll::ask(Clock& clock, qint64 answerMs,
+                                                      std::shared_ptr<SessionTransport> transport,
+                                                      PeerRequest request,
+                                                      std::shared_ptr<bool> alive,
+                                                      QString failure) {
+    const quint64 generation = generation_;
+    roundOut_ = true;
+    auto asking = sendAnsweredWithin(clock, answerMs, std::move(transport), std::move(request));
+    const TimelyReply answer = co_await std::move(asking);
+    if (!*alive) {
+        co_return std::nullopt;  // the application is going away
+    }
+    if (!answer.response) {
+        loggers::gallerySession().fine(failure + answer.error);
+    }
+    if (generation != generation_) {
+        co_return std::nullopt;  // the poll was stopped meanwhile; a newer one may run
+    }
+    roundOut_ = false;
+    co_return answer;
+}
+
+QCoro::Task<bool> tellPeerShowEnded(Clock& clock, std::shared_ptr<SessionTransport> transport,
+                                    PeerRequest request, std::shared_ptr<bool> alive,
+                                    QString failure) {
+    auto telling =
+        sendAnsweredWithin(clock, kEndNoticeMs, std::move(transport), std::move(request));
+    const TimelyReply told = co_await std::move(telling);
+    if (!*alive) {
+        co_return false;  // the application is going away
+    }
+    if (!told.response) {
+        loggers::gallerySession().fine(failure + told.error);
+    }
+    co_return true;
 }
 
 }  // namespace vf

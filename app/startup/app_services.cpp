@@ -70,7 +70,7 @@ void connectServerToShows(AppContainer& container) {
     ServerNotifier::Hooks hooks = server.hooks();
     hooks.endShows = [c]() -> QCoro::Task<> {
         co_await c->read(incomingShowProvider).endIncomingSession(true, true, true);
-        co_await c->read(outgoingShowsProvider).endOutgoingSession(true, true);
+        co_await c->read(outgoingShowProvider).endOutgoingSession(true, true);
     };
     server.setHooks(std::move(hooks));
 }

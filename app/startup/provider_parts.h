@@ -33,13 +33,13 @@ ViewContext viewContextOf(Late<AppScreens> screens);
 Late<WindowPort> windowOf(AppContainer& container);
 // Each show's notices and pages on the screens of the container.
 void presentShow(AppContainer& container, IncomingShow& show);
-void presentShow(AppContainer& container, OutgoingShows& shows);
+void presentShow(AppContainer& container, OutgoingShow& shows);
 void presentShow(AppContainer& container, LocalShow& show);
 
 ShowResources::Parts showResourcesParts(AppContainer& container);
 // The shared resources come from showResourcesProvider.
 IncomingShow::Parts incomingShowParts(AppContainer& container);
-OutgoingShows::Parts outgoingShowsParts(AppContainer& container);
+OutgoingShow::Parts outgoingShowParts(AppContainer& container);
 LocalShow::Parts localShowParts(AppContainer& container);
 SlideDownloads::Parts slideDownloadsParts(AppContainer& container);
 // The downloads on those parts, following the display side's new orders and

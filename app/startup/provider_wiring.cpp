@@ -84,7 +84,7 @@ void presentShow(AppContainer& c, IncomingShow& show) {
     connectShowScreens(show, lateRead(c, appScreensProvider));
 }
 
-void presentShow(AppContainer& c, OutgoingShows& shows) {
+void presentShow(AppContainer& c, OutgoingShow& shows) {
     connectShowScreens(shows, lateRead(c, appScreensProvider),
                        c.readShared(addPhotosActionProvider));
 }
@@ -93,62 +93,88 @@ void presentShow(AppContainer& c, LocalShow& show) {
     connectShowScreens(show, lateRead(c, appScreensProvider));
 }
 
+namespace {
+
+// A show of one kind, made from its parts and followed by the screens.
+template <typename Show>
+std::shared_ptr<Show> presentedShow(AppContainer& c, typename Show::Parts parts) {
+    auto show = std::make_shared<Show>(std::move(parts));
+    presentShow(c, *show);
+    return show;
+}
+
+}  // namespace
+
+// When the peer-loss timer fires, each side ends its unreachable show
+// here without telling the peer; the sides are read on use, as they are
+// made after the resources. A show that ends is followed by a quick device
+// scan.
 ShowResources::Parts showResourcesParts(AppContainer& c) {
     ShowResources::Parts parts;
     parts.sessions = c.readShared(gallerySessionProvider);
     parts.networkLog = c.readShared(networkLogProvider);
     parts.wakeLock = lateRead(c, wakeLockProvider);
+    AppContainer* container = &c;
+    parts.peerLossEnds.outgoing = [container]() -> QCoro::Task<> {
+        co_await container->read(outgoingShowProvider).endOutgoingSession(false, true);
+    };
+    parts.peerLossEnds.incoming = [container]() -> QCoro::Task<> {
+        co_await container->read(incomingShowProvider).endIncomingSession(false, true);
+    };
+    parts.quickScan = [container] {
+        [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
+    };
     return parts;
 }
 
-IncomingShow::Parts incomingShowParts(AppContainer& c) {
-    IncomingShow::Parts parts;
+namespace {
+
+void fillShowParts(AppContainer& c, ShowParts& parts) {
     parts.sessions = c.readShared(gallerySessionProvider);
     parts.resources = c.readShared(showResourcesProvider);
     parts.settings = c.readShared(settingsProvider);
+    parts.wakeLock = lateRead(c, wakeLockProvider);
+    parts.view = viewContextOf(c);
+}
+
+void fillPeerShowParts(AppContainer& c, PeerShowParts& parts) {
+    fillShowParts(c, parts);
     parts.paired = c.readShared(favoriteDevicesProvider);
     parts.pins = c.readShared(peerCertificatePinsProvider);
     parts.transport = lateRead(c, sessionTransportProvider);
-    parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.window = windowOf(c);
-    parts.view = viewContextOf(c);
     parts.deviceTypeNames = deviceTypeNamesNow;
+}
+
+}  // namespace
+
+IncomingShow::Parts incomingShowParts(AppContainer& c) {
+    IncomingShow::Parts parts;
+    fillPeerShowParts(c, parts);
+    parts.window = windowOf(c);
     return parts;
 }
 
 // The screens, the pairing, the library, the other shows, this device and
 // the registry are read on use: each is made later than the shows or makes
 // the server and discovery on its first read.
-OutgoingShows::Parts outgoingShowsParts(AppContainer& c) {
-    OutgoingShows::Parts parts;
-    parts.sessions = c.readShared(gallerySessionProvider);
-    parts.resources = c.readShared(showResourcesProvider);
-    parts.settings = c.readShared(settingsProvider);
-    parts.paired = c.readShared(favoriteDevicesProvider);
-    parts.pins = c.readShared(peerCertificatePinsProvider);
+OutgoingShow::Parts outgoingShowParts(AppContainer& c) {
+    OutgoingShow::Parts parts;
+    fillPeerShowParts(c, parts);
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.photos = c.readShared(showPhotosProvider);
-    parts.transport = lateRead(c, sessionTransportProvider);
-    parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.view = viewContextOf(c);
     parts.pairing = lateRead(c, pairingProvider);
     parts.library = lateRead(c, galleryLibraryProvider);
     parts.local = lateRead(c, localShowProvider);
     parts.thisDevice = lateRead(c, thisDeviceProvider);
     parts.registry = lateRead(c, nearbyDevicesProvider);
-    parts.deviceTypeNames = deviceTypeNamesNow;
     return parts;
 }
 
 LocalShow::Parts localShowParts(AppContainer& c) {
     LocalShow::Parts parts;
-    parts.sessions = c.readShared(gallerySessionProvider);
-    parts.resources = c.readShared(showResourcesProvider);
-    parts.settings = c.readShared(settingsProvider);
+    fillShowParts(c, parts);
     parts.deviceInfo = c.readShared(deviceInfoProvider);
     parts.photos = c.readShared(showPhotosProvider);
-    parts.wakeLock = lateRead(c, wakeLockProvider);
-    parts.view = viewContextOf(c);
     parts.library = lateRead(c, galleryLibraryProvider);
     parts.thisDeviceName = thisDeviceNameNow;
     return parts;
@@ -157,7 +183,7 @@ LocalShow::Parts localShowParts(AppContainer& c) {
 SessionShowEndings::Parts showEndingsParts(AppContainer& c) {
     SessionShowEndings::Parts parts;
     parts.sessions = lateRead(c, gallerySessionProvider);
-    parts.outgoing = lateRead(c, outgoingShowsProvider);
+    parts.outgoing = lateRead(c, outgoingShowProvider);
     parts.incoming = lateRead(c, incomingShowProvider);
     parts.local = lateRead(c, localShowProvider);
     return parts;
@@ -244,7 +270,7 @@ const Provider<ServerNotifier> serverProvider{
         sessionParts.resources = lateRead(c, showResourcesProvider);
         // The display ended the show: it ends here without telling it.
         sessionParts.endOutgoingHere = [container]() -> QCoro::Task<> {
-            co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
+            co_await container->read(outgoingShowProvider).endOutgoingSession(false, true);
         };
         server->addRouteSet(
             std::make_unique<GallerySessionRoutes>(server->context(), std::move(sessionParts)));
@@ -280,49 +306,20 @@ const Provider<PairingNotifier> pairingProvider{
         return pairing;
     }};
 
-// What every show shares. When the peer-loss timer fires, each side ends
-// its unreachable show here without telling the peer; the sides are read
-// on use, as they are made after it.
+// What every show shares.
 const Provider<ShowResources> showResourcesProvider{
-    "showResourcesProvider", [](AppContainer& c) {
-        auto resources = std::make_shared<ShowResources>(showResourcesParts(c));
-        AppContainer* container = &c;
-        ShowResources::PeerLossEnds ends;
-        ends.outgoing = [container]() -> QCoro::Task<> {
-            co_await container->read(outgoingShowsProvider).endOutgoingSession(false, true);
-        };
-        ends.incoming = [container]() -> QCoro::Task<> {
-            co_await container->read(incomingShowProvider).endIncomingSession(false, true);
-        };
-        resources->setPeerLossEnds(std::move(ends));
-        return resources;
-    }};
+    "showResourcesProvider",
+    [](AppContainer& c) { return std::make_shared<ShowResources>(showResourcesParts(c)); }};
 
-// The display side of the shows; a show that ends is followed by a quick
-// device scan.
+// The display side of the shows.
 const Provider<IncomingShow> incomingShowProvider{
-    "incomingShowProvider", [](AppContainer& c) {
-        auto shows = std::make_shared<IncomingShow>(incomingShowParts(c));
-        presentShow(c, *shows);
-        AppContainer* container = &c;
-        shows->setQuickScan([container] {
-            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
-        });
-        return shows;
-    }};
+    "incomingShowProvider",
+    [](AppContainer& c) { return presentedShow<IncomingShow>(c, incomingShowParts(c)); }};
 
-// The source side of the shows; a show that ends is followed by a quick
-// device scan.
-const Provider<OutgoingShows> outgoingShowsProvider{
-    "outgoingShowsProvider", [](AppContainer& c) {
-        auto shows = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
-        presentShow(c, *shows);
-        AppContainer* container = &c;
-        shows->setQuickScan([container] {
-            [[maybe_unused]] auto scan = container->read(scanControllerProvider).quickScan(true);
-        });
-        return shows;
-    }};
+// The source side of the shows.
+const Provider<OutgoingShow> outgoingShowProvider{
+    "outgoingShowProvider",
+    [](AppContainer& c) { return presentedShow<OutgoingShow>(c, outgoingShowParts(c)); }};
 
 // The photos of the shows started here: the memory of verified library
 // assets, then the photo library or the file system; display pictures from
@@ -362,12 +359,9 @@ const Provider<ShowPhotos> showPhotosProvider{
     }};
 
 // The show on this device's own screen.
-const Provider<LocalShow> localShowProvider{"localShowProvider", [](AppContainer& c) {
-                                                auto show =
-                                                    std::make_shared<LocalShow>(localShowParts(c));
-                                                presentShow(c, *show);
-                                                return show;
-                                            }};
+const Provider<LocalShow> localShowProvider{
+    "localShowProvider",
+    [](AppContainer& c) { return presentedShow<LocalShow>(c, localShowParts(c)); }};
 
 // The pictures of the incoming show, downloaded from its source.
 const Provider<SlideDownloads> slideDownloadsProvider{

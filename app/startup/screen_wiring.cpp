@@ -304,7 +304,7 @@ void installShowTab(AppContainer& container, QQmlEngine* engine) {
         co_await c->read(settingsProvider).setHideDeviceTypes(std::move(hidden));
     };
     parts.startShow = [c](std::optional<Device> target) -> QCoro::Task<> {
-        co_await c->read(outgoingShowsProvider).startShowAction(std::move(target));
+        co_await c->read(outgoingShowProvider).startShowAction(std::move(target));
     };
     auto* tab = new ShowTabViewModel(std::move(parts), engine);
 
@@ -383,10 +383,10 @@ void installRemoteControl(AppContainer& container, QQmlEngine* engine) {
     parts.seams.screens = container.readShared(appScreensProvider);
     parts.seams.steer = [c](const QString& sessionId, const QString& action,
                             const Json& value) -> QCoro::Task<> {
-        co_await c->read(outgoingShowsProvider).steerRemoteShow(sessionId, action, value);
+        co_await c->read(outgoingShowProvider).steerRemoteShow(sessionId, action, value);
     };
     parts.seams.endOutgoingShow = [c](const QString& sessionId) -> QCoro::Task<bool> {
-        co_return co_await c->read(outgoingShowsProvider).endOutgoingShow(sessionId);
+        co_return co_await c->read(outgoingShowProvider).endOutgoingShow(sessionId);
     };
     parts.clock = systemClock();
     parts.openDialog = dialogOpenerOf(container.readShared(appScreensProvider));

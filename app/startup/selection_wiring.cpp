@@ -94,7 +94,7 @@ void installSelection(AppContainer& container, QQmlEngine* engine) {
     };
     // The outgoing shows are made with the screens, as they always were:
     // making them gives the display side its way to end them.
-    container.read(outgoingShowsProvider);
+    container.read(outgoingShowProvider);
 
     // This build has no photo library: the dialog's imports find nothing.
     AddPhotosModel::Parts addParts;

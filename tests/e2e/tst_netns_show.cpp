@@ -307,7 +307,7 @@ QString errorsLine(const Side& side) {
 // With `quit` the source then quits as Ctrl+Q does: the show's end goes to
 // the display, and the process ends right after.
 QCoro::Task<> steer(Side* side, Device target, bool quit) {
-    OutgoingShows& shows = side->container().read(outgoingShowsProvider);
+    OutgoingShow& shows = side->container().read(outgoingShowProvider);
     GallerySessionNotifier& sessions = side->sessions();
     const auto held = [&sessions] { return sessions.state().outgoing; };
     co_await shows.startShowAction(target);
@@ -354,7 +354,7 @@ QCoro::Task<> steer(Side* side, Device target, bool quit) {
 }
 
 QCoro::Task<> startAndWaitForEnd(Side* side, Device target) {
-    OutgoingShows& shows = side->container().read(outgoingShowsProvider);
+    OutgoingShow& shows = side->container().read(outgoingShowProvider);
     GallerySessionNotifier& sessions = side->sessions();
     co_await shows.startShowAction(target);
     const auto whenReady = [&] {
@@ -376,7 +376,7 @@ QCoro::Task<> startAndWaitForEnd(Side* side, Device target) {
 // it): the source follows it there, pauses the show from there, and then
 // waits for the display's end.
 QCoro::Task<> followMovingDisplay(Side* side, Device target) {
-    OutgoingShows& shows = side->container().read(outgoingShowsProvider);
+    OutgoingShow& shows = side->container().read(outgoingShowProvider);
     GallerySessionNotifier& sessions = side->sessions();
     const auto held = [&sessions] { return sessions.state().outgoing; };
     co_await shows.startShowAction(target);

@@ -260,9 +260,8 @@ struct DisplayRig {
     std::shared_ptr<ShowResources> resources;
     std::shared_ptr<IncomingShow> shows;
     // The source side, for an outgoing show a test puts here.
-    std::shared_ptr<OutgoingShows> outgoing;
+    std::shared_ptr<OutgoingShow> outgoing;
     int quickScans = 0;
-    int outgoingQuickScans = 0;
     int changes = 0;
 
     explicit DisplayRig(const FavoriteDevice& paired = pairedSource()) {
@@ -272,14 +271,15 @@ struct DisplayRig {
                                                std::make_shared<SeededRandom>(7), clock));
         c.override(sessionTransportProvider, std::shared_ptr<SessionTransport>(source));
         c.override(wakeLockProvider, std::shared_ptr<WakeLock>(wakeLock));
-        resources = c.readShared(showResourcesProvider);
+        ShowResources::Parts resourceParts = showResourcesParts(c);
+        resourceParts.quickScan = [this] { ++quickScans; };
+        resources = std::make_shared<ShowResources>(std::move(resourceParts));
+        c.override(showResourcesProvider, resources);
         shows = std::make_shared<IncomingShow>(incomingShowParts(c));
         presentShow(c, *shows);
-        shows->setQuickScan([this] { ++quickScans; });
         c.override(incomingShowProvider, shows);
-        outgoing = std::make_shared<OutgoingShows>(outgoingShowsParts(c));
-        outgoing->setQuickScan([this] { ++outgoingQuickScans; });
-        c.override(outgoingShowsProvider, outgoing);
+        outgoing = std::make_shared<OutgoingShow>(outgoingShowParts(c));
+        c.override(outgoingShowProvider, outgoing);
         runTask(c.read(favoriteDevicesProvider).addFavoriteDevice(paired));
         QObject::connect(&sessions(), &GallerySessionNotifier::changed, [this] { ++changes; });
     }

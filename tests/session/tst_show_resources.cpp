@@ -33,12 +33,15 @@ struct Rig {
     std::shared_ptr<GallerySessionNotifier> sessions =
         std::make_shared<GallerySessionNotifier>(std::make_shared<test::SeededRandom>(5), clock);
     std::shared_ptr<CountingWakeLock> wakeLock = std::make_shared<CountingWakeLock>();
-    ShowResources resources{
-        ShowResources::Parts{sessions, std::make_shared<NetworkLogNotifier>(),
-                             [this]() -> std::shared_ptr<WakeLock> { return wakeLock; }}};
     QStringList ended;
+    ShowResources resources{
+        ShowResources::Parts{sessions,
+                             std::make_shared<NetworkLogNotifier>(),
+                             [this]() -> std::shared_ptr<WakeLock> { return wakeLock; },
+                             recordedEnds(),
+                             {}}};
 
-    Rig() {
+    ShowResources::PeerLossEnds recordedEnds() {
         ShowResources::PeerLossEnds ends;
         ends.outgoing = [this]() -> QCoro::Task<> {
             ended << QStringLiteral("outgoing");
@@ -48,7 +51,7 @@ struct Rig {
             ended << QStringLiteral("incoming");
             co_return;
         };
-        resources.setPeerLossEnds(std::move(ends));
+        return ends;
     }
 };
 

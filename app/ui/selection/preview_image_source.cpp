@@ -6,37 +6,16 @@
 
 namespace vf {
 
-PreviewImageSource::PreviewImageSource(QObject* parent) : QObject(parent) {}
+PreviewImageSource::PreviewImageSource(QObject* parent) : ItemImageSource(parent) {}
 
 PreviewImageSource::~PreviewImageSource() {
-    *alive_ = false;
     release();
 }
 
-void PreviewImageSource::setItemKey(const QString& key) {
-    if (key != itemKey_) {
-        itemKey_ = key;
-        emit requestChanged();
-        restart();
+void PreviewImageSource::findService(QQmlEngine* engine) {
+    if (!model_ && engine) {
+        model_ = engineSingleton<SelectionPreviewModel>(engine);
     }
-}
-
-void PreviewImageSource::setEdge(int edge) {
-    if (edge != edge_) {
-        edge_ = edge;
-        emit requestChanged();
-        restart();
-    }
-}
-
-void PreviewImageSource::componentComplete() {
-    complete_ = true;
-    if (!model_) {
-        if (QQmlEngine* engine = qmlEngine(this)) {
-            model_ = engineSingleton<SelectionPreviewModel>(engine);
-        }
-    }
-    restart();
 }
 
 void PreviewImageSource::release() {
@@ -47,7 +26,7 @@ void PreviewImageSource::release() {
 }
 
 void PreviewImageSource::restart() {
-    if (!complete_) {
+    if (!isComplete()) {
         return;
     }
     // The old picture stays until the new one is there (gapless).

@@ -58,9 +58,9 @@ QString showNoticeText(ShowNotice notice, const QString& name, int count) {
 const Provider<AddPhotosAction> addPhotosActionProvider{
     "addPhotosActionProvider", [](AppContainer&) { return std::make_shared<AddPhotosAction>(); }};
 
-void connectShowScreens(OutgoingShows& shows, Late<AppScreens> screens,
+void connectShowScreens(OutgoingShow& shows, Late<AppScreens> screens,
                         std::shared_ptr<AddPhotosAction> add) {
-    QObject::connect(&shows, &OutgoingShows::notice, &shows,
+    QObject::connect(&shows, &OutgoingShow::notice, &shows,
                      [screens, add](ShowNotice notice, const QString& name, int count) {
                          if (notice != ShowNotice::addPhotosFirst) {
                              showNotice(*screens(), notice, name, count);
@@ -74,7 +74,7 @@ void connectShowScreens(OutgoingShows& shows, Late<AppScreens> screens,
                                                 }
                                             }});
                      });
-    QObject::connect(&shows, &OutgoingShows::remoteControlScreenWanted, &shows,
+    QObject::connect(&shows, &OutgoingShow::remoteControlScreenWanted, &shows,
                      [screens] { screens()->openRemoteControlScreen(); });
 }
 

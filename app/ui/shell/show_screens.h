@@ -13,7 +13,7 @@ namespace vf {
 class AppScreens;
 class IncomingShow;
 class LocalShow;
-class OutgoingShows;
+class OutgoingShow;
 
 // What the "Add" action of the empty-selection snack bar runs; the
 // selection panel's wiring sets it.
@@ -29,7 +29,7 @@ QString showNoticeText(ShowNotice notice, const QString& name, int count);
 // The shows on the screens: each notice becomes its snack bar (the empty
 // selection's an information bar with "Add", every other an error bar),
 // each page a show wants opens.
-void connectShowScreens(OutgoingShows& shows, Late<AppScreens> screens,
+void connectShowScreens(OutgoingShow& shows, Late<AppScreens> screens,
                         std::shared_ptr<AddPhotosAction> add);
 void connectShowScreens(LocalShow& show, Late<AppScreens> screens);
 void connectShowScreens(IncomingShow& show, Late<AppScreens> screens);

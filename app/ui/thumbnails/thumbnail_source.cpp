@@ -5,36 +5,14 @@
 
 namespace vf {
 
-ThumbnailSource::ThumbnailSource(QObject* parent) : QObject(parent) {}
+ThumbnailSource::ThumbnailSource(QObject* parent) : ItemImageSource(parent) {}
 
-ThumbnailSource::~ThumbnailSource() {
-    *alive_ = false;
-}
+ThumbnailSource::~ThumbnailSource() = default;
 
-void ThumbnailSource::setItemKey(const QString& key) {
-    if (key != itemKey_) {
-        itemKey_ = key;
-        emit requestChanged();
-        restart();
+void ThumbnailSource::findService(QQmlEngine* engine) {
+    if (!service_ && engine) {
+        service_ = engineSingleton<ThumbnailService>(engine);
     }
-}
-
-void ThumbnailSource::setDecodeSize(int size) {
-    if (size != decodeSize_) {
-        decodeSize_ = size;
-        emit requestChanged();
-        restart();
-    }
-}
-
-void ThumbnailSource::componentComplete() {
-    complete_ = true;
-    if (!service_) {
-        if (QQmlEngine* engine = qmlEngine(this)) {
-            service_ = engineSingleton<ThumbnailService>(engine);
-        }
-    }
-    restart();
 }
 
 void ThumbnailSource::show(const QString& key, int size, int recordSize, bool immediate) {
@@ -44,7 +22,7 @@ void ThumbnailSource::show(const QString& key, int size, int recordSize, bool im
 }
 
 void ThumbnailSource::restart() {
-    if (!complete_) {
+    if (!isComplete()) {
         return;
     }
     const qint64 generation = ++generation_;

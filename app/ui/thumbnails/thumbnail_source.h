@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
-#include <QUrl>
-#include <memory>
 
 #include <QCoroTask>
+
+#include "app/ui/components/item_image_source.h"
 
 namespace vf {
 
@@ -19,13 +17,10 @@ class ThumbnailService;
 // without a fade); the load at the decode size then runs and a larger
 // record replaces the source when it comes. The status is loading until
 // the first record, failed when the load ended without one.
-class ThumbnailSource : public QObject, public QQmlParserStatus {
+class ThumbnailSource : public vf::ItemImageSource {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString itemKey READ itemKey WRITE setItemKey NOTIFY requestChanged)
     Q_PROPERTY(int decodeSize READ decodeSize WRITE setDecodeSize NOTIFY requestChanged)
-    Q_PROPERTY(QUrl source READ source NOTIFY stateChanged)
     Q_PROPERTY(Status status READ status NOTIFY stateChanged)
     Q_PROPERTY(bool immediate READ immediate NOTIFY stateChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
@@ -37,11 +32,8 @@ class ThumbnailSource : public QObject, public QQmlParserStatus {
     explicit ThumbnailSource(QObject* parent = nullptr);
     ~ThumbnailSource() override;
 
-    QString itemKey() const { return itemKey_; }
-    void setItemKey(const QString& key);
     int decodeSize() const { return decodeSize_; }
-    void setDecodeSize(int size);
-    QUrl source() const { return source_; }
+    void setDecodeSize(int size) { setRequestSize(decodeSize_, size); }
     Status status() const { return status_; }
     bool immediate() const { return immediate_; }
     bool ready() const { return status_ == Status::ready; }
@@ -50,27 +42,16 @@ class ThumbnailSource : public QObject, public QQmlParserStatus {
     // The service outside a prepared engine (tests); else the engine's.
     void setService(ThumbnailService* service) { service_ = service; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-  signals:
-    void requestChanged();
-    void stateChanged();
-
   private:
-    void restart();
+    void findService(QQmlEngine* engine) override;
+    void restart() override;
     QCoro::Task<> awaitLoad(qint64 generation, QString key, int size, bool haveRecord);
     void show(const QString& key, int size, int recordSize, bool immediate);
 
-    QString itemKey_;
     int decodeSize_ = 128;
-    QUrl source_;
     Status status_ = Status::loading;
     bool immediate_ = false;
-    bool complete_ = false;
-    qint64 generation_ = 0;
     QPointer<ThumbnailService> service_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vf

@@ -21,10 +21,10 @@ using namespace vf;
 class TestAssetRouteWiring : public QObject {
     Q_OBJECT
   private slots:
-    void serverServesTheOutgoingShowsPhotos();
+    void serverServesTheOutgoingShowPhotos();
 };
 
-void TestAssetRouteWiring::serverServesTheOutgoingShowsPhotos() {
+void TestAssetRouteWiring::serverServesTheOutgoingShowPhotos() {
     test::TemporaryHome home;
     test::LogCapture quiet(LogLevel::warning);
     test::Instance instance(createSecurityIdentity());
