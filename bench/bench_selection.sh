@@ -9,7 +9,8 @@
 # library file's size (the file held once); for CPU the 3-photo program
 # plus a plain load of the file (the JSON library alone parsing it, printed
 # by build/bin/bench_selection_file, which also writes the files), with
-# the ratios. Needs root and Xvfb. Prints numbers only; asserts nothing.
+# the ratios. A start that shows no home page within the 10 s is named
+# with its last log line and left out of the medians. Needs root and Xvfb. Prints numbers only; asserts nothing.
 set -u
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${VF_BUILD_DIR:-$HERE/../build}"
@@ -68,7 +69,13 @@ measure() {
   RSS=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$PID/status")
   HEAP=$(heap_dirty "$PID")
   CPU=$(awk -v t="$TICK" '{print int(($14 + $15) * 1000 / t)}' "/proc/$PID/stat")
+  SHOWN=1
+  grep -q -F "Home page shown" "$TMPROOT/run.log" || SHOWN=0
   kill -TERM "$PID"; wait "$PID" 2>/dev/null; PID=""
+  if [ "$SHOWN" = 0 ]; then
+    echo "  a start in $1 showed no home page within 10 s (not counted); its last line:"
+    echo "    $(tail -n1 "$TMPROOT/run.log")"
+  fi
 }
 mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == 0) print "NA"; else printf "%.2f", a / b}'; }
@@ -76,10 +83,12 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1
 
 large_rss=(); large_heap=(); large_cpu=(); small_rss=(); small_heap=(); small_cpu=()
 for i in $(seq "$RUNS"); do
-  measure "$TMPROOT/small"; small_rss+=("$RSS"); small_heap+=("$HEAP"); small_cpu+=("$CPU")
-  measure "$TMPROOT/large"; large_rss+=("$RSS"); large_heap+=("$HEAP"); large_cpu+=("$CPU")
+  measure "$TMPROOT/small"; S_LAST="$(mb "$RSS") MB, heap $(mb "$HEAP") MB, CPU $CPU ms"
+  [ "$SHOWN" = 1 ] && { small_rss+=("$RSS"); small_heap+=("$HEAP"); small_cpu+=("$CPU"); }
+  measure "$TMPROOT/large"
+  [ "$SHOWN" = 1 ] && { large_rss+=("$RSS"); large_heap+=("$HEAP"); large_cpu+=("$CPU"); }
   echo "round $i: $COUNT photos $(mb "$RSS") MB resident, heap $(mb "$HEAP") MB, CPU $CPU ms;" \
-    "3 photos $(mb "${small_rss[-1]}") MB, heap $(mb "${small_heap[-1]}") MB, CPU ${small_cpu[-1]} ms"
+    "3 photos $S_LAST"
 done
 L_RSS=$(median "${large_rss[@]}"); S_RSS=$(median "${small_rss[@]}")
 L_CPU=$(median "${large_cpu[@]}"); S_CPU=$(median "${small_cpu[@]}")
@@ -87,7 +96,7 @@ FLOOR_RSS=$((S_RSS + FILE_BYTES / 1024))
 FLOOR_CPU=$(awk -v a="$S_CPU" -v b="$PLAIN_MS" 'BEGIN {printf "%d", a + b}')
 echo "library file: $COUNT photos, $(awk -v b="$FILE_BYTES" 'BEGIN {printf "%.1f", b / 1e6}') MB;" \
   "plain load (the JSON library parsing it) $PLAIN_MS ms, the library's decode $DECODE_MS ms"
-echo "after 10 s, medians of $RUNS:   $COUNT photos / floor (ratio)"
+echo "after 10 s, medians of ${#large_rss[@]} and ${#small_rss[@]}:   $COUNT photos / floor (ratio)"
 echo "  resident MB:  $(mb "$L_RSS") / $(mb "$FLOOR_RSS") ($(ratio "$L_RSS" "$FLOOR_RSS"))" \
   "floor: 3 photos $(mb "$S_RSS") + the file"
 echo "  heap MB:      $(mb "$(median "${large_heap[@]}")") (3 photos $(mb "$(median "${small_heap[@]}")"))"
