@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QQuickWindow>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "app/base/host_environment.h"
 #include "app/base/logging.h"
@@ -19,6 +23,13 @@
 #include "app/settings/persistence_service.h"
 
 namespace vf {
+
+namespace {
+
+// How long what waits for the first frame waits at most.
+constexpr int kFirstFrameWaitMs = 3000;
+
+}  // namespace
 
 bool isHiddenStartRequested(const QStringList& arguments) {
     return arguments.contains(QStringLiteral("/startup")) ||
@@ -39,14 +50,45 @@ QCoro::Task<bool> desktopStart(const QStringList& arguments, PersistenceService&
     // Gone with the event loop, while the application object still exists.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { removeDesktopIntegration(); });
-    desktop.sleep().start();
+    SleepNotifier* sleep = &desktop.sleep();
+    afterFirstFrame(hostEnvironment().window, !isHiddenStartRequested(arguments), sleep,
+                    [sleep] { sleep->start(); });
     co_await setUpDesktop(desktop, arguments, persistence);
     co_return false;
 }
 
+void afterFirstFrame(QQuickWindow* window, bool shown, QObject* context,
+                     std::function<void()> work) {
+    if (!window || !shown) {
+        work();
+        return;
+    }
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto runOnce = [pending] {
+        if (*pending) {
+            const std::function<void()> due = std::exchange(*pending, nullptr);
+            due();
+        }
+    };
+    // Queued: a threaded render loop swaps on its own thread. Queued once
+    // more from there, so that what else waited for the first frame (the
+    // services' start) comes first.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, context,
+        [context, runOnce] { QMetaObject::invokeMethod(context, runOnce, Qt::QueuedConnection); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // A window that is never drawn (mapped where nothing exposes it) gets
+    // its tray and its sleep notifier all the same.
+    QTimer::singleShot(kFirstFrameWaitMs, context, runOnce);
+}
+
 QCoro::Task<> setUpDesktop(DesktopIntegration& desktop, const QStringList& arguments,
                            PersistenceService& persistence) {
-    desktop.lifecycle().initTray();
+    // The tray's icon reads the image plug-ins and its host is asked over
+    // the session bus: neither is part of the first frame.
+    AppLifecycle* lifecycle = &desktop.lifecycle();
+    afterFirstFrame(hostEnvironment().window, !isHiddenStartRequested(arguments), lifecycle,
+                    [lifecycle] { lifecycle->initTray(); });
 
     desktop.watchWindow(hostEnvironment().window);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/base/background_work.h"
+#include "app/base/heap_release.h"
 #include "app/base/log_text.h"
 #include "app/base/logging.h"
 #include "app/base/package_info.h"
@@ -181,7 +182,12 @@ QCoro::Task<> GalleryLibraryNotifier::loadGalleryLibrary() {
         const QString file = paths->file;
         const QString genericTitle = env_.texts.album();
         auto reading = startInBackground(*env_.workers, [files, file, genericTitle] {
-            return readLibraryDocument(*files, file, genericTitle);
+            LoadedLibrary loaded = readLibraryDocument(*files, file, genericTitle);
+            // The parsed document is gone, but its nodes lay in this worker's
+            // heap below the items made from them, where the allocator keeps
+            // them: some 800 bytes for every photo of a large selection.
+            returnFreeHeapToSystem();
+            return loaded;
         });
         auto outcome = co_await reading;
         if (!*alive) {

@@ -3,8 +3,10 @@
 // the desktop's colour scheme only with theme mode `system`.
 
 #include <QDBusVariant>
+#include <QQuickWindow>
 #include <QtTest>
 
+#include "app/base/host_environment.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/desktop_integration.h"
 #include "app/desktop/desktop_start.h"
@@ -58,6 +60,9 @@ class TestDesktopStart : public QObject {
   private slots:
     void setUp_data();
     void setUp();
+    void trayWaitsForTheFirstFrame_data();
+    void trayWaitsForTheFirstFrame();
+    void afterFirstFrameRunsOnce();
     void frameFollowsTheDesktopOnlyInSystemMode_data();
     void frameFollowsTheDesktopOnlyInSystemMode();
     void colorSchemeValues_data();
@@ -113,6 +118,55 @@ void TestDesktopStart::setUp() {
     }
 }
 
+// The tray's icon and host are no part of the first frame: a shown window
+// gets its tray once it has drawn; a hidden start, which draws nothing,
+// at once.
+void TestDesktopStart::trayWaitsForTheFirstFrame_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("shown: after the first frame") << QStringList{} << true;
+    QTest::newRow("hidden: at once") << QStringList{QStringLiteral("/startup")} << false;
+}
+
+void TestDesktopStart::trayWaitsForTheFirstFrame() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, waits);
+    QQuickWindow window;
+    hostEnvironment().window = &window;
+    Rig rig;
+    test::runTask(setUpDesktop(*rig.desktop, arguments, *rig.persistence));
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.tray->installed(), !waits);
+    emit window.frameSwapped();
+    QTRY_VERIFY(rig.tray->installed());
+    hostEnvironment().window = nullptr;
+}
+
+// The work runs once: a later frame does not run it again, and neither
+// does the bound for a window that never draws.
+void TestDesktopStart::afterFirstFrameRunsOnce() {
+    QQuickWindow window;
+    QObject context;
+    int runs = 0;
+    afterFirstFrame(&window, true, &context, [&runs] { ++runs; });
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 0);
+    emit window.frameSwapped();
+    QTRY_COMPARE(runs, 1);
+    emit window.frameSwapped();
+    QTest::qWait(3500);
+    QCOMPARE(runs, 1);
+
+    // Never drawn: it runs all the same, after the bound.
+    int unseen = 0;
+    afterFirstFrame(&window, true, &context, [&unseen] { ++unseen; });
+    QTRY_COMPARE_WITH_TIMEOUT(unseen, 1, 6000);
+    // Without a window, at once.
+    int bare = 0;
+    afterFirstFrame(nullptr, true, &context, [&bare] { ++bare; });
+    QCOMPARE(bare, 1);
+}
+
 void TestDesktopStart::frameFollowsTheDesktopOnlyInSystemMode_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<std::optional<bool>>("afterSwitch");  // none: untouched
@@ -159,5 +213,6 @@ void TestDesktopStart::colorSchemeValues() {
     QCOMPARE(colorSchemeValueIsDark(value), dark);
 }
 
-QTEST_GUILESS_MAIN(TestDesktopStart)
+// A QQuickWindow stands for the main window: a GUI application.
+QTEST_MAIN(TestDesktopStart)
 #include "tst_desktop_start.moc"
