@@ -37,7 +37,15 @@ xns_in_namespace() {
     local which=(-displayfd 3) fixed=${VF_X_DISPLAY:-}
     fixed=${fixed#:}
     [[ -n $fixed ]] && which=(":$fixed")
-    ip netns exec "$xns_name" Xvfb "${which[@]}" -screen 0 "${2}x24" -nolisten tcp \
+    # Every server of every namespace takes display :0 (its socket is the
+    # namespace's own), and Xvfb compiles its keymap to
+    # /var/lib/xkb/server-0.xkm: servers starting at once overwrite each
+    # other's file and one fails ("Failed to compile keymap"). `ip netns
+    # exec` gives each server a mount namespace of its own, so a tmpfs
+    # there keeps the file to this server.
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    ip netns exec "$xns_name" sh -c 'mount -t tmpfs -o size=4m vfxkb /var/lib/xkb && exec Xvfb "$@"' \
+        Xvfb "${which[@]}" -screen 0 "${2}x24" -nolisten tcp \
         3>"$xns_work/display" >"$xns_work/xvfb.log" 2>&1 &
     xns_pids+=($!)
     local _
