@@ -18,14 +18,12 @@
 //
 // Prints numbers only.
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSslSocket>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -38,6 +36,7 @@
 #include "app/net/http/http_reply.h"
 #include "app/net/http/http_server.h"
 #include "tests/support/https_test_client.h"
+#include "tests/support/test_helpers.h"
 
 using namespace vf;
 
@@ -78,30 +77,6 @@ int serve() {
     server.listen(QHostAddress::LocalHost, 0);
     print(QStringLiteral("PORT %1 CAP %2").arg(server.port()).arg(server.maxConnections()));
     return QCoreApplication::exec();
-}
-
-qint64 residentKbOf(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
-
-qint64 cpuMsOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000 /
-           sysconf(_SC_CLK_TCK);
 }
 
 // A child of this program with the given arguments; its first line of
@@ -150,7 +125,7 @@ std::pair<int, qint64> askInfo(quint16 port, const QHostAddress& from, int timeo
 void slowReaders(quint16 port, qint64 serverPid) {
     constexpr int kAddresses = 40;
     constexpr int kPerAddress = 8;
-    const qint64 before = residentKbOf(serverPid);
+    const qint64 before = test::residentKiB(serverPid);
     std::vector<std::unique_ptr<QSslSocket>> readers;
     int asked = 0;
     for (int a = 0; a < kAddresses; ++a) {
@@ -173,7 +148,7 @@ void slowReaders(quint16 port, qint64 serverPid) {
     hold.start();
     while (hold.elapsed() < 25000) {
         QTest::qWait(250);
-        peak = std::max(peak, residentKbOf(serverPid));
+        peak = std::max(peak, test::residentKiB(serverPid));
     }
     print(QStringLiteral("slow-readers: %1 of %2 asked; server RSS %3 MB before, %4 MB at the "
                          "peak (floor: < 300 MB)")
@@ -233,33 +208,11 @@ void slowBodies(quint16 port) {
               .arg(tries.join(QStringLiteral(", "))));
 }
 
-// The first TLS record a client sends, as a plain TCP server sees it.
-QByteArray captureClientHello() {
-    QTcpServer plain;
-    plain.listen(QHostAddress::LocalHost, 0);
-    QSslSocket client;
-    client.setPeerVerifyMode(QSslSocket::VerifyNone);
-    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), plain.serverPort());
-    if (!QTest::qWaitFor([&] { return plain.hasPendingConnections(); }, 5000)) {
-        return {};
-    }
-    std::unique_ptr<QTcpSocket> accepted(plain.nextPendingConnection());
-    QByteArray hello;
-    const bool whole = QTest::qWaitFor(
-        [&] {
-            hello += accepted->readAll();
-            return hello.size() >= 5 && hello.size() >= 5 + ((static_cast<uchar>(hello[3]) << 8) |
-                                                             static_cast<uchar>(hello[4]));
-        },
-        5000);
-    return whole ? hello : QByteArray();
-}
-
 // The flooding side: each connection sends a ClientHello, and as soon as
 // the server has answered it (its signature made) starts again.
 int flood(quint16 port, int addresses, int perAddress) {
     raiseOpenFileLimit();
-    const QByteArray hello = captureClientHello();
+    const QByteArray hello = test::captureClientHello();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     qint64 answered = 0;
     std::function<void(QTcpSocket*, int)> open = [&](QTcpSocket* s, int a) {
@@ -303,7 +256,7 @@ void handshakes(quint16 port, qint64 serverPid, int perAddress) {
                    QString::number(perAddress)});
     flooder.firstLine();
     QTest::qWait(2000);
-    const qint64 cpuBefore = cpuMsOf(serverPid);
+    const qint64 cpuBefore = test::cpuTimeMsOf(serverPid);
     QElapsedTimer run;
     run.start();
     std::vector<qint64> times;
@@ -313,7 +266,7 @@ void handshakes(quint16 port, qint64 serverPid, int perAddress) {
         status == 200 ? times.push_back(ms) : void(++failed);
         QTest::qWait(50);
     }
-    const qint64 cpu = cpuMsOf(serverPid) - cpuBefore;
+    const qint64 cpu = test::cpuTimeMsOf(serverPid) - cpuBefore;
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) {
         return times.empty() ? -1 : times[static_cast<size_t>(q * double(times.size() - 1))];

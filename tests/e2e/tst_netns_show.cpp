@@ -304,9 +304,9 @@ QString errorsLine(const Side& side) {
     return QStringLiteral("ERRORS ") + compact(list);
 }
 
-// With `quit` the source then quits as Ctrl+Q does: the show's end goes to
-// the display, and the process ends right after.
-QCoro::Task<> steer(Side* side, Device target, bool quit) {
+// Starts a show on `target` and waits until it is ready; prints "STEP ready
+// ok", or "STEP ready " when it did not get there in time.
+QCoro::Task<bool> startShowUntilReady(Side* side, const Device& target) {
     OutgoingShow& shows = side->container().read(outgoingShowProvider);
     GallerySessionNotifier& sessions = side->sessions();
     const auto held = [&sessions] { return sessions.state().outgoing; };
@@ -314,6 +314,16 @@ QCoro::Task<> steer(Side* side, Device target, bool quit) {
     const auto whenReady = [&] { return held() && held()->stage == sessionStage::ready; };
     const bool ready = co_await waitUntil(whenReady, kStepTimeoutMs);
     child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
+    co_return ready;
+}
+
+// With `quit` the source then quits as Ctrl+Q does: the show's end goes to
+// the display, and the process ends right after.
+QCoro::Task<> steer(Side* side, Device target, bool quit) {
+    OutgoingShow& shows = side->container().read(outgoingShowProvider);
+    GallerySessionNotifier& sessions = side->sessions();
+    const auto held = [&sessions] { return sessions.state().outgoing; };
+    const bool ready = co_await startShowUntilReady(side, target);
     child::printLine(errorsLine(*side));
     if (!ready) {
         co_return;
@@ -379,10 +389,7 @@ QCoro::Task<> followMovingDisplay(Side* side, Device target) {
     OutgoingShow& shows = side->container().read(outgoingShowProvider);
     GallerySessionNotifier& sessions = side->sessions();
     const auto held = [&sessions] { return sessions.state().outgoing; };
-    co_await shows.startShowAction(target);
-    const auto whenReady = [&] { return held() && held()->stage == sessionStage::ready; };
-    const bool ready = co_await waitUntil(whenReady, kStepTimeoutMs);
-    child::printLine(QStringLiteral("STEP ready ") + (ready ? QStringLiteral("ok") : QString()));
+    const bool ready = co_await startShowUntilReady(side, target);
     if (!ready) {
         co_return;
     }

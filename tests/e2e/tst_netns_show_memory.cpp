@@ -32,6 +32,7 @@
 #include "tests/support/app_instance.h"
 #include "tests/support/netns.h"
 #include "tests/support/skip_missing.h"
+#include "tests/support/test_helpers.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -82,20 +83,6 @@ constexpr int kMarginKiB = 32 * 1024;
 // full (the decoded pictures, the received photos), nothing beyond them.
 constexpr int kPeakMarginKiB =
     static_cast<int>((kDesktopImageCacheBytes + RenditionMemoryCache::kMaxBytes) / 1024);
-
-// The resident memory of a process in KiB; -1 when it cannot be read.
-qint64 residentKiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
 
 // A photo as a conforming source sends it: a JPEG whose long side is the
 // edge asked for, with enough detail that it is not tiny on the wire.

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QSslKey>
+#include <QTcpServer>
 #include <QTest>
+#include <memory>
 
 #include "app/identity/security_identity.h"
 
@@ -98,6 +100,33 @@ std::optional<RawResponse> RawHttpsClient::readResponse(int timeoutMs, bool head
 bool RawHttpsClient::waitClosed(int timeoutMs) {
     return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::UnconnectedState; },
                            timeoutMs);
+}
+
+QByteArray captureClientHello() {
+    QTcpServer plain;
+    if (!plain.listen(QHostAddress::LocalHost, 0)) {
+        return {};
+    }
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), plain.serverPort());
+    if (!QTest::qWaitFor([&] { return plain.hasPendingConnections(); }, 5000)) {
+        return {};
+    }
+    std::unique_ptr<QTcpSocket> accepted(plain.nextPendingConnection());
+    QByteArray hello;
+    auto whole = [&] {
+        hello += accepted->readAll();
+        if (hello.size() < 5) {
+            return false;
+        }
+        const int length = (static_cast<uchar>(hello[3]) << 8) | static_cast<uchar>(hello[4]);
+        return hello.size() >= 5 + length;
+    };
+    if (!QTest::qWaitFor(whole, 5000)) {
+        return {};
+    }
+    return hello;
 }
 
 }  // namespace vf::test

@@ -48,4 +48,9 @@ class RawHttpsClient {
     QByteArray buffer_;
 };
 
+// The first TLS record a client sends (its ClientHello), as a plain TCP
+// server on 127.0.0.1 captures it: the bytes to replay at a server without
+// a TLS stack of one's own. Empty when it did not arrive within 5 s.
+QByteArray captureClientHello();
+
 }  // namespace vf::test

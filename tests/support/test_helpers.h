@@ -63,6 +63,13 @@ class TemporaryHome {
     QByteArray oldHome_, oldData_, oldCache_, oldConfig_;
 };
 
+// The resident memory (VmRSS) of a running process in KiB; -1 when it
+// cannot be read (no such process, or no /proc).
+qint64 residentKiB(qint64 pid);
+// The CPU time (user and system) a running process has used so far, in
+// milliseconds; -1 when it cannot be read.
+qint64 cpuTimeMsOf(qint64 pid);
+
 // Runs the task on a nested event loop until it ends; throws when it has not
 // ended within the timeout, and rethrows what the task threw.
 template <class T>

@@ -38,9 +38,8 @@ void FocusInView::itemChange(ItemChange change, const ItemChangeData& value) {
 qreal FocusInView::shownPosition(qreal position, qreal boxStart, qreal boxEnd, qreal side,
                                  qreal minimum, qreal maximum, qreal margin) {
     qreal wanted = position;
-    if (boxEnd - boxStart + 2 * margin > side) {
-        wanted = position + boxStart - margin;  // higher than the view: its start
-    } else if (boxStart < margin) {
+    // Higher than the view, or its start above it: its start.
+    if (boxEnd - boxStart + 2 * margin > side || boxStart < margin) {
         wanted = position + boxStart - margin;
     } else if (boxEnd > side - margin) {
         wanted = position + boxEnd - side + margin;

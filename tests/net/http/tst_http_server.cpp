@@ -5,7 +5,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -45,35 +45,6 @@ QByteArray chunked(const QByteArray& body, qsizetype chunk) {
         out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
     }
     return out + "0\r\n\r\n";
-}
-
-// The first TLS record a client sends: its ClientHello, as captured by a
-// plain TCP server.
-QByteArray captureClientHello() {
-    QTcpServer plain;
-    if (!plain.listen(QHostAddress::LocalHost, 0)) {
-        return {};
-    }
-    QSslSocket client;
-    client.setPeerVerifyMode(QSslSocket::VerifyNone);
-    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), plain.serverPort());
-    if (!QTest::qWaitFor([&] { return plain.hasPendingConnections(); }, 5000)) {
-        return {};
-    }
-    std::unique_ptr<QTcpSocket> accepted(plain.nextPendingConnection());
-    QByteArray hello;
-    auto whole = [&] {
-        hello += accepted->readAll();
-        if (hello.size() < 5) {
-            return false;
-        }
-        const int length = (static_cast<uchar>(hello[3]) << 8) | static_cast<uchar>(hello[4]);
-        return hello.size() >= 5 + length;
-    };
-    if (!QTest::qWaitFor(whole, 5000)) {
-        return {};
-    }
-    return hello;
 }
 
 bool allConnected(const std::vector<std::unique_ptr<QTcpSocket>>& sockets) {
@@ -194,7 +165,7 @@ class TestHttpServer : public QObject {
 void TestHttpServer::initTestCase() {
     server_ = createSecurityIdentity();
     client_ = createSecurityIdentity();
-    clientHello_ = captureClientHello();
+    clientHello_ = test::captureClientHello();
     QVERIFY(clientHello_.size() > 100);
 }
 

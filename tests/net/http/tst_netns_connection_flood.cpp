@@ -7,11 +7,9 @@
 // spin meanwhile. Needs root and skips otherwise. Started with "--serve" or
 // "--flood", this program is one side of the exchange.
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTest>
@@ -30,6 +28,7 @@
 #include "tests/support/instance_harness.h"
 #include "tests/support/netns.h"
 #include "tests/support/skip_missing.h"
+#include "tests/support/test_helpers.h"
 
 using namespace vf;
 using namespace vf::test;
@@ -187,19 +186,6 @@ int runChild(int argc, char** argv) {
 
 bool isChild(int argc, char** argv) {
     return argc > 1 && (qstrcmp(argv[1], "--serve") == 0 || qstrcmp(argv[1], "--flood") == 0);
-}
-
-// CPU time (user and system) of a process so far, in milliseconds.
-qint64 cpuTimeMsOf(int pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray text = stat.readAll();
-    // The fields after the command name, which is in parentheses.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
-    return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 }  // namespace
