@@ -126,9 +126,9 @@ void TestPeerClient::successAndBadStatus() {
     QCOMPARE(missing->status(), std::optional<int>(404));
     QCOMPARE(missing->response()->body, QByteArray("Route not found"));
 
-    // The certificate was recorded on first use.
-    QCOMPARE(pins_->observedFingerprint(QStringLiteral("127.0.0.1"), port_),
-             std::optional<QString>(serverIdentity_.certificateHash));
+    // With no expectation the server's certificate was taken, and the
+    // reply names it.
+    QCOMPARE(ok.peerFingerprint, serverIdentity_.certificateHash);
 }
 
 void TestPeerClient::presentsClientCertificate() {
@@ -171,9 +171,6 @@ void TestPeerClient::pinnedAddressWithOtherCertificateFailsBeforeBody() {
     QTest::qWait(100);
     QCOMPARE(posts_, 0);
     QVERIFY(!log.contains(QStringLiteral("POST /data")));
-    // What the server presented is recorded all the same.
-    QCOMPARE(pins_->observedFingerprint(QStringLiteral("127.0.0.1"), port_),
-             std::optional<QString>(serverIdentity_.certificateHash));
 
     // Expecting the server's real fingerprint (in upper case) lets it through.
     pins_->expectPeerFingerprint(serverIdentity_.certificateHash.toUpper(),
@@ -282,7 +279,9 @@ void TestPeerClient::sharedClientsHaveTheirTimeouts() {
     QCOMPARE(handOff->options().idleTimeoutMs, 15000);
     // The shared clients pin through the same store.
     QCOMPARE(test::runTask(clients.discovery().get(url(QStringLiteral("/ok")))).status, 200);
-    QVERIFY(clients.pins().observedFingerprint(QStringLiteral("127.0.0.1"), port_));
+    clients.pins().expectPeerFingerprint(clientIdentity_.certificateHash,
+                                         QStringLiteral("127.0.0.1"), port_);
+    QVERIFY(failureOf(clients.discovery().get(url(QStringLiteral("/ok")))));
 }
 
 QTEST_GUILESS_MAIN(TestPeerClient)
