@@ -12,7 +12,10 @@ Page {
     readonly property bool compact: page.model ? page.model.isCompact(page.height) : false
 
     background: null
-    StackView.onActivated: if (page.model && page.model.closed) page.closePage()
+    // A request that ended before the page came in closes it after its push
+    // has completed: the page is pushed without a transition, so it is
+    // activated while the push is still under way.
+    StackView.onActivated: if (page.model && page.model.closed) Qt.callLater(page.closePage)
     Component.onDestruction: if (page.model) page.model.leave()
     StackView.onRemoved: if (page.model) page.model.leave()
 
