@@ -335,6 +335,9 @@ void TestNetnsDesktop::withoutSystemBusTheRestWorks() {
     QVERIFY(app.start());
     QVERIFY2(app.waitFor(QStringLiteral("Starting application services"), kStartMs) >= 0,
              qPrintable(app.output()));
+    // The sleep notifier is set up after the first frame.
+    QVERIFY2(app.waitFor(QStringLiteral("No logind on the system bus"), kStartMs) >= 0,
+             qPrintable(app.output()));
     QCOMPARE(app.output().count(QStringLiteral("No logind on the system bus")), 1);
     // SIGTERM still ends it in order.
     app.terminate();
