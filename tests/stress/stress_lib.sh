@@ -457,6 +457,8 @@ run_remote_road() {
         sleep 2.5
         shot_step "$side_ns" "$road-$round-remote"
         local bound=20
+        local kept_before
+        kept_before=$(count_lines "$log_a" 'Ignored exit announcement')
         case $road in
             remote-end)
                 act "$side_ns" "$window_a" click $remote_end
@@ -505,6 +507,15 @@ run_remote_road() {
             use_side a
             act "$side_ns" "$window_a" click $nearby_refresh
             if ! wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 30; then
+                # A display slow to quit still answered the check its exit
+                # announcement started, so the source kept it listed: the
+                # display that started again is the device on its tile.
+                if (($(count_lines "$log_a" 'Ignored exit announcement') > kept_before)); then
+                    echo "  $road round $round: the display stayed listed while it quit"
+                    sleep 1
+                    done_rounds=$round
+                    continue
+                fi
                 echo "  $road round $round: the source did not find the display again" >&2
                 road_undriven=$((road_undriven + 1))
                 break
