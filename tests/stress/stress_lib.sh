@@ -457,8 +457,6 @@ run_remote_road() {
         sleep 2.5
         shot_step "$side_ns" "$road-$round-remote"
         local bound=20
-        local kept_before
-        kept_before=$(count_lines "$log_a" 'Ignored exit announcement')
         case $road in
             remote-end)
                 act "$side_ns" "$window_a" click $remote_end
@@ -500,17 +498,19 @@ run_remote_road() {
         fi
         if [[ $road == display-term || $road == display-gone ]]; then
             # The display again, and found again by the source.
-            local found
+            local found reached
             found=$(count_lines "$log_a" 'Discovered Display')
+            reached=$(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200')
             start_side b
             sleep 1
             use_side a
             act "$side_ns" "$window_a" click $nearby_refresh
             if ! wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 30; then
-                # A display slow to quit still answered the check its exit
-                # announcement started, so the source kept it listed: the
-                # display that started again is the device on its tile.
-                if (($(count_lines "$log_a" 'Ignored exit announcement') > kept_before)); then
+                # A display still answering while it quit passed the
+                # source's check after the show's end, so the source kept it
+                # listed: found again is then the source's heartbeat
+                # reaching the display that started again.
+                if (($(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200') > reached)); then
                     echo "  $road round $round: the display stayed listed while it quit"
                     sleep 1
                     done_rounds=$round
