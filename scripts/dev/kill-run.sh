@@ -75,20 +75,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for ns in "$ns_a" "$ns_b"; do
-    ip netns add "$ns"
-    ip -n "$ns" link set lo up
-done
-ip -n "$ns_a" link add vf0 type veth peer name vfpeer netns "$ns_b"
-ip -n "$ns_b" link set vfpeer name vf0
-ip -n "$ns_a" addr add 10.89.0.1/24 dev vf0
-ip -n "$ns_b" addr add 10.89.0.2/24 dev vf0
+join_namespaces "$ns_a" 10.89.0.1 "$ns_b" 10.89.0.2
 # The hellos' device has an address of its own beside B's.
 ip -n "$ns_b" addr add 10.89.0.3/24 dev vf0
-for ns in "$ns_a" "$ns_b"; do
-    ip -n "$ns" link set vf0 up
-    ip -n "$ns" route add 224.0.0.0/4 dev vf0
-done
 mkdir -p "$homes"
 mount -t tmpfs -o size=256m,mode=700 tmpfs "$homes"
 work=$out

@@ -366,6 +366,25 @@ first_start() {
     wait "$pid" 2>/dev/null || true
 }
 
+# join_namespaces NS_A IP_A NS_B IP_B: makes the two network namespaces,
+# joined by a veth pair named vf0 on both sides, with these addresses and
+# the multicast route through it.
+join_namespaces() {
+    local ns_a=$1 ip_a=$2 ns_b=$3 ip_b=$4 ns
+    for ns in "$ns_a" "$ns_b"; do
+        ip netns add "$ns"
+        ip -n "$ns" link set lo up
+    done
+    ip -n "$ns_a" link add vf0 type veth peer name vfpeer netns "$ns_b"
+    ip -n "$ns_b" link set vfpeer name vf0
+    ip -n "$ns_a" addr add "$ip_a/24" dev vf0
+    ip -n "$ns_b" addr add "$ip_b/24" dev vf0
+    for ns in "$ns_a" "$ns_b"; do
+        ip -n "$ns" link set vf0 up
+        ip -n "$ns" route add 224.0.0.0/4 dev vf0
+    done
+}
+
 # count_lines LOG PATTERN: how many lines of the log match (0 without one).
 count_lines() {
     local n
@@ -412,19 +431,7 @@ run_remote_road() {
     local road=$1 round done_rounds=0
     work=$(mktemp -d "$out/$road.XXXX")
     ns_a="vfsa-$road-$$" ns_b="vfsb-$road-$$"
-    local ns
-    for ns in "$ns_a" "$ns_b"; do
-        ip netns add "$ns"
-        ip -n "$ns" link set lo up
-    done
-    ip -n "$ns_a" link add vf0 type veth peer name vfpeer netns "$ns_b"
-    ip -n "$ns_b" link set vfpeer name vf0
-    ip -n "$ns_a" addr add 10.88.0.1/24 dev vf0
-    ip -n "$ns_b" addr add 10.88.0.2/24 dev vf0
-    for ns in "$ns_a" "$ns_b"; do
-        ip -n "$ns" link set vf0 up
-        ip -n "$ns" route add 224.0.0.0/4 dev vf0
-    done
+    join_namespaces "$ns_a" 10.88.0.1 "$ns_b" 10.88.0.2
     mkdir -p "$work/x-a" "$work/x-b" "$work/home-a" "$work/home-b"
     chmod 700 "$work/home-a" "$work/home-b"
     xns_in_namespace "$ns_a" 1280x1024 "$work/x-a"
