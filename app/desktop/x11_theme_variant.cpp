@@ -1,11 +1,11 @@
 #include "app/desktop/x11_theme_variant.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
-#include <QGuiApplication>
 #include <QWindow>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "app/desktop/x11_connection.h"
 
 namespace vf {
 
@@ -23,15 +23,9 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
 }  // namespace
 
 void setX11ThemeVariant(QWindow& window, bool dark) {
-    // Only the xcb platform has a connection to draw frames with (offscreen
-    // answers the interface without one).
-    if (!qGuiApp || QGuiApplication::platformName() != QStringLiteral("xcb") || !window.handle()) {
-        return;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11ConnectionOf(window);
     if (!connection) {
-        return;
+        return;  // not on X
     }
     const xcb_atom_t property = internAtom(connection, "_GTK_THEME_VARIANT");
     const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");

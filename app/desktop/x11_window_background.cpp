@@ -1,22 +1,16 @@
 #include "app/desktop/x11_window_background.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
-#include <QGuiApplication>
 #include <QWindow>
+
+#include "app/desktop/x11_connection.h"
 
 namespace vf {
 
 void setX11BlackBackground(QWindow& window, bool black) {
-    // Only the xcb platform has a connection (offscreen answers the
-    // interface without one).
-    if (!qGuiApp || QGuiApplication::platformName() != QStringLiteral("xcb") || !window.handle()) {
-        return;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11ConnectionOf(window);
     if (!connection) {
-        return;
+        return;  // not on X
     }
     const auto id = static_cast<xcb_window_t>(window.winId());
     if (black) {
