@@ -15,7 +15,12 @@ Page {
     // A request that ended before the page came in closes it after its push
     // has completed: the page is pushed without a transition, so it is
     // activated while the push is still under way.
-    StackView.onActivated: if (page.model && page.model.closed) Qt.callLater(page.closePage)
+    StackView.onActivated: if (page.model && page.model.closed) closeAfterPush.start()
+    Timer {
+        id: closeAfterPush
+        interval: 0
+        onTriggered: page.closePage()
+    }
     Component.onDestruction: if (page.model) page.model.leave()
     StackView.onRemoved: if (page.model) page.model.leave()
 
