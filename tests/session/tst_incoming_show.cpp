@@ -39,6 +39,16 @@ class StallingScreens : public test::ScriptedScreens {
     std::shared_ptr<AsyncCompletion> stalled_ = AsyncCompletion::create();
 };
 
+// The platform wait of a create never answers: the screen saver's, or the
+// window manager's.
+void stallPlatform(DisplayRig& display, bool wakeLock) {
+    display.wakeLock->stall = wakeLock;
+    if (!wakeLock) {
+        auto stalling = std::make_shared<StallingScreens>(display.app->container);
+        display.app->container.override(appScreensProvider, std::shared_ptr<AppScreens>(stalling));
+    }
+}
+
 }  // namespace
 
 class TestIncomingShow : public QObject {
@@ -354,11 +364,7 @@ void TestIncomingShow::stalledPlatformWaitsEndAfterTwoSeconds_data() {
 void TestIncomingShow::stalledPlatformWaitsEndAfterTwoSeconds() {
     QFETCH(bool, stallWakeLock);
     DisplayRig display;
-    display.wakeLock->stall = stallWakeLock;
-    if (!stallWakeLock) {
-        auto stalling = std::make_shared<StallingScreens>(display.app->container);
-        display.app->container.override(appScreensProvider, std::shared_ptr<AppScreens>(stalling));
-    }
+    stallPlatform(display, stallWakeLock);
     std::optional<GallerySessionAcceptDto> reply;
     // No captures: the coroutine keeps only its parameters.
     auto acceptInto = [](IncomingShow* shows,
@@ -390,11 +396,7 @@ void TestIncomingShow::createEndedWhileWaitingIsGone_data() {
 void TestIncomingShow::createEndedWhileWaitingIsGone() {
     QFETCH(bool, stallWakeLock);
     DisplayRig display;
-    display.wakeLock->stall = stallWakeLock;
-    if (!stallWakeLock) {
-        auto stalling = std::make_shared<StallingScreens>(display.app->container);
-        display.app->container.override(appScreensProvider, std::shared_ptr<AppScreens>(stalling));
-    }
+    stallPlatform(display, stallWakeLock);
     display.source->itemCount = 100;  // a manifest the create would load
     std::optional<GallerySessionAcceptDto> reply;
     std::optional<GallerySessionException> refused;
