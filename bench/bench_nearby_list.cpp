@@ -73,14 +73,13 @@ Device device(int number) {
     return d;
 }
 
-// The item below `item` whose class is `className` and whose `model` is the
-// given object.
+// The Repeater below `item` whose `model` is the given object.
 QQuickItem* repeaterOf(QQuickItem* item, const QObject* model) {
     if (!item) {
         return nullptr;
     }
-    if (QByteArrayView(item->metaObject()->className()) == "QQuickRepeater" &&
-        item->property("model").value<QObject*>() == model) {
+    // A Repeater that declares properties of its own is a QML subclass.
+    if (item->inherits("QQuickRepeater") && item->property("model").value<QObject*>() == model) {
         return item;
     }
     for (QQuickItem* child : item->childItems()) {
