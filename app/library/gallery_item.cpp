@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <sys/stat.h>
+#include <cstdio>
 
 #include <QFile>
 
@@ -37,8 +38,22 @@ QString galleryItemKey(const GalleryItem& item) {
     }
     const qint64 size = item.size.value_or(-1);
     const qint64 millis = item.modifiedAt ? item.modifiedAt->millisSinceEpochFloor() : -1;
-    return QStringLiteral("file:") + item.path.value_or(QString()) + QLatin1Char(':') +
-           QString::number(size) + QLatin1Char(':') + QString::number(millis);
+    // Built in one allocation: a large selection makes one key per photo
+    // on the GUI thread.
+    char numbers[48];
+    const int numbersLength =
+        std::snprintf(numbers, sizeof numbers, ":%lld:%lld", static_cast<long long>(size),
+                      static_cast<long long>(millis));
+    const QLatin1StringView prefix("file:");
+    const qsizetype pathLength = item.path ? item.path->size() : 0;
+    QString key;
+    key.reserve(prefix.size() + pathLength + numbersLength);
+    key.append(prefix);
+    if (item.path) {
+        key.append(*item.path);
+    }
+    key.append(QLatin1StringView(numbers, numbersLength));
+    return key;
 }
 
 namespace {
