@@ -33,6 +33,10 @@ QCoro::Task<> startAppServices(AppContainer& container) {
     loggers::init().fine(QStringLiteral("Starting application services"));
     // The home page starts on its first destination.
     container.read(homeTabProvider).setHomeTab(HomeTab::show);
+    // Every new network state restarts discovery from now on, the one
+    // published while the first frame was on its way included: binding the
+    // multicast socket is no work for the way to that frame.
+    watchNetworkStateForRestarts(container);
     co_await startNetworkServices(container);
     // Last: sleep, wake and termination events from now on.
     if (DesktopIntegration* desktop = desktopIntegration()) {

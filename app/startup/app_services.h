@@ -10,7 +10,8 @@ class AppContainer;
 inline constexpr int kAutostartDelayMs = 2000;
 
 // The long-running services, started once after the home page's first
-// frame; the sleep and wake handler is installed last.
+// frame: the network restarts on new network states first, the sleep and
+// wake handler last.
 QCoro::Task<> startAppServices(AppContainer& container);
 
 // The window's brightness from the theme, the network state refreshed, the
@@ -32,7 +33,8 @@ void reportServerStartFailure(const QString& errorText);
 QCoro::Task<> handleSleepEvent(AppContainer& container, QString event);
 
 // Every new network state record rebuilds discovery on the new network
-// (`restartDiscoveryOnNetworkChange`). The root view installs this once.
+// (`restartDiscoveryOnNetworkChange`). Installed once, as the services
+// start; a state published before counts as new.
 void watchNetworkStateForRestarts(AppContainer& container);
 
 // One coalesced network restart; a failure is logged.

@@ -108,8 +108,6 @@ bool startRootView(AppContainer& container) {
     if (!env.engine || !env.window) {
         return false;
     }
-    // The root view answers every new network state with a network restart.
-    watchNetworkStateForRestarts(container);
     // The AppShell and Theme singletons of the engine; Tr makes itself.
     auto* shell = new AppShell(startRunningServices, env.window, env.engine);
     shell->setHorizontalPageSlide(uiStartupOptions().horizontalSlidePageTransition);
