@@ -170,7 +170,7 @@ for run in $(seq "$runs"); do
     frames_tap="" frames_next=""
     [[ -n ${FRAMES:-} ]] && frames_tap="$FRAMES/run-$run/tap" frames_next="$FRAMES/run-$run/next"
     # shellcheck disable=SC2086
-    tap_source $peer_tile 5 "$work/tap.txt" "$frames_tap"
+    tap_source $peer_tile 8 "$work/tap.txt" "$frames_tap"
     if [[ -n ${FRAMES:-} ]]; then
         ip netns exec "$ns_a" "${env_a[@]}" python3 "$here/screen_frames.py" shot \
             "$FRAMES/run-$run/source.png"
