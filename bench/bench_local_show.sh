@@ -69,22 +69,7 @@ make_home() {
 {"version": 1, "alias": "Bench", "welcome_completed": true, "autostart": false,
  "multicast_scan": false, "mdns_scan": false, "full_net_scan": false, "theme_mode": "light"}
 JSON
-    python3 - "$work/photos" "$dir/gallery_library_v1.json" <<'PY'
-import datetime, json, os, sys
-folder, library = sys.argv[1], sys.argv[2]
-items = []
-for name in sorted(os.listdir(folder)):
-    path = os.path.join(folder, name)
-    st = os.stat(path)
-    micros = st.st_mtime_ns // 1000
-    moment = datetime.datetime.fromtimestamp(micros // 1_000_000, datetime.timezone.utc)
-    moment = moment.replace(microsecond=micros % 1_000_000)
-    items.append({"kind": "desktopFile", "displayName": name, "path": path, "size": st.st_size,
-                  "modifiedAt": moment.strftime("%Y-%m-%dT%H:%M:%S.%fZ")})
-now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
-json.dump({"version": 1, "workingSelection": {"orderedItems": items, "modifiedAt": now},
-           "history": []}, open(library, "w"))
-PY
+    python3 "$here/selection_library.py" "$work/photos" "$dir/gallery_library_v1.json"
 }
 
 # The places at 820 x 680: the show tab's "more" and its "This Device".

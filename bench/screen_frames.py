@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Times what a person sees on an X screen after a tap or a program's launch.
 
-    screen_frames.py tap SECONDS [--frames DIR] [--keep N]
+    screen_frames.py tap SECONDS [--on NETNS DISPLAY] [--frames DIR] [--keep N]
     screen_frames.py launch SECONDS [--frames DIR] [--keep N] -- COMMAND...
+    screen_frames.py shot FILE
 
 `tap` presses and releases the pointer's first button where the pointer is
 (through XTest, so the time of the press is known to the millisecond);
@@ -13,6 +14,12 @@ or the launch, the first frame that differs from the first one read, and the
 first frame from which on every frame shows the settled picture ("settled"),
 with the number of frames read and the moment of the tap or launch on the
 monotonic clock ("tapAtMs", the clock of the program's FINE "ROAD" steps). A launched command is ended at the end.
+
+With --on the tap goes to another X server, DISPLAY of the network namespace
+NETNS (its server is reachable only from there: the script enters that
+namespace to connect and comes back), while the screen read is still the
+one of $DISPLAY: a tap on one device and what another one shows.
+`shot` writes the screen as it is to FILE (PNG).
 
 With --frames DIR the first N (--keep, default 60) frames that differ from
 the one before are written there as PNG (frame-<ms>.png), so that a person
@@ -73,10 +80,12 @@ libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
 libc.shmdt.argtypes = [ctypes.c_void_p]
 libc.shmctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+libc.setns.argtypes = [ctypes.c_int, ctypes.c_int]
 
 ALL_PLANES = 0xFFFFFFFF
 Z_PIXMAP = 2
 IPC_PRIVATE, IPC_CREAT, IPC_RMID = 0, 0o1000, 0
+CLONE_NEWNET = 0x40000000
 # A sample of every frame for the comparisons: every 4th row, every 3rd
 # pixel, of the band between the show's top bar and its strip, where the
 # photo is and no control.
@@ -161,35 +170,63 @@ def write_png(path, data, stride, width, height):
                 chunk(b"IDAT", zlib.compress(bytes(rows), 3)) + chunk(b"IEND", b""))
 
 
+def open_display_in(netns, name):
+    """The X server `name` of the network namespace `netns`; this process
+    stays in its own namespace."""
+    own = os.open("/proc/self/ns/net", os.O_RDONLY)
+    other = os.open(os.path.join("/run/netns", netns), os.O_RDONLY)
+    try:
+        if libc.setns(other, CLONE_NEWNET) != 0:
+            raise SystemExit("cannot enter the network namespace %s" % netns)
+        display = x11.XOpenDisplay(name.encode())
+    finally:
+        if libc.setns(own, CLONE_NEWNET) != 0:
+            raise SystemExit("cannot come back to this network namespace")
+        os.close(other)
+        os.close(own)
+    if not display:
+        raise SystemExit("cannot open the display %s of %s" % (name, netns))
+    return display
+
+
 def main():
     args = sys.argv[1:]
     command = []
     if "--" in args:
         command = args[args.index("--") + 1:]
         args = args[:args.index("--")]
-    mode, seconds = args[0], float(args[1])
-    frames_dir = args[args.index("--frames") + 1] if "--frames" in args else None
-    keep = int(args[args.index("--keep") + 1]) if "--keep" in args else 60
+    mode = args[0]
     display = x11.XOpenDisplay(None)
     if not display:
         raise SystemExit("cannot open the display")
     root = x11.XDefaultRootWindow(display)
     width, height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
-
     grabber = Grabber(display, root, width, height)
+    if mode == "shot":
+        write_png(args[1], grabber.grab(), grabber.stride, width, height)
+        grabber.close()
+        return
+    seconds = float(args[1])
+    frames_dir = args[args.index("--frames") + 1] if "--frames" in args else None
+    keep = int(args[args.index("--keep") + 1]) if "--keep" in args else 60
+    tapped = display
+    if "--on" in args:
+        at = args.index("--on")
+        tapped = open_display_in(args[at + 1], args[at + 2])
+
     stride = grabber.stride
     first = sample(grabber.grab(), stride, width, height)
     child = None
     if mode == "tap":
         start = time.monotonic()
-        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-        x11.XFlush(display)
+        xtst.XTestFakeButtonEvent(tapped, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(tapped, 1, 0, 0)
+        x11.XFlush(tapped)
     elif mode == "launch":
         start = time.monotonic()
         child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     else:
-        raise SystemExit("mode: tap or launch")
+        raise SystemExit("mode: tap, launch or shot")
 
     samples, kept = [], []
     while time.monotonic() - start < seconds:

@@ -6,11 +6,19 @@
 
 namespace vf {
 
-void logShowStep(const QString& step) {
+qint64 showStepClockMs() {
     QElapsedTimer now;
     now.start();
+    return now.msecsSinceReference();
+}
+
+void logShowStep(const QString& step) {
+    logShowStep(step, showStepClockMs());
+}
+
+void logShowStep(const QString& step, qint64 atMs) {
     loggers::gallerySession().fine(QStringLiteral("ROAD ") + step + QStringLiteral(" atMs=") +
-                                   QString::number(now.msecsSinceReference()));
+                                   QString::number(atMs));
 }
 
 }  // namespace vf

@@ -10,5 +10,9 @@ namespace vf {
 // every process on the machine shares, so the steps of a source and a
 // display running side by side line up.
 void logShowStep(const QString& step);
+// The same for a step that happened at `atMs` of showStepClockMs(), taken
+// where the step happened (another thread) and logged later.
+void logShowStep(const QString& step, qint64 atMs);
+qint64 showStepClockMs();
 
 }  // namespace vf

@@ -8,6 +8,7 @@
 #include "app/base/detached_task.h"
 #include "app/base/log_text.h"
 #include "app/base/logging.h"
+#include "app/base/show_steps.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
 #include "app/session/display_state.h"
@@ -240,6 +241,7 @@ QCoro::Task<> RemoteControlModel::send(QString action, Json value) {
 // A command that failed is not reported on this screen: the session shows
 // what became of the display.
 void RemoteControlModel::sendDetached(const QString& action, Json value) {
+    logShowStep(QStringLiteral("source remote pressed ") + action);
     runDetached(send(action, std::move(value)), QStringLiteral("Remote command ") + action);
 }
 

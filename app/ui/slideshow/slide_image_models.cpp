@@ -143,6 +143,7 @@ void IncomingSlideModel::retry() {
 
 void IncomingSlideModel::displayShown() {
     if (state_ && !state_->displayShown()) {
+        logShowStep(QStringLiteral("display picture shown"));
         state_->displayFramePainted();
     }
 }

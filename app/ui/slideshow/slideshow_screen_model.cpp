@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
+#include "app/base/show_steps.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/text_catalog.h"
 #include "app/session/display_edge.h"
@@ -224,6 +226,7 @@ void SlideshowScreenModel::refresh() {
         return;
     }
     view_ = View::Slides;
+    const QString keyBefore = slideKey();
     if (const std::optional<ShownSlide> shown = shownSlide(state_, itemCount_)) {
         direction_.advanceTo(shown->position, itemCount_);
         shownPosition_ = std::clamp(direction_.lastIndex.value_or(0), 0, itemCount_ - 1);
@@ -232,7 +235,16 @@ void SlideshowScreenModel::refresh() {
         shownPosition_ = 0;
         shownItem_ = 0;
     }
+    const bool slideChanged = !keyBefore.isEmpty() && slideKey() != keyBefore;
+    if (slideChanged) {
+        logShowStep(showSide() + QStringLiteral(" slide changed position=") +
+                    QString::number(shownPosition_));
+    }
     changes_.notify();
+    if (slideChanged) {
+        logShowStep(showSide() + QStringLiteral(" slide change set up"));
+        logNextFrame(showSide() + QStringLiteral(" frame after the slide change"));
+    }
     build.playing = state_.playing;
     build.fullscreen = state_.fullscreen;
     controller_->noteSlideBuild(build);
@@ -409,11 +421,36 @@ void SlideshowScreenModel::screenClosed() {
     }
 }
 
+QString SlideshowScreenModel::showSide() const {
+    return incoming_ ? QStringLiteral("display") : QStringLiteral("local");
+}
+
+void SlideshowScreenModel::logNextFrame(const QString& step) {
+    if (!frameWindow_ || frameStep_) {
+        return;
+    }
+    // Emitted on the render thread where the window has one: the moment is
+    // taken there, the step logged on this thread, once.
+    frameStep_ = connect(
+        frameWindow_, &QQuickWindow::frameSwapped, this,
+        [this, step] {
+            const qint64 at = showStepClockMs();
+            QMetaObject::invokeMethod(this, [this, step, at] {
+                if (frameStep_) {
+                    disconnect(std::exchange(frameStep_, {}));
+                    logShowStep(step, at);
+                }
+            });
+        },
+        Qt::DirectConnection);
+}
+
 void SlideshowScreenModel::watchWindow(QObject* window) {
     auto* shown = qobject_cast<QWindow*>(window);
     if (!controller_ || !shown || window_->attached() || !controller_->isOpen()) {
         return;
     }
+    frameWindow_ = qobject_cast<QQuickWindow*>(shown);
     window_->attach(shown);
     if (!window_->attached()) {
         return;  // the show was over before the screen had a window

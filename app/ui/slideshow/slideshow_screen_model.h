@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
+#include <QQuickWindow>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -202,6 +204,9 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     void refresh();
     void sendAndReveal(const QString& action, Json value = nullptr);
     void updateDisplayEdge();
+    // Logs the step with the moment the window next put out a frame.
+    void logNextFrame(const QString& step);
+    QString showSide() const;
 
     SlideshowServices* services_ = nullptr;
     bool incoming_ = false;
@@ -230,6 +235,8 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     std::unique_ptr<ShowWindow> window_;
     std::unique_ptr<SlideshowController> controller_;
     std::unique_ptr<SlideshowInputFilter> inputFilter_;
+    QPointer<QQuickWindow> frameWindow_;
+    QMetaObject::Connection frameStep_;
     PropertyChanges changes_{this};
 };
 
