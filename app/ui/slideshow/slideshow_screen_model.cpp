@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "app/base/show_steps.h"
@@ -43,7 +45,9 @@ SlideshowScreenModel::SlideshowScreenModel(SlideshowServices* services, bool inc
     changes_.track();
 }
 
-SlideshowScreenModel::~SlideshowScreenModel() = default;
+SlideshowScreenModel::~SlideshowScreenModel() {
+    disconnect(frameStamp_);
+}
 
 void SlideshowScreenModel::componentComplete() {
     services_ = SlideshowServices::of(this);
@@ -429,20 +433,27 @@ void SlideshowScreenModel::logNextFrame(const QString& step) {
     if (!frameWindow_ || frameStep_) {
         return;
     }
-    // Emitted on the render thread where the window has one: the moment is
-    // taken there, the step logged on this thread, once.
-    frameStep_ = connect(
-        frameWindow_, &QQuickWindow::frameSwapped, this,
-        [this, step] {
-            const qint64 at = showStepClockMs();
-            QMetaObject::invokeMethod(this, [this, step, at] {
-                if (frameStep_) {
-                    disconnect(std::exchange(frameStep_, {}));
-                    logShowStep(step, at);
-                }
-            });
+    // Where the window has a render thread the frame is signalled there.
+    // The moment is taken there into a stamp of its own, which is all that
+    // thread touches (this model may go meanwhile); the step is logged on
+    // this thread, once.
+    auto stamp = std::make_shared<std::atomic<qint64>>(-1);
+    frameStamp_ = connect(
+        frameWindow_, &QQuickWindow::frameSwapped, frameWindow_,
+        [stamp] {
+            qint64 none = -1;
+            stamp->compare_exchange_strong(none, showStepClockMs());
         },
         Qt::DirectConnection);
+    frameStep_ = connect(
+        frameWindow_, &QQuickWindow::frameSwapped, this,
+        [this, step, stamp] {
+            disconnect(std::exchange(frameStamp_, {}));
+            disconnect(std::exchange(frameStep_, {}));
+            const qint64 at = stamp->load();
+            logShowStep(step, at >= 0 ? at : showStepClockMs());
+        },
+        Qt::QueuedConnection);
 }
 
 void SlideshowScreenModel::watchWindow(QObject* window) {

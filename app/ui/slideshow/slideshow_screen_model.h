@@ -236,6 +236,7 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     std::unique_ptr<SlideshowController> controller_;
     std::unique_ptr<SlideshowInputFilter> inputFilter_;
     QPointer<QQuickWindow> frameWindow_;
+    QMetaObject::Connection frameStamp_;
     QMetaObject::Connection frameStep_;
     PropertyChanges changes_{this};
 };
