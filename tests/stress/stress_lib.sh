@@ -27,6 +27,9 @@ readonly nearby_refresh="716 170"
 road_crashes=0
 road_warnings=0
 road_undriven=0
+road_bounded=0
+# Where each log's last start began (its size then), for note_end.
+declare -A log_start=()
 
 # The environment of the renderer asked for.
 renderer_env() {
@@ -60,6 +63,7 @@ start_app() {
     local ns=$1 home=$2 log=$3
     local -a env_renderer
     read -ra env_renderer <<<"$(renderer_env) ${STRESS_ENV:-}"
+    log_start[$log]=$(stat -c %s "$log" 2>/dev/null || echo 0)
     ip netns exec "$ns" "${xns_env[@]}" "${env_renderer[@]}" HOME="$home" \
         XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
         XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" "$app" -v >>"$log" 2>&1 &
@@ -104,17 +108,47 @@ wake_controls() {
     sleep 0.4
 }
 
+# The CPU time a process has used, all its threads, in clock ticks.
+cpu_ticks() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # The fields after the command's closing parenthesis: utime is the 12th.
+    stat=${stat##*) }
+    read -ra stat <<<"$stat"
+    echo $((stat[11] + stat[12]))
+}
+
 # stop_app PID LOG: SIGTERM, then what the program's end says: a crash, a
-# hang (the teardown bound) or a warning are counted.
+# hang (the teardown bound) or a warning are counted. Each quit's time is
+# written to $out/quits.txt: the log, the milliseconds from SIGTERM to the
+# end and the CPU milliseconds the program used meanwhile (up to its last
+# 0.1 s). With QUIT_PROBE_MS=N a quit still running after N ms has the
+# stacks of all its threads written beside its log (LOG.quit-stacks), once.
 stop_app() {
     local pid=$1 log=$2 status=0
     if kill -0 "$pid" 2>/dev/null; then
+        local ticks_before ticks_last started elapsed probed=""
+        ticks_before=$(cpu_ticks "$pid" || echo 0)
+        ticks_last=$ticks_before
+        started=$(date +%s%N)
         kill -TERM "$pid" 2>/dev/null || true
-        local _ bound=${STOP_SECONDS:-10}
+        local _ bound=${STOP_SECONDS:-10} ticks
         for _ in $(seq $((bound * 10))); do
             kill -0 "$pid" 2>/dev/null || break
+            ticks=$(cpu_ticks "$pid") && ticks_last=$ticks
+            elapsed=$((($(date +%s%N) - started) / 1000000))
+            if [[ -n ${QUIT_PROBE_MS:-} && -z $probed && $elapsed -ge $QUIT_PROBE_MS ]]; then
+                probed=1
+                {
+                    echo "after $elapsed ms, $(((ticks_last - ticks_before) * 1000 / $(getconf CLK_TCK))) CPU ms"
+                    timeout 60 gdb -p "$pid" -batch -nx -ex "thread apply all bt 30" 2>&1
+                } >"$log.quit-stacks"
+            fi
             sleep 0.1
         done
+        elapsed=$((($(date +%s%N) - started) / 1000000))
+        echo "$(basename "$log") $elapsed $(((ticks_last - ticks_before) * 1000 / $(getconf CLK_TCK)))" \
+            >>"$out/quits.txt"
         if kill -0 "$pid" 2>/dev/null; then
             echo "  $(basename "$log"): did not end within $bound s of SIGTERM" >&2
             kill -KILL "$pid" 2>/dev/null || true
@@ -125,14 +159,20 @@ stop_app() {
     note_end "$status" "$log"
 }
 
-# note_end STATUS LOG: a death by a signal is a crash.
+# note_end STATUS LOG: a death by a signal is a crash; so is an abort the
+# log tells of. A quit cut short by the teardown bound is counted apart. Only
+# what the last start wrote is read (a log may hold several starts).
 note_end() {
-    local status=$1 log=$2
-    local fault="did not close in time|malloc|double free|corrupted|Sanitizer|runtime error:"
-    if [[ $status -ge 128 ]] || grep -qE "$fault" "$log"; then
+    local status=$1 log=$2 lines
+    local fault="malloc|double free|corrupted|Sanitizer|runtime error:"
+    lines=$(tail -c +$((${log_start[$log]:-0} + 1)) "$log" 2>/dev/null || true)
+    if [[ $status -ge 128 ]] || grep -qE "$fault" <<<"$lines"; then
         echo "  $(basename "$log"): ended with status $status" >&2
-        grep -E "$fault" "$log" | head -n 3 >&2 || true
+        grep -E "$fault" <<<"$lines" | head -n 3 >&2 || true
         road_crashes=$((road_crashes + 1))
+    elif grep -q "did not close in time" <<<"$lines"; then
+        echo "  $(basename "$log"): ended by the teardown bound" >&2
+        road_bounded=$((road_bounded + 1))
     fi
 }
 
@@ -159,14 +199,15 @@ count_warnings() {
 report_road() {
     local road=$1 done_rounds=$2
     echo "road $road ($renderer): $done_rounds rounds, $road_crashes crashes," \
-        "$road_warnings warnings, $road_undriven not driven"
+        "$road_warnings warnings, $road_undriven not driven, $road_bounded teardown-bound"
     if [[ $road_crashes -ne 0 || $road_warnings -ne 0 || $road_undriven -ne 0 ||
-        $done_rounds -lt $rounds ]]; then
+        $road_bounded -ne 0 || $done_rounds -lt $rounds ]]; then
         failed=1
     fi
     road_crashes=0
     road_warnings=0
     road_undriven=0
+    road_bounded=0
 }
 
 # One round of a road in a running program; false when it died.
@@ -480,10 +521,7 @@ run_remote_road() {
                 act "$side_ns" "$window_b" click $display_end_ok
                 ;;
             display-term)
-                kill -TERM "$pid_b" 2>/dev/null || true
-                local status=0
-                wait "$pid_b" 2>/dev/null || status=$?
-                note_end "$status" "$log_b"
+                stop_app "$pid_b" "$log_b"
                 pid_b=""
                 ;;
             display-gone)
@@ -512,21 +550,27 @@ run_remote_road() {
             sleep 1
             use_side a
             act "$side_ns" "$window_a" click $nearby_refresh
-            if ! wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 30; then
-                # A display still answering while it quit passed the
-                # source's check after the show's end, so the source kept it
-                # listed: found again is then the source's heartbeat
-                # reaching the display that started again.
-                if (($(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200') > reached)); then
-                    echo "  $road round $round: the display stayed listed while it quit"
-                    sleep 1
-                    done_rounds=$round
-                    continue
+            # Found again: a new discovery, or, when a display still
+            # answering while it quit passed the source's check after the
+            # show's end (so the source kept it listed), the source's
+            # heartbeat reaching the display that started again. Whichever
+            # comes first.
+            local again="" _
+            for _ in $(seq 150); do
+                if (($(count_lines "$log_a" 'Discovered Display') > found)); then
+                    again=found
+                elif (($(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200') > reached)); then
+                    again=reached
                 fi
+                [[ -n $again ]] && break
+                sleep 0.2
+            done
+            if [[ -z $again ]]; then
                 echo "  $road round $round: the source did not find the display again" >&2
                 road_undriven=$((road_undriven + 1))
                 break
             fi
+            [[ $again == reached ]] && echo "  $road round $round: the display stayed listed while it quit"
             sleep 1
         elif ! still_running "$pid_b" "$log_b"; then
             break
