@@ -101,6 +101,31 @@ shot_step() {
         "$out/step-$(printf %03d "$shot_number")-$2.png" >/dev/null 2>&1 || true
 }
 
+# wait_window NS WINDOW full|windowed SECONDS: true once the window manager
+# has the window full screen (or no longer).
+wait_window() {
+    local ns=$1 window=$2 wanted=$3 _ state
+    for _ in $(seq $(($4 * 5))); do
+        state=$(ip netns exec "$ns" "${xns_env[@]}" timeout 5 xprop -id "$window" _NET_WM_STATE \
+            2>/dev/null || true)
+        if [[ $state == *_NET_WM_STATE_FULLSCREEN* ]]; then
+            [[ $wanted == full ]] && return 0
+        else
+            [[ $wanted == windowed ]] && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# show_up NS WINDOW LOG: after a local show was asked for, waits until it
+# started and its window went full screen, which it does once the show's
+# screen drew.
+show_up() {
+    wait_for_count "$3" '\[Gallery\] START local' 1 30 && wait_window "$1" "$2" full 30 || true
+    sleep 0.5
+}
+
 # The show's controls come back with a move of the pointer.
 wake_controls() {
     act "$1" "$2" move 600 600
@@ -246,12 +271,13 @@ round_back() {
 # interval set, a step each way, Fade chosen, a step, out of full screen
 # and ended.
 round_local() {
-    local ns=$1 w=$2
+    local ns=$1 w=$2 log=$3
     act "$ns" "$w" click $show_more
     sleep 1
     shot_step "$ns" local1
     act "$ns" "$w" click $this_device
-    sleep 2.5
+    # The show's window goes full screen once its screen drew.
+    show_up "$ns" "$w" "$log"
     shot_step "$ns" local2
     act "$ns" "$w" key space
     wake_controls "$ns" "$w"
@@ -278,13 +304,14 @@ round_local() {
     sleep 0.5
     shot_step "$ns" local9
     act "$ns" "$w" key f
-    sleep 1
+    wait_window "$ns" "$w" windowed 20 || true
+    sleep 0.5
     shot_step "$ns" local10
     act "$ns" "$w" key Escape
     sleep 1
     shot_step "$ns" local11
     act "$ns" "$w" click $end_show_ok
-    sleep 1
+    wait_for_count "$log" '\[Gallery\] STOP local' 1 20 || true
     shot_step "$ns" local12
 }
 
@@ -309,7 +336,7 @@ run_single_road() {
                     kill -KILL "$app_pid" 2>/dev/null || true
                     continue
                 fi
-                "round_$road" "$ns" "$app_window"
+                "round_$road" "$ns" "$app_window" "$log"
                 still_running "$app_pid" "$log" && stop_app "$app_pid" "$log"
                 count_warnings "$log"
                 # The local show started and ended.
@@ -329,7 +356,7 @@ run_single_road() {
                 act "$ns" "$app_window" click $show_more
                 sleep 1
                 act "$ns" "$app_window" click $this_device
-                sleep 2.5
+                show_up "$ns" "$app_window" "$log"
                 act "$ns" "$app_window" key space
             fi
             local done_rounds=0
