@@ -570,11 +570,14 @@ run_remote_road() {
         fi
         if [[ $road == display-term || $road == display-gone ]]; then
             # The display again, and found again by the source.
-            local found reached
+            local found reached served
             found=$(count_lines "$log_a" 'Discovered Display')
             reached=$(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200')
+            served=$(count_lines "$log_b" '\[Server\] Server started')
             start_side b
-            sleep 1
+            # The source's refresh finds the display only once the display's
+            # server listens, which under load comes well after its window.
+            wait_for_count "$log_b" '\[Server\] Server started' $((served + 1)) 30 || true
             use_side a
             act "$side_ns" "$window_a" click $nearby_refresh
             # Found again: a new discovery, or, when a display still
