@@ -143,11 +143,20 @@ cpu_ticks() {
     echo $((stat[11] + stat[12]))
 }
 
+# The main thread's time on a CPU and waiting for one, in nanoseconds.
+main_thread_times() {
+    local times
+    read -ra times 2>/dev/null <"/proc/$1/schedstat" || return 1
+    echo "${times[0]} ${times[1]}"
+}
+
 # stop_app PID LOG: SIGTERM, then what the program's end says: a crash, a
 # hang (the teardown bound) or a warning are counted. Each quit's time is
 # written to $out/quits.txt: the log, the milliseconds from SIGTERM to the
-# end and the CPU milliseconds the program used meanwhile (up to its last
-# 0.1 s). With QUIT_PROBE_MS=N a quit still running after N ms has the
+# end, the CPU milliseconds of all the program's threads meanwhile, and its
+# main thread's milliseconds on a CPU and waiting in the run queue for one
+# (the rest of the time it slept or was blocked); all up to its last
+# 0.1 s. With QUIT_PROBE_MS=N a quit still running after N ms has the
 # stacks of all its threads written beside its log (LOG.quit-stacks), once.
 stop_app() {
     local pid=$1 log=$2 status=0
@@ -155,12 +164,16 @@ stop_app() {
         local ticks_before ticks_last started elapsed probed=""
         ticks_before=$(cpu_ticks "$pid" || echo 0)
         ticks_last=$ticks_before
+        local main_before main_last main
+        main_before=$(main_thread_times "$pid" || echo "0 0")
+        main_last=$main_before
         started=$(date +%s%N)
         kill -TERM "$pid" 2>/dev/null || true
         local _ bound=${STOP_SECONDS:-10} ticks
         for _ in $(seq $((bound * 10))); do
             kill -0 "$pid" 2>/dev/null || break
             ticks=$(cpu_ticks "$pid") && ticks_last=$ticks
+            main=$(main_thread_times "$pid") && main_last=$main
             elapsed=$((($(date +%s%N) - started) / 1000000))
             if [[ -n ${QUIT_PROBE_MS:-} && -z $probed && $elapsed -ge $QUIT_PROBE_MS ]]; then
                 probed=1
@@ -172,8 +185,11 @@ stop_app() {
             sleep 0.1
         done
         elapsed=$((($(date +%s%N) - started) / 1000000))
+        local -a m0 m1
+        read -ra m0 <<<"$main_before"
+        read -ra m1 <<<"$main_last"
         echo "$(basename "$log") $elapsed $(((ticks_last - ticks_before) * 1000 / $(getconf CLK_TCK)))" \
-            >>"$out/quits.txt"
+            "$(((m1[0] - m0[0]) / 1000000)) $(((m1[1] - m0[1]) / 1000000))" >>"$out/quits.txt"
         if kill -0 "$pid" 2>/dev/null; then
             echo "  $(basename "$log"): did not end within $bound s of SIGTERM" >&2
             kill -KILL "$pid" 2>/dev/null || true
