@@ -133,63 +133,62 @@ wake_controls() {
     sleep 0.4
 }
 
-# The CPU time a process has used, all its threads, in clock ticks.
-cpu_ticks() {
+# sample_process PID: the process's CPU time, all its threads, in clock
+# ticks (sample_ticks) and its main thread's nanoseconds on a CPU and in the
+# run queue waiting for one (sample_run, sample_queued). Builtins only: a
+# fork takes tenths of a second on a loaded machine.
+sample_process() {
     local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
     # The fields after the command's closing parenthesis: utime is the 12th.
     stat=${stat##*) }
     read -ra stat <<<"$stat"
-    echo $((stat[11] + stat[12]))
-}
-
-# The main thread's time on a CPU and waiting for one, in nanoseconds.
-main_thread_times() {
+    [[ ${stat[0]} != Z ]] || return 1
     local times
     read -ra times 2>/dev/null <"/proc/$1/schedstat" || return 1
-    echo "${times[0]} ${times[1]}"
+    sample_ticks=$((stat[11] + stat[12]))
+    sample_run=${times[0]}
+    sample_queued=${times[1]}
 }
 
 # stop_app PID LOG: SIGTERM, then what the program's end says: a crash, a
 # hang (the teardown bound) or a warning are counted. Each quit's time is
-# written to $out/quits.txt: the log, the milliseconds from SIGTERM to the
-# end, the CPU milliseconds of all the program's threads meanwhile, and its
-# main thread's milliseconds on a CPU and waiting in the run queue for one
-# (the rest of the time it slept or was blocked); all up to its last
-# 0.1 s. With QUIT_PROBE_MS=N a quit still running after N ms has the
-# stacks of all its threads written beside its log (LOG.quit-stacks), once.
+# written to $out/quits.txt: the log, the time SIGTERM was sent (as the logs
+# write times), the milliseconds from it to the end, and, up to the last
+# sample (every 0.1 s), the CPU milliseconds of all the program's threads
+# and its main thread's milliseconds on a CPU and in the run queue waiting
+# for one (the rest of the time it slept or was blocked). With
+# QUIT_PROBE_MS=N a quit still running after N ms has the stacks of all its
+# threads written beside its log (LOG.quit-stacks), once.
 stop_app() {
     local pid=$1 log=$2 status=0
     if kill -0 "$pid" 2>/dev/null; then
-        local ticks_before ticks_last started elapsed probed=""
-        ticks_before=$(cpu_ticks "$pid" || echo 0)
-        ticks_last=$ticks_before
-        local main_before main_last main
-        main_before=$(main_thread_times "$pid" || echo "0 0")
-        main_last=$main_before
-        started=$(date +%s%N)
+        local sample_ticks=0 sample_run=0 sample_queued=0
+        sample_process "$pid" || true
+        local ticks=$sample_ticks run=$sample_run queued=$sample_queued
+        local started elapsed sent_at probed=""
+        started=${EPOCHREALTIME/[.,]/}
+        printf -v sent_at '%(%T)T.%03d' "$((started / 1000000))" "$((started % 1000000 / 1000))"
         kill -TERM "$pid" 2>/dev/null || true
-        local _ bound=${STOP_SECONDS:-10} ticks
+        local _ bound=${STOP_SECONDS:-10} hz
+        hz=$(getconf CLK_TCK)
         for _ in $(seq $((bound * 10))); do
             kill -0 "$pid" 2>/dev/null || break
-            ticks=$(cpu_ticks "$pid") && ticks_last=$ticks
-            main=$(main_thread_times "$pid") && main_last=$main
-            elapsed=$((($(date +%s%N) - started) / 1000000))
+            sample_process "$pid" || true
+            elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
             if [[ -n ${QUIT_PROBE_MS:-} && -z $probed && $elapsed -ge $QUIT_PROBE_MS ]]; then
                 probed=1
                 {
-                    echo "after $elapsed ms, $(((ticks_last - ticks_before) * 1000 / $(getconf CLK_TCK))) CPU ms"
+                    echo "after $elapsed ms, $(((sample_ticks - ticks) * 1000 / hz)) CPU ms"
                     timeout 60 gdb -p "$pid" -batch -nx -ex "thread apply all bt 30" 2>&1
                 } >"$log.quit-stacks"
             fi
             sleep 0.1
         done
-        elapsed=$((($(date +%s%N) - started) / 1000000))
-        local -a m0 m1
-        read -ra m0 <<<"$main_before"
-        read -ra m1 <<<"$main_last"
-        echo "$(basename "$log") $elapsed $(((ticks_last - ticks_before) * 1000 / $(getconf CLK_TCK)))" \
-            "$(((m1[0] - m0[0]) / 1000000)) $(((m1[1] - m0[1]) / 1000000))" >>"$out/quits.txt"
+        elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
+        echo "$(basename "$log") $sent_at $elapsed $(((sample_ticks - ticks) * 1000 / hz))" \
+            "$(((sample_run - run) / 1000000)) $(((sample_queued - queued) / 1000000))" \
+            >>"$out/quits.txt"
         if kill -0 "$pid" 2>/dev/null; then
             echo "  $(basename "$log"): did not end within $bound s of SIGTERM" >&2
             kill -KILL "$pid" 2>/dev/null || true
