@@ -57,10 +57,13 @@ JSON
     python3 "$root/tests/screens/recent_library.py" selection "$home" "$dir" >/dev/null
 }
 
-# start_app NS HOME LOG: the program on the namespace's display; sets
-# $app_pid and $app_window (empty when no window showed within 30 s).
+# start_app NS HOME LOG [home]: the program on the namespace's display; sets
+# $app_pid and $app_window (empty when no window showed within 30 s). Told
+# "home", it also waits (up to 60 s) for the home page to be shown: on
+# llvmpipe at load 45 that came 20 s after the window, and clicks before it
+# were lost.
 start_app() {
-    local ns=$1 home=$2 log=$3
+    local ns=$1 home=$2 log=$3 wait_home=${4:-}
     local -a env_renderer
     read -ra env_renderer <<<"$(renderer_env) ${STRESS_ENV:-}"
     log_start[$log]=$(stat -c %s "$log" 2>/dev/null || echo 0)
@@ -75,6 +78,15 @@ start_app() {
         2>/dev/null || true
     ip netns exec "$ns" "${xns_env[@]}" xdotool windowmove --sync "$app_window" 0 0 \
         windowsize --sync "$app_window" 820 680 2>/dev/null || true
+    if [[ $wait_home == home ]]; then
+        local _ shown=""
+        for _ in $(seq 300); do
+            tail -c +$((${log_start[$log]} + 1)) "$log" 2>/dev/null | grep -q '\[Init\] Home page shown' &&
+                { shown=1; break; }
+            sleep 0.2
+        done
+        [[ -n $shown ]] || return 1
+    fi
     sleep 1.5
 }
 
@@ -151,6 +163,23 @@ sample_process() {
     sample_queued=${times[1]}
 }
 
+# thread_states PID: "name state wait ticks" of each thread, ";" between,
+# in $thread_line (no subshell: a fork is slow on a loaded machine).
+thread_states() {
+    local task name stat wait
+    thread_line=""
+    for task in /proc/"$1"/task/*; do
+        read -r name 2>/dev/null <"$task/comm" || continue
+        read -r stat 2>/dev/null <"$task/stat" || continue
+        wait=""
+        # No newline ends it, so read answers false with the text read.
+        read -r wait 2>/dev/null <"$task/wchan" || true
+        stat=${stat##*) }
+        read -ra stat <<<"$stat"
+        thread_line+="${name// /_} ${stat[0]} ${wait:-0} $((stat[11] + stat[12]));"
+    done
+}
+
 # stop_app PID LOG: SIGTERM, then what the program's end says: a crash, a
 # hang (the teardown bound) or a warning are counted. Each quit's time is
 # written to $out/quits.txt: the log, the time SIGTERM was sent (as the logs
@@ -158,8 +187,11 @@ sample_process() {
 # sample (every 0.1 s), the CPU milliseconds of all the program's threads
 # and its main thread's milliseconds on a CPU and in the run queue waiting
 # for one (the rest of the time it slept or was blocked). With
-# QUIT_PROBE_MS=N a quit still running after N ms has the stacks of all its
-# threads written beside its log (LOG.quit-stacks), once.
+# QUIT_PROBE_MS=N a quit still running after N ms has each of its threads'
+# name, state, kernel wait and CPU ticks written beside its log at every
+# sample from then on (LOG.quit-threads), and with QUIT_PROBE_GDB=1 the
+# stacks of all its threads once (LOG.quit-stacks; gdb stops the program
+# meanwhile, so its quit's time is then longer).
 stop_app() {
     local pid=$1 log=$2 status=0
     if kill -0 "$pid" 2>/dev/null; then
@@ -176,12 +208,16 @@ stop_app() {
             kill -0 "$pid" 2>/dev/null || break
             sample_process "$pid" || true
             elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
-            if [[ -n ${QUIT_PROBE_MS:-} && -z $probed && $elapsed -ge $QUIT_PROBE_MS ]]; then
-                probed=1
-                {
-                    echo "after $elapsed ms, $(((sample_ticks - ticks) * 1000 / hz)) CPU ms"
-                    timeout 60 gdb -p "$pid" -batch -nx -ex "thread apply all bt 30" 2>&1
-                } >"$log.quit-stacks"
+            if [[ -n ${QUIT_PROBE_MS:-} && $elapsed -ge $QUIT_PROBE_MS ]]; then
+                local thread_line
+                thread_states "$pid"
+                echo "after $elapsed ms, $(((sample_ticks - ticks) * 1000 / hz)) CPU ms:" \
+                    "$thread_line" >>"$log.quit-threads"
+                if [[ -n ${QUIT_PROBE_GDB:-} && -z $probed ]]; then
+                    probed=1
+                    timeout 60 gdb -p "$pid" -batch -nx -ex "thread apply all bt 30" \
+                        >"$log.quit-stacks" 2>&1
+                fi
             fi
             sleep 0.1
         done
@@ -345,7 +381,7 @@ run_single_road() {
                 log="$work/app-$round.log"
                 rm -rf "$work/home"
                 make_home "$work/home" "$([[ $road == welcome ]] && echo fresh || echo done)"
-                if ! start_app "$ns" "$work/home" "$log"; then
+                if ! start_app "$ns" "$work/home" "$log" "$([[ $road == local ]] && echo home)"; then
                     road_undriven=$((road_undriven + 1))
                     still_running "$app_pid" "$log" || true
                     kill -KILL "$app_pid" 2>/dev/null || true
@@ -365,13 +401,17 @@ run_single_road() {
         back | transition)
             make_home "$work/home" done
             log="$work/app.log"
-            start_app "$ns" "$work/home" "$log" || road_undriven=$((road_undriven + 1))
+            start_app "$ns" "$work/home" "$log" home || road_undriven=$((road_undriven + 1))
             pid=$app_pid
             if [[ $road == transition ]]; then
                 act "$ns" "$app_window" click $show_more
                 sleep 1
                 act "$ns" "$app_window" click $this_device
                 show_up "$ns" "$app_window" "$log"
+                if ! grep -q '\[Gallery\] START local' "$log"; then
+                    echo "  $(basename "$log"): the show for the transition choices did not start" >&2
+                    road_undriven=$((road_undriven + 1))
+                fi
                 act "$ns" "$app_window" key space
             fi
             local done_rounds=0
@@ -388,7 +428,7 @@ run_single_road() {
                 esac
                 if ! still_running "$pid" "$log"; then
                     # Started again, so that the rest of the rounds still count.
-                    start_app "$ns" "$work/home" "$log" || road_undriven=$((road_undriven + 1))
+                    start_app "$ns" "$work/home" "$log" home || road_undriven=$((road_undriven + 1))
                     pid=$app_pid
                 fi
                 done_rounds=$round
@@ -499,7 +539,7 @@ use_side() {
 start_side() {
     use_side "$1"
     local home="$work/home-$1" log="$work/app-$1.log"
-    start_app "$side_ns" "$home" "$log" || road_undriven=$((road_undriven + 1))
+    start_app "$side_ns" "$home" "$log" home || road_undriven=$((road_undriven + 1))
     if [[ $1 == a ]]; then
         pid_a=$app_pid window_a=$app_window
     else
