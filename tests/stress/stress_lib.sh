@@ -381,7 +381,7 @@ run_single_road() {
                 log="$work/app-$round.log"
                 rm -rf "$work/home"
                 make_home "$work/home" "$([[ $road == welcome ]] && echo fresh || echo done)"
-                if ! start_app "$ns" "$work/home" "$log" "$([[ $road == local ]] && echo home)"; then
+                if ! start_app "$ns" "$work/home" "$log" home; then
                     road_undriven=$((road_undriven + 1))
                     still_running "$app_pid" "$log" || true
                     kill -KILL "$app_pid" 2>/dev/null || true
@@ -390,6 +390,12 @@ run_single_road() {
                 "round_$road" "$ns" "$app_window" "$log"
                 still_running "$app_pid" "$log" && stop_app "$app_pid" "$log"
                 count_warnings "$log"
+                # The welcome closed: its × completes it.
+                if [[ $road == welcome ]] && ! grep -q '"welcome_completed": *true' \
+                    "$work/home/.local/share/Tarnwell/Vistafold/settings.json"; then
+                    echo "  $(basename "$log"): the welcome was not closed" >&2
+                    road_undriven=$((road_undriven + 1))
+                fi
                 # The local show started and ended.
                 if [[ $road == local ]] && ! { grep -q "\[Gallery\] START local" "$log" &&
                     grep -q "\[Gallery\] STOP local" "$log"; }; then
