@@ -191,10 +191,24 @@ thread_states() {
 # name, state, kernel wait and CPU ticks written beside its log at every
 # sample from then on (LOG.quit-threads), and with QUIT_PROBE_GDB=1 the
 # stacks of all its threads once (LOG.quit-stacks; gdb stops the program
-# meanwhile, so its quit's time is then longer).
+# meanwhile, so its quit's time is then longer). QUIT_STRACE=1 traces every
+# quit's thread starts and its exit (LOG.quit-strace): the teardown bound's
+# watchdog thread starts when the event loop has ended, so its start and
+# the exit time the steps the bound covers.
 stop_app() {
     local pid=$1 log=$2 status=0
     if kill -0 "$pid" 2>/dev/null; then
+        local tracer=""
+        if [[ -n ${QUIT_STRACE:-} ]]; then
+            strace -f -tt -e trace=clone,clone3,exit_group -o "$log.quit-strace" -p "$pid" \
+                2>"$log.quit-strace-attach" &
+            tracer=$!
+            # SIGTERM once it attached (or after 5 s).
+            for _ in $(seq 50); do
+                grep -q attached "$log.quit-strace-attach" 2>/dev/null && break
+                sleep 0.1
+            done
+        fi
         local sample_ticks=0 sample_run=0 sample_queued=0
         sample_process "$pid" || true
         local ticks=$sample_ticks run=$sample_run queued=$sample_queued
@@ -222,6 +236,7 @@ stop_app() {
             sleep 0.1
         done
         elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
+        [[ -n $tracer ]] && wait "$tracer" 2>/dev/null
         echo "$(basename "$log") $sent_at $elapsed $(((sample_ticks - ticks) * 1000 / hz))" \
             "$(((sample_run - run) / 1000000)) $(((sample_queued - queued) / 1000000))" \
             >>"$out/quits.txt"
