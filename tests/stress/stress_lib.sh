@@ -58,7 +58,8 @@ JSON
 }
 
 # start_app NS HOME LOG [home]: the program on the namespace's display; sets
-# $app_pid and $app_window (empty when no window showed within 30 s). Told
+# $app_pid and $app_window (empty when no window showed within 60 s: on
+# llvmpipe at load 80 one took over 30 s). Told
 # "home", it also waits (up to 60 s) for the home page to be shown: on
 # llvmpipe at load 45 that came 20 s after the window, and clicks before it
 # were lost.
@@ -71,7 +72,7 @@ start_app() {
         XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
         XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" "$app" -v >>"$log" 2>&1 &
     app_pid=$!
-    app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout 30 xdotool search --sync \
+    app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout 60 xdotool search --sync \
         --onlyvisible --name '^Vistafold$' 2>/dev/null | head -n1 || true)
     [[ -n $app_window ]] || return 1
     ip netns exec "$ns" "${xns_env[@]}" xdotool windowactivate --sync "$app_window" \
@@ -422,9 +423,16 @@ run_single_road() {
         back | transition)
             make_home "$work/home" done
             log="$work/app.log"
-            start_app "$ns" "$work/home" "$log" home || road_undriven=$((road_undriven + 1))
+            local started=1
+            if ! start_app "$ns" "$work/home" "$log" home; then
+                # No window to drive: the road's rounds are not made (its
+                # report then has fewer rounds than asked, which fails it).
+                echo "  $(basename "$log"): the program did not come up" >&2
+                road_undriven=$((road_undriven + 1))
+                started=""
+            fi
             pid=$app_pid
-            if [[ $road == transition ]]; then
+            if [[ -n $started && $road == transition ]]; then
                 act "$ns" "$app_window" click $show_more
                 sleep 1
                 act "$ns" "$app_window" click $this_device
@@ -437,6 +445,7 @@ run_single_road() {
             fi
             local done_rounds=0
             for round in $(seq "$rounds"); do
+                [[ -n $started ]] || break
                 case $road in
                     back) round_back "$ns" "$app_window" ;;
                     transition)
@@ -449,7 +458,11 @@ run_single_road() {
                 esac
                 if ! still_running "$pid" "$log"; then
                     # Started again, so that the rest of the rounds still count.
-                    start_app "$ns" "$work/home" "$log" home || road_undriven=$((road_undriven + 1))
+                    if ! start_app "$ns" "$work/home" "$log" home; then
+                        echo "  $(basename "$log"): the program did not come up again" >&2
+                        road_undriven=$((road_undriven + 1))
+                        started=""
+                    fi
                     pid=$app_pid
                 fi
                 done_rounds=$round
