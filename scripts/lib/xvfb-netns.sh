@@ -43,9 +43,13 @@ xns_in_namespace() {
     # other's file and one fails ("Failed to compile keymap"). `ip netns
     # exec` gives each server a mount namespace of its own, so a tmpfs
     # there keeps the file to this server.
+    # -noreset: by default the server resets whenever its last client
+    # leaves, and a client connecting meanwhile is dropped or never
+    # answered; the probes below come and go while the window manager
+    # connects, so without it openbox now and then found no display.
     # shellcheck disable=SC2016 # expanded by the inner shell
     ip netns exec "$xns_name" sh -c 'mount -t tmpfs -o size=4m vfxkb /var/lib/xkb && exec Xvfb "$@"' \
-        Xvfb "${which[@]}" -screen 0 "${2}x24" -nolisten tcp \
+        Xvfb "${which[@]}" -screen 0 "${2}x24" -nolisten tcp -noreset \
         3>"$xns_work/display" >"$xns_work/xvfb.log" 2>&1 &
     xns_pids+=($!)
     local _
@@ -63,12 +67,16 @@ xns_in_namespace() {
     if [[ ${4:-} != no-wm ]]; then
         command -v openbox >/dev/null || { echo "missing openbox" >&2; return 1; }
         ip netns exec "$xns_name" "${xns_env[@]}" openbox >"$xns_work/openbox.log" 2>&1 &
-        xns_pids+=($!)
+        local wm=$!
+        xns_pids+=("$wm")
         # The manager owns the screen before the first window maps.
         for _ in $(seq 50); do
-            in_ns xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            in_ns timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+                grep -q 'window id' && break
             sleep 0.1
         done
+        kill -0 "$wm" 2>/dev/null ||
+            { echo "openbox did not start (see $xns_work/openbox.log)" >&2; return 1; }
     fi
 }
 

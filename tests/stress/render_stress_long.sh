@@ -37,10 +37,10 @@ for renderer in ${RENDERERS:-software opengl}; do
         for pid in "${pids[@]}"; do
             wait "$pid" || status=1
         done
-        cat "$out/$renderer-$road"-*.txt | grep -E "^road|crash|warning|did not" | sort | uniq -c
+        cat "$out/$renderer-$road"-*.txt | grep -E "^road|crash|warning|did not|teardown" | sort | uniq -c
         grep -h "^road" "$out/$renderer-$road"-*.txt | awk -v r="$road" -v g="$renderer" '
-            { n += $4; c += $6; w += $8; u += $10 }
-            END { printf "total %s (%s): %d rounds, %d crashes, %d warnings, %d not driven\n", r, g, n, c, w, u }'
+            { n += $4; c += $6; w += $8; u += $10; b += $13 }
+            END { printf "total %s (%s): %d rounds, %d crashes, %d warnings, %d not driven, %d teardown-bound\n", r, g, n, c, w, u, b }'
     done
 done
 exit "$status"

@@ -27,6 +27,9 @@ readonly nearby_refresh="716 170"
 road_crashes=0
 road_warnings=0
 road_undriven=0
+road_bounded=0
+# Where each log's last start began (its size then), for note_end.
+declare -A log_start=()
 
 # The environment of the renderer asked for.
 renderer_env() {
@@ -54,23 +57,37 @@ JSON
     python3 "$root/tests/screens/recent_library.py" selection "$home" "$dir" >/dev/null
 }
 
-# start_app NS HOME LOG: the program on the namespace's display; sets
-# $app_pid and $app_window (empty when no window showed within 30 s).
+# start_app NS HOME LOG [home]: the program on the namespace's display; sets
+# $app_pid and $app_window (empty when no window showed within 60 s: on
+# llvmpipe at load 80 one took over 30 s). Told
+# "home", it also waits (up to 60 s) for the home page to be shown: on
+# llvmpipe at load 45 that came 20 s after the window, and clicks before it
+# were lost.
 start_app() {
-    local ns=$1 home=$2 log=$3
+    local ns=$1 home=$2 log=$3 wait_home=${4:-}
     local -a env_renderer
     read -ra env_renderer <<<"$(renderer_env) ${STRESS_ENV:-}"
+    log_start[$log]=$(stat -c %s "$log" 2>/dev/null || echo 0)
     ip netns exec "$ns" "${xns_env[@]}" "${env_renderer[@]}" HOME="$home" \
         XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
         XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" "$app" -v >>"$log" 2>&1 &
     app_pid=$!
-    app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout 30 xdotool search --sync \
+    app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout 60 xdotool search --sync \
         --onlyvisible --name '^Vistafold$' 2>/dev/null | head -n1 || true)
     [[ -n $app_window ]] || return 1
     ip netns exec "$ns" "${xns_env[@]}" xdotool windowactivate --sync "$app_window" \
         2>/dev/null || true
     ip netns exec "$ns" "${xns_env[@]}" xdotool windowmove --sync "$app_window" 0 0 \
         windowsize --sync "$app_window" 820 680 2>/dev/null || true
+    if [[ $wait_home == home ]]; then
+        local _ shown=""
+        for _ in $(seq 300); do
+            tail -c +$((${log_start[$log]} + 1)) "$log" 2>/dev/null | grep -q '\[Init\] Home page shown' &&
+                { shown=1; break; }
+            sleep 0.2
+        done
+        [[ -n $shown ]] || return 1
+    fi
     sleep 1.5
 }
 
@@ -97,6 +114,31 @@ shot_step() {
         "$out/step-$(printf %03d "$shot_number")-$2.png" >/dev/null 2>&1 || true
 }
 
+# wait_window NS WINDOW full|windowed SECONDS: true once the window manager
+# has the window full screen (or no longer).
+wait_window() {
+    local ns=$1 window=$2 wanted=$3 _ state
+    for _ in $(seq $(($4 * 5))); do
+        state=$(ip netns exec "$ns" "${xns_env[@]}" timeout 5 xprop -id "$window" _NET_WM_STATE \
+            2>/dev/null || true)
+        if [[ $state == *_NET_WM_STATE_FULLSCREEN* ]]; then
+            [[ $wanted == full ]] && return 0
+        else
+            [[ $wanted == windowed ]] && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# show_up NS WINDOW LOG: after a local show was asked for, waits until it
+# started and its window went full screen, which it does once the show's
+# screen drew.
+show_up() {
+    wait_for_count "$3" '\[Gallery\] START local' 1 30 && wait_window "$1" "$2" full 30 || true
+    sleep 0.5
+}
+
 # The show's controls come back with a move of the pointer.
 wake_controls() {
     act "$1" "$2" move 600 600
@@ -104,17 +146,101 @@ wake_controls() {
     sleep 0.4
 }
 
+# sample_process PID: the process's CPU time, all its threads, in clock
+# ticks (sample_ticks) and its main thread's nanoseconds on a CPU and in the
+# run queue waiting for one (sample_run, sample_queued). Builtins only: a
+# fork takes tenths of a second on a loaded machine.
+sample_process() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+    # The fields after the command's closing parenthesis: utime is the 12th.
+    stat=${stat##*) }
+    read -ra stat <<<"$stat"
+    [[ ${stat[0]} != Z ]] || return 1
+    local times
+    read -ra times 2>/dev/null <"/proc/$1/schedstat" || return 1
+    sample_ticks=$((stat[11] + stat[12]))
+    sample_run=${times[0]}
+    sample_queued=${times[1]}
+}
+
+# thread_states PID: "name state wait ticks" of each thread, ";" between,
+# in $thread_line (no subshell: a fork is slow on a loaded machine).
+thread_states() {
+    local task name stat wait
+    thread_line=""
+    for task in /proc/"$1"/task/*; do
+        read -r name 2>/dev/null <"$task/comm" || continue
+        read -r stat 2>/dev/null <"$task/stat" || continue
+        wait=""
+        # No newline ends it, so read answers false with the text read.
+        read -r wait 2>/dev/null <"$task/wchan" || true
+        stat=${stat##*) }
+        read -ra stat <<<"$stat"
+        thread_line+="${name// /_} ${stat[0]} ${wait:-0} $((stat[11] + stat[12]));"
+    done
+}
+
 # stop_app PID LOG: SIGTERM, then what the program's end says: a crash, a
-# hang (the teardown bound) or a warning are counted.
+# hang (the teardown bound) or a warning are counted. Each quit's time is
+# written to $out/quits.txt: the log, the time SIGTERM was sent (as the logs
+# write times), the milliseconds from it to the end, and, up to the last
+# sample (every 0.1 s), the CPU milliseconds of all the program's threads
+# and its main thread's milliseconds on a CPU and in the run queue waiting
+# for one (the rest of the time it slept or was blocked). With
+# QUIT_PROBE_MS=N a quit still running after N ms has each of its threads'
+# name, state, kernel wait and CPU ticks written beside its log at every
+# sample from then on (LOG.quit-threads), and with QUIT_PROBE_GDB=1 the
+# stacks of all its threads once (LOG.quit-stacks; gdb stops the program
+# meanwhile, so its quit's time is then longer). QUIT_STRACE=1 traces every
+# quit's thread starts and its exit (LOG.quit-strace): the teardown bound's
+# watchdog thread starts when the event loop has ended, so its start and
+# the exit time the steps the bound covers.
 stop_app() {
     local pid=$1 log=$2 status=0
     if kill -0 "$pid" 2>/dev/null; then
+        local tracer=""
+        if [[ -n ${QUIT_STRACE:-} ]]; then
+            strace -f -tt -e trace=clone,clone3,exit_group -o "$log.quit-strace" -p "$pid" \
+                2>"$log.quit-strace-attach" &
+            tracer=$!
+            # SIGTERM once it attached (or after 5 s).
+            for _ in $(seq 50); do
+                grep -q attached "$log.quit-strace-attach" 2>/dev/null && break
+                sleep 0.1
+            done
+        fi
+        local sample_ticks=0 sample_run=0 sample_queued=0
+        sample_process "$pid" || true
+        local ticks=$sample_ticks run=$sample_run queued=$sample_queued
+        local started elapsed sent_at probed=""
+        started=${EPOCHREALTIME/[.,]/}
+        printf -v sent_at '%(%T)T.%03d' "$((started / 1000000))" "$((started % 1000000 / 1000))"
         kill -TERM "$pid" 2>/dev/null || true
-        local _ bound=${STOP_SECONDS:-10}
+        local _ bound=${STOP_SECONDS:-10} hz
+        hz=$(getconf CLK_TCK)
         for _ in $(seq $((bound * 10))); do
             kill -0 "$pid" 2>/dev/null || break
+            sample_process "$pid" || true
+            elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
+            if [[ -n ${QUIT_PROBE_MS:-} && $elapsed -ge $QUIT_PROBE_MS ]]; then
+                local thread_line
+                thread_states "$pid"
+                echo "after $elapsed ms, $(((sample_ticks - ticks) * 1000 / hz)) CPU ms:" \
+                    "$thread_line" >>"$log.quit-threads"
+                if [[ -n ${QUIT_PROBE_GDB:-} && -z $probed ]]; then
+                    probed=1
+                    timeout 60 gdb -p "$pid" -batch -nx -ex "thread apply all bt 30" \
+                        >"$log.quit-stacks" 2>&1
+                fi
+            fi
             sleep 0.1
         done
+        elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
+        [[ -n $tracer ]] && wait "$tracer" 2>/dev/null
+        echo "$(basename "$log") $sent_at $elapsed $(((sample_ticks - ticks) * 1000 / hz))" \
+            "$(((sample_run - run) / 1000000)) $(((sample_queued - queued) / 1000000))" \
+            >>"$out/quits.txt"
         if kill -0 "$pid" 2>/dev/null; then
             echo "  $(basename "$log"): did not end within $bound s of SIGTERM" >&2
             kill -KILL "$pid" 2>/dev/null || true
@@ -125,14 +251,20 @@ stop_app() {
     note_end "$status" "$log"
 }
 
-# note_end STATUS LOG: a death by a signal is a crash.
+# note_end STATUS LOG: a death by a signal is a crash; so is an abort the
+# log tells of. A quit cut short by the teardown bound is counted apart. Only
+# what the last start wrote is read (a log may hold several starts).
 note_end() {
-    local status=$1 log=$2
-    local fault="did not close in time|malloc|double free|corrupted|Sanitizer|runtime error:"
-    if [[ $status -ge 128 ]] || grep -qE "$fault" "$log"; then
+    local status=$1 log=$2 lines
+    local fault="malloc|double free|corrupted|Sanitizer|runtime error:"
+    lines=$(tail -c +$((${log_start[$log]:-0} + 1)) "$log" 2>/dev/null || true)
+    if [[ $status -ge 128 ]] || grep -qE "$fault" <<<"$lines"; then
         echo "  $(basename "$log"): ended with status $status" >&2
-        grep -E "$fault" "$log" | head -n 3 >&2 || true
+        grep -E "$fault" <<<"$lines" | head -n 3 >&2 || true
         road_crashes=$((road_crashes + 1))
+    elif grep -q "did not close in time" <<<"$lines"; then
+        echo "  $(basename "$log"): ended by the teardown bound" >&2
+        road_bounded=$((road_bounded + 1))
     fi
 }
 
@@ -159,14 +291,15 @@ count_warnings() {
 report_road() {
     local road=$1 done_rounds=$2
     echo "road $road ($renderer): $done_rounds rounds, $road_crashes crashes," \
-        "$road_warnings warnings, $road_undriven not driven"
+        "$road_warnings warnings, $road_undriven not driven, $road_bounded teardown-bound"
     if [[ $road_crashes -ne 0 || $road_warnings -ne 0 || $road_undriven -ne 0 ||
-        $done_rounds -lt $rounds ]]; then
+        $road_bounded -ne 0 || $done_rounds -lt $rounds ]]; then
         failed=1
     fi
     road_crashes=0
     road_warnings=0
     road_undriven=0
+    road_bounded=0
 }
 
 # One round of a road in a running program; false when it died.
@@ -205,12 +338,13 @@ round_back() {
 # interval set, a step each way, Fade chosen, a step, out of full screen
 # and ended.
 round_local() {
-    local ns=$1 w=$2
+    local ns=$1 w=$2 log=$3
     act "$ns" "$w" click $show_more
     sleep 1
     shot_step "$ns" local1
     act "$ns" "$w" click $this_device
-    sleep 2.5
+    # The show's window goes full screen once its screen drew.
+    show_up "$ns" "$w" "$log"
     shot_step "$ns" local2
     act "$ns" "$w" key space
     wake_controls "$ns" "$w"
@@ -237,13 +371,14 @@ round_local() {
     sleep 0.5
     shot_step "$ns" local9
     act "$ns" "$w" key f
-    sleep 1
+    wait_window "$ns" "$w" windowed 20 || true
+    sleep 0.5
     shot_step "$ns" local10
     act "$ns" "$w" key Escape
     sleep 1
     shot_step "$ns" local11
     act "$ns" "$w" click $end_show_ok
-    sleep 1
+    wait_for_count "$log" '\[Gallery\] STOP local' 1 20 || true
     shot_step "$ns" local12
 }
 
@@ -262,15 +397,21 @@ run_single_road() {
                 log="$work/app-$round.log"
                 rm -rf "$work/home"
                 make_home "$work/home" "$([[ $road == welcome ]] && echo fresh || echo done)"
-                if ! start_app "$ns" "$work/home" "$log"; then
+                if ! start_app "$ns" "$work/home" "$log" home; then
                     road_undriven=$((road_undriven + 1))
                     still_running "$app_pid" "$log" || true
                     kill -KILL "$app_pid" 2>/dev/null || true
                     continue
                 fi
-                "round_$road" "$ns" "$app_window"
+                "round_$road" "$ns" "$app_window" "$log"
                 still_running "$app_pid" "$log" && stop_app "$app_pid" "$log"
                 count_warnings "$log"
+                # The welcome closed: its × completes it.
+                if [[ $road == welcome ]] && ! grep -q '"welcome_completed": *true' \
+                    "$work/home/.local/share/Tarnwell/Vistafold/settings.json"; then
+                    echo "  $(basename "$log"): the welcome was not closed" >&2
+                    road_undriven=$((road_undriven + 1))
+                fi
                 # The local show started and ended.
                 if [[ $road == local ]] && ! { grep -q "\[Gallery\] START local" "$log" &&
                     grep -q "\[Gallery\] STOP local" "$log"; }; then
@@ -282,17 +423,29 @@ run_single_road() {
         back | transition)
             make_home "$work/home" done
             log="$work/app.log"
-            start_app "$ns" "$work/home" "$log" || road_undriven=$((road_undriven + 1))
+            local started=1
+            if ! start_app "$ns" "$work/home" "$log" home; then
+                # No window to drive: the road's rounds are not made (its
+                # report then has fewer rounds than asked, which fails it).
+                echo "  $(basename "$log"): the program did not come up" >&2
+                road_undriven=$((road_undriven + 1))
+                started=""
+            fi
             pid=$app_pid
-            if [[ $road == transition ]]; then
+            if [[ -n $started && $road == transition ]]; then
                 act "$ns" "$app_window" click $show_more
                 sleep 1
                 act "$ns" "$app_window" click $this_device
-                sleep 2.5
+                show_up "$ns" "$app_window" "$log"
+                if ! grep -q '\[Gallery\] START local' "$log"; then
+                    echo "  $(basename "$log"): the show for the transition choices did not start" >&2
+                    road_undriven=$((road_undriven + 1))
+                fi
                 act "$ns" "$app_window" key space
             fi
             local done_rounds=0
             for round in $(seq "$rounds"); do
+                [[ -n $started ]] || break
                 case $road in
                     back) round_back "$ns" "$app_window" ;;
                     transition)
@@ -305,7 +458,11 @@ run_single_road() {
                 esac
                 if ! still_running "$pid" "$log"; then
                     # Started again, so that the rest of the rounds still count.
-                    start_app "$ns" "$work/home" "$log" || road_undriven=$((road_undriven + 1))
+                    if ! start_app "$ns" "$work/home" "$log" home; then
+                        echo "  $(basename "$log"): the program did not come up again" >&2
+                        road_undriven=$((road_undriven + 1))
+                        started=""
+                    fi
                     pid=$app_pid
                 fi
                 done_rounds=$round
@@ -416,7 +573,7 @@ use_side() {
 start_side() {
     use_side "$1"
     local home="$work/home-$1" log="$work/app-$1.log"
-    start_app "$side_ns" "$home" "$log" || road_undriven=$((road_undriven + 1))
+    start_app "$side_ns" "$home" "$log" home || road_undriven=$((road_undriven + 1))
     if [[ $1 == a ]]; then
         pid_a=$app_pid window_a=$app_window
     else
@@ -480,10 +637,7 @@ run_remote_road() {
                 act "$side_ns" "$window_b" click $display_end_ok
                 ;;
             display-term)
-                kill -TERM "$pid_b" 2>/dev/null || true
-                local status=0
-                wait "$pid_b" 2>/dev/null || status=$?
-                note_end "$status" "$log_b"
+                stop_app "$pid_b" "$log_b"
                 pid_b=""
                 ;;
             display-gone)
@@ -505,28 +659,37 @@ run_remote_road() {
         fi
         if [[ $road == display-term || $road == display-gone ]]; then
             # The display again, and found again by the source.
-            local found reached
+            local found reached served
             found=$(count_lines "$log_a" 'Discovered Display')
             reached=$(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200')
+            served=$(count_lines "$log_b" '\[Server\] Server started')
             start_side b
-            sleep 1
+            # The source's refresh finds the display only once the display's
+            # server listens, which under load comes well after its window.
+            wait_for_count "$log_b" '\[Server\] Server started' $((served + 1)) 30 || true
             use_side a
             act "$side_ns" "$window_a" click $nearby_refresh
-            if ! wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 30; then
-                # A display still answering while it quit passed the
-                # source's check after the show's end, so the source kept it
-                # listed: found again is then the source's heartbeat
-                # reaching the display that started again.
-                if (($(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200') > reached)); then
-                    echo "  $road round $round: the display stayed listed while it quit"
-                    sleep 1
-                    done_rounds=$round
-                    continue
+            # Found again: a new discovery, or, when a display still
+            # answering while it quit passed the source's check after the
+            # show's end (so the source kept it listed), the source's
+            # heartbeat reaching the display that started again. Whichever
+            # comes first.
+            local again="" _
+            for _ in $(seq 150); do
+                if (($(count_lines "$log_a" 'Discovered Display') > found)); then
+                    again=found
+                elif (($(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200') > reached)); then
+                    again=reached
                 fi
+                [[ -n $again ]] && break
+                sleep 0.2
+            done
+            if [[ -z $again ]]; then
                 echo "  $road round $round: the source did not find the display again" >&2
                 road_undriven=$((road_undriven + 1))
                 break
             fi
+            [[ $again == reached ]] && echo "  $road round $round: the display stayed listed while it quit"
             sleep 1
         elif ! still_running "$pid_b" "$log_b"; then
             break
