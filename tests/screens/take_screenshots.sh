@@ -138,7 +138,13 @@ s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("0.0.0.0", 41287)); s.listen(); time.sleep(120)' &
         holder=$!
         xns_pids+=("$holder")
-        sleep 0.5
+        # The program must find the port taken: wait until it listens (a
+        # python start can take seconds on a loaded machine).
+        local tries=0
+        until ip netns exec "$xns_name" ss -Hltn 'sport = :41287' | grep -q .; do
+            ((++tries < 200)) || { echo "$name: the port holder did not listen" >&2; break; }
+            sleep 0.05
+        done
     fi
     ip netns exec "$xns_name" "${xns_env[@]}" HOME="$home" XDG_RUNTIME_DIR="$home" \
         XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
