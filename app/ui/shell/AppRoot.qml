@@ -18,8 +18,15 @@ Item {
     // out is destroyed only once no transition of the navigator runs, so
     // shows ending one after another faster than the slide would keep
     // every screen of theirs (and its pictures) until a pause.
+    // A show's screen whose window is on its way back from full screen
+    // goes first, once the window is back: the pages below would show at
+    // the show's geometry.
     function popNavigatorToFirst() {
-        navigator.pop(null, StackView.Immediate);
+        const leaving = navigator.find(page => page.leaving === true);
+        if (leaving)
+            leaving.toFirstWhenGone = true;
+        else
+            navigator.pop(null, StackView.Immediate);
     }
     function pushPage(url, properties) {
         navigator.push(url, properties);
@@ -37,9 +44,15 @@ Item {
             return true;
         case PageKinds.Slideshow:
             // Without the transition: a show may open full screen, and a
-            // fade would show the page below while the window grows.
-            navigator.push(Qt.resolvedUrl("../slideshow/SlideshowScreen.qml"), properties,
-                           StackView.Immediate);
+            // fade would show the page below while the window grows. The
+            // screen of a show that is gone and still gives the window back
+            // makes way for it.
+            if (navigator.currentItem && navigator.currentItem.leaving === true)
+                navigator.replace(Qt.resolvedUrl("../slideshow/SlideshowScreen.qml"), properties,
+                                  StackView.Immediate);
+            else
+                navigator.push(Qt.resolvedUrl("../slideshow/SlideshowScreen.qml"), properties,
+                               StackView.Immediate);
             return true;
         case PageKinds.RemoteControl:
             navigator.push(Qt.resolvedUrl("../remote/RemoteControlScreen.qml"), properties);

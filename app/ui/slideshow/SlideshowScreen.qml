@@ -16,6 +16,12 @@ Rectangle {
     readonly property bool canPop: false
     readonly property QtObject hostWindow: screen.Window.window
     readonly property Item focusHolder: screen.Window.activeFocusItem
+    // The show is gone: black until the window is back at its geometry
+    // from before the show, then the route closes.
+    readonly property bool leaving: screenModel.leaving
+    // The navigator was asked back to its first page meanwhile: it goes
+    // there when this route closes.
+    property bool toFirstWhenGone: false
 
     // The keys belong to the show: when a dialog, a menu or a control took
     // the keyboard focus and let it go elsewhere, it comes back here.
@@ -40,10 +46,17 @@ Rectangle {
     SlideshowScreenModel {
         id: screenModel
         incoming: screen.incoming
+        // Without the transition, as the screen came: the window has just
+        // changed its geometry, and a slide would show the page below
+        // moving in, cut at the window's edge.
         onSessionGone: {
             const stack = screen.StackView.view;
-            if (stack && stack.currentItem === screen)
-                stack.pop();
+            if (!stack)
+                return;
+            if (screen.toFirstWhenGone)
+                stack.pop(null, StackView.Immediate);
+            else if (stack.currentItem === screen)
+                stack.pop(StackView.Immediate);
         }
     }
 

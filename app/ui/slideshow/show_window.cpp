@@ -14,6 +14,9 @@ ShowWindow::ShowWindow(std::shared_ptr<Clock> clock, QObject* parent)
 
 ShowWindow::~ShowWindow() {
     detach();
+    if (returning_) {
+        giveBackNow();  // on its way back: it still gets there
+    }
 }
 
 void ShowWindow::attach(QWindow* window) {
@@ -23,6 +26,7 @@ void ShowWindow::attach(QWindow* window) {
     window_ = window;
     // A minimised window was brought forward before its show opened.
     before_ = window->windowStates() & ~Qt::WindowMinimized;
+    sizeBefore_ = window->size();
     reported_ = before_.testFlag(Qt::WindowFullScreen);
     connections_ << connect(window, &QWindow::windowStateChanged, this, &ShowWindow::windowChanged);
     connections_ << connect(window, &QWindow::widthChanged, this, &ShowWindow::windowChanged);
@@ -163,18 +167,131 @@ void ShowWindow::report() {
 }
 
 void ShowWindow::giveBack() {
-    if (!window_) {
-        givenBack_ = true;
+    if (givenBack_) {
         return;
     }
-    QPointer<QWindow> window = window_;
-    const Qt::WindowStates before = before_;
-    detach();
     givenBack_ = true;
-    if (window->windowStates() != before) {
-        window->setWindowStates(before);
+    if (!window_) {
+        // Nothing to wait for; still after the caller's turn, as always.
+        QMetaObject::invokeMethod(this, &ShowWindow::givenBack, Qt::QueuedConnection);
+        return;
+    }
+    returning_ = window_;
+    detach();
+    auto* quick = qobject_cast<QQuickWindow*>(returning_.data());
+    if (!quick || !quick->isVisible()) {
+        askBack();
+        return;
+    }
+    // What the window shows now (the show's black) is drawn first, at the
+    // geometry it has: asked at once, the window manager may move the
+    // window before that frame, and the show's last frame would show there.
+    returnConnections_ << connect(quick, &QQuickWindow::frameSwapped, this, &ShowWindow::askBack);
+    returnTimer_ = clock_->callAfter(kFirstFrameMs, [this] {
+        auto done = std::move(returnTimer_);
+        askBack();
+    });
+    quick->update();
+}
+
+void ShowWindow::askBack() {
+    stopGivingBack();
+    if (!returning_) {
+        finishGivingBack();
+        return;
+    }
+    QWindow& window = *returning_;
+    if (backAtItsGeometry()) {
+        finishGivingBack();  // nothing moves
+        return;
+    }
+    logShowStep(QStringLiteral("show window given back asked"));
+    window.setWindowStates(before_);
+    returnTimer_ = clock_->callAfter(kSettleMs, [this] {
+        auto done = std::move(returnTimer_);
+        finishGivingBack();
+    });
+    if (backAtItsGeometry()) {
+        awaitFrameThere();
+        return;
+    }
+    returnConnections_ << connect(&window, &QWindow::windowStateChanged, this,
+                                  &ShowWindow::returnMoved);
+    returnConnections_ << connect(&window, &QWindow::widthChanged, this, &ShowWindow::returnMoved);
+    returnConnections_ << connect(&window, &QWindow::heightChanged, this, &ShowWindow::returnMoved);
+}
+
+bool ShowWindow::backAtItsGeometry() const {
+    const QWindow& window = *returning_;
+    if ((window.windowStates() & ~Qt::WindowMinimized) != before_) {
+        return false;
+    }
+    const QScreen* screen = window.screen();
+    if (!screen) {
+        return true;
+    }
+    const QSize screenSize = screen->geometry().size();
+    if (before_.testFlag(Qt::WindowFullScreen)) {
+        return window.size() == screenSize;
+    }
+    // Where the window manager puts it back may differ from where it was.
+    return window.size() == sizeBefore_ || window.size() != screenSize;
+}
+
+void ShowWindow::returnMoved() {
+    if (returning_ && backAtItsGeometry()) {
+        awaitFrameThere();
+    }
+}
+
+void ShowWindow::awaitFrameThere() {
+    for (const QMetaObject::Connection& c : std::as_const(returnConnections_)) {
+        disconnect(c);
+    }
+    returnConnections_.clear();
+    auto* quick = qobject_cast<QQuickWindow*>(returning_.data());
+    if (!quick || !quick->isVisible()) {
+        finishGivingBack();
+        return;
+    }
+    returnConnections_ << connect(quick, &QQuickWindow::frameSwapped, this,
+                                  &ShowWindow::finishGivingBack);
+    quick->update();
+}
+
+void ShowWindow::finishGivingBack() {
+    stopGivingBack();
+    const QPointer<QWindow> window = std::exchange(returning_, nullptr);
+    if (window) {
+        setX11BlackBackground(*window, false);
+    }
+    logShowStep(QStringLiteral("show window given back"));
+    emit givenBack();
+}
+
+void ShowWindow::giveBackNow() {
+    givenBack_ = true;
+    if (window_) {
+        returning_ = window_;
+        detach();
+    }
+    stopGivingBack();
+    const QPointer<QWindow> window = std::exchange(returning_, nullptr);
+    if (!window) {
+        return;
+    }
+    if ((window->windowStates() & ~Qt::WindowMinimized) != before_) {
+        window->setWindowStates(before_);
     }
     setX11BlackBackground(*window, false);
+}
+
+void ShowWindow::stopGivingBack() {
+    returnTimer_.reset();
+    for (const QMetaObject::Connection& c : std::as_const(returnConnections_)) {
+        disconnect(c);
+    }
+    returnConnections_.clear();
 }
 
 void ShowWindow::detach() {

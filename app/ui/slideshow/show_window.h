@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QWindow>
 #include <memory>
 
@@ -27,6 +28,13 @@ namespace vf {
 // the manager had `kSettleMs` to do it, the new geometry is not there yet,
 // and changes of state the window reports meanwhile are
 // not passed on: they are steps on the way, not the user's doing.
+//
+// Giving the window back takes the same care the other way: a Qt Quick
+// window first draws what it shows now (the show's black) at the geometry
+// it has, then the window manager is asked, and the page below the show
+// may come once the window is back at its own geometry and has drawn a
+// frame there (`givenBack`). Until then the window manager's steps show
+// the show's black, not the show nor that page at the wrong place.
 class ShowWindow : public QObject {
     Q_OBJECT
   public:
@@ -49,12 +57,22 @@ class ShowWindow : public QObject {
     bool fullScreenSettled() const;
     bool settling() const { return settleTimer_ != nullptr; }
 
-    // The window goes back to its state before the show; nothing is done to
-    // it afterwards.
+    // The window goes back to its state before the show: a Qt Quick window
+    // once it has drawn what it shows now (at most `kFirstFrameMs`), and
+    // `givenBack` follows once the window is back at its own geometry and
+    // has drawn a frame there, or the window manager had `kSettleMs` to
+    // move it. Nothing else is done to the window afterwards.
     void giveBack();
+    // The same at once, without `givenBack`: the screen leaves the window.
+    void giveBackNow();
+    bool givingBack() const { return returning_ != nullptr; }
 
   signals:
     void settledChanged();
+    // The window is back at its geometry from before the show and drew
+    // there (or the window manager had its time): the page below the show
+    // may show.
+    void givenBack();
     // The window entered (true) or left full screen by other means than a
     // request of ours, reported once such a request has settled.
     void fullscreenReported(bool fullscreen);
@@ -67,6 +85,12 @@ class ShowWindow : public QObject {
     void endSettling();
     void report();
     void detach();
+    void askBack();
+    bool backAtItsGeometry() const;
+    void returnMoved();
+    void awaitFrameThere();
+    void finishGivingBack();
+    void stopGivingBack();
 
     std::shared_ptr<Clock> clock_;
     QPointer<QWindow> window_;
@@ -83,6 +107,11 @@ class ShowWindow : public QObject {
     QMetaObject::Connection firstFrame_;
     QList<QMetaObject::Connection> connections_;
     QMetaObject::Connection frameWait_;
+    // The window while it is given back.
+    QPointer<QWindow> returning_;
+    QSize sizeBefore_;
+    std::unique_ptr<Timer> returnTimer_;
+    QList<QMetaObject::Connection> returnConnections_;
 };
 
 }  // namespace vf

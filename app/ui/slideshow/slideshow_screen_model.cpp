@@ -146,6 +146,7 @@ void SlideshowScreenModel::start() {
     connect(window_.get(), &ShowWindow::settledChanged, this, [this] { changes_.notify(); });
     connect(window_.get(), &ShowWindow::fullscreenReported, controller_.get(),
             &SlideshowController::onWindowFullscreenChanged);
+    connect(window_.get(), &ShowWindow::givenBack, this, [this] { closeAfterThisFrame(true); });
     if (parts.sessions) {
         connect(parts.sessions.get(), &GallerySessionView::changed, this,
                 &SlideshowScreenModel::refresh);
@@ -165,8 +166,8 @@ std::optional<GalleryDisplayState> SlideshowScreenModel::followedState() const {
 }
 
 void SlideshowScreenModel::refresh() {
-    if (!services_ || !services_->parts().sessions || !controller_) {
-        return;
+    if (!services_ || !services_->parts().sessions || !controller_ || leaving_) {
+        return;  // a screen whose show went does not take up another
     }
     const GallerySessionState& sessions = services_->parts().sessions->state();
     bool preparing = false;
@@ -203,20 +204,17 @@ void SlideshowScreenModel::refresh() {
         peerReachable_ = true;
     } else {
         view_ = View::Black;
-        // The show is over: the window goes back at once, not only when
-        // the route is gone.
-        window_->giveBack();
-        changes_.notify();
-        // After this frame, when the screen is still open and no show
-        // came back meanwhile.
-        const QPointer<SlideshowScreenModel> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->controller_->isOpen() && !self->followedState()) {
-                emit self->sessionGone();
-            }
-        });
+        if (hadShow_) {
+            leave();
+        } else {
+            // Made before its show was published: it stays when the show
+            // is there after this frame.
+            changes_.notify();
+            closeAfterThisFrame(false);
+        }
         return;
     }
+    hadShow_ = true;
     updateDisplayEdge();
     if (itemCount_ != itemsBefore ||
         (state_.shuffle ? state_.shuffleOrder : QList<int>()) != order) {
@@ -252,6 +250,23 @@ void SlideshowScreenModel::refresh() {
     build.playing = state_.playing;
     build.fullscreen = state_.fullscreen;
     controller_->noteSlideBuild(build);
+}
+
+void SlideshowScreenModel::leave() {
+    leaving_ = true;
+    changes_.notify();
+    // The show is over: the window goes back at once, not only when the
+    // route is gone, and the route closes once the window is back.
+    window_->giveBack();
+}
+
+void SlideshowScreenModel::closeAfterThisFrame(bool evenWithAShow) {
+    const QPointer<SlideshowScreenModel> self(this);
+    QTimer::singleShot(0, this, [self, evenWithAShow] {
+        if (self && self->controller_->isOpen() && (evenWithAShow || !self->followedState())) {
+            emit self->sessionGone();
+        }
+    });
 }
 
 QString SlideshowScreenModel::percentText() const {
@@ -418,7 +433,7 @@ void SlideshowScreenModel::windowFullscreenChanged(bool fullscreen) {
 void SlideshowScreenModel::screenClosed() {
     inputFilter_.reset();
     if (window_) {
-        window_->giveBack();
+        window_->giveBackNow();
     }
     if (controller_) {
         controller_->screenClosed();

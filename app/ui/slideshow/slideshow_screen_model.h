@@ -61,6 +61,7 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool cursorVisible READ cursorVisible NOTIFY controlsChanged)
     Q_PROPERTY(bool presentationReady READ presentationReady NOTIFY presentationReadyChanged)
     Q_PROPERTY(int contentRevision READ contentRevision NOTIFY contentRevisionChanged)
+    Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
   public:
     // What the screen shows: black before the show is known and after it
     // ended, the preparing ring, or the slides.
@@ -109,6 +110,9 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     // False while the slides wait for the window to become full screen, so
     // that no frame shows them in the window's old geometry.
     bool presentationReady() const;
+    // The show is gone: the screen stays black until its window is back at
+    // its geometry from before the show, then closes its route.
+    bool leaving() const { return leaving_; }
     SlideshowController* controller() const { return controller_.get(); }
     ShowWindow* showWindow() const { return window_.get(); }
     const QList<GalleryItem>& localItems() const { return localItems_; }
@@ -195,8 +199,11 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     void displayEdgeChanged();
     void presentationReadyChanged();
     void contentRevisionChanged();
+    void leavingChanged();
     void controlsChanged();
-    // The show is gone: the screen closes its route after this frame.
+    // The show is gone and the window back at its own geometry (at once
+    // after this frame when the screen never had its show): the screen
+    // closes its route.
     void sessionGone();
 
   private:
@@ -207,10 +214,14 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     // Logs the step with the moment the window next put out a frame.
     void logNextFrame(const QString& step);
     QString showSide() const;
+    void leave();
+    void closeAfterThisFrame(bool evenWithAShow);
 
     SlideshowServices* services_ = nullptr;
     bool incoming_ = false;
     bool started_ = false;
+    bool hadShow_ = false;
+    bool leaving_ = false;
     View view_ = View::Black;
     std::optional<double> fraction_;
     std::optional<QString> error_;

@@ -85,6 +85,9 @@ class TestShowWindow : public QObject {
     void stepsOnTheWayAreNotReported();
     void endOfTheShowGivesTheWindowBack_data();
     void endOfTheShowGivesTheWindowBack();
+    void endOfTheShowWaitsForTheWindowBack_data();
+    void endOfTheShowWaitsForTheWindowBack();
+    void endOfTheShowIsBounded();
     void slidesWaitForTheFullScreenGeometry();
     void fullScreenWaitsForTheScreensFirstFrame();
     void fullScreenShowTakesItsScreensEdge_data();
@@ -187,6 +190,96 @@ void TestShowWindow::endOfTheShowGivesTheWindowBack() {
     QCoreApplication::processEvents();
     QCOMPARE(window->windowStates(), states);
     QTRY_VERIFY(!atScreenSize(*window));
+}
+
+void TestShowWindow::endOfTheShowWaitsForTheWindowBack_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("fullscreen");
+    QTest::newRow("normal, a full-screen show") << int(Qt::WindowNoState) << true;
+    QTest::newRow("maximised, a full-screen show") << int(Qt::WindowMaximized) << true;
+    QTest::newRow("normal, a windowed show") << int(Qt::WindowNoState) << false;
+}
+
+// When a show ends, the window manager is asked for the window's earlier
+// state only once the window drew the show's black where it is, and the
+// route closes (the page below shows) only once the window is back at its
+// own geometry and drew a frame there: no frame shows the show or that page
+// at the other geometry.
+void TestShowWindow::endOfTheShowWaitsForTheWindowBack() {
+    QFETCH(int, before);
+    QFETCH(bool, fullscreen);
+    const Qt::WindowStates states(before);
+    // What the window did after the show's end, watched as it happens.
+    bool ended = false;
+    bool drawnSinceEnd = false;
+    bool drawnBack = false;
+    bool askedBeforeDrawn = false;
+    bool goneBeforeDrawnBack = false;
+    QQuickWindow window;
+    window.resize(kNormalSize);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (states != Qt::WindowNoState) {
+        window.setWindowStates(states);
+        QTRY_VERIFY(window.size() != kNormalSize);
+    }
+    const QSize sizeBefore = window.size();
+    ScreenRig rig(fullscreen);
+    rig.model->watchWindow(&window);
+    QTRY_COMPARE(atScreenSize(window), fullscreen);
+    QTRY_VERIFY(rig.model->presentationReady());
+
+    connect(&window, &QQuickWindow::frameSwapped, this, [&] {
+        drawnSinceEnd = ended;
+        drawnBack =
+            drawnBack || (ended && window.windowStates() == states && window.size() == sizeBefore);
+    });
+    connect(&window, &QWindow::windowStateChanged, this,
+            [&] { askedBeforeDrawn = askedBeforeDrawn || (ended && !drawnSinceEnd); });
+    QSignalSpy gone(rig.model.get(), &SlideshowScreenModel::sessionGone);
+    connect(rig.model.get(), &SlideshowScreenModel::sessionGone, this,
+            [&] { goneBeforeDrawnBack = !drawnBack; });
+
+    ended = true;
+    test::publishSessions(*rig.sessions, GallerySessionState{});
+    QCOMPARE(rig.model->view(), SlideshowScreenModel::View::Black);
+    QTRY_COMPARE(gone.count(), 1);
+    QVERIFY(!askedBeforeDrawn);
+    QVERIFY(!goneBeforeDrawnBack);
+    QCOMPARE(window.windowStates(), states);
+    QCOMPARE(window.size(), sizeBefore);
+    QTest::qWait(20);
+    QCOMPARE(gone.count(), 1);
+}
+
+// A window that draws nothing and a window manager that does not answer
+// keep the show's black only for a bound; a show that comes meanwhile is
+// another screen's, and this one still closes.
+void TestShowWindow::endOfTheShowIsBounded() {
+    QQuickWindow window;
+    window.resize(kNormalSize);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ScreenRig rig(true);
+    rig.model->watchWindow(&window);
+    QTRY_VERIFY(rig.model->presentationReady());
+    QSignalSpy gone(rig.model.get(), &SlideshowScreenModel::sessionGone);
+
+    // No event is handled from here on: no frame is drawn, the window
+    // does not move.
+    test::publishSessions(*rig.sessions, GallerySessionState{});
+    rig.clock->advance(ShowWindow::kFirstFrameMs - 1);
+    QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+    rig.clock->advance(1);
+    QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowNoState));
+    GallerySessionState again;
+    again.local = localShow(true);
+    test::publishSessions(*rig.sessions, again);
+    QCOMPARE(rig.model->view(), SlideshowScreenModel::View::Black);
+    rig.clock->advance(ShowWindow::kSettleMs - 1);
+    QCOMPARE(gone.count(), 0);
+    rig.clock->advance(1);
+    QTRY_COMPARE(gone.count(), 1);
 }
 
 void TestShowWindow::slidesWaitForTheFullScreenGeometry() {
