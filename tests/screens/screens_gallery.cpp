@@ -459,6 +459,24 @@ bool openPiece(const QString& piece, test::ShellFixture& fixture) {
     return false;
 }
 
+// Whether a popup (a menu, a dialog, a sheet) below `object` is visible
+// and still in its enter or exit transition.
+bool popupInTransition(const QObject* object) {
+    for (const QObject* child : object->children()) {
+        if (child->inherits("QQuickPopup") && child->property("visible").toBool() &&
+            !child->property("opened").toBool()) {
+            return true;
+        }
+        if (popupInTransition(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How long a shot waits at most for a popup's transition to end.
+constexpr int kPopupWaitMs = 5000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -554,10 +572,21 @@ int main(int argc, char** argv) {
     if (piece == QStringLiteral("pair-page-arrives")) {
         settleMs = 2000;
     }
-    QTimer::singleShot(settleMs, &app, [&fixture, &app, out] {
+    // Then, on a slow machine, until no menu, dialog or sheet is still on
+    // its way in: the shot shows what it names, not a popup half drawn.
+    QTimer shoot;
+    shoot.setInterval(50);
+    int waitedMs = 0;
+    QObject::connect(&shoot, &QTimer::timeout, &app, [&] {
+        waitedMs += shoot.interval();
+        if (popupInTransition(&fixture.window) && waitedMs < kPopupWaitMs) {
+            return;
+        }
+        shoot.stop();
         const bool saved = fixture.window.grabWindow().save(out);
         app.exit(saved ? 0 : 1);
     });
+    QTimer::singleShot(settleMs, &shoot, qOverload<>(&QTimer::start));
     const int status = app.exec();
     devicesData.reset();
     settingsData.reset();
