@@ -15,11 +15,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "app/base/background_work.h"
 #include "app/base/host_environment.h"
 #include "app/base/logging.h"
 #include "app/gallery/renditions/received_picture.h"
@@ -58,15 +60,24 @@ inline bool decodes(const std::optional<QByteArray>& bytes) {
 }
 
 // One asset of the show through the slide downloads, marked by name when
-// it has arrived and been decoded; true when it decodes.
+// it has arrived and been decoded as the slide view decodes it (on a
+// worker, for `decodeEdge`); true when it decodes.
 inline QCoro::Task<bool> fetchAndMark(SlideDownloads* downloads, QString opaqueId,
-                                      GalleryAssetVariant variant, int edge, QString name) {
+                                      GalleryAssetVariant variant, int edge, int decodeEdge,
+                                      QString name) {
     auto fetching = downloads->fetchSessionAsset(opaqueId, variant, edge);
     const std::optional<QByteArray> bytes = co_await std::move(fetching);
     mark(name + QStringLiteral("-bytes"));
-    const bool ok = decodes(bytes);
+    if (!bytes) {
+        mark(name);
+        co_return false;
+    }
+    auto decoding = startInBackground(*QThreadPool::globalInstance(), [data = *bytes, decodeEdge] {
+        return !decodeReceivedPicture(data, decodeEdge).isNull();
+    });
+    auto outcome = co_await decoding;
     mark(name);
-    co_return ok;
+    co_return outcome.take();
 }
 
 // The display of the first-slide measurement: the first display picture
@@ -82,9 +93,10 @@ inline QCoro::Task<> fetchFirstSlide(Side* side) {
     const IncomingGallerySession show = *sessions.state().incoming;
     const QString first = show.items.first().id;
     SlideDownloads* downloads = &side->container().read(slideDownloadsProvider);
-    auto picture = fetchAndMark(downloads, first, GalleryAssetVariant::display,
-                                sessions.displayEdge(), QStringLiteral("display"));
-    auto thumb = fetchAndMark(downloads, first, GalleryAssetVariant::thumbnail, 0,
+    auto picture =
+        fetchAndMark(downloads, first, GalleryAssetVariant::display, sessions.displayEdge(),
+                     sessions.displayEdge(), QStringLiteral("display"));
+    auto thumb = fetchAndMark(downloads, first, GalleryAssetVariant::thumbnail, 0, kThumbnailEdge,
                               QStringLiteral("thumbnail"));
     const bool pictureOk = co_await std::move(picture);
     const bool thumbOk = co_await std::move(thumb);
