@@ -22,8 +22,10 @@
 #include "app/settings/key_value_store.h"
 #include "app/settings/persistence_service.h"
 #include "app/settings/settings_notifier.h"
+#include "bench/bench_photos.h"
 
 using namespace vf;
+using vf::bench::photo;
 
 namespace {
 
@@ -61,18 +63,6 @@ class MemoryStore final : public KeyValueStore {
   private:
     std::map<QString, StoreValue> values_;
 };
-
-GalleryItem photo(int folder, int n) {
-    GalleryItem item;
-    item.kind = GalleryItemKind::desktopFile;
-    item.displayName = QStringLiteral("IMG_%1.jpg").arg(n, 6, 10, QLatin1Char('0'));
-    item.path =
-        QStringLiteral("/home/user/Pictures/2024/trip-%1/").arg(folder, 3, 10, QLatin1Char('0')) +
-        item.displayName;
-    item.size = 3'000'000 + n;
-    item.modifiedAt = DateTime{1'700'000'000'000'000 + qint64(n) * 1'000'123, true};
-    return item;
-}
 
 // Runs the task to its end on a nested loop.
 void run(QCoro::Task<> task) {

@@ -28,24 +28,16 @@ app="$build/bin/lumenhost"
 photos_tool="$build/bin/local_show_photos"
 runs=${RUNS:-3}
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "needs root for its network namespace" >&2
-    exit 1
-fi
+# shellcheck source=../scripts/lib/xvfb-netns.sh
+source "$root/scripts/lib/xvfb-netns.sh"
+xns_needs || exit 1
 # The project's packages, and the peer viewer, which only this benchmark uses.
 bash "$root/scripts/install-deps.sh"
 if ! command -v feh >/dev/null; then
     apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends feh
 fi
-for tool in ip Xvfb openbox xdotool python3 feh; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-for binary in "$app" "$photos_tool"; do
-    [[ -x $binary ]] || { echo "build $(basename "$binary") first ($binary)" >&2; exit 1; }
-done
+xns_needs ip Xvfb openbox xdotool python3 feh "$app" "$photos_tool" || exit 1
 
-# shellcheck source=../scripts/lib/xvfb-netns.sh
-source "$root/scripts/lib/xvfb-netns.sh"
 work=$(mktemp -d /tmp/vflocalshow.XXXXXX)
 app_pid=""
 cleanup() {

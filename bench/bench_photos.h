@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared by the rendition benchmarks: a photo-like test picture and the bare
-// Qt decode-scale-encode that renditions are compared with.
+// Shared by the benchmarks: a photo-like test picture and the bare Qt
+// decode-scale-encode that renditions are compared with, and the picked
+// photo the gallery library benchmarks fill their libraries with.
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+#include "app/library/gallery_item.h"
 #include "tests/support/rendition_photos.h"
 
 namespace vf::bench {
@@ -59,6 +61,20 @@ inline QByteArray bareRendition(const QString& path, int maxEdge, int quality) {
         reader.setScaledSize(turned ? target.transposed() : target);
     }
     return test::encodeJpeg(reader.read(), quality);
+}
+
+// The n-th picked photo of a camera folder (trip-<folder>): a desktop file
+// with its size and modification time, as a library holds it.
+inline GalleryItem photo(int folder, int n) {
+    GalleryItem item;
+    item.kind = GalleryItemKind::desktopFile;
+    item.displayName = QStringLiteral("IMG_%1.jpg").arg(n, 6, 10, QLatin1Char('0'));
+    item.path =
+        QStringLiteral("/home/user/Pictures/2024/trip-%1/").arg(folder, 3, 10, QLatin1Char('0')) +
+        item.displayName;
+    item.size = 3'000'000 + n;
+    item.modifiedAt = DateTime{1'700'000'000'000'000 + qint64(n) * 1'000'123, true};
+    return item;
 }
 
 }  // namespace vf::bench

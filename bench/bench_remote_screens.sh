@@ -46,23 +46,14 @@ runs=${RUNS:-3}
 # shellcheck disable=SC2034
 renderer=software
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "needs root for its network namespaces" >&2
-    exit 1
-fi
-for tool in ip Xvfb openbox xdotool xprop python3; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-for binary in "$app" "$photos_tool"; do
-    [[ -x $binary ]] || { echo "build $(basename "$binary") first ($binary)" >&2; exit 1; }
-done
+# shellcheck source=../scripts/lib/xvfb-netns.sh
+source "$root/scripts/lib/xvfb-netns.sh"
+xns_needs ip Xvfb openbox xdotool xprop python3 "$app" "$photos_tool" || exit 1
 if [[ ${WIRE:-1} != 0 && ! -x $wire_tool ]]; then
     echo "build bench_tap_to_photo first, or WIRE=0 ($wire_tool)" >&2
     exit 1
 fi
 
-# shellcheck source=../scripts/lib/xvfb-netns.sh
-source "$root/scripts/lib/xvfb-netns.sh"
 # The pairing, the program's start on a display and the namespaces joined.
 # shellcheck source=../tests/stress/stress_lib.sh
 source "$root/tests/stress/stress_lib.sh"

@@ -18,23 +18,16 @@ APP="${VF_APP_BIN:-$BUILD/bin/lumenhost}"
 WRITER="${VF_WRITER_BIN:-$BUILD/bin/bench_selection_file}"
 RUNS="${VF_BENCH_RUNS:-3}"
 COUNT="${VF_SELECTION_COUNT:-100000}"
-if [ -z "${VF_IN_NETNS:-}" ]; then
-  NS="vf-bench-selection-$$-$(date +%s%N | tail -c 7)"
-  ip netns add "$NS" || { echo "needs root and ip netns"; exit 1; }
-  ip netns exec "$NS" ip link set lo up
-  VF_IN_NETNS=1 APP="$APP" WRITER="$WRITER" ip netns exec "$NS" bash "$0"; rc=$?
-  ip netns delete "$NS"
-  exit $rc
-fi
+# shellcheck source=../scripts/lib/xvfb-netns.sh
+source "$HERE/../scripts/lib/xvfb-netns.sh"
+xns_reenter vf-bench-selection "$0"
 
 TMPROOT=$(mktemp -d)
 PID=""
-trap 'kill $PID $XPID 2>/dev/null; rm -rf "$TMPROOT"' EXIT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$TMPROOT/display" >/dev/null 2>&1 &
-XPID=$!
-for _ in $(seq 200); do [ -s "$TMPROOT/display" ] && break; sleep 0.05; done
-[ -s "$TMPROOT/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$TMPROOT/display")"
+trap 'kill $PID "${xns_pids[@]}" 2>/dev/null; rm -rf "$TMPROOT"' EXIT
+mkdir "$TMPROOT/x"
+xns_in_namespace "$VF_IN_NETNS" 1920x1080 "$TMPROOT/x" no-wm || exit 1
+export DISPLAY=$xns_display
 echo "load average: $(cat /proc/loadavg)"
 TICK=$(getconf CLK_TCK)
 

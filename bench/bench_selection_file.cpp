@@ -18,22 +18,12 @@
 
 #include "app/library/library_codec.h"
 #include "app/library/library_file.h"
+#include "bench/bench_photos.h"
 
 using namespace vf;
+using vf::bench::photo;
 
 namespace {
-
-GalleryItem photo(int folder, int n) {
-    GalleryItem item;
-    item.kind = GalleryItemKind::desktopFile;
-    item.displayName = QStringLiteral("IMG_%1.jpg").arg(n, 6, 10, QLatin1Char('0'));
-    item.path =
-        QStringLiteral("/home/user/Pictures/2024/trip-%1/").arg(folder, 3, 10, QLatin1Char('0')) +
-        item.displayName;
-    item.size = 3'000'000 + n;
-    item.modifiedAt = DateTime{1'700'000'000'000'000 + qint64(n) * 1'000'123, true};
-    return item;
-}
 
 double medianMs(std::vector<double> runs) {
     std::sort(runs.begin(), runs.end());

@@ -25,26 +25,18 @@ BUILD="${VF_BUILD_DIR:-$HERE/../build}"
 APP="${VF_APP_BIN:-$BUILD/bin/lumenhost}"
 BARE="${VF_BARE_BIN:-$BUILD/bin/bare_window}"
 RUNS="${VF_BENCH_RUNS:-5}"
-if [ -z "${VF_IN_NETNS:-}" ]; then
-  NS="vf-bench-startup-$$-$(date +%s%N | tail -c 7)"
-  ip netns add "$NS" || { echo "needs root and ip netns"; exit 1; }
-  ip netns exec "$NS" ip link set lo up
-  VF_IN_NETNS=1 APP="$APP" BARE="$BARE" ip netns exec "$NS" bash "$0"; rc=$?
-  ip netns delete "$NS"
-  exit $rc
-fi
+# shellcheck source=../scripts/lib/xvfb-netns.sh
+source "$HERE/../scripts/lib/xvfb-netns.sh"
+xns_reenter vf-bench-startup "$0"
 
 now_ms() { date +%s%3N; }
 TMPROOT=$(mktemp -d)
 PID="" BARE_PID=""
-trap 'kill $PID $BARE_PID $XPID 2>/dev/null; rm -rf "$TMPROOT"' EXIT
-# Xvfb picks a free display itself and writes its number (display
-# $VF_X_DISPLAY when that is set).
-Xvfb ${VF_X_DISPLAY:+":$VF_X_DISPLAY"} -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$TMPROOT/display" >/dev/null 2>&1 &
-XPID=$!
-for _ in $(seq 200); do [ -s "$TMPROOT/display" ] && break; sleep 0.05; done
-[ -s "$TMPROOT/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$TMPROOT/display")"
+trap 'kill $PID $BARE_PID "${xns_pids[@]}" 2>/dev/null; rm -rf "$TMPROOT"' EXIT
+# Xvfb picks a free display itself (display $VF_X_DISPLAY when that is set).
+mkdir "$TMPROOT/x"
+xns_in_namespace "$VF_IN_NETNS" 1920x1080 "$TMPROOT/x" no-wm || exit 1
+export DISPLAY=$xns_display
 PORT=41287
 INFO="https://127.0.0.1:$PORT/tarnwell/lumora/info"
 echo "load average: $(cat /proc/loadavg)"

@@ -20,6 +20,40 @@
 
 xns_pids=()
 
+# xns_needs [TOOL...] [PATH...]: fails unless the script runs as root (a
+# namespace needs it), every tool named is on PATH and every program given
+# by its path (a name with a slash: one of the build's) is built.
+xns_needs() {
+    [[ $(id -u) -eq 0 ]] || { echo "needs root for its network namespaces" >&2; return 1; }
+    local tool
+    for tool in "$@"; do
+        if [[ $tool == */* ]]; then
+            [[ -x $tool ]] || { echo "build $(basename "$tool") first ($tool)" >&2; return 1; }
+        else
+            command -v "$tool" >/dev/null || { echo "missing $tool" >&2; return 1; }
+        fi
+    done
+}
+
+# xns_reenter PREFIX SCRIPT [ARG...]: for a script that runs whole inside a
+# namespace of its own, as the benchmarks that time a program from its exec
+# do (a client started through `ip netns exec` would have the namespace's
+# setup counted in its time). Outside, it makes a namespace named after
+# PREFIX holding only its loopback, runs SCRIPT again in it with
+# VF_IN_NETNS set to the namespace's name, deletes the namespace and exits
+# with the script's status. Inside (VF_IN_NETNS set) it returns at once.
+xns_reenter() {
+    [[ -n ${VF_IN_NETNS:-} ]] && return 0
+    local ns
+    ns="$1-$$-$(date +%s%N | tail -c 7)"
+    ip netns add "$ns" || { echo "needs root and ip netns" >&2; exit 1; }
+    ip -n "$ns" link set lo up
+    local rc=0
+    VF_IN_NETNS=$ns ip netns exec "$ns" bash "${@:2}" || rc=$?
+    ip netns delete "$ns"
+    exit "$rc"
+}
+
 # xns_start NAME WxH WORK [no-wm]: the namespace, Xvfb (which picks a free
 # display itself and writes its number, or takes display $VF_X_DISPLAY when
 # that is set) and, unless told no-wm, openbox.

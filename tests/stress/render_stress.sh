@@ -37,14 +37,9 @@ rounds=${ROUNDS:-5}
 roads=${ROADS:-"welcome back local transition remote-end display-end display-term display-gone"}
 renderer=${RENDERER:-software}
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "needs root for its network namespaces" >&2
-    exit 1
-fi
-for tool in ip Xvfb xdotool xprop openbox python3 openssl; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-[[ -x $app ]] || { echo "build lumenhost first ($app)" >&2; exit 1; }
+# shellcheck source=../../scripts/lib/xvfb-netns.sh
+source "$root/scripts/lib/xvfb-netns.sh"
+xns_needs ip Xvfb xdotool xprop openbox python3 openssl "$app" || exit 1
 
 # CORES=1 lets a crash leave a core file (where the kernel's core_pattern
 # says) for a debugger.
@@ -56,8 +51,6 @@ failed=0
 # The warnings a QML file or the engine prints at run time.
 warning_pattern='qrc:.*(Error|Warning|TypeError)|QML.*(warning|error)|Unable to assign|is not a type|ReferenceError|Binding loop'
 
-# shellcheck source=../../scripts/lib/xvfb-netns.sh
-source "$root/scripts/lib/xvfb-netns.sh"
 source "$here/stress_lib.sh"
 
 # The roads run at once, each in namespaces of its own; PARALLEL=1 runs

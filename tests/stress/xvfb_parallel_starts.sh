@@ -15,15 +15,9 @@ root=$(realpath "$here/../..")
 servers=${SERVERS:-16}
 waves=${WAVES:-1}
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "needs root for its network namespaces" >&2
-    exit 1
-fi
-for tool in ip Xvfb openbox xprop; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
 # shellcheck source=../../scripts/lib/xvfb-netns.sh
 source "$root/scripts/lib/xvfb-netns.sh"
+xns_needs ip Xvfb openbox xprop || exit 1
 
 work=$(mktemp -d /tmp/vfxpar.XXXXXX)
 failed=0
