@@ -238,9 +238,12 @@ stop_app() {
         done
         elapsed=$(((${EPOCHREALTIME/[.,]/} - started) / 1000))
         [[ -n $tracer ]] && wait "$tracer" 2>/dev/null
-        echo "$(basename "$log") $sent_at $elapsed $(((sample_ticks - ticks) * 1000 / hz))" \
-            "$(((sample_run - run) / 1000000)) $(((sample_queued - queued) / 1000000))" \
-            >>"$out/quits.txt"
+        # Scripts without an output folder (the benchmarks) keep no timings.
+        if [[ -n ${out:-} ]]; then
+            echo "$(basename "$log") $sent_at $elapsed $(((sample_ticks - ticks) * 1000 / hz))" \
+                "$(((sample_run - run) / 1000000)) $(((sample_queued - queued) / 1000000))" \
+                >>"$out/quits.txt"
+        fi
         if kill -0 "$pid" 2>/dev/null; then
             echo "  $(basename "$log"): did not end within $bound s of SIGTERM" >&2
             kill -KILL "$pid" 2>/dev/null || true
