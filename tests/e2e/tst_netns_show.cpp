@@ -398,26 +398,36 @@ QCoro::Task<> followMovingDisplay(Side* side, Device target) {
     const bool followed = co_await waitUntil(whenFollowed, 2 * kStepTimeoutMs);
     child::printLine(QStringLiteral("FOLLOWED ") +
                      (followed ? held()->target.ip : QStringLiteral("never")));
+    // Every state the source holds is looked at, not only those a step of
+    // the wait meets: the display ends the show as soon as it is paused, so
+    // its end may come right after the reply that paused it.
+    std::optional<qint64> pauseAfter;
+    bool paused = false;
+    bool reachable = false;
+    const std::function<void()> look = [&] {
+        if (!held()) {
+            return;
+        }
+        reachable = held()->peerReachable;
+        paused = paused ||
+                 (pauseAfter && held()->state.revision > *pauseAfter && !held()->state.playing);
+    };
+    const SessionsWatch watch(sessions, look);
+    look();
     if (followed) {
-        const qint64 revision = held()->state.revision;
+        pauseAfter = held()->state.revision;
         shows.queueRemoteCommand(id, galleryCommand(galleryAction::playing, false));
-        const auto whenPaused = [&] {
-            return held() && held()->state.revision > revision && !held()->state.playing;
-        };
-        const bool paused = co_await waitUntil(whenPaused, kStepTimeoutMs);
+        const std::function<bool()> whenPaused = [&] { return paused; };
+        auto pausing = waitUntil(whenPaused, kStepTimeoutMs);
+        co_await std::move(pausing);
         child::printLine(QStringLiteral("STEP pause ") +
                          (paused ? QStringLiteral("ok") : QString()));
     }
     // Ended by the display's DELETE (its peer still reachable here), or
     // here by peer loss.
-    bool reachable = false;
-    const auto whenEnded = [&] {
-        if (held()) {
-            reachable = held()->peerReachable;
-        }
-        return !held();
-    };
-    const bool ended = co_await waitUntil(whenEnded, 2 * kStepTimeoutMs);
+    const std::function<bool()> whenEnded = [&] { return !held(); };
+    auto ending = waitUntil(whenEnded, 2 * kStepTimeoutMs);
+    const bool ended = co_await std::move(ending);
     child::printLine(QStringLiteral("ENDED ") + (!ended      ? QStringLiteral("never")
                                                  : reachable ? QStringLiteral("by display")
                                                              : QStringLiteral("unreachable")));
@@ -783,8 +793,11 @@ void TestNetnsShow::displayChangingAddressIsFollowed() {
              qPrintable(source.output() + display.output()));
     QVERIFY2(source.output().contains(QStringLiteral("FOLLOWED ") + movedIp),
              qPrintable(source.output()));
-    QVERIFY(source.output().contains(QStringLiteral("STEP pause ok")));
-    QVERIFY(source.output().contains(QStringLiteral("ENDED by display")));
+    // The end of the source's output says what became of the show.
+    QVERIFY2(source.output().contains(QStringLiteral("STEP pause ok")),
+             qPrintable(source.output().right(1000)));
+    QVERIFY2(source.output().contains(QStringLiteral("ENDED by display")),
+             qPrintable(source.output().right(1000)));
     QVERIFY2(display.waitFor(QStringLiteral("QUIT "), kStepTimeoutMs) >= 0,
              qPrintable(display.output()));
     // The end took no longer than telling the source may take.
