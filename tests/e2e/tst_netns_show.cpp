@@ -5,6 +5,7 @@
 // otherwise. A display with a window of its own (offscreen) shows that the
 // show's full screen survives every command and that the window gets its
 // state back however the show ends.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -403,12 +404,14 @@ QCoro::Task<> followMovingDisplay(Side* side, Device target) {
     // its end may come right after the reply that paused it.
     std::optional<qint64> pauseAfter;
     bool paused = false;
-    bool reachable = false;
+    QElapsedTimer sinceReachable;
     const std::function<void()> look = [&] {
         if (!held()) {
             return;
         }
-        reachable = held()->peerReachable;
+        if (held()->peerReachable) {
+            sinceReachable.start();
+        }
         paused = paused ||
                  (pauseAfter && held()->state.revision > *pauseAfter && !held()->state.playing);
     };
@@ -423,13 +426,16 @@ QCoro::Task<> followMovingDisplay(Side* side, Device target) {
         child::printLine(QStringLiteral("STEP pause ") +
                          (paused ? QStringLiteral("ok") : QString()));
     }
-    // Ended by the display's DELETE (its peer still reachable here), or
-    // here by peer loss.
+    // Ended by the display's DELETE, or here by peer loss, which takes an
+    // unreachable peer for its whole time. A poll that meets the display
+    // between the end of its show and its DELETE marks the peer unreachable
+    // a moment before the DELETE comes.
     const std::function<bool()> whenEnded = [&] { return !held(); };
     auto ending = waitUntil(whenEnded, 2 * kStepTimeoutMs);
     const bool ended = co_await std::move(ending);
+    const bool byDisplay = sinceReachable.isValid() && sinceReachable.elapsed() < kPeerLossMs;
     child::printLine(QStringLiteral("ENDED ") + (!ended      ? QStringLiteral("never")
-                                                 : reachable ? QStringLiteral("by display")
+                                                 : byDisplay ? QStringLiteral("by display")
                                                              : QStringLiteral("unreachable")));
     child::printLine(QStringLiteral("DONE"));
 }
@@ -800,6 +806,7 @@ void TestNetnsShow::displayChangingAddressIsFollowed() {
              qPrintable(source.output().right(1000)));
     QVERIFY2(display.waitFor(QStringLiteral("QUIT "), kStepTimeoutMs) >= 0,
              qPrintable(display.output()));
+    QCOMPARE(display.count(QStringLiteral("REQ DELETE")), 1);
     // The end took no longer than telling the source may take.
     const int quitMs = linesOf(display, QStringLiteral("QUIT ")).value(0).toInt();
     QVERIFY2(quitMs <= kEndNoticeMs + kPlatformWaitMs, qPrintable(display.output()));
