@@ -188,6 +188,22 @@ inline QCoro::Task<bool> waitUntil(std::function<bool()> condition, int ms, int 
     co_return condition();
 }
 
+// Runs `look` at every change the sessions publish for as long as it
+// lives, so that a state that lasted less than a step of waitUntil (one
+// the other side ended at once) is seen too.
+class SessionsWatch {
+  public:
+    SessionsWatch(GallerySessionNotifier& sessions, std::function<void()> look)
+        : connection_(QObject::connect(&sessions, &GallerySessionNotifier::changed, &sessions,
+                                       std::move(look))) {}
+    ~SessionsWatch() { QObject::disconnect(connection_); }
+    SessionsWatch(const SessionsWatch&) = delete;
+    SessionsWatch& operator=(const SessionsWatch&) = delete;
+
+  private:
+    QMetaObject::Connection connection_;
+};
+
 // n photos written as small JPEG files into the folder.
 inline QList<GalleryItem> writePhotos(const QString& folder, int n) {
     QList<GalleryItem> items;

@@ -5,6 +5,7 @@
 // otherwise. A display with a window of its own (offscreen) shows that the
 // show's full screen survives every command and that the window gets its
 // state back however the show ends.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -398,28 +399,43 @@ QCoro::Task<> followMovingDisplay(Side* side, Device target) {
     const bool followed = co_await waitUntil(whenFollowed, 2 * kStepTimeoutMs);
     child::printLine(QStringLiteral("FOLLOWED ") +
                      (followed ? held()->target.ip : QStringLiteral("never")));
+    // Every state the source holds is looked at, not only those a step of
+    // the wait meets: the display ends the show as soon as it is paused, so
+    // its end may come right after the reply that paused it.
+    std::optional<qint64> pauseAfter;
+    bool paused = false;
+    QElapsedTimer sinceReachable;
+    const std::function<void()> look = [&] {
+        if (!held()) {
+            return;
+        }
+        if (held()->peerReachable) {
+            sinceReachable.start();
+        }
+        paused = paused ||
+                 (pauseAfter && held()->state.revision > *pauseAfter && !held()->state.playing);
+    };
+    const SessionsWatch watch(sessions, look);
+    look();
     if (followed) {
-        const qint64 revision = held()->state.revision;
+        pauseAfter = held()->state.revision;
         shows.queueRemoteCommand(id, galleryCommand(galleryAction::playing, false));
-        const auto whenPaused = [&] {
-            return held() && held()->state.revision > revision && !held()->state.playing;
-        };
-        const bool paused = co_await waitUntil(whenPaused, kStepTimeoutMs);
+        const std::function<bool()> whenPaused = [&] { return paused; };
+        auto pausing = waitUntil(whenPaused, kStepTimeoutMs);
+        co_await std::move(pausing);
         child::printLine(QStringLiteral("STEP pause ") +
                          (paused ? QStringLiteral("ok") : QString()));
     }
-    // Ended by the display's DELETE (its peer still reachable here), or
-    // here by peer loss.
-    bool reachable = false;
-    const auto whenEnded = [&] {
-        if (held()) {
-            reachable = held()->peerReachable;
-        }
-        return !held();
-    };
-    const bool ended = co_await waitUntil(whenEnded, 2 * kStepTimeoutMs);
+    // Ended by the display's DELETE, or here by peer loss, which takes an
+    // unreachable peer for its whole time. A poll that meets the display
+    // between the end of its show and its DELETE marks the peer unreachable
+    // a moment before the DELETE comes.
+    const std::function<bool()> whenEnded = [&] { return !held(); };
+    auto ending = waitUntil(whenEnded, 2 * kStepTimeoutMs);
+    const bool ended = co_await std::move(ending);
+    const bool byDisplay = sinceReachable.isValid() && sinceReachable.elapsed() < kPeerLossMs;
     child::printLine(QStringLiteral("ENDED ") + (!ended      ? QStringLiteral("never")
-                                                 : reachable ? QStringLiteral("by display")
+                                                 : byDisplay ? QStringLiteral("by display")
                                                              : QStringLiteral("unreachable")));
     child::printLine(QStringLiteral("DONE"));
 }
@@ -783,10 +799,14 @@ void TestNetnsShow::displayChangingAddressIsFollowed() {
              qPrintable(source.output() + display.output()));
     QVERIFY2(source.output().contains(QStringLiteral("FOLLOWED ") + movedIp),
              qPrintable(source.output()));
-    QVERIFY(source.output().contains(QStringLiteral("STEP pause ok")));
-    QVERIFY(source.output().contains(QStringLiteral("ENDED by display")));
+    // The end of the source's output says what became of the show.
+    QVERIFY2(source.output().contains(QStringLiteral("STEP pause ok")),
+             qPrintable(source.output().right(1000)));
+    QVERIFY2(source.output().contains(QStringLiteral("ENDED by display")),
+             qPrintable(source.output().right(1000)));
     QVERIFY2(display.waitFor(QStringLiteral("QUIT "), kStepTimeoutMs) >= 0,
              qPrintable(display.output()));
+    QCOMPARE(display.count(QStringLiteral("REQ DELETE")), 1);
     // The end took no longer than telling the source may take.
     const int quitMs = linesOf(display, QStringLiteral("QUIT ")).value(0).toInt();
     QVERIFY2(quitMs <= kEndNoticeMs + kPlatformWaitMs, qPrintable(display.output()));

@@ -1,5 +1,6 @@
 #include "app/net/peers/peer_http_client.h"
 
+#include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -498,6 +499,11 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     }
     const PeerReplyLimits limits = request.reply;
     auto watch = std::make_unique<ReplyWatch>(reply, options_, verify, request.cancel, limits);
+    // Qt starts a request with a body from a call queued on this thread, so
+    // it would leave only after whatever the event loop does first (a whole
+    // frame drawn, say). Delivered now, the request is handed to Qt's network
+    // thread at once; the watch already follows the reply.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     co_await watch->ended();
 
     // From here on `this` may be gone: only locals are used. The reply is

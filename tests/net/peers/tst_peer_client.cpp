@@ -1,8 +1,10 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 #include <chrono>
 
 #include "app/base/signal_wait.h"
@@ -52,6 +54,8 @@ class TestPeerClient : public QObject {
     void refusedConnectionIsUnreachable();
     void clientDestroyedDuringRequest();
     void sharedClientsHaveTheirTimeouts();
+    void requestLeavesBeforeTheEventLoopTurns_data();
+    void requestLeavesBeforeTheEventLoopTurns();
 
   private:
     QUrl url(const QString& path) const { return server_->url(path); }
@@ -282,6 +286,50 @@ void TestPeerClient::sharedClientsHaveTheirTimeouts() {
     clients.pins().expectPeerFingerprint(clientIdentity_.certificateHash,
                                          QStringLiteral("127.0.0.1"), port_);
     QVERIFY(failureOf(clients.discovery().get(url(QStringLiteral("/ok")))));
+}
+
+void TestPeerClient::requestLeavesBeforeTheEventLoopTurns_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("GET") << QByteArray("GET");
+    QTest::newRow("POST with a body") << QByteArray("POST");
+}
+
+// A request is on its way as soon as it was asked for, not once this
+// thread's event loop turns again (after a frame drawn, say): a listener
+// on a thread of its own sees the connection while this thread waits.
+void TestPeerClient::requestLeavesBeforeTheEventLoopTurns() {
+    QFETCH(QByteArray, method);
+    QSemaphore listening;
+    QSemaphore connected;
+    QSemaphore done;
+    quint16 port = 0;
+    std::unique_ptr<QThread> listener(QThread::create([&] {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port = server.serverPort();
+        listening.release();
+        if (server.waitForNewConnection(10000)) {
+            connected.release();
+        }
+        // The connection is held until the test has looked.
+        done.tryAcquire(1, 10000);
+    }));
+    listener->start();
+    listening.acquire();
+    QVERIFY(port != 0);
+
+    PeerHttpClient client(peer_timeouts::discovery, clientIdentity_, pins_);
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/data").arg(port));
+    PeerRequest request =
+        method == "POST" ? PeerRequest::postJson(url, Json::object()) : PeerRequest::get(url);
+    QCoro::Task<PeerResponse> sending = client.send(std::move(request));
+    // No turn of this thread's event loop until the listener saw it.
+    const bool arrived = connected.tryAcquire(1, 5000);
+    done.release();
+    listener->wait();
+    QVERIFY(arrived);
+    // The listener left without a word: the request fails.
+    QVERIFY(failureOf(std::move(sending)));
 }
 
 QTEST_GUILESS_MAIN(TestPeerClient)
