@@ -666,7 +666,7 @@ run_remote_road() {
     wait_for_count "$log_a" 'Discovered Display' 1 60 ||
         echo "  $road: the source did not find the display" >&2
     sleep 1
-    local started ended drawn pressed try
+    local started ended drawn pressed try found
     for round in $(seq "$rounds"); do
         started=$(count_lines "$log_b" '\[Gallery\] START')
         ended=$(count_lines "$log_a" '\[Gallery\] STOP')
@@ -674,10 +674,15 @@ run_remote_road() {
         pressed=$(count_lines "$log_a" 'ROAD source start pressed')
         use_side a
         # Under load a click before the list has settled is lost: again
-        # until the source tells the tile was pressed.
+        # until the source tells the tile was pressed. A display too busy
+        # to answer the source's check after the last show left the list:
+        # a refresh finds it again.
         for try in 1 2 3; do
             act "$side_ns" "$window_a" click $peer_tile
             wait_for_count "$log_a" 'ROAD source start pressed' $((pressed + 1)) 10 && break
+            found=$(count_lines "$log_a" 'Discovered Display')
+            act "$side_ns" "$window_a" click $nearby_refresh
+            wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 15 && sleep 1
         done
         shot_step "$side_ns" "$road-$round-start"
         if ! wait_for_count "$log_b" '\[Gallery\] START' $((started + 1)) 40; then
