@@ -2,11 +2,13 @@
 // stays inside the window; where its content does not fit, the content
 // scrolls with its scroll bar shown and the scroll bar reaches the content's
 // end; its answering button is then in the window and a real click on it
-// closes the dialog with its answer. By keyboard alone: Tab and Shift+Tab
-// walk the dialog's shown controls and never leave it, Return on the
-// answering button answers as a click does, Enter answers a question with
-// its default button and Escape dismisses. And the port dialog's info
+// closes the dialog with its answer, and the log tells when it opened and
+// when it closed. By keyboard alone: Tab and Shift+Tab walk the dialog's
+// shown controls and never leave it, Return on the answering button answers
+// as a click does, Enter answers a question with its default button and
+// Escape dismisses. And the port dialog's info
 // tooltips sit by their icons, in both reading directions.
+#include <QMetaEnum>
 #include <QQuickItem>
 #include <QTest>
 #include <functional>
@@ -260,6 +262,13 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
     Rig rig;
     QVERIFY(rig.fixture.load());
     QCOMPARE(rig.fixture.window.size(), kSmallest);
+    // The log tells when the dialog has opened (the render stress clicks
+    // its buttons from then on) and when it closed.
+    test::LogCapture log;
+    const QString kind =
+        QString::fromLatin1(QMetaEnum::fromType<DialogKind>().valueToKey(int(dialog)));
+    const QString openedLine = u"[AppScreens] Dialog "_qs + kind + u" opened"_qs;
+    const QString closedLine = u"[AppScreens] Dialog "_qs + kind + u" closed"_qs;
     bool ended = false;
     std::optional<QVariant> result;
     QCoro::connect(rig.fixture.screens->openDialog(dialog, rig.properties(dialog)),
@@ -269,6 +278,8 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
                    });
     QQuickItem* scroll = nullptr;
     QTRY_VERIFY((scroll = rig.fixture.shown(u"dialogScroll"_qs)) && settled(scroll));
+    QTRY_VERIFY2(log.contains(openedLine), qPrintable(openedLine));
+    QVERIFY(!log.contains(closedLine));
     QQuickItem* flickable = flickableOf(scroll);
     QVERIFY(flickable);
     const QRectF window(QPointF(0, 0), QSizeF(kSmallest));
@@ -304,6 +315,7 @@ void TestDialogLayouts::buttonsReachableInTheSmallestWindow() {
     QTest::mouseClick(&rig.fixture.window, Qt::LeftButton, {}, buttonRect.center().toPoint());
     QTRY_VERIFY2(ended, qPrintable(button));
     QVERIFY2(answer(result), qPrintable(result ? result->toString() : u"none"_qs));
+    QVERIFY2(log.contains(closedLine), qPrintable(closedLine));
 }
 
 void TestDialogLayouts::keyboardWalksTheDialog_data() {

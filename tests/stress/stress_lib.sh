@@ -146,6 +146,55 @@ wake_controls() {
     sleep 0.4
 }
 
+# The program logs "Dialog <kind> opened" once a dialog's opening has ended
+# (its buttons take clicks from then on) and "Dialog <kind> closed" when it
+# closed, answered or not.
+readonly dialog_opened='\[AppScreens\] Dialog [A-Za-z]+ opened'
+readonly dialog_line='\[AppScreens\] Dialog [A-Za-z]+ (opened|closed)'
+
+# dialog_open LOG N: true when the log tells of more than N dialogs opened
+# and of no close after the last.
+dialog_open() {
+    local last
+    (($(count_lines "$1" "$dialog_opened") > $2)) || return 1
+    last=$(grep -E "$dialog_line" "$1" | tail -n 1)
+    [[ $last == *opened ]]
+}
+
+# ask_dialog NS WINDOW LOG VERB ARGS...: acts as `act` does (after waking a
+# show's controls) until a dialog is open, up to 4 times 10 s; false when
+# none opened. Under load a click while the window still changes its size
+# is lost, or opens the dialog where the next click does not find it.
+ask_dialog() {
+    local ns=$1 w=$2 log=$3 opened _ try
+    shift 3
+    opened=$(count_lines "$log" "$dialog_opened")
+    for try in 1 2 3 4; do
+        wake_controls "$ns" "$w"
+        act "$ns" "$w" "$@"
+        for _ in $(seq 50); do
+            dialog_open "$log" "$opened" && return 0
+            sleep 0.2
+        done
+    done
+    return 1
+}
+
+# answer_dialog NS WINDOW LOG X Y: clicks the open dialog's button at X Y
+# until the dialog has closed, up to 3 times 10 s; false when it stayed.
+answer_dialog() {
+    local ns=$1 w=$2 log=$3 _ try
+    shift 3
+    for try in 1 2 3; do
+        act "$ns" "$w" click "$@"
+        for _ in $(seq 50); do
+            [[ $(grep -E "$dialog_line" "$log" | tail -n 1) == *closed ]] && return 0
+            sleep 0.2
+        done
+    done
+    return 1
+}
+
 # sample_process PID: the process's CPU time, all its threads, in clock
 # ticks (sample_ticks) and its main thread's nanoseconds on a CPU and in the
 # run queue waiting for one (sample_run, sample_queued). Builtins only: a
@@ -377,10 +426,13 @@ round_local() {
     wait_window "$ns" "$w" windowed 20 || true
     sleep 0.5
     shot_step "$ns" local10
-    act "$ns" "$w" key Escape
-    sleep 1
-    shot_step "$ns" local11
-    act "$ns" "$w" click $end_show_ok
+    if ask_dialog "$ns" "$w" "$log" key Escape; then
+        shot_step "$ns" local11
+        answer_dialog "$ns" "$w" "$log" $end_show_ok ||
+            echo "  $(basename "$log"): \"End show?\" stayed open" >&2
+    else
+        echo "  $(basename "$log"): no \"End show?\" opened" >&2
+    fi
     wait_for_count "$log" '\[Gallery\] STOP local' 1 20 || true
     shot_step "$ns" local12
 }
@@ -401,6 +453,8 @@ run_single_road() {
                 rm -rf "$work/home"
                 make_home "$work/home" "$([[ $road == welcome ]] && echo fresh || echo done)"
                 if ! start_app "$ns" "$work/home" "$log" home; then
+                    echo "  $(basename "$log"): the program did not come up" \
+                        "(last line: $(tail -n 1 "$log" | cut -c 1-120))" >&2
                     road_undriven=$((road_undriven + 1))
                     still_running "$app_pid" "$log" || true
                     kill -KILL "$app_pid" 2>/dev/null || true
@@ -576,7 +630,11 @@ use_side() {
 start_side() {
     use_side "$1"
     local home="$work/home-$1" log="$work/app-$1.log"
-    start_app "$side_ns" "$home" "$log" home || road_undriven=$((road_undriven + 1))
+    if ! start_app "$side_ns" "$home" "$log" home; then
+        echo "  $(basename "$log"): the program did not come up" \
+            "(last line: $(tail -n 1 "$log" | cut -c 1-120))" >&2
+        road_undriven=$((road_undriven + 1))
+    fi
     if [[ $1 == a ]]; then
         pid_a=$app_pid window_a=$app_window
     else
@@ -606,16 +664,31 @@ run_remote_road() {
     local log_a="$work/app-a.log" log_b="$work/app-b.log"
     start_side b
     start_side a
-    # The display is found at its stored address by the first checks.
-    sleep 4
-    local started ended
+    # The display is found at its stored address by the first checks; its
+    # tile is in the list a moment later.
+    wait_for_count "$log_a" 'Discovered Display' 1 60 ||
+        echo "  $road: the source did not find the display" >&2
+    sleep 1
+    local started ended drawn pressed try found
     for round in $(seq "$rounds"); do
         started=$(count_lines "$log_b" '\[Gallery\] START')
         ended=$(count_lines "$log_a" '\[Gallery\] STOP')
+        drawn=$(count_lines "$log_b" 'ROAD show window full screen drawn')
+        pressed=$(count_lines "$log_a" 'ROAD source start pressed')
         use_side a
-        act "$side_ns" "$window_a" click $peer_tile
+        # Under load a click before the list has settled is lost: again
+        # until the source tells the tile was pressed. A display too busy
+        # to answer the source's check after the last show left the list:
+        # a refresh finds it again.
+        for try in 1 2 3; do
+            act "$side_ns" "$window_a" click $peer_tile
+            wait_for_count "$log_a" 'ROAD source start pressed' $((pressed + 1)) 10 && break
+            found=$(count_lines "$log_a" 'Discovered Display')
+            act "$side_ns" "$window_a" click $nearby_refresh
+            wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 15 && sleep 1
+        done
         shot_step "$side_ns" "$road-$round-start"
-        if ! wait_for_count "$log_b" '\[Gallery\] START' $((started + 1)) 20; then
+        if ! wait_for_count "$log_b" '\[Gallery\] START' $((started + 1)) 40; then
             echo "  $road round $round: the display did not start a show" >&2
             road_undriven=$((road_undriven + 1))
             break
@@ -626,18 +699,27 @@ run_remote_road() {
         local bound=20
         case $road in
             remote-end)
-                act "$side_ns" "$window_a" click $remote_end
-                sleep 0.8
-                shot_step "$side_ns" "$road-$round-question"
-                act "$side_ns" "$window_a" click $end_show_ok
+                if ask_dialog "$side_ns" "$window_a" "$log_a" click $remote_end; then
+                    shot_step "$side_ns" "$road-$round-question"
+                    answer_dialog "$side_ns" "$window_a" "$log_a" $end_show_ok ||
+                        echo "  $road round $round: the question stayed open" >&2
+                else
+                    echo "  $road round $round: no question opened" >&2
+                fi
                 ;;
             display-end)
                 use_side b
-                wake_controls "$side_ns" "$window_b"
-                act "$side_ns" "$window_b" click $display_close
-                sleep 0.8
-                shot_step "$side_ns" "$road-$round-display-question"
-                act "$side_ns" "$window_b" click $display_end_ok
+                # The display's question sits in the middle of its full
+                # screen: its close is clicked once the show drew full screen.
+                wait_for_count "$log_b" 'ROAD show window full screen drawn' $((drawn + 1)) 20 ||
+                    echo "  $road round $round: the display's show did not draw full screen" >&2
+                if ask_dialog "$side_ns" "$window_b" "$log_b" click $display_close; then
+                    shot_step "$side_ns" "$road-$round-display-question"
+                    answer_dialog "$side_ns" "$window_b" "$log_b" $display_end_ok ||
+                        echo "  $road round $round: the display's question stayed open" >&2
+                else
+                    echo "  $road round $round: no question opened on the display" >&2
+                fi
                 ;;
             display-term)
                 stop_app "$pid_b" "$log_b"

@@ -4,7 +4,9 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslKey>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -99,7 +101,13 @@ QSslConfiguration peerClientTlsConfiguration(const StoredSecurityContext& identi
 }
 
 struct PeerHttpClient::Pool {
-    QNetworkAccessManager* manager = nullptr;
+    // A child of the application object too: a client that is never
+    // destroyed (a request's coroutine that the ended event loop never
+    // resumes holds it) still loses its manager with the application, and
+    // the manager's network thread ends with it. Left running, that thread
+    // does TLS work while the process exits, after OpenSSL's exit handler
+    // freed its locks.
+    QPointer<QNetworkAccessManager> manager;
     int inFlight = 0;
     bool retired = false;
     // Fingerprints that connections of this pool were made with, by pin key.
@@ -396,8 +404,7 @@ PeerHttpClient::PeerHttpClient(PeerClientOptions options, const StoredSecurityCo
 PeerHttpClient::~PeerHttpClient() {
     auto destroy = [](const std::shared_ptr<Pool>& pool) {
         pool->retired = true;
-        QNetworkAccessManager* manager = std::exchange(pool->manager, nullptr);
-        delete manager;
+        delete pool->manager;
     };
     destroy(pool_);
     for (const auto& pool : retired_) {
@@ -407,7 +414,9 @@ PeerHttpClient::~PeerHttpClient() {
 
 std::shared_ptr<PeerHttpClient::Pool> PeerHttpClient::newPool() {
     auto pool = std::make_shared<Pool>();
-    pool->manager = new QNetworkAccessManager();
+    QCoreApplication* application = QCoreApplication::instance();
+    const bool sameThread = application && application->thread() == QThread::currentThread();
+    pool->manager = new QNetworkAccessManager(sameThread ? application : nullptr);
     pool->manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     pool->manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     pool->manager->setCookieJar(nullptr);
@@ -420,7 +429,7 @@ void PeerHttpClient::dropPooledConnections() {
         pool_->manager->deleteLater();
         pool_->manager = nullptr;
     }
-    retired_.removeIf([](const std::shared_ptr<Pool>& p) { return p->manager == nullptr; });
+    retired_.removeIf([](const std::shared_ptr<Pool>& p) { return p->manager.isNull(); });
     if (pool_->manager) {
         retired_.append(pool_);
     }
@@ -488,6 +497,11 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
         return !pins || pins->verifyPeerCertificate(certificate, host, port);
     };
 
+    if (!pool->manager) {
+        // It went with the application object: the program is ending.
+        throw PeerHttpError(PeerHttpErrorKind::other, QStringLiteral("The application has ended"),
+                            url);
+    }
     QNetworkReply* reply = nullptr;
     if (request.body) {
         reply = pool->manager->sendCustomRequest(nreq, request.method, *request.body);

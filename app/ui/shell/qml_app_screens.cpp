@@ -49,13 +49,20 @@ bool pushPage(QQuickItem* root, PageKind kind, const QVariantMap& properties) {
 class DialogResult : public QObject {
     Q_OBJECT
   public:
-    explicit DialogResult(std::shared_ptr<std::optional<QVariant>> result, QObject* parent)
-        : QObject(parent), result_(std::move(result)) {}
+    DialogResult(std::shared_ptr<std::optional<QVariant>> result, QString kind, QObject* parent)
+        : QObject(parent), result_(std::move(result)), kind_(std::move(kind)) {}
 
   public slots:
+    // The popup's opening transition has ended: from now on its controls
+    // take input where they are drawn.
+    void noteOpened() const {
+        loggers::screens().fine(QStringLiteral("Dialog ") + kind_ + QStringLiteral(" opened"));
+    }
+
     void take(const QVariant& value) {
         if (!taken_) {
             taken_ = true;
+            loggers::screens().fine(QStringLiteral("Dialog ") + kind_ + QStringLiteral(" closed"));
             if (value.isValid() && !value.isNull()) {
                 *result_ = value;
             }
@@ -68,6 +75,7 @@ class DialogResult : public QObject {
 
   private:
     std::shared_ptr<std::optional<QVariant>> result_;
+    QString kind_;
     bool taken_ = false;
 };
 
@@ -190,7 +198,8 @@ QCoro::Task<std::optional<QVariant>> QmlAppScreens::openDialog(DialogKind kind,
     QJSEngine::setObjectOwnership(dialog, QJSEngine::CppOwnership);
     dialog->setParent(root);
     auto result = std::make_shared<std::optional<QVariant>>();
-    auto* taker = new DialogResult(result, dialog);
+    auto* taker = new DialogResult(result, kindName(kind), dialog);
+    QObject::connect(dialog, SIGNAL(opened()), taker, SLOT(noteOpened()));
     QObject::connect(dialog, SIGNAL(done(QVariant)), taker, SLOT(take(QVariant)));
     QMetaObject::invokeMethod(dialog, "open");
 
