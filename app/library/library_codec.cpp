@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/base/json_depth.h"
 #include "app/base/json_readers.h"
-#include "app/library/library_document_reader.h"
 #include "app/library/record_fields.h"
 
 namespace vf {
@@ -163,14 +161,6 @@ RecentAlbum recentAlbumFromJson(const json& object) {
     auto targets = recordArrayOf<RecentAlbumTarget>(object, "targets", &recentAlbumTargetFromJson);
     auto items = recordArrayOf<GalleryItem>(object, "orderedItems", &galleryItemFromJson);
     return recentAlbumFrom(fields, targets, items);
-}
-
-DecodedLibrary decodeGalleryLibrary(const QByteArray& bytes) {
-    if (!jsonNestingWithin(bytes.constData(), bytes.constData() + bytes.size())) {
-        failLibraryFormat("The gallery library nests deeper than " + std::to_string(kMaxJsonDepth) +
-                          " levels");
-    }
-    return readLibraryDocument(bytes.constData(), bytes.constData() + bytes.size());
 }
 
 }  // namespace vf

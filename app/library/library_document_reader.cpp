@@ -1,9 +1,9 @@
-#include "app/library/library_document_reader.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/base/json_depth.h"
+#include "app/library/library_codec.h"
 #include "app/library/record_fields.h"
 
 namespace vf {
@@ -523,7 +523,19 @@ DecodedLibrary Reader::result() {
 
 }  // namespace
 
-DecodedLibrary readLibraryDocument(const char* begin, const char* end) {
+// The records are made as their objects end, from the values of the keys
+// they read, without a tree of the whole document. The outcome is the one
+// the read rules give for the parsed document: a syntax error first, then a
+// top level that is no object, another version, the recent shows in order
+// and the working selection, each record's keys checked in the order the
+// rules check them, the last of a repeated key counting.
+DecodedLibrary decodeGalleryLibrary(const QByteArray& bytes) {
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (!jsonNestingWithin(begin, end)) {
+        failLibraryFormat("The gallery library nests deeper than " + std::to_string(kMaxJsonDepth) +
+                          " levels");
+    }
     Reader reader;
     reader.setSelectionCapacity(objectsIn(begin, end));
     json::sax_parse(begin, end, &reader);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/base/json_readers.h"
-#include "app/library/library_codec.h"
+#include "app/library/library_format_error.h"
 
 namespace vf {
 
