@@ -183,9 +183,9 @@ QCoro::Task<> GalleryLibraryNotifier::loadGalleryLibrary() {
         const QString genericTitle = env_.texts.album();
         auto reading = startInBackground(*env_.workers, [files, file, genericTitle] {
             LoadedLibrary loaded = readLibraryDocument(*files, file, genericTitle);
-            // The parsed document is gone, but its nodes lay in this worker's
-            // heap below the items made from them, where the allocator keeps
-            // them: some 800 bytes for every photo of a large selection.
+            // What the read freed in this worker's heap below the items made
+            // (the values of the keys it read, the parser's buffers) goes back
+            // to the system rather than staying with the allocator.
             returnFreeHeapToSystem();
             return loaded;
         });

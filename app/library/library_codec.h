@@ -4,25 +4,13 @@
 #include <QList>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 
 #include "app/base/date_time.h"
 #include "app/library/gallery_item.h"
+#include "app/library/library_format_error.h"
 #include "app/library/recent_album.h"
 
 namespace vf {
-
-// A document or record that breaks the read rules of the library file.
-class LibraryFormatError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// A well-formed document of a version this build does not read.
-class LibraryVersionError : public LibraryFormatError {
-  public:
-    using LibraryFormatError::LibraryFormatError;
-};
 
 inline constexpr int kGalleryLibraryVersion = 1;
 
@@ -54,6 +42,7 @@ struct DecodedLibrary {
 
 // The document read; throws LibraryVersionError for another "version",
 // LibraryFormatError for anything else that breaks the rules (invalid JSON too).
+// Read from the parser's events (library_document_reader.cpp).
 DecodedLibrary decodeGalleryLibrary(const QByteArray& bytes);
 
 }  // namespace vf

@@ -87,9 +87,12 @@ class TestLibraryCodec : public QObject {
     void readsTargetsLeniently();
     void rejectsDocumentsThatBreakTheRules_data();
     void rejectsDocumentsThatBreakTheRules();
+    void repeatedKeysTakeTheLast_data();
+    void repeatedKeysTakeTheLast();
     void nestingToTheLimitDecodes();
     void otherVersionsAreTheirOwnError_data();
     void otherVersionsAreTheirOwnError();
+    void otherVersionNamesTheValue();
 };
 
 void TestLibraryCodec::initTestCase() {
@@ -264,6 +267,31 @@ void TestLibraryCodec::rejectsDocumentsThatBreakTheRules_data() {
     QTest::newRow("top level an array") << QByteArray("[]") << QStringLiteral("not a JSON object");
     QTest::newRow("invalid JSON") << QByteArray(R"({"version":1,)")
                                   << QStringLiteral("parse error");
+    // The first rule broken in the rules' order, wherever it stands in the text.
+    QTest::newRow("invalid JSON after a broken item")
+        << QByteArray(R"({"version":1,"workingSelection":{"orderedItems":[{"size":"1"}]},)")
+        << QStringLiteral("parse error");
+    QTest::newRow("a broken show before a broken selection written first")
+        << R"({"version":1,"workingSelection":{"orderedItems":[{"size":"1"}]},"history":[)" +
+               albumWith(R"("targets":[])") + "]}"
+        << QStringLiteral("Recent album has no targets");
+    QTest::newRow("an element that is no object after a broken item")
+        << documentWith("[]", R"([{"size":"1"},2])")
+        << QStringLiteral("\"orderedItems\" holds a value that is no object");
+    QTest::newRow("a broken target before a missing id")
+        << history(albumWith(R"("targets":[{"alias":1}])").replace(R"("id":"a",)", ""))
+        << QStringLiteral("\"alias\" is not a text");
+    QTest::newRow("a missing id before a broken item of the show")
+        << history(albumWith(targets)
+                       .replace(R"("id":"a",)", "")
+                       .replace(R"("orderedItems":[])", R"("orderedItems":[{"path":7}])"))
+        << QStringLiteral("Missing key \"id\"");
+    QTest::newRow("the second of two items broken")
+        << documentWith("[]", R"([{"takenAt":"x"},{"takenAt":[]},{"size":true}])")
+        << QStringLiteral("\"takenAt\" is not a text");
+    QTest::newRow("selection modifiedAt a number")
+        << QByteArray(R"({"version":1,"workingSelection":{"modifiedAt":5}})")
+        << QStringLiteral("\"modifiedAt\" is not a text");
     QTest::newRow("items nested 66 deep")
         << documentWith("[]", QByteArray("[").repeated(64) + QByteArray("]").repeated(64))
         << QStringLiteral("nests deeper than 64 levels");
@@ -286,6 +314,46 @@ void TestLibraryCodec::rejectsDocumentsThatBreakTheRules() {
     }
 }
 
+void TestLibraryCodec::repeatedKeysTakeTheLast_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<GalleryItem>>("items");
+    QTest::addColumn<int>("albums");
+    const auto named = [](const char* name) {
+        GalleryItem item;
+        item.displayName = QString::fromLatin1(name);
+        return item;
+    };
+    QTest::newRow("an item's key")
+        << documentWith("[]", R"([{"displayName":"a","displayName":"b"}])")
+        << QList<GalleryItem>{named("b")} << 0;
+    QTest::newRow("a broken value repeated right")
+        << documentWith("[]", R"([{"displayName":7,"displayName":"b"}])")
+        << QList<GalleryItem>{named("b")} << 0;
+    QTest::newRow("the selection")
+        << QByteArray(R"({"version":1,"workingSelection":{"orderedItems":[1]},)"
+                      R"("workingSelection":{"orderedItems":[{"displayName":"c"}]}})")
+        << QList<GalleryItem>{named("c")} << 0;
+    QTest::newRow("the selection's items")
+        << QByteArray(R"({"version":1,"workingSelection":{"orderedItems":[{},{}],)"
+                      R"("orderedItems":[{"displayName":"d"}]}})")
+        << QList<GalleryItem>{named("d")} << 0;
+    QTest::newRow("the history, broken first")
+        << QByteArray(R"({"version":1,"history":{},"history":[)" +
+                      albumWith(R"("targets":[)" + kTarget + "]") + "]}")
+        << QList<GalleryItem>{} << 1;
+    QTest::newRow("the version") << QByteArray(R"({"version":2,"history":[],"version":1})")
+                                 << QList<GalleryItem>{} << 0;
+}
+
+void TestLibraryCodec::repeatedKeysTakeTheLast() {
+    QFETCH(QByteArray, document);
+    QFETCH(QList<GalleryItem>, items);
+    QFETCH(int, albums);
+    const DecodedLibrary decoded = decodeGalleryLibrary(document);
+    QCOMPARE(decoded.workingItems, items);
+    QCOMPARE(decoded.history.size(), albums);
+}
+
 void TestLibraryCodec::nestingToTheLimitDecodes() {
     // The document, its selection and 62 arrays under an unknown key: 64 levels.
     const QByteArray document = documentWith("[]").replace(
@@ -299,11 +367,23 @@ void TestLibraryCodec::otherVersionsAreTheirOwnError_data() {
     QTest::newRow("version 2") << QByteArray(R"({"version":2,"history":"whatever"})");
     QTest::newRow("version missing") << QByteArray(R"({"history":[]})");
     QTest::newRow("version a text") << QByteArray(R"({"version":"1"})");
+    QTest::newRow("version an object") << QByteArray(R"({"version":{"b":[1,{"c":null}],"a":1}})");
 }
 
 void TestLibraryCodec::otherVersionsAreTheirOwnError() {
     QFETCH(QByteArray, document);
     QVERIFY_THROWS_EXCEPTION(LibraryVersionError, decodeGalleryLibrary(document));
+}
+
+void TestLibraryCodec::otherVersionNamesTheValue() {
+    try {
+        decodeGalleryLibrary(R"({"version":{"b":[1.5,{"c":null}],"a":"x"},"history":5})");
+        QFAIL("decoded");
+    } catch (const LibraryVersionError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral(
+                     R"(Unsupported gallery library version {"a":"x","b":[1.5,{"c":null}]})"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLibraryCodec)

@@ -1,5 +1,7 @@
 #include "app/ui/selection/selection_panel_model.h"
 
+#include <algorithm>
+
 #include "app/base/clock.h"
 #include "app/base/logging.h"
 #include "app/library/gallery_library_notifier.h"
@@ -32,18 +34,11 @@ SelectionPanelModel* SelectionPanelModel::create(QQmlEngine* engine, QJSEngine* 
 
 void SelectionPanelModel::setLibraryState(const GalleryLibraryState& state) {
     items_.setItems(state.workingItems);
-    QStringList keys;
-    QStringList names;
-    keys.reserve(state.workingItems.size());
-    names.reserve(state.workingItems.size());
-    for (const GalleryItem& item : state.workingItems) {
-        keys.append(galleryItemKey(item));
-        names.append(item.displayName);
-    }
     const bool importing = state.importProgress.has_value();
-    if (keys != keys_ || names != names_ || importing != importing_) {
-        keys_ = keys;
-        names_ = names;
+    // Equal lists give equal keys and names; a list the state still shares
+    // compares at once.
+    if (state.workingItems != selection_ || importing != importing_) {
+        selection_ = state.workingItems;
         importing_ = importing;
         publish();
     }
@@ -58,19 +53,29 @@ void SelectionPanelModel::publish() {
 void SelectionPanelModel::setContentWidth(qreal width) {
     if (width != contentWidth_) {
         contentWidth_ = width;
-        updateLayout();
+        updateLayoutForWidth();
     }
 }
 
 void SelectionPanelModel::setStripWidth(qreal width) {
     if (width != stripWidth_) {
         stripWidth_ = width;
-        updateLayout();
+        updateLayoutForWidth();
     }
 }
 
+void SelectionPanelModel::updateLayoutForWidth() {
+    updateLayout();
+    changes_.notify({"keys", "names"});
+}
+
 QStringList SelectionPanelModel::keysBetween(int first, int end) const {
-    return keys_.mid(first, std::max(0, end - first));
+    QStringList keys;
+    end = std::min(end, int(selection_.size()));
+    for (int i = first; i < end; ++i) {
+        keys.append(galleryItemKey(selection_.at(i)));
+    }
+    return keys;
 }
 
 void SelectionPanelModel::updateLayout() {
@@ -87,6 +92,14 @@ void SelectionPanelModel::updateLayout() {
     next.listPrefetchKeys = keysBetween(listFirst, listEnd);
     const auto [gridFirst, gridEnd] = sl::gridPrefetchRange(n, next.gridShown, next.gridColumns);
     next.gridPrefetchKeys = keysBetween(gridFirst, gridEnd);
+    // The views name no photo beyond these.
+    const int named =
+        std::max({next.strip.shown, next.listShown, next.gridShown, listEnd, gridEnd});
+    keys_ = keysBetween(0, named);
+    names_.clear();
+    for (int i = 0; i < std::min(named, int(selection_.size())); ++i) {
+        names_.append(selection_.at(i).displayName);
+    }
     if (next != layout_) {
         layout_ = std::move(next);
         emit layoutChanged();

@@ -30,6 +30,9 @@ class SelectionPanelModel : public QObject {
     QML_SINGLETON
     Q_PROPERTY(vf::SelectionItemsModel* items READ items CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The keys and display names of the photos the views show or prefetch,
+    // in show order: the first of the selection. A large selection makes
+    // none for the photos no view shows.
     Q_PROPERTY(QStringList keys READ keys NOTIFY keysChanged)
     Q_PROPERTY(QStringList names READ names NOTIFY namesChanged)
     Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
@@ -71,7 +74,7 @@ class SelectionPanelModel : public QObject {
     SelectionItemsModel* items() { return &items_; }
     int count() const { return int(items_.items().size()); }
     QStringList keys() const { return keys_; }
-    // The photos' display names, in show order (the strip's tooltips).
+    // The names go to the strip's tooltips.
     QStringList names() const { return names_; }
     bool importing() const { return importing_; }
     bool expanded() const { return expanded_; }
@@ -137,12 +140,16 @@ class SelectionPanelModel : public QObject {
     };
     void setExpanded(bool expanded);
     QStringList keysBetween(int first, int end) const;
-    // Recomputes the layout; `layoutChanged` when it differs.
+    // Recomputes the layout, and the keys and names for it; `layoutChanged`
+    // when the layout differs.
     void updateLayout();
+    // After a width changed: the layout, and the keys and names announced.
+    void updateLayoutForWidth();
     void publish();
 
     Parts parts_;
     SelectionItemsModel items_;
+    QList<GalleryItem> selection_;  // the library's working selection
     QStringList keys_;
     QStringList names_;
     bool importing_ = false;

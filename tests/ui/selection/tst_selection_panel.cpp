@@ -71,6 +71,7 @@ class TestSelectionPanel : public QObject {
   private slots:
     void strip_data();
     void strip();
+    void keysCoverWhatTheViewsName();
     void listPages();
     void layoutFollowsTheSelection_data();
     void layoutFollowsTheSelection();
@@ -258,6 +259,46 @@ void TestSelectionPanel::listDrop() {
     rig.panel->listDrop(from, offset * 72, 72);
     QCOMPARE(rig.order(), order);
     QCOMPARE(orderOf(rig.panel->items()->items()), order);
+}
+
+// The views read keys and names by index for the photos they show and
+// prefetch; a large selection makes none beyond those.
+void TestSelectionPanel::keysCoverWhatTheViewsName() {
+    PanelRig rig(2000);
+    QSignalSpy keysChanged(rig.panel.get(), &SelectionPanelModel::keysChanged);
+    const auto firstOfTheSelection = [&rig] {
+        const QStringList keys = rig.panel->keys();
+        const QStringList names = rig.panel->names();
+        const QList<GalleryItem>& items = rig.notifier->state().workingItems;
+        if (names.size() != keys.size()) {
+            return false;
+        }
+        for (int i = 0; i < keys.size(); ++i) {
+            if (keys.at(i) != galleryItemKey(items.at(i)) ||
+                names.at(i) != items.at(i).displayName) {
+                return false;
+            }
+        }
+        return true;
+    };
+    rig.panel->setStripWidth(200);
+    const qsizetype few = rig.panel->keys().size();
+    QVERIFY(firstOfTheSelection());
+    QVERIFY(few >= rig.panel->stripShown());
+    QVERIFY(few >= rig.panel->gridShown());
+    QVERIFY(few >= rig.panel->listShown());
+    QVERIFY(few < 100);
+
+    rig.panel->setStripWidth(4000);
+    QVERIFY(rig.panel->stripShown() > few);
+    QVERIFY(rig.panel->keys().size() >= rig.panel->stripShown());
+    QVERIFY(!keysChanged.isEmpty());
+    QVERIFY(firstOfTheSelection());
+
+    keysChanged.clear();
+    rig.notifier->moveWorkingItem(0, 2);
+    QCOMPARE(keysChanged.size(), 1);
+    QVERIFY(firstOfTheSelection());
 }
 
 void TestSelectionPanel::prefetchRanges() {
