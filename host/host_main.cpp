@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLibrary>
+#include <QPixmap>
 #include <QPointer>
 #include <QQmlEngine>
 #include <cstdio>
@@ -38,6 +41,24 @@ void reportStartFailure(const QString& text) {
 
 void printToStandardOutput(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+// The bundled icon, read as the PNG it is: a reader left to find the format
+// itself loads and asks every image plug-in first.
+QIcon bundledIcon() {
+    QImageReader reader(QStringLiteral(":/host/app_icon_256.png"), QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+// The icon theme's copy of the installed icon, else the bundled one.
+void setApplicationIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral(VF_DESKTOP_ID));
+    if (icon.isNull() || icon.availableSizes().isEmpty()) {
+        icon = bundledIcon();
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 }  // namespace
@@ -108,15 +129,13 @@ int runHost(int argc, char** argv) {
         return kExitStartFailed;
     }
     QObject::connect(window, &QObject::destroyed, &app, [] { QCoreApplication::exit(kExitOk); });
-    // The icon theme's copy of the installed icon, else the bundled one. It
-    // is looked up and read once the first frame is up, off the way to it;
-    // the window manager takes the icon whenever it comes.
+    // The icon is looked up and read once the first frame is up, off the way
+    // to it, and queued once more from there, so that what else waited for
+    // that frame (the application's services) starts first; the window
+    // manager takes the icon whenever it comes.
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
-        [] {
-            QApplication::setWindowIcon(QIcon::fromTheme(
-                QStringLiteral(VF_DESKTOP_ID), QIcon(QStringLiteral(":/host/app_icon_256.png"))));
-        },
+        [&app] { QMetaObject::invokeMethod(&app, &setApplicationIcon, Qt::QueuedConnection); },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     HostChannelImpl channel(window.data());
 

@@ -392,7 +392,7 @@ PeerHttpClient::PeerHttpClient(PeerClientOptions options, const StoredSecurityCo
                                std::shared_ptr<PeerCertificatePins> pins, QObject* parent)
     : QObject(parent),
       options_(options),
-      tls_(peerClientTlsConfiguration(identity)),
+      identity_(identity),
       pins_(std::move(pins)),
       pool_(newPool()) {
     if (pins_) {
@@ -410,6 +410,13 @@ PeerHttpClient::~PeerHttpClient() {
     for (const auto& pool : retired_) {
         destroy(pool);
     }
+}
+
+const QSslConfiguration& PeerHttpClient::tlsConfiguration() {
+    if (!tls_) {
+        tls_ = peerClientTlsConfiguration(identity_);
+    }
+    return *tls_;
 }
 
 std::shared_ptr<PeerHttpClient::Pool> PeerHttpClient::newPool() {
@@ -467,7 +474,7 @@ QCoro::Task<PeerResponse> PeerHttpClient::send(PeerRequest request) {
     PoolHold hold{[pool] { pool->releaseOne(); }};
 
     QNetworkRequest nreq(url);
-    nreq.setSslConfiguration(tls_);
+    nreq.setSslConfiguration(tlsConfiguration());
     nreq.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                       QNetworkRequest::ManualRedirectPolicy);

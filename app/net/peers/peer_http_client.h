@@ -176,9 +176,14 @@ class PeerHttpClient : public QObject {
     std::shared_ptr<Pool> newPool();
     void release(const std::shared_ptr<Pool>& pool);
     void onExpectationSet(const QString& pinKey, const QString& fingerprint);
+    const QSslConfiguration& tlsConfiguration();
 
     PeerClientOptions options_;
-    QSslConfiguration tls_;
+    // The TLS context is made for the first request: making it loads the
+    // TLS backend and parses the key and certificate, which a client made
+    // at start-up does not need before it sends.
+    StoredSecurityContext identity_;
+    std::optional<QSslConfiguration> tls_;
     std::shared_ptr<PeerCertificatePins> pins_;
     std::shared_ptr<Pool> pool_;
     QList<std::shared_ptr<Pool>> retired_;

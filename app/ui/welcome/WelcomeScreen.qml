@@ -40,7 +40,19 @@ Item {
         }
     }
 
-    Component.onCompleted: Tr.preloadAllLocales()
+    // The other languages' catalogs give the language menu its names; the
+    // first frame shows only the language in effect, so they are read once
+    // the home page is on screen.
+    Component.onCompleted: {
+        if (AppShell.homeShown)
+            Tr.preloadAllLocales();
+    }
+    Connections {
+        target: AppShell
+        function onHomeShownChanged() {
+            Tr.preloadAllLocales();
+        }
+    }
 
     WelcomePager {
         id: pager

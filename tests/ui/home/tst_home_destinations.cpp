@@ -6,6 +6,7 @@
 #include <QTest>
 #include <optional>
 
+#include "app/i18n/locale_settings.h"
 #include "app/ui/home/home_tab.h"
 #include "app/ui/home/home_view_model.h"
 #include "app/ui/shell/app_root.h"
@@ -47,6 +48,8 @@ class TestHomeDestinations : public QObject {
     Q_OBJECT
   private slots:
     void cleanup();
+    // First: a later case's welcome reads every catalog.
+    void welcomeReadsTheOtherCatalogsOnceTheHomePageIsShown();
     void typesLoadOnceTheHomePageIsShown_data();
     void typesLoadOnceTheHomePageIsShown();
     void destinationIsMadeOnItsFirstVisitAndKept_data();
@@ -97,6 +100,23 @@ void TestHomeDestinations::cleanup() {
     model_ = nullptr;
     welcome_ = nullptr;
     chosenLocale_.reset();
+}
+
+// The language menu's names come from every language's catalog; the
+// welcome's first frame shows only the language in effect, so the others
+// are read once the home page is on screen.
+void TestHomeDestinations::welcomeReadsTheOtherCatalogsOnceTheHomePageIsShown() {
+    QCOMPARE(localeSettings().catalogLocales(), QList<AppLocale>{AppLocale::en});
+    makeFixture({900, 640}, false);
+    QQmlComponent rootComponent(&fixture_->engine, QUrl(QString::fromLatin1(kAppRootUrl)));
+    std::unique_ptr<QObject> root(rootComponent.create());
+    QVERIFY2(root, qPrintable(rootComponent.errorString()));
+    QVERIFY(root->findChild<QObject*>(QStringLiteral("languageDropdown")));
+    QVERIFY(!fixture_->shell->homeShown());
+    QCOMPARE(localeSettings().catalogLocales(), QList<AppLocale>{AppLocale::en});
+
+    QTRY_VERIFY(fixture_->shell->homeShown());
+    QTRY_COMPARE(localeSettings().catalogLocales(), allAppLocales());
 }
 
 void TestHomeDestinations::typesLoadOnceTheHomePageIsShown_data() {
