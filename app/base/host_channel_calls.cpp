@@ -1,8 +1,10 @@
 #include "app/base/host_channel_calls.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/base/host_environment.h"
 
@@ -10,13 +12,33 @@ namespace vf {
 
 namespace {
 
-bool& hostCallersResumed() {
-    static bool resumed = true;
-    return resumed;
+// One call's wait for its answer.
+struct HostCallState {
+    std::optional<HostReply> reply;
+    std::coroutine_handle<> waiter;
+    bool calling = false;
+    bool closed = false;  // given up at quit: the caller goes on without an answer
+};
+
+// The calls whose callers are suspended until their answer, and whether
+// the application is quitting.
+struct HostCalls {
+    bool closed = false;
+    std::vector<std::shared_ptr<HostCallState>> waiting;
+
+    void forget(const std::shared_ptr<HostCallState>& state) {
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), state), waiting.end());
+    }
+};
+
+HostCalls& hostCalls() {
+    static HostCalls calls;
+    return calls;
 }
 
 // Suspends the awaiting coroutine until the channel answers the call, and
-// goes on at once when the answer comes during the call itself.
+// goes on at once when the answer comes during the call itself. Gives
+// nothing when the call was given up at quit.
 class HostCallAwaiter {
   public:
     HostCallAwaiter(HostChannel* channel, QString method, QVariant arguments)
@@ -28,36 +50,57 @@ class HostCallAwaiter {
         state_->waiter = waiter;
         state_->calling = true;
         channel_->invokeMethod(method_, arguments_, [state = state_](const HostReply& reply) {
-            if (state->reply) {
-                return;  // only the first answer counts
+            if (state->reply || state->closed) {
+                return;  // only the first answer counts, and none after quit
             }
             state->reply = reply;
-            if (!state->calling && hostCallersResumed()) {
+            if (!state->calling) {
+                hostCalls().forget(state);
                 std::exchange(state->waiter, {}).resume();
             }
         });
         state_->calling = false;
-        return !state_->reply.has_value();
+        if (state_->reply) {
+            return false;
+        }
+        if (hostCalls().closed) {
+            state_->closed = true;  // the quit came during the call
+            return false;
+        }
+        hostCalls().waiting.push_back(state_);
+        return true;
     }
 
-    HostReply await_resume() { return *state_->reply; }
+    std::optional<HostReply> await_resume() {
+        return state_->closed ? std::nullopt : state_->reply;
+    }
 
   private:
-    struct State {
-        std::optional<HostReply> reply;
-        std::coroutine_handle<> waiter;
-        bool calling = false;
-    };
     HostChannel* channel_;
     QString method_;
     QVariant arguments_;
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<HostCallState> state_ = std::make_shared<HostCallState>();
 };
+
+HostCallError closedError(const QString& method) {
+    return HostCallError(HostCallError::Kind::closed, {},
+                         method + QStringLiteral(" has no answer: the application is quitting"));
+}
 
 }  // namespace
 
-void stopResumingHostCallers() {
-    hostCallersResumed() = false;
+void closeHostCalls() {
+    HostCalls& calls = hostCalls();
+    calls.closed = true;
+    // Taken out first: a caller that goes on may make or end other calls.
+    const std::vector<std::shared_ptr<HostCallState>> waiting = std::exchange(calls.waiting, {});
+    for (const std::shared_ptr<HostCallState>& state : waiting) {
+        if (!state->waiter) {
+            continue;  // answered meanwhile, and resumed by its answer
+        }
+        state->closed = true;
+        std::exchange(state->waiter, {}).resume();
+    }
 }
 
 HostCallError::HostCallError(Kind kind, QString code, const QString& message)
@@ -68,7 +111,15 @@ QCoro::Task<QVariant> invokeHostMethod(HostChannel* channel, QString method, QVa
         throw HostCallError(HostCallError::Kind::noChannel, {},
                             QStringLiteral("No host channel for ") + method);
     }
-    const HostReply reply = co_await HostCallAwaiter(channel, method, std::move(arguments));
+    if (hostCalls().closed) {
+        throw closedError(method);
+    }
+    HostCallAwaiter call(channel, method, std::move(arguments));
+    const std::optional<HostReply> answer = co_await call;
+    if (!answer) {
+        throw closedError(method);
+    }
+    const HostReply& reply = *answer;
     switch (reply.kind) {
         case HostReply::Kind::success:
             co_return reply.value;

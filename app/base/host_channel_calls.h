@@ -13,10 +13,11 @@ namespace vf {
 class HostCallError : public std::runtime_error {
   public:
     enum class Kind {
-        noChannel,       // no host channel in this process
-        error,           // the host answered with an error
-        notImplemented,  // the host does not know the method
-        unexpectedValue  // the answer is not of the kind the caller expects
+        noChannel,        // no host channel in this process
+        error,            // the host answered with an error
+        notImplemented,   // the host does not know the method
+        unexpectedValue,  // the answer is not of the kind the caller expects
+        closed            // the application is quitting: no answer is waited for
     };
     HostCallError(Kind kind, QString code, const QString& message);
 
@@ -34,11 +35,12 @@ class HostCallError : public std::runtime_error {
 QCoro::Task<QVariant> invokeHostMethod(HostChannel* channel, QString method,
                                        QVariant arguments = {});
 
-// Called when the application's services are torn down at quit. The host
-// still answers the calls that are waiting (while it closes its window and
-// its channel), but the coroutines that wait for them belong to the services
-// just destroyed: from now on an answer no longer resumes its caller, which
-// stays suspended until the process ends.
-void stopResumingHostCallers();
+// Called at quit, while the application's services still exist and just
+// before they are torn down. Every call still waiting for its answer goes on
+// at once with HostCallError (closed), so that the coroutines waiting for it
+// end while the objects they use are alive, instead of staying suspended
+// until the process ends; the host's late answers are dropped. Every call
+// made from then on fails the same way at once, without reaching the host.
+void closeHostCalls();
 
 }  // namespace vf

@@ -286,7 +286,9 @@ QCoro::Task<> appMain(QStringList arguments) {
     }
     runningContainer() = std::move(container);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-        stopResumingHostCallers();
+        // The callers still waiting for the host end first, while the
+        // services they belong to are there.
+        closeHostCalls();
         runningContainer().reset();
     });
     if (!startRootView(*runningContainer())) {

@@ -31,6 +31,41 @@ class FakeChannel : public HostChannel {
     QVariant lastArguments;
 };
 
+// A channel that keeps every call unanswered until the test answers it.
+class HoldingChannel : public HostChannel {
+  public:
+    QList<ReplyCallback> held;
+
+    void invokeMethod(const QString&, const QVariant&, ReplyCallback callback) override {
+        held << std::move(callback);
+    }
+};
+
+// What became of one caller that waits for the host.
+struct Waiter {
+    bool ended = false;  // its frame was destroyed
+    bool answered = false;
+    std::optional<HostCallError::Kind> failure;
+};
+
+// Owned by a caller's frame: tells when the frame is destroyed.
+struct FrameEnd {
+    Waiter* waiter;
+    ~FrameEnd() { waiter->ended = true; }
+};
+
+// Left running, as the screens leave their loads.
+QCoro::Task<> waitForHost(HostChannel* channel, Waiter* waiter) {
+    FrameEnd end{waiter};
+    try {
+        auto call = invokeHostMethod(channel, QStringLiteral("isAppWindowOnTop"));
+        co_await call;
+        waiter->answered = true;
+    } catch (const HostCallError& e) {
+        waiter->failure = e.kind();
+    }
+}
+
 class FakeLister : public NetworkInterfaceLister {
   public:
     QList<NetworkInterface> interfaces;
@@ -96,6 +131,8 @@ class TestHostChannelCalls : public QObject {
     void onTop();
     void centringIgnoresEveryOutcome();
     void invokeHostMethodResults();
+    // Last: the quit holds for the rest of the process.
+    void waitingCallersEndAtQuit();
 };
 
 void TestHostChannelCalls::hostInterfaces_data() {
@@ -244,6 +281,37 @@ void TestHostChannelCalls::invokeHostMethodResults() {
     QCOMPARE(hostInt32(QVariant(qlonglong(-5))), std::optional<int>(-5));
     QCOMPARE(hostInt32(QVariant(qlonglong(1) << 31)), std::nullopt);
     QCOMPARE(hostInt32(QVariant(5u)), std::nullopt);
+}
+
+void TestHostChannelCalls::waitingCallersEndAtQuit() {
+    HoldingChannel channel;
+    Waiter first, answered, last;
+    waitForHost(&channel, &first);
+    waitForHost(&channel, &answered);
+    waitForHost(&channel, &last);
+    QCOMPARE(channel.held.size(), 3);
+    channel.held[1](HostReply::success(true));
+    QVERIFY(answered.ended && answered.answered);
+    QVERIFY(!first.ended && !last.ended);
+
+    closeHostCalls();
+    for (const Waiter* waiter : {&first, &last}) {
+        QVERIFY(waiter->ended);
+        QVERIFY(!waiter->answered);
+        QCOMPARE(waiter->failure, std::optional(HostCallError::Kind::closed));
+    }
+    // The host's late answers reach nobody.
+    for (const HostChannel::ReplyCallback& reply : channel.held) {
+        reply(HostReply::success(true));
+    }
+    QVERIFY(!first.answered && !last.answered);
+
+    // A call after the quit fails at once, without reaching the host.
+    Waiter late;
+    waitForHost(&channel, &late);
+    QVERIFY(late.ended);
+    QCOMPARE(late.failure, std::optional(HostCallError::Kind::closed));
+    QCOMPARE(channel.held.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestHostChannelCalls)

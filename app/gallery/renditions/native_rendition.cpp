@@ -36,6 +36,12 @@ QCoro::Task<std::optional<QByteArray>> createNativeRendition(HostChannel* channe
             }
         }
         co_return std::nullopt;
+    } catch (const HostCallError& e) {
+        if (e.kind() == HostCallError::Kind::closed) {
+            // Quitting: no fallback is started that nothing would wait for.
+            throw;
+        }
+        error = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

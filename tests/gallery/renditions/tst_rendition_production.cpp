@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "app/base/host_channel_calls.h"
 #include "app/gallery/renditions/fallback_rendition.h"
 #include "tests/support/exif_jpeg.h"
 #include "tests/support/rendition_photos.h"
@@ -74,6 +75,8 @@ class TestRenditionProduction : public QObject {
     void libraryAssetsAreAskedAtTheExactSize_data();
     void libraryAssetsAreAskedAtTheExactSize();
     void missingLibraryAssetLeavesTheAvailabilityCache();
+    // Last: the quit holds for the rest of the process.
+    void renditionWaitingForTheHostEndsAtQuit();
 
   private:
     QByteArray photo_;
@@ -419,6 +422,22 @@ void TestRenditionProduction::missingLibraryAssetLeavesTheAvailabilityCache() {
     QCOMPARE(result->bytes, std::nullopt);
     QCOMPARE(result->sources, QStringList{QStringLiteral("unavailable")});
     QCOMPARE(rig.availability->ids(), QStringList{QStringLiteral("kept")});
+}
+
+void TestRenditionProduction::renditionWaitingForTheHostEndsAtQuit() {
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    rig.withHost = true;
+    rig.host.answer = test::ScriptedHostChannel::Answer::hold;
+    auto rendering = rig.renditions->produceRendition(item, GalleryAssetVariant::thumbnail, 0);
+    QCOMPARE(rig.host.calls, 1);
+    QVERIFY(!rendering.isReady());
+
+    closeHostCalls();
+    // Ended within the quit: an in-process fallback would wait for its worker.
+    QVERIFY(rendering.isReady());
+    QVERIFY_THROWS_EXCEPTION(HostCallError, test::runTask(std::move(rendering)));
+    rig.host.releaseHeld();  // the host's late answer reaches nobody
 }
 
 QTEST_GUILESS_MAIN(TestRenditionProduction)
