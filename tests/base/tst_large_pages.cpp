@@ -37,8 +37,12 @@ void TestLargePages::imageHasTheRowsOfAnOrdinaryImage() {
         QCOMPARE(image.format(), format);
         QCOMPARE(image.bytesPerLine(), ordinary.bytesPerLine());
         QCOMPARE(image.sizeInBytes(), ordinary.sizeInBytes());
-        // Fresh memory reads as zeros, and its last byte is there to write.
-        QCOMPARE(image.constBits()[image.sizeInBytes() - 1], uchar(0));
+        // Fresh mapped memory reads as zeros (a picture below a huge page is
+        // an ordinary one, whose pixels are not cleared), and its last byte
+        // is there to write.
+        if (image.sizeInBytes() >= qsizetype(kHugePage)) {
+            QCOMPARE(image.constBits()[image.sizeInBytes() - 1], uchar(0));
+        }
         image.bits()[image.sizeInBytes() - 1] = 0x5a;
         copy = image;
     }
