@@ -130,9 +130,11 @@ struct Pages {
         });
     }
 
-    test::ShellFixture fixture;
+    // Declared before the fixture, so that they outlive the pages the
+    // fixture's shell still holds: a pairing page answers as it goes.
     QList<bool> answers;
     QList<std::optional<Device>> started;
+    test::ShellFixture fixture;
 };
 
 }  // namespace
