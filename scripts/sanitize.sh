@@ -26,7 +26,12 @@ cmake --build "$build" --parallel "$jobs"
 label="${VF_ASAN_LABEL:-unit}"
 
 supp="$root/scripts/sanitizers"
-export ASAN_OPTIONS="suppressions=$supp/asan.supp:detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# intercept_tls_get_addr=0: with GCC 12's runtime on Debian 12's glibc the
+# leak check's thread walk reads a bogus range for a thread's dynamic TLS
+# and dies at exit ("Tracer caught signal 11", "LeakSanitizer has
+# encountered a fatal error", exit 1) without a report. Left unscanned,
+# dynamic TLS can only add leak reports, never hide one.
+export ASAN_OPTIONS="suppressions=$supp/asan.supp:detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export QT_QPA_PLATFORM=offscreen
