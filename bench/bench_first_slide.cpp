@@ -10,8 +10,13 @@
 // Prints the parts (the source's availability check, the create round trip,
 // the first display picture and thumbnail), and the floor measured in the
 // same run: TurboJPEG alone decoding the photo at its reduction, scaling,
-// encoding at quality 85 and decoding the result, with the ratio of the
-// cold and warm medians to it. Prints numbers only.
+// encoding at quality 85 and decoding the result. The floor is measured
+// beside the shows: once in each round, just before its cold pair, by a new
+// process in the source's namespace that does it twice. Its second time is
+// the floor (three of them, as many as the cold and the warm shows, and the
+// medians of the shows are compared with their median); its first time,
+// printed beside it, pays the new process's first touch of its memory and
+// threads, and is no floor. Prints numbers only.
 #include <QFile>
 #include <QTest>
 
@@ -23,11 +28,9 @@
 
 using namespace vf;
 using namespace vf::bench::show;
-using vf::bench::Floor;
 using vf::bench::kFloorEdge;
 using vf::bench::kFloorQuality;
-using vf::bench::kFloorRuns;
-using vf::bench::turboFloor;
+using vf::bench::turboFloorMs;
 
 namespace {
 
@@ -100,11 +103,54 @@ qint64 runPair(Bench& bench, const QString& sourceHome, const QString& displayHo
     return picture - create;
 }
 
+// "--bench-floor <photo>": the floor twice in this new process, printed as
+// "FLOOR <first ms> <second ms>".
+bool isFloorInvocation(int argc, char** argv) {
+    return argc == 3 && qstrcmp(argv[1], "--bench-floor") == 0;
+}
+
+int runFloor(const char* path) {
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    const double first = turboFloorMs(bytes);
+    const double second = turboFloorMs(bytes);
+    std::printf("FLOOR %.1f %.1f\n", first, second);
+    std::fflush(stdout);
+    return first < 0 || second < 0 ? 1 : 0;
+}
+
+struct FloorRun {
+    double firstMs = -1;  // the first run of the process
+    double floorMs = -1;  // its second run: the floor
+};
+
+// One floor process in the source's namespace, where the show's source runs.
+FloorRun runFloorProcess(Bench& bench, const QString& photo) {
+    test::child::ChildSide floor(*bench.source, {QStringLiteral("--bench-floor"), photo});
+    FloorRun run;
+    if (floor.waitFor(QStringLiteral("\n"), 30000) < 0) {
+        return run;
+    }
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("FLOOR ([0-9.-]+) ([0-9.-]+)")).match(floor.output());
+    if (m.hasMatch()) {
+        run.firstMs = m.captured(1).toDouble();
+        run.floorMs = m.captured(2).toDouble();
+    }
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (isSideInvocation(argc, argv)) {
         return runSide(argc, argv);
+    }
+    if (isFloorInvocation(argc, argv)) {
+        return runFloor(argv[2]);
     }
     QCoreApplication app(argc, argv);
     Bench bench;
@@ -119,11 +165,22 @@ int main(int argc, char** argv) {
     constexpr int kRounds = 3;
     std::vector<qint64> colds;
     std::vector<qint64> warms;
+    std::vector<double> firstRuns;
+    std::vector<double> floors;
     for (int round = 1; round <= kRounds; ++round) {
         const QString suffix = QString::number(round);
         const QString sourceHome = bench.dir.filePath(QStringLiteral("source-home-") + suffix);
         const QString displayHome = bench.dir.filePath(QStringLiteral("display-home-") + suffix);
         std::printf("round %d\n", round);
+        const FloorRun floorRun = runFloorProcess(bench, photo);
+        if (floorRun.firstMs < 0 || floorRun.floorMs < 0) {
+            std::printf("the floor could not be measured\n");
+            return 1;
+        }
+        std::printf("floor: %.1f ms (the first run of its process %.1f ms)\n", floorRun.floorMs,
+                    floorRun.firstMs);
+        firstRuns.push_back(floorRun.firstMs);
+        floors.push_back(floorRun.floorMs);
         const qint64 cold = runPair(bench, sourceHome, displayHome, folder, "cold");
         if (cold < 0) {
             return 1;
@@ -135,23 +192,25 @@ int main(int argc, char** argv) {
         colds.push_back(cold);
         warms.push_back(warm);
     }
-    const Floor measured = turboFloor(photo);
-    const double floor = measured.medianMs;
-    std::printf(
-        "floor: TurboJPEG decode, scale to %d, encode at %d, decode: %.1f ms "
-        "(median of %d; the first %.1f ms)\n",
-        kFloorEdge, kFloorQuality, floor, kFloorRuns, measured.firstMs);
-    auto list = [](const std::vector<qint64>& values) {
+    auto list = [](const auto& values) {
         QStringList parts;
-        for (const qint64 v : values) {
+        for (const auto v : values) {
             parts << QString::number(v);
         }
         return parts.join(QLatin1Char(' '));
     };
-    auto median = [](std::vector<qint64> values) {
+    auto median = [](auto values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
+    const double floor = median(floors);
+    std::printf(
+        "floor: TurboJPEG decode, scale to %d, encode at %d, decode: %.1f ms (median of %d, each "
+        "the second run of a new process just before a round's cold pair; its first runs %.1f "
+        "ms)\n",
+        kFloorEdge, kFloorQuality, floor, kRounds, median(firstRuns));
+    std::printf("floor ms: %s (first runs: %s)\n", qPrintable(list(floors)),
+                qPrintable(list(firstRuns)));
     std::printf("cold ms: %s  median %lld\n", qPrintable(list(colds)),
                 static_cast<long long>(median(colds)));
     std::printf("warm ms: %s  median %lld\n", qPrintable(list(warms)),

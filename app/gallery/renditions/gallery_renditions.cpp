@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "app/base/show_steps.h"
 #include "app/gallery/renditions/fallback_rendition.h"
@@ -168,24 +169,21 @@ QCoro::Task<std::optional<QByteArray>> GalleryRenditions::produceRendition(
         counters_.diskMisses += 1;
     }
     auto alive = alive_;
-    if (variant == GalleryAssetVariant::thumbnail &&
-        item.kind != GalleryItemKind::mobileLibraryAsset && item.path) {
-        if (std::shared_ptr<Production> display = displayProductionOf(item)) {
-            auto sharing = thumbnailFromDisplay(display, *item.path, size, quality);
-            std::optional<QByteArray> shared = co_await std::move(sharing);
-            if (!*alive) {
-                co_return shared;
-            }
-            if (shared) {
-                if (sessions_.state().outgoing) {
-                    writeLater(*shared, size, item, quality, variant);
-                }
-                report(source, QStringLiteral("generated"));
-                co_return shared;
-            }
-            // The display picture failed or could not be used: the
-            // thumbnail is made on its own.
+    if (variant == GalleryAssetVariant::thumbnail) {
+        auto sharing = thumbnailFromDisplay(item, size, quality);
+        std::optional<QByteArray> shared = co_await std::move(sharing);
+        if (!*alive) {
+            co_return shared;
         }
+        if (shared) {
+            if (sessions_.state().outgoing) {
+                writeLater(*shared, size, item, quality, variant);
+            }
+            report(source, QStringLiteral("generated"));
+            co_return shared;
+        }
+        // No display picture, or one that failed or could not be used: the
+        // thumbnail is made on its own.
     }
     auto producing = item.kind == GalleryItemKind::mobileLibraryAsset
                          ? produceFromLibrary(item, size, quality)
@@ -221,19 +219,35 @@ std::shared_ptr<GalleryRenditions::Production> GalleryRenditions::displayProduct
     return nullptr;
 }
 
-QCoro::Task<std::optional<QByteArray>> GalleryRenditions::thumbnailFromDisplay(
-    std::shared_ptr<Production> display, QString path, int edge, int quality) {
+QCoro::Task<std::optional<QByteArray>> GalleryRenditions::thumbnailFromDisplay(GalleryItem item,
+                                                                               int edge,
+                                                                               int quality) {
+    if (item.kind == GalleryItemKind::mobileLibraryAsset || !item.path) {
+        co_return std::nullopt;
+    }
     std::optional<QByteArray> picture;
-    try {
-        auto joined = display->value();
-        picture = co_await std::move(joined);
-    } catch (...) {
-        co_return std::nullopt;  // its caller hears of the failure
+    if (std::shared_ptr<Production> display = displayProductionOf(item)) {
+        try {
+            auto joined = display->value();
+            picture = co_await std::move(joined);
+        } catch (...) {
+            co_return std::nullopt;  // its caller hears of the failure
+        }
+    } else {
+        const QString prefix = keyPrefix();
+        for (const int displayEdge : kDisplayEdges) {
+            const QString key =
+                renditionKey(prefix, item, GalleryAssetVariant::display, displayEdge);
+            if (memory_->contains(key)) {
+                picture = memory_->get(key);
+                break;
+            }
+        }
     }
     if (!picture || picture->isEmpty()) {
         co_return std::nullopt;
     }
-    auto making = createThumbnailFromDisplayPicture(std::move(path), *picture, edge, quality);
+    auto making = createThumbnailFromDisplayPicture(*item.path, *picture, edge, quality);
     QByteArray bytes = co_await std::move(making);
     if (bytes.isEmpty()) {
         co_return std::nullopt;
@@ -294,8 +308,45 @@ QCoro::Task<QByteArray> GalleryRenditions::renderFile(QString path, int edge, in
     co_return bytes;
 }
 
+QCoro::Task<> GalleryRenditions::afterDisplayPictures() {
+    if (!sessions_.state().outgoing) {
+        co_return;
+    }
+    // The display waits for these, and this device's own screens can wait
+    // a little: a rendition made beside them would slow them down.
+    const QString display =
+        QLatin1Char(':') + galleryAssetVariantName(GalleryAssetVariant::display) + QLatin1Char(':');
+    std::vector<std::shared_ptr<Production>> running;
+    for (auto it = inFlight_.cbegin(); it != inFlight_.cend(); ++it) {
+        if (it.key().contains(display)) {
+            running.push_back(it.value());
+        }
+    }
+    for (const std::shared_ptr<Production>& production : running) {
+        try {
+            auto joined = production->value();
+            co_await std::move(joined);
+        } catch (...) {
+            // Its own callers hear of the failure.
+        }
+    }
+}
+
 QCoro::Task<std::optional<QByteArray>> GalleryRenditions::renderItem(
     GalleryItem item, int edge, int quality, FallbackRenditionRequest fallback) {
+    auto alive = alive_;
+    if (fallback.variant == GalleryAssetVariant::thumbnail) {
+        auto sharing = thumbnailFromDisplay(item, edge, quality);
+        std::optional<QByteArray> shared = co_await std::move(sharing);
+        if (!*alive || shared) {
+            co_return shared;
+        }
+    }
+    auto waiting = afterDisplayPictures();
+    co_await std::move(waiting);
+    if (!*alive) {
+        co_return std::nullopt;
+    }
     if (item.kind == GalleryItemKind::mobileLibraryAsset) {
         auto producing = produceFromLibrary(item, edge, quality);
         Made made = co_await producing;

@@ -76,8 +76,8 @@ class GalleryRenditions : public QObject {
                                                          GalleryAssetVariant variant, qint64 edge,
                                                          RenditionSourceCallback source = {});
     // One production, without the memory cache or sharing. A thumbnail of
-    // a file whose display picture is under way is made from that picture
-    // when it is done, so the file is decoded once for both.
+    // a file whose display picture is under way, or kept in the memory
+    // cache, is made from that picture, so the file is decoded once for both.
     QCoro::Task<std::optional<QByteArray>> produceRendition(GalleryItem item,
                                                             GalleryAssetVariant variant, int edge,
                                                             RenditionSourceCallback source = {});
@@ -93,9 +93,12 @@ class GalleryRenditions : public QObject {
     QCoro::Task<QByteArray> renderFile(QString path, int edge, int quality,
                                        FallbackRenditionRequest fallback);
     // The JPEG of an item for this device's screen: the photo library's
-    // thumbnail at the edge and quality, or `renderFile` of its file. None
-    // when the photo is gone or its file cannot be rendered; an error of the
-    // photo library is passed on.
+    // thumbnail at the edge and quality, or `renderFile` of its file (a
+    // thumbnail made from the file's display picture as `produceRendition`
+    // makes it). While the outgoing show's display pictures are being made
+    // for its display, it starts after them. None when the photo is gone or
+    // its file cannot be rendered; an error of the photo library is passed
+    // on.
     QCoro::Task<std::optional<QByteArray>> renderItem(GalleryItem item, int edge, int quality,
                                                       FallbackRenditionRequest fallback);
 
@@ -121,9 +124,12 @@ class GalleryRenditions : public QObject {
     // The display picture of the item under way, at any edge; none when
     // there is none.
     std::shared_ptr<Production> displayProductionOf(const GalleryItem& item) const;
-    QCoro::Task<std::optional<QByteArray>> thumbnailFromDisplay(std::shared_ptr<Production> display,
-                                                                QString path, int edge,
+    // The thumbnail of a file item made from its display picture under way
+    // or in the memory cache; none when there is none or it cannot be used.
+    QCoro::Task<std::optional<QByteArray>> thumbnailFromDisplay(GalleryItem item, int edge,
                                                                 int quality);
+    // Waits for the outgoing show's display pictures being made now.
+    QCoro::Task<> afterDisplayPictures();
     QCoro::Task<Made> produceFromFile(GalleryItem item, GalleryAssetVariant variant, int edge,
                                       int quality);
     void writeLater(QByteArray bytes, int edge, GalleryItem item, int quality,

@@ -38,6 +38,14 @@ QCoro::Task<> runLoad(test::RenditionRig& rig, GalleryItem item, GalleryAssetVar
     load->done = true;
 }
 
+// Runs a rendition for this device's screens to its end.
+QCoro::Task<> runRender(test::RenditionRig& rig, GalleryItem item, int edge,
+                        FallbackRenditionRequest fallback, std::shared_ptr<Load> load) {
+    auto task = rig.renditions->renderItem(std::move(item), edge, 78, fallback);
+    load->bytes = co_await task;
+    load->done = true;
+}
+
 // A photo in an outgoing show, on a rig whose host channel holds every
 // rendition until the test releases it.
 struct HeldShow {
@@ -63,6 +71,9 @@ class TestRenditionProduction : public QObject {
     void thumbnailIsMadeFromTheDisplayPictureUnderWay_data();
     void thumbnailIsMadeFromTheDisplayPictureUnderWay();
     void thumbnailIsMadeAloneWhenTheDisplayPictureFails();
+    void thumbnailIsMadeFromTheDisplayPictureInMemory();
+    void screensRenditionsComeAfterTheDisplayPictures_data();
+    void screensRenditionsComeAfterTheDisplayPictures();
     void memoryHitMovesToTheNewestEnd();
     void nothingIsCachedWithoutAShow();
     void deletedFileGivesNothingAndCachesNothing();
@@ -218,6 +229,75 @@ void TestRenditionProduction::thumbnailIsMadeAloneWhenTheDisplayPictureFails() {
     QCOMPARE(rig.host.calls, 2);
     QVERIFY(thumb->bytes);
     QCOMPARE(QImage::fromData(*thumb->bytes).size(), QSize(256, 192));
+}
+
+void TestRenditionProduction::thumbnailIsMadeFromTheDisplayPictureInMemory() {
+    test::RenditionRig rig;
+    const GalleryItem item = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    rig.startOutgoingShow({{kId, item}});
+    rig.withHost = true;
+
+    auto display = std::make_shared<Load>();
+    test::runTask(runLoad(rig, item, GalleryAssetVariant::display, 1920, display));
+    QVERIFY(display->bytes);
+    auto thumb = std::make_shared<Load>();
+    test::runTask(runLoad(rig, item, GalleryAssetVariant::thumbnail, 0, thumb));
+
+    // The file was decoded once, for the display picture.
+    QCOMPARE(rig.host.calls, 1);
+    QVERIFY(thumb->bytes);
+    QCOMPARE(QImage::fromData(*thumb->bytes).size(), QSize(256, 192));
+    QCOMPARE(thumb->sources, QStringList{QStringLiteral("generated")});
+}
+
+void TestRenditionProduction::screensRenditionsComeAfterTheDisplayPictures_data() {
+    QTest::addColumn<bool>("samePhoto");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("edge");
+    QTest::addColumn<int>("hostCalls");  // in all, once the display picture is done
+    QTest::addColumn<QSize>("made");
+    const int thumb = int(GalleryAssetVariant::thumbnail);
+    const int display = int(GalleryAssetVariant::display);
+    QTest::newRow("thumbnail of the same photo, from its display picture")
+        << true << thumb << 512 << 1 << QSize(512, 384);
+    QTest::newRow("thumbnail of another photo") << false << thumb << 256 << 2 << QSize(256, 192);
+    QTest::newRow("preview of the same photo") << true << display << 1280 << 2 << QSize(1280, 960);
+    QTest::newRow("preview of another photo") << false << display << 1280 << 2 << QSize(1280, 960);
+}
+
+void TestRenditionProduction::screensRenditionsComeAfterTheDisplayPictures() {
+    QFETCH(bool, samePhoto);
+    QFETCH(int, variant);
+    QFETCH(int, edge);
+    QFETCH(int, hostCalls);
+    QFETCH(QSize, made);
+    test::RenditionRig rig;
+    const GalleryItem shown = rig.writePhoto(QStringLiteral("a.jpg"), photo_);
+    const GalleryItem other = rig.writePhoto(QStringLiteral("b.jpg"), photo_);
+    rig.startOutgoingShow({{kId, shown}, {QStringLiteral("b").repeated(32), other}});
+    rig.withHost = true;
+    rig.host.answer = test::ScriptedHostChannel::Answer::hold;
+
+    auto display = std::make_shared<Load>();
+    auto a = runLoad(rig, shown, GalleryAssetVariant::display, 1920, display);
+    FallbackRenditionRequest fallback;
+    fallback.variant = GalleryAssetVariant(variant);
+    fallback.thumbnailSize = edge;
+    fallback.displayEdge = edge;
+    auto screen = std::make_shared<Load>();
+    auto b = runRender(rig, samePhoto ? shown : other, edge, fallback, screen);
+    // The screen's rendition waits for the picture the display waits for.
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.host.calls, 1);
+    QVERIFY(!screen->done);
+
+    rig.host.answer = test::ScriptedHostChannel::Answer::render;
+    rig.host.releaseHeld();
+    QTRY_VERIFY(display->done && screen->done);
+    QVERIFY(display->bytes);
+    QCOMPARE(rig.host.calls, hostCalls);
+    QVERIFY(screen->bytes);
+    QCOMPARE(QImage::fromData(*screen->bytes).size(), made);
 }
 
 void TestRenditionProduction::memoryHitMovesToTheNewestEnd() {
