@@ -1,6 +1,8 @@
 #include "app/ui/theme/icons.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QSignalBlocker>
 
 #include "app/base/logging.h"
 
@@ -11,21 +13,19 @@ namespace {
 // Debian's fonts-material-design-icons-iconfont.
 constexpr char kIconFontPath[] =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
-constexpr char kIconFamily[] = "Material Icons";
 
 }  // namespace
 
 QString loadIconFont() {
     static const QString family = [] {
-        // The package puts the font among the system's fonts, where the
-        // font database already lists it. Adding it once more as an
-        // application font tells every window that the fonts changed, and a
+        // Adding a font tells every window that the fonts changed, and a
         // window then drops the font cache and lays out all its text again
-        // before its first frame (a third of the font work of a start).
-        const QString installed = QString::fromLatin1(kIconFamily);
-        if (QFontDatabase::families().contains(installed)) {
-            return installed;
-        }
+        // at its next frame: the first frame made every font engine twice.
+        // No text laid out so far asks for this family (an icon takes it
+        // from here, once it is loaded), so the windows are not told. The
+        // file is added even though the system lists the family, whose copy
+        // it takes may be the package's WOFF2 one, slower to open.
+        const QSignalBlocker unchangedForWindows(QGuiApplication::instance());
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontPath));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {

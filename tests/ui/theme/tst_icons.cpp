@@ -1,4 +1,3 @@
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -8,24 +7,23 @@
 
 using namespace vf;
 
-// The icon font of the screens comes from the system's fonts.
+// The icon font of the screens.
 class TestIcons : public QObject {
     Q_OBJECT
   private slots:
-    void systemCopyIsTakenWithoutChangingTheFonts();
+    void loadsWithoutTellingTheWindows();
 };
 
-// Adding a font tells every window that the fonts changed, and a window then
-// lays out all its text again before its next frame: the installed font is
-// taken as it is.
-void TestIcons::systemCopyIsTakenWithoutChangingTheFonts() {
+// A window told that the fonts changed lays out all its text again at its
+// next frame: loading the icon font, which no text laid out before asks
+// for, tells none.
+void TestIcons::loadsWithoutTellingTheWindows() {
     const QString family = QStringLiteral("Material Icons");
-    QVERIFY2(QFontDatabase::families().contains(family),
-             "the system's fonts hold no Material Icons (fonts-material-design-icons-iconfont)");
     QSignalSpy changed(qGuiApp, &QGuiApplication::fontDatabaseChanged);
     Icons icons;
     QCOMPARE(icons.family(), family);
     QCOMPARE(changed.count(), 0);
+    QVERIFY(!qGuiApp->signalsBlocked());
     QFont font(icons.family());
     font.setPixelSize(24);
     QCOMPARE(QFontInfo(font).family(), family);
