@@ -26,9 +26,25 @@ bool keepsBuiltInPluralRule(AppLocale locale) {
     }
 }
 
+namespace {
+
+bool hasPluralResolver(AppLocale locale) {
+    const std::shared_ptr<const TextCatalog> catalog = localeSettings().catalog(locale);
+    return catalog && catalog->metadata().cardinalResolver;
+}
+
+}  // namespace
+
+QCoro::Task<> installCurrentPluralResolver() {
+    const AppLocale locale = localeSettings().currentLocale();
+    if (!keepsBuiltInPluralRule(locale) && !hasPluralResolver(locale)) {
+        co_await localeSettings().installPluralResolver(locale, &fallbackPluralResolver);
+    }
+}
+
 QCoro::Task<> installStartupPluralResolvers() {
     for (AppLocale locale : allAppLocales()) {
-        if (!keepsBuiltInPluralRule(locale)) {
+        if (!keepsBuiltInPluralRule(locale) && !hasPluralResolver(locale)) {
             co_await localeSettings().installPluralResolver(locale, &fallbackPluralResolver);
         }
     }

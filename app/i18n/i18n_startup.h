@@ -11,9 +11,15 @@ namespace vf {
 // fr, it, pl, ro, ru, sv, uk.
 bool keepsBuiltInPluralRule(AppLocale locale);
 
+// Installs the fallback plural rule for the current language when it is one
+// of the other 10 and has none yet. The screens take the current catalog
+// when they are made, and a catalog replaced after that reaches them only
+// at the next language change: this one goes first.
+QCoro::Task<> installCurrentPluralResolver();
+
 // Installs the fallback plural rule for the other 10 languages (el, fi, id,
-// ja, ko, nl, pt, tr, zhHans, zhHant), one after the other,
-// loading each catalog. A failure reaches the caller.
+// ja, ko, nl, pt, tr, zhHans, zhHant) that have none yet, one after the
+// other, loading each catalog. A failure reaches the caller.
 QCoro::Task<> installStartupPluralResolvers();
 
 }  // namespace vf

@@ -56,6 +56,19 @@ std::unique_ptr<AppContainer>& runningContainer() {
 // from a queued event, which the host can still deliver after the event loop
 // ended and the container was torn down: nothing is started then.
 QCoro::Task<> startRunningServices() {
+    if (!runningContainer()) {
+        co_return;
+    }
+    // The plural rules of the languages not in effect, which the first
+    // frame does not need: before the services, so that a language chosen
+    // later finds its rule in place. Their catalogs are compiled in and read
+    // at once, so no event comes between.
+    try {
+        co_await installStartupPluralResolvers();
+    } catch (const std::exception& e) {
+        loggers::init().warning(QStringLiteral("Could not install the plural rules"),
+                                QString::fromUtf8(e.what()));
+    }
     if (AppContainer* container = runningContainer().get()) {
         co_await startAppServices(*container);
     }
@@ -229,8 +242,9 @@ QCoro::Task<std::unique_ptr<AppContainer>> bootstrap(QStringList arguments) {
     // create the TLS identity.
     std::shared_ptr<PersistenceService> persistence = co_await initPersistence();
 
-    // Install the fallback plural rule of the languages without built-in rules.
-    co_await installStartupPluralResolvers();
+    // Install the fallback plural rule of the language in effect when it has
+    // no built-in rule; the other languages get theirs after the first frame.
+    co_await installCurrentPluralResolver();
 
     // On the desktop: hand off to an instance already running (and end here
     // when it took over), else prepare the window.

@@ -84,6 +84,8 @@ class TestLocaleSettings : public QObject {
     void displayNamesAfterPreload();
     void processWideEntryPoints();
     void startupInstallsFallbackResolvers();
+    void currentLanguageGetsItsRuleFirst_data();
+    void currentLanguageGetsItsRuleFirst();
 };
 
 void TestLocaleSettings::startsWithEnglishOnly() {
@@ -301,6 +303,45 @@ void TestLocaleSettings::startupInstallsFallbackResolvers() {
         localeSettings().catalog(l)->plural("photoCount", 2);
     }
     QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    replaceLocaleSettings(nullptr);
+}
+
+void TestLocaleSettings::currentLanguageGetsItsRuleFirst_data() {
+    QTest::addColumn<AppLocale>("current");
+    QTest::addColumn<QList<AppLocale>>("readFirst");
+    QTest::newRow("built-in rule: nothing read") << AppLocale::en << QList<AppLocale>{};
+    QTest::newRow("built-in rule, another language")
+        << AppLocale::de << QList<AppLocale>{AppLocale::de};
+    QTest::newRow("fallback rule: its catalog only")
+        << AppLocale::ja << QList<AppLocale>{AppLocale::ja};
+    QTest::newRow("the last language") << AppLocale::zhHant << QList<AppLocale>{AppLocale::zhHant};
+}
+
+// Before the first frame only the language in effect gets its rule (the
+// screens take its catalog when they are made); the others follow, each
+// read once, the current one not rebuilt.
+void TestLocaleSettings::currentLanguageGetsItsRuleFirst() {
+    QFETCH(AppLocale, current);
+    QFETCH(QList<AppLocale>, readFirst);
+    auto* loader = new GateLoader;
+    replaceLocaleSettings(std::make_unique<LocaleSettings>(std::unique_ptr<CatalogLoader>(loader)));
+    test::runTask(vf::switchLocale(current));
+    test::runTask(installCurrentPluralResolver());
+    QCOMPARE(loader->requests, readFirst);
+    const std::shared_ptr<const TextCatalog> first = localeSettings().catalog(current);
+    QCOMPARE(bool(first->metadata().cardinalResolver), !keepsBuiltInPluralRule(current));
+
+    test::runTask(installStartupPluralResolvers());
+    QList<AppLocale> all = readFirst;
+    for (AppLocale l : allAppLocales()) {
+        if (!keepsBuiltInPluralRule(l) && l != current) {
+            all << l;
+        }
+        const auto catalog = localeSettings().catalog(l);
+        QCOMPARE(catalog && catalog->metadata().cardinalResolver, !keepsBuiltInPluralRule(l));
+    }
+    QCOMPARE(loader->requests, all);
+    QCOMPARE(localeSettings().catalog(current), first);
     replaceLocaleSettings(nullptr);
 }
 
