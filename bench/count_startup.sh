@@ -10,7 +10,8 @@
 #     prints "First frame shown",
 # every thread together, and prints each count and the ratios to the bare
 # window's. The profiles stay in the output folder for callgrind_annotate.
-# Needs root, Xvfb and valgrind. Prints numbers only; it asserts nothing.
+# Needs root and Xvfb; installs valgrind when it is missing. Prints numbers
+# only; it asserts nothing.
 #   bench/count_startup.sh [out]    (default out: a new temporary folder)
 #   VF_COUNT="welcome done bare"    only these of the three
 set -u
@@ -21,7 +22,11 @@ BARE="${VF_BARE_BIN:-$BUILD/bin/bare_window}"
 # shellcheck source=../scripts/lib/xvfb-netns.sh
 source "$HERE/../scripts/lib/xvfb-netns.sh"
 xns_reenter vf-count-startup "$0" "$@"
-command -v valgrind >/dev/null || { echo "missing valgrind" >&2; exit 1; }
+# valgrind is installed for this benchmark only.
+if ! command -v valgrind >/dev/null; then
+  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends valgrind
+fi
+xns_needs ip Xvfb valgrind "$APP" "$BARE" || exit 1
 
 OUT="${1:-$(mktemp -d)}"
 mkdir -p "$OUT"
