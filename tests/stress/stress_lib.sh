@@ -57,6 +57,29 @@ JSON
     python3 "$root/tests/screens/recent_library.py" selection "$home" "$dir" >/dev/null
 }
 
+# find_window NS PID LOG SECONDS: the program's window, in $app_window
+# (empty when none showed in time or the program ended). xdotool's search
+# walks every window of the display and ends at the first X error, which a
+# window destroyed during the walk gives (BadWindow on X_QueryTree): a
+# starting program makes and destroys windows of its own (about 1 start in
+# 50 on OpenGL), so a search that ended without a window is made again.
+# Each such error is noted in $out/window-search.txt.
+find_window() {
+    local ns=$1 pid=$2 log=$3 deadline=$((SECONDS + $4)) error
+    app_window=""
+    while [[ -z $app_window ]] && ((SECONDS < deadline)); do
+        app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout $((deadline - SECONDS)) \
+            xdotool search --sync --onlyvisible --name '^Vistafold$' 2>"$log.search" |
+            head -n1 || true)
+        error=$(grep -m1 'X Error' "$log.search" 2>/dev/null || true)
+        rm -f "$log.search"
+        [[ -z $app_window && -n $error ]] || break
+        echo "$(basename "$log"): $error" >>"$out/window-search.txt"
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+}
+
 # start_app NS HOME LOG [home]: the program on the namespace's display; sets
 # $app_pid and $app_window (empty when no window showed within 60 s: on
 # llvmpipe at load 80 one took over 30 s). Told
@@ -72,8 +95,7 @@ start_app() {
         XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
         XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" "$app" -v >>"$log" 2>&1 &
     app_pid=$!
-    app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout 60 xdotool search --sync \
-        --onlyvisible --name '^Vistafold$' 2>/dev/null | head -n1 || true)
+    find_window "$ns" "$app_pid" "$log" 60
     [[ -n $app_window ]] || return 1
     ip netns exec "$ns" "${xns_env[@]}" xdotool windowactivate --sync "$app_window" \
         2>/dev/null || true
