@@ -161,11 +161,44 @@ show_up() {
     sleep 0.5
 }
 
-# The show's controls come back with a move of the pointer.
+# A move of the pointer over a show shows its cursor and restarts the
+# controls' 7 s (while the show plays); it never brings hidden controls back.
 wake_controls() {
     act "$1" "$2" move 600 600
     act "$1" "$2" move 640 500
     sleep 0.4
+}
+
+# act_awake NS WINDOW click X Y | key K: as `act` does, after two moves of
+# the pointer over the window (wake_controls), all in one run of xdotool:
+# the moves restart a show's controls' 7 s, and under load each run of
+# xdotool of its own took seconds.
+act_awake() {
+    local ns=$1 window=$2 verb=$3
+    shift 3
+    local -a wake=(mousemove --window "$window" 600 600 mousemove --window "$window" 640 500
+        sleep 0.3)
+    case $verb in
+        click) ip netns exec "$ns" "${xns_env[@]}" xdotool "${wake[@]}" \
+            mousemove --window "$window" "$1" "$2" click 1 ;;
+        key) ip netns exec "$ns" "${xns_env[@]}" xdotool "${wake[@]}" key --window "$window" "$1" ;;
+    esac 2>/dev/null || true
+}
+
+# The program logs "ROAD <side> controls hidden" when a playing show's
+# controls hid, and "... controls shown" when they came back.
+readonly controls_line='ROAD [a-z]+ controls (shown|hidden)'
+
+# show_controls NS WINDOW LOG: when the log tells that a show's controls
+# hid, a click on the photo brings them back (a click on a hidden control
+# lands on the photo too, and does only that), and this waits for them, up
+# to 10 s; no click while they are shown, where a click would hide them.
+show_controls() {
+    local ns=$1 w=$2 log=$3 shown
+    [[ $(grep -E "$controls_line" "$log" | tail -n 1) == *hidden ]] || return 0
+    shown=$(count_lines "$log" 'ROAD [a-z]+ controls shown')
+    act "$ns" "$w" click 400 300
+    wait_for_count "$log" 'ROAD [a-z]+ controls shown' $((shown + 1)) 10 || true
 }
 
 # The program logs "Dialog <kind> opened" once a dialog's opening has ended
@@ -183,17 +216,19 @@ dialog_open() {
     [[ $last == *opened ]]
 }
 
-# ask_dialog NS WINDOW LOG VERB ARGS...: acts as `act` does (after waking a
-# show's controls) until a dialog is open, up to 4 times 10 s; false when
-# none opened. Under load a click while the window still changes its size
-# is lost, or opens the dialog where the next click does not find it.
+# ask_dialog NS WINDOW LOG VERB ARGS...: acts as `act` does (after bringing
+# back a show's hidden controls and waking them) until a dialog is open, up
+# to 4 times 10 s; false when none opened. Under load a click while the
+# window still changes its size is lost, or opens the dialog where the next
+# click does not find it, and a show's controls may have hid before the
+# click came.
 ask_dialog() {
     local ns=$1 w=$2 log=$3 opened _ try
     shift 3
     opened=$(count_lines "$log" "$dialog_opened")
     for try in 1 2 3 4; do
-        wake_controls "$ns" "$w"
-        act "$ns" "$w" "$@"
+        show_controls "$ns" "$w" "$log"
+        act_awake "$ns" "$w" "$@"
         for _ in $(seq 50); do
             dialog_open "$log" "$opened" && return 0
             sleep 0.2
