@@ -57,6 +57,29 @@ JSON
     python3 "$root/tests/screens/recent_library.py" selection "$home" "$dir" >/dev/null
 }
 
+# find_window NS PID LOG SECONDS: the program's window, in $app_window
+# (empty when none showed in time or the program ended). xdotool's search
+# walks every window of the display and ends at the first X error, which a
+# window destroyed during the walk gives (BadWindow on X_QueryTree): a
+# starting program makes and destroys windows of its own (about 1 start in
+# 50 on OpenGL), so a search that ended without a window is made again.
+# Each such error is noted in $out/window-search.txt.
+find_window() {
+    local ns=$1 pid=$2 log=$3 deadline=$((SECONDS + $4)) error
+    app_window=""
+    while [[ -z $app_window ]] && ((SECONDS < deadline)); do
+        app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout $((deadline - SECONDS)) \
+            xdotool search --sync --onlyvisible --name '^Vistafold$' 2>"$log.search" |
+            head -n1 || true)
+        error=$(grep -m1 'X Error' "$log.search" 2>/dev/null || true)
+        rm -f "$log.search"
+        [[ -z $app_window && -n $error ]] || break
+        echo "$(basename "$log"): $error" >>"$out/window-search.txt"
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+}
+
 # start_app NS HOME LOG [home]: the program on the namespace's display; sets
 # $app_pid and $app_window (empty when no window showed within 60 s: on
 # llvmpipe at load 80 one took over 30 s). Told
@@ -72,8 +95,7 @@ start_app() {
         XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
         XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" "$app" -v >>"$log" 2>&1 &
     app_pid=$!
-    app_window=$(ip netns exec "$ns" "${xns_env[@]}" timeout 60 xdotool search --sync \
-        --onlyvisible --name '^Vistafold$' 2>/dev/null | head -n1 || true)
+    find_window "$ns" "$app_pid" "$log" 60
     [[ -n $app_window ]] || return 1
     ip netns exec "$ns" "${xns_env[@]}" xdotool windowactivate --sync "$app_window" \
         2>/dev/null || true
@@ -139,11 +161,44 @@ show_up() {
     sleep 0.5
 }
 
-# The show's controls come back with a move of the pointer.
+# A move of the pointer over a show shows its cursor and restarts the
+# controls' 7 s (while the show plays); it never brings hidden controls back.
 wake_controls() {
     act "$1" "$2" move 600 600
     act "$1" "$2" move 640 500
     sleep 0.4
+}
+
+# act_awake NS WINDOW click X Y | key K: as `act` does, after two moves of
+# the pointer over the window (wake_controls), all in one run of xdotool:
+# the moves restart a show's controls' 7 s, and under load each run of
+# xdotool of its own took seconds.
+act_awake() {
+    local ns=$1 window=$2 verb=$3
+    shift 3
+    local -a wake=(mousemove --window "$window" 600 600 mousemove --window "$window" 640 500
+        sleep 0.3)
+    case $verb in
+        click) ip netns exec "$ns" "${xns_env[@]}" xdotool "${wake[@]}" \
+            mousemove --window "$window" "$1" "$2" click 1 ;;
+        key) ip netns exec "$ns" "${xns_env[@]}" xdotool "${wake[@]}" key --window "$window" "$1" ;;
+    esac 2>/dev/null || true
+}
+
+# The program logs "ROAD <side> controls hidden" when a playing show's
+# controls hid, and "... controls shown" when they came back.
+readonly controls_line='ROAD [a-z]+ controls (shown|hidden)'
+
+# show_controls NS WINDOW LOG: when the log tells that a show's controls
+# hid, a click on the photo brings them back (a click on a hidden control
+# lands on the photo too, and does only that), and this waits for them, up
+# to 10 s; no click while they are shown, where a click would hide them.
+show_controls() {
+    local ns=$1 w=$2 log=$3 shown
+    [[ $(grep -E "$controls_line" "$log" | tail -n 1) == *hidden ]] || return 0
+    shown=$(count_lines "$log" 'ROAD [a-z]+ controls shown')
+    act "$ns" "$w" click 400 300
+    wait_for_count "$log" 'ROAD [a-z]+ controls shown' $((shown + 1)) 10 || true
 }
 
 # The program logs "Dialog <kind> opened" once a dialog's opening has ended
@@ -161,17 +216,19 @@ dialog_open() {
     [[ $last == *opened ]]
 }
 
-# ask_dialog NS WINDOW LOG VERB ARGS...: acts as `act` does (after waking a
-# show's controls) until a dialog is open, up to 4 times 10 s; false when
-# none opened. Under load a click while the window still changes its size
-# is lost, or opens the dialog where the next click does not find it.
+# ask_dialog NS WINDOW LOG VERB ARGS...: acts as `act` does (after bringing
+# back a show's hidden controls and waking them) until a dialog is open, up
+# to 4 times 10 s; false when none opened. Under load a click while the
+# window still changes its size is lost, or opens the dialog where the next
+# click does not find it, and a show's controls may have hid before the
+# click came.
 ask_dialog() {
     local ns=$1 w=$2 log=$3 opened _ try
     shift 3
     opened=$(count_lines "$log" "$dialog_opened")
     for try in 1 2 3 4; do
-        wake_controls "$ns" "$w"
-        act "$ns" "$w" "$@"
+        show_controls "$ns" "$w" "$log"
+        act_awake "$ns" "$w" "$@"
         for _ in $(seq 50); do
             dialog_open "$log" "$opened" && return 0
             sleep 0.2

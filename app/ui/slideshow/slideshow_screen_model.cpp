@@ -143,6 +143,15 @@ void SlideshowScreenModel::start() {
     controller_ = std::make_unique<SlideshowController>(std::move(c));
     connect(controller_.get(), &SlideshowController::changed, this,
             &SlideshowScreenModel::controlsChanged);
+    // The controls as the screen starts, then each time they go and come
+    // back, in the show's log: a click where a hidden control was lands on
+    // the photo and only brings them back.
+    logControls();
+    connect(controller_.get(), &SlideshowController::changed, this, [this] {
+        if (controller_->controlsVisible() != loggedControlsVisible_) {
+            logControls();
+        }
+    });
     connect(window_.get(), &ShowWindow::settledChanged, this, [this] { changes_.notify(); });
     connect(window_.get(), &ShowWindow::fullscreenReported, controller_.get(),
             &SlideshowController::onWindowFullscreenChanged);
@@ -438,6 +447,12 @@ void SlideshowScreenModel::screenClosed() {
     if (controller_) {
         controller_->screenClosed();
     }
+}
+
+void SlideshowScreenModel::logControls() {
+    loggedControlsVisible_ = controller_->controlsVisible();
+    logShowStep(showSide() + (loggedControlsVisible_ ? QStringLiteral(" controls shown")
+                                                     : QStringLiteral(" controls hidden")));
 }
 
 QString SlideshowScreenModel::showSide() const {

@@ -214,6 +214,8 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     // Logs the step with the moment the window next put out a frame.
     void logNextFrame(const QString& step);
     QString showSide() const;
+    // Logs whether the controls are shown now.
+    void logControls();
     void leave();
     void closeAfterThisFrame(bool evenWithAShow);
 
@@ -222,6 +224,8 @@ class SlideshowScreenModel : public QObject, public QQmlParserStatus {
     bool started_ = false;
     bool hadShow_ = false;
     bool leaving_ = false;
+    // The controls as the log last told of them.
+    bool loggedControlsVisible_ = true;
     View view_ = View::Black;
     std::optional<double> fraction_;
     std::optional<QString> error_;

@@ -8,6 +8,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/session_fakes.h"
 #include "tests/support/session_state_for_tests.h"
+#include "tests/support/test_helpers.h"
 
 using namespace vf;
 
@@ -71,6 +72,8 @@ class TestSlideshowScreenModel : public QObject {
     void stripShowsThePlayingOrder_data();
     void stripShowsThePlayingOrder();
     void retryResumesTheItemList();
+    void controlsGoingAndComingAreLogged_data();
+    void controlsGoingAndComingAreLogged();
 };
 
 void TestSlideshowScreenModel::viewFollowsTheShow_data() {
@@ -272,6 +275,51 @@ void TestSlideshowScreenModel::retryResumesTheItemList() {
     ModelRig localRig(false);
     localRig.model->retry();
     QCOMPARE(localRig.resumes, 0);
+}
+
+void TestSlideshowScreenModel::controlsGoingAndComingAreLogged_data() {
+    QTest::addColumn<bool>("isIncoming");
+    QTest::addColumn<QString>("side");
+    QTest::newRow("local show") << false << QStringLiteral("local");
+    QTest::newRow("incoming show") << true << QStringLiteral("display");
+}
+
+// The log tells whether a show's controls are shown as its screen starts
+// and each time they hide and come back: a click where a hidden control
+// was lands on the photo and only brings them back, so whoever drives the
+// screen from outside reads this before clicking a control.
+void TestSlideshowScreenModel::controlsGoingAndComingAreLogged() {
+    QFETCH(bool, isIncoming);
+    QFETCH(QString, side);
+    test::LogCapture log;
+    ModelRig rig(isIncoming);
+    const QString shown = QStringLiteral("ROAD ") + side + QStringLiteral(" controls shown");
+    const QString hidden = QStringLiteral("ROAD ") + side + QStringLiteral(" controls hidden");
+    const auto count = [&log](const QString& step) { return log.lines().filter(step).size(); };
+    QCOMPARE(count(shown), 1);
+    QCOMPARE(count(hidden), 0);
+
+    GallerySessionState state;
+    if (isIncoming) {
+        state.incoming = incoming(3, 3);
+        state.incoming->state.playing = true;
+    } else {
+        state.local = local(3);
+        state.local->state.playing = true;
+    }
+    test::publishSessions(*rig.sessions, state);
+    // The auto-hide starts after the frame that shows the show playing.
+    QTRY_VERIFY(rig.clock->pendingTimers() > 0);
+    rig.clock->advance(SlideshowController::kControlsHideMs);
+    QVERIFY(!rig.model->controlsVisible());
+    QCOMPARE(count(hidden), 1);
+
+    // A tap brings them back once no second click followed it.
+    rig.model->tapped();
+    rig.clock->advance(rig.services->parts().doubleClickMs);
+    QVERIFY(rig.model->controlsVisible());
+    QCOMPARE(count(shown), 2);
+    QCOMPARE(count(hidden), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSlideshowScreenModel)
