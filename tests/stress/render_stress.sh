@@ -48,8 +48,10 @@ out=${OUT:-$(mktemp -d /tmp/vfstress.XXXXXX)}
 mkdir -p "$out"
 failed=0
 
-# The warnings a QML file or the engine prints at run time.
-warning_pattern='qrc:.*(Error|Warning|TypeError)|QML.*(warning|error)|Unable to assign|is not a type|ReferenceError|Binding loop'
+# The warnings a QML file or the engine prints at run time; any message
+# placed at a line of a QML file is one ("qrc:/.../X.qml:38:5: QML
+# QQuickImage*: Failed to get image from provider: ...").
+warning_pattern='qrc:.*(Error|Warning|TypeError)|QML.*(warning|error)|Unable to assign|is not a type|ReferenceError|Binding loop|\.qml:[0-9]+(:[0-9]+)?: '
 
 source "$here/stress_lib.sh"
 

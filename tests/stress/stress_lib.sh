@@ -684,19 +684,76 @@ use_side() {
     fi
 }
 
+# start_side a|b: that side's program, until it came up (at most 3 starts):
+# a start that did not come up is counted as not driven, its log's last
+# lines kept in $out/not-up.txt, and the program killed and started again,
+# so that the road's later rounds are still made. False when none came up.
 start_side() {
     use_side "$1"
-    local home="$work/home-$1" log="$work/app-$1.log"
-    if ! start_app "$side_ns" "$home" "$log" home; then
+    local home="$work/home-$1" log="$work/app-$1.log" try up=""
+    for try in 1 2 3; do
+        if start_app "$side_ns" "$home" "$log" home; then
+            up=1
+            break
+        fi
         echo "  $(basename "$log"): the program did not come up" \
             "(last line: $(tail -n 1 "$log" | cut -c 1-120))" >&2
         road_undriven=$((road_undriven + 1))
-    fi
+        { echo "== $log, start $try:"; tail -n 5 "$log"; } >>"$out/not-up.txt" 2>/dev/null
+        if still_running "$app_pid" "$log"; then
+            kill -KILL "$app_pid" 2>/dev/null || true
+            wait "$app_pid" 2>/dev/null || true
+        fi
+    done
     if [[ $1 == a ]]; then
         pid_a=$app_pid window_a=$app_window
     else
         pid_b=$app_pid window_b=$app_window
     fi
+    [[ -n $up ]]
+}
+
+# list_display TRIES [first|again [FOUND REACHED]]: until the source lists
+# the display. Each try clicks the source's refresh (the first try of
+# "first" waits for the source's own checks at its start instead) and
+# waits, up to 30 s, for what the source's log tells of the display: a
+# discovery beyond FOUND (listed=found), or its probe's failure, when a
+# display still busy with its own start answered too late, which makes the
+# next try. Told "again", the display answering the source's check beyond
+# REACHED counts too (listed=reached): a display still answering while it
+# quit passed the source's check after the show's end, so the source kept
+# it listed and finds nothing new. FOUND and REACHED are the counts before
+# the display started again (default: now). False when no try listed it.
+list_display() {
+    local tries=$1 how=${2:-again} try failed=0 deadline
+    local found=${3:-$(count_lines "$log_a" 'Discovered Display')}
+    local reached=${4:-$(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200')}
+    [[ $how == first ]] && found=0
+    listed=""
+    for try in $(seq "$tries"); do
+        if [[ $try -gt 1 || $how != first ]]; then
+            failed=$(count_lines "$log_a" 'No info from 10\.88\.0\.2')
+            use_side a
+            # A refresh while the source's last scan still ends is lost.
+            [[ $try -gt 1 ]] && sleep 1
+            act "$side_ns" "$window_a" click $nearby_refresh
+        fi
+        deadline=$((SECONDS + 30))
+        while ((SECONDS < deadline)); do
+            if (($(count_lines "$log_a" 'Discovered Display') > found)); then
+                listed=found
+                return 0
+            fi
+            if [[ $how == again ]] &&
+                (($(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200') > reached)); then
+                listed=reached
+                return 0
+            fi
+            (($(count_lines "$log_a" 'No info from 10\.88\.0\.2') > failed)) && break
+            sleep 0.2
+        done
+    done
+    return 1
 }
 
 # run_remote_road ROAD: a source and a display, paired, on two displays of
@@ -719,15 +776,16 @@ run_remote_road() {
     python3 "$root/tests/screens/recent_library.py" selection "$work/home-a" \
         "$work/home-a/.local/share/Tarnwell/Vistafold" >/dev/null
     local log_a="$work/app-a.log" log_b="$work/app-b.log"
-    start_side b
-    start_side a
-    # The display is found at its stored address by the first checks; its
-    # tile is in the list a moment later.
-    wait_for_count "$log_a" 'Discovered Display' 1 60 ||
-        echo "  $road: the source did not find the display" >&2
-    sleep 1
-    local started ended drawn pressed try found
-    for round in $(seq "$rounds"); do
+    local started ended drawn pressed try listed planned=$rounds
+    # The display is found at its stored address by the source's first
+    # checks; its tile is in the list a moment later.
+    if start_side b && start_side a; then
+        list_display 4 first || echo "  $road: the source did not find the display" >&2
+        sleep 1
+    else
+        planned=0
+    fi
+    for round in $(seq "$planned"); do
         started=$(count_lines "$log_b" '\[Gallery\] START')
         ended=$(count_lines "$log_a" '\[Gallery\] STOP')
         drawn=$(count_lines "$log_b" 'ROAD show window full screen drawn')
@@ -740,9 +798,8 @@ run_remote_road() {
         for try in 1 2 3; do
             act "$side_ns" "$window_a" click $peer_tile
             wait_for_count "$log_a" 'ROAD source start pressed' $((pressed + 1)) 10 && break
-            found=$(count_lines "$log_a" 'Discovered Display')
-            act "$side_ns" "$window_a" click $nearby_refresh
-            wait_for_count "$log_a" 'Discovered Display' $((found + 1)) 15 && sleep 1
+            list_display 2 && sleep 1
+            use_side a
         done
         shot_step "$side_ns" "$road-$round-start"
         if ! wait_for_count "$log_b" '\[Gallery\] START' $((started + 1)) 40; then
@@ -801,37 +858,20 @@ run_remote_road() {
         fi
         if [[ $road == display-term || $road == display-gone ]]; then
             # The display again, and found again by the source.
-            local found reached served
-            found=$(count_lines "$log_a" 'Discovered Display')
-            reached=$(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200')
+            local served found_before reached_before
             served=$(count_lines "$log_b" '\[Server\] Server started')
-            start_side b
+            found_before=$(count_lines "$log_a" 'Discovered Display')
+            reached_before=$(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200')
+            start_side b || break
             # The source's refresh finds the display only once the display's
             # server listens, which under load comes well after its window.
             wait_for_count "$log_b" '\[Server\] Server started' $((served + 1)) 30 || true
-            use_side a
-            act "$side_ns" "$window_a" click $nearby_refresh
-            # Found again: a new discovery, or, when a display still
-            # answering while it quit passed the source's check after the
-            # show's end (so the source kept it listed), the source's
-            # heartbeat reaching the display that started again. Whichever
-            # comes first.
-            local again="" _
-            for _ in $(seq 150); do
-                if (($(count_lines "$log_a" 'Discovered Display') > found)); then
-                    again=found
-                elif (($(count_lines "$log_b" 'GET /[^ ]*/info from 10\.88\.0\.1 -> 200') > reached)); then
-                    again=reached
-                fi
-                [[ -n $again ]] && break
-                sleep 0.2
-            done
-            if [[ -z $again ]]; then
+            if ! list_display 4 again "$found_before" "$reached_before"; then
                 echo "  $road round $round: the source did not find the display again" >&2
                 road_undriven=$((road_undriven + 1))
                 break
             fi
-            [[ $again == reached ]] && echo "  $road round $round: the display stayed listed while it quit"
+            [[ $listed == reached ]] && echo "  $road round $round: the display stayed listed while it quit"
             sleep 1
         elif ! still_running "$pid_b" "$log_b"; then
             break

@@ -300,8 +300,11 @@ class ReplyWatch : public QObject {
         return true;
     }
 
+    // A reply whose error is set already (a refused connection, say) ends
+    // by itself, its finish queued behind the error: aborting it meanwhile
+    // would fail it a second time, which Qt reports as an internal problem.
     void abortWith(PeerHttpErrorKind kind, const QString& message) {
-        if (recordFailure(kind, message)) {
+        if (recordFailure(kind, message) && reply_->error() == QNetworkReply::NoError) {
             reply_->abort();
         }
     }

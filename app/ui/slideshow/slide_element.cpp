@@ -26,6 +26,7 @@ QCoro::Task<SlideElement::Precached> SlideElement::precacheNewest(GalleryPreview
     const QPointer<SlideElement> self(this);
     const quint64 generation = ++generation_;
     const std::shared_ptr<QmlSlideView> view = view_;
+    const QString key = QmlSlideView::previewKey(preview);
     bool failed = false;
     try {
         co_await view->precachePreview(std::move(preview), limit);
@@ -33,6 +34,10 @@ QCoro::Task<SlideElement::Precached> SlideElement::precacheNewest(GalleryPreview
         failed = true;
     }
     if (!self || generation != generation_) {
+        co_return Precached::stale;
+    }
+    // A store cleared meanwhile (the show ended) kept nothing to name.
+    if (!failed && !view->holds(key)) {
         co_return Precached::stale;
     }
     co_return failed ? Precached::failed : Precached::ready;

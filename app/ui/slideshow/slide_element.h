@@ -41,7 +41,8 @@ class SlideElement : public QObject, public QQmlParserStatus {
 
     enum class Precached { ready, failed, stale };
     // Has the view decode the preview's picture: stale when the element
-    // went or a later load started meanwhile.
+    // went, a later load started meanwhile or the store kept nothing (it
+    // was cleared meanwhile: the show ended).
     QCoro::Task<Precached> precacheNewest(GalleryPreview preview, QSize limit);
 
     std::shared_ptr<QmlSlideView> view_;

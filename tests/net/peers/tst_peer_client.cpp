@@ -1,5 +1,6 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -51,6 +52,7 @@ class TestPeerClient : public QObject {
     void connectTimeout();
     void receiveTimeout();
     void cancellation();
+    void cancelledAfterItFailedByItself();
     void refusedConnectionIsUnreachable();
     void clientDestroyedDuringRequest();
     void sharedClientsHaveTheirTimeouts();
@@ -245,6 +247,35 @@ void TestPeerClient::cancellation() {
     QCOMPARE(failureOf(client.get(url(QStringLiteral("/ok")), token))->kind(),
              PeerHttpErrorKind::cancelled);
     gate_.open();
+}
+
+void TestPeerClient::cancelledAfterItFailedByItself() {
+    // A show that ends while its poll of a display that went has failed
+    // (the refusal came, the reply's finish is still queued) cancels it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const QUrl target(QStringLiteral("https://127.0.0.1:") + QString::number(closedPort) +
+                      QStringLiteral("/state"));
+    PeerHttpClient client(peer_timeouts::session, clientIdentity_, pins_);
+    auto token = std::make_shared<CancelToken>();
+    QCoro::Task<PeerResponse> request = client.get(target, token);
+    int watched = 0;
+    for (QNetworkReply* reply : QCoreApplication::instance()->findChildren<QNetworkReply*>()) {
+        if (reply->url() == target) {
+            ++watched;
+            connect(reply, &QNetworkReply::errorOccurred, token.get(), &CancelToken::cancel);
+        }
+    }
+    QCOMPARE(watched, 1);
+    const auto failure = failureOf(std::move(request));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), PeerHttpErrorKind::cancelled);
+    QVERIFY(token->isCancelled());
 }
 
 void TestPeerClient::refusedConnectionIsUnreachable() {
