@@ -101,10 +101,10 @@ QSslConfiguration peerClientTlsConfiguration(const StoredSecurityContext& identi
 }
 
 struct PeerHttpClient::Pool {
-    // A child of the application object too: a client that is never
-    // destroyed (a request's coroutine that the ended event loop never
-    // resumes holds it) still loses its manager with the application, and
-    // the manager's network thread ends with it. Left running, that thread
+    // A child of the application object too, deleted when its event loop
+    // has ended: a client that is never destroyed (a request's coroutine
+    // that the ended event loop never resumes holds it) still loses its
+    // manager then, and the manager's network thread ends with it. Left running, that thread
     // does TLS work while the process exits, after OpenSSL's exit handler
     // freed its locks.
     QPointer<QNetworkAccessManager> manager;
@@ -427,6 +427,15 @@ std::shared_ptr<PeerHttpClient::Pool> PeerHttpClient::newPool() {
     QCoreApplication* application = QCoreApplication::instance();
     const bool sameThread = application && application->thread() == QThread::currentThread();
     pool->manager = new QNetworkAccessManager(sameThread ? application : nullptr);
+    if (sameThread) {
+        // Gone when the event loop has ended, while the application object
+        // still exists: its network thread, joined here, closes the
+        // connections it keeps open through Qt's TLS backend, which that
+        // thread otherwise reaches with the application half destroyed.
+        QNetworkAccessManager* manager = pool->manager;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, manager,
+                         [manager] { delete manager; });
+    }
     pool->manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     pool->manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     pool->manager->setCookieJar(nullptr);
