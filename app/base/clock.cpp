@@ -1,10 +1,14 @@
 #include "app/base/clock.h"
+#include "app/base/delays_at_quit.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <coroutine>
+#include <stdexcept>
+#include <vector>
 
 namespace vf {
 
@@ -33,18 +37,73 @@ class QtTimer final : public Timer {
     QPointer<QTimer> timer_;
 };
 
-// Resumes the waiting coroutine when its timer fires. The timer lives in the
-// coroutine frame, so a frame destroyed early cancels it.
-struct DelayAwaiter {
-    Clock& clock;
-    qint64 ms;
-    std::unique_ptr<Timer> timer;
+// A delay ended at quit before its time.
+class DelayClosedError : public std::runtime_error {
+  public:
+    DelayClosedError() : std::runtime_error("the application is quitting") {}
+};
 
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        timer = clock.callAfter(ms, [waiting] { waiting.resume(); });
+class DelayAwaiter;
+
+// The delays whose coroutines wait for their timers, and whether the
+// application is quitting.
+struct Delays {
+    bool closed = false;
+    std::vector<DelayAwaiter*> waiting;
+
+    void forget(const DelayAwaiter* delay) {
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), delay), waiting.end());
     }
-    void await_resume() noexcept {}
+};
+
+Delays& delays() {
+    static Delays all;
+    return all;
+}
+
+// Resumes the waiting coroutine when its timer fires, or at quit with
+// DelayClosedError. The timer lives in the coroutine frame, so a frame
+// destroyed early cancels it.
+class DelayAwaiter {
+  public:
+    DelayAwaiter(Clock& clock, qint64 ms) : clock_(clock), ms_(ms) {}
+    // Copied (by the task's await_transform) only before it suspends; the
+    // one registered is the one in the frame.
+    DelayAwaiter(const DelayAwaiter& other) : clock_(other.clock_), ms_(other.ms_) {}
+    DelayAwaiter& operator=(const DelayAwaiter&) = delete;
+    ~DelayAwaiter() { delays().forget(this); }
+
+    bool await_ready() {
+        closed_ = delays().closed;
+        return closed_;
+    }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        waiting_ = waiting;
+        delays().waiting.push_back(this);
+        timer_ = clock_.callAfter(ms_, [this] {
+            delays().forget(this);
+            std::exchange(waiting_, {}).resume();
+        });
+    }
+    void await_resume() const {
+        if (closed_) {
+            throw DelayClosedError();
+        }
+    }
+
+    // The quit came first: the timer goes and the waiter fails.
+    void close() {
+        closed_ = true;
+        timer_.reset();
+        std::exchange(waiting_, {}).resume();
+    }
+
+  private:
+    Clock& clock_;
+    qint64 ms_;
+    std::unique_ptr<Timer> timer_;
+    std::coroutine_handle<> waiting_;
+    bool closed_ = false;
 };
 
 }  // namespace
@@ -73,7 +132,20 @@ std::shared_ptr<Clock> systemClock() {
 namespace vf {
 
 QCoro::Task<> delayMilliseconds(Clock& clock, qint64 ms) {
-    co_await DelayAwaiter{clock, ms, nullptr};
+    DelayAwaiter delay(clock, ms);
+    co_await delay;
+}
+
+void closeDelays() {
+    Delays& all = delays();
+    all.closed = true;
+    // One at a time: a waiter that goes on may end or destroy later ones,
+    // which then leave the list themselves.
+    while (!all.waiting.empty()) {
+        DelayAwaiter* next = all.waiting.front();
+        all.waiting.erase(all.waiting.begin());
+        next->close();
+    }
 }
 
 }  // namespace vf

@@ -170,12 +170,16 @@ QCoro::Task<> SleepNotifier::handleTermination() {
                                     QString::fromUtf8(e.what()));
         }
     }
-    // The process ends in every case.
-    if (self && terminate_) {
-        terminate_();
-    } else {
-        QCoreApplication::exit(0);
+    // The process ends in every case, from the event loop: what the steps
+    // left to go on from there (the end of a request cancelled when its
+    // notice ran out of time) runs first, while the services are there;
+    // after the loop's end it would never run.
+    std::function<void()> terminate = self ? terminate_ : std::function<void()>();
+    if (!terminate) {
+        terminate = [] { QCoreApplication::exit(0); };
     }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(terminate),
+                              Qt::QueuedConnection);
 }
 
 }  // namespace vf

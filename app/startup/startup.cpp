@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "app/base/delays_at_quit.h"
 #include "app/base/device_info.h"
 #include "app/base/heap_release.h"
 #include "app/base/host_channel_calls.h"
@@ -300,9 +301,10 @@ QCoro::Task<> appMain(QStringList arguments) {
     }
     runningContainer() = std::move(container);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-        // The callers still waiting for the host end first, while the
-        // services they belong to are there.
+        // The callers still waiting for the host or for a delay end first,
+        // while the services they belong to are there.
         closeHostCalls();
+        closeDelays();
         runningContainer().reset();
     });
     if (!startRootView(*runningContainer())) {

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/base/clock.h"
+#include "app/base/delays_at_quit.h"
 #include "tests/support/fake_clock.h"
 
 using namespace vf;
@@ -11,6 +12,8 @@ class TestClock : public QObject {
   private slots:
     void systemTimersRestartAndDieInTheirOwnTick();
     void fakeFiresDueTimersInOrder();
+    // Last: closing the delays lasts for the rest of the process.
+    void waitingDelaysEndAtQuit();
 };
 
 void TestClock::systemTimersRestartAndDieInTheirOwnTick() {
@@ -70,6 +73,48 @@ void TestClock::fakeFiresDueTimersInOrder() {
     QCOMPARE(clock.pendingTimers(), 1);
     QCOMPARE(clock.pendingDelays(), QList<int>{10});
     QCOMPARE(clock.requestedDelays(), (QList<int>{10, 10, 12, 5}));
+}
+
+namespace {
+
+struct DelayWaiter {
+    bool ended = false;
+    bool closed = false;
+};
+
+QCoro::Task<> waitFor(Clock& clock, qint64 ms, DelayWaiter* waiter) {
+    try {
+        co_await delayMilliseconds(clock, ms);
+    } catch (const std::runtime_error&) {
+        waiter->closed = true;
+    }
+    waiter->ended = true;
+}
+
+}  // namespace
+
+void TestClock::waitingDelaysEndAtQuit() {
+    test::FakeClock clock;
+    DelayWaiter due, first, last;
+    auto a = waitFor(clock, 10, &due);
+    auto b = waitFor(clock, 60'000, &first);
+    auto c = waitFor(clock, 60'000, &last);
+    clock.advance(10);
+    QVERIFY(due.ended && !due.closed);
+    QVERIFY(!first.ended && !last.ended);
+
+    closeDelays();
+    for (const DelayWaiter* waiter : {&first, &last}) {
+        QVERIFY(waiter->ended);
+        QVERIFY(waiter->closed);
+    }
+    // Their timers are gone with them.
+    QCOMPARE(clock.pendingTimers(), 0);
+
+    // A delay begun after the quit fails at once.
+    DelayWaiter late;
+    auto d = waitFor(clock, 10, &late);
+    QVERIFY(late.ended && late.closed);
 }
 
 QTEST_GUILESS_MAIN(TestClock)

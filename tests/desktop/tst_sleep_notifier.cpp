@@ -1,10 +1,12 @@
 // Termination by a signal: the handler of "terminate_app" runs once, and
 // the process is let go whatever the handler did; before any handler it is
-// let go at once. Sleep and wake with logind run in tst_netns_desktop.
+// let go at once, in both cases once what the handler left to the event
+// loop has run. Sleep and wake with logind run in tst_netns_desktop.
 
 #include <QtTest>
 #include <csignal>
 
+#include "app/base/async_completion.h"
 #include "app/desktop/sleep_notifier.h"
 #include "tests/support/test_helpers.h"
 
@@ -16,6 +18,7 @@ class TestSleepNotifier : public QObject {
     void initTestCase();
     void terminationEndsTheProcessEvenWhenTheHandlerFails();
     void terminationBeforeAnyHandler();
+    void terminationEndsAfterWhatItsStepsLeftToTheLoop();
 };
 
 void TestSleepNotifier::initTestCase() {
@@ -56,6 +59,33 @@ void TestSleepNotifier::terminationBeforeAnyHandler() {
     notifier.start();
     ::raise(SIGHUP);
     QTRY_COMPARE(terminations, 1);
+}
+
+void TestSleepNotifier::terminationEndsAfterWhatItsStepsLeftToTheLoop() {
+    // The handler's last step leaves a waiter to go on from the event loop,
+    // as a request cancelled at the end of its notice does.
+    const std::shared_ptr<AsyncCompletion> step = AsyncCompletion::create();
+    bool resumed = false;
+    auto waiting = [](std::shared_ptr<AsyncCompletion> done, bool* out) -> QCoro::Task<> {
+        co_await done->waitIgnoringFailure(AsyncCompletion::Resume::FromEventLoop);
+        *out = true;
+    }(step, &resumed);
+    SleepNotifier notifier;
+    notifier.setHandler([step](QString) -> QCoro::Task<> {
+        step->finish();
+        co_return;
+    });
+    int terminations = 0;
+    bool resumedFirst = false;
+    notifier.setTerminate([&] {
+        ++terminations;
+        resumedFirst = resumed;
+    });
+    notifier.start();
+    ::raise(SIGTERM);
+    QTRY_COMPARE(terminations, 1);
+    QVERIFY(resumedFirst);
+    QVERIFY(waiting.isReady());
 }
 
 QTEST_GUILESS_MAIN(TestSleepNotifier)

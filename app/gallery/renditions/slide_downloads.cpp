@@ -1,9 +1,11 @@
 #include "app/gallery/renditions/slide_downloads.h"
 
+#include <QPointer>
 #include <QUrlQuery>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "app/base/logging.h"
@@ -51,7 +53,17 @@ SlideDownloads::SlideDownloads(Parts parts, QObject* parent)
             &SlideDownloads::cancelDownloadsAwayFromShown);
 }
 
-SlideDownloads::~SlideDownloads() = default;
+SlideDownloads::~SlideDownloads() {
+    // The downloads still waiting for a thumbnail slot, or handed one
+    // whose turn has not come yet, end with the queue, without their
+    // pictures, here and now: the event loop that would give them their
+    // turn may not run again (the application quitting).
+    QList<std::shared_ptr<AsyncCompletion>> waiting = std::exchange(handingOver_, {});
+    waiting << std::exchange(thumbnailQueue_, {});
+    for (const std::shared_ptr<AsyncCompletion>& turn : std::as_const(waiting)) {
+        turn->finish(std::make_exception_ptr(std::runtime_error("the downloads ended")));
+    }
+}
 
 QCoro::Task<std::optional<QByteArray>> SlideDownloads::fetchSessionAsset(
     QString opaqueId, GalleryAssetVariant variant, qint64 displayEdge) {
@@ -101,15 +113,28 @@ QCoro::Task<> SlideDownloads::runDownload(QString key, IncomingGallerySession sh
                                           QString opaqueId, GalleryAssetVariant variant, int edge,
                                           std::shared_ptr<CancelToken> cancel,
                                           std::shared_ptr<Pending> pending) {
+    const QPointer<SlideDownloads> self(this);
     std::optional<QByteArray> bytes;
     if (variant == GalleryAssetVariant::thumbnail) {
-        co_await acquireThumbnailSlot();
+        const bool slotted = co_await acquireThumbnailSlot();
+        if (!slotted || !self) {
+            pending->done->finish();  // the downloads went: no picture, no slot
+            co_return;
+        }
         if (!cancel->isCancelled()) {
             bytes = co_await downloadSessionAsset(show, opaqueId, variant, edge, cancel);
+        }
+        if (!self) {
+            pending->done->finish();
+            co_return;
         }
         releaseThumbnailSlot();
     } else {
         bytes = co_await downloadSessionAsset(show, opaqueId, variant, edge, cancel);
+        if (!self) {
+            pending->done->finish();
+            co_return;
+        }
     }
     if (bytes && !bytes->isEmpty() && isShowOf(parts_.sessions->state().incoming, show.sessionId) &&
         !cancel->isCancelled()) {
@@ -136,6 +161,7 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
     // Raw bytes whatever their content type, no more than a picture of
     // that edge can take.
     request.reply = PeerReplyLimits::bytesUpTo(receivedPictureMaxBytes(edge));
+    const QPointer<SlideDownloads> self(this);
     std::optional<QByteArray> bytes;
     try {
         const std::shared_ptr<SessionTransport> transport = parts_.transport();
@@ -146,6 +172,9 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
                                        QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
+    if (!self) {
+        co_return std::nullopt;  // the downloads went meanwhile
+    }
     SessionLog& log = parts_.log();
     ++log.counters().photosReceived;
     log.counters().bytesReceived += bytes->size();
@@ -155,20 +184,32 @@ QCoro::Task<std::optional<QByteArray>> SlideDownloads::downloadSessionAsset(
     co_return bytes;
 }
 
-QCoro::Task<> SlideDownloads::acquireThumbnailSlot() {
+QCoro::Task<bool> SlideDownloads::acquireThumbnailSlot() {
     if (runningThumbnails_ < kThumbnailSlots) {
         ++runningThumbnails_;
-        co_return;
+        co_return true;
     }
     auto turn = AsyncCompletion::create();
     thumbnailQueue_.append(turn);
-    co_await turn->waitIgnoringFailure(AsyncCompletion::Resume::FromEventLoop);
+    co_await turn->waitIgnoringFailure();
+    // Failed: the queue went with the downloads.
+    co_return !turn->failure();
 }
 
 void SlideDownloads::releaseThumbnailSlot() {
     if (!thumbnailQueue_.isEmpty()) {
-        // The slot goes straight to the first waiter.
-        thumbnailQueue_.takeFirst()->finish();
+        // The slot goes straight to the first waiter, which goes on from the
+        // event loop: a chain of downloads that end at once (cancelled)
+        // does not nest.
+        const std::shared_ptr<AsyncCompletion> turn = thumbnailQueue_.takeFirst();
+        handingOver_.append(turn);
+        QMetaObject::invokeMethod(
+            this,
+            [this, turn] {
+                handingOver_.removeOne(turn);
+                turn->finish();
+            },
+            Qt::QueuedConnection);
         return;
     }
     runningThumbnails_ = std::max(0, runningThumbnails_ - 1);

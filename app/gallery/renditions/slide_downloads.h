@@ -46,7 +46,9 @@ QColor photoPreviewBarrierColor(bool darkTheme);
 
 // The pictures of the incoming show, fetched from its source one by one:
 // from the rendition memory cache, from a download under way for the same
-// key, or downloaded (thumbnails two at a time, first come first served).
+// key, or downloaded (thumbnails two at a time, first come first served;
+// those still waiting for their turn end without a picture when the
+// downloads go).
 // Each download has its own cancel handle; display downloads of slides no
 // longer next to the shown one are cancelled. A picture that arrives after
 // its show ended or was replaced is not kept.
@@ -88,7 +90,9 @@ class SlideDownloads : public QObject, public RemoteSlideSource {
     // The same around the incoming show's current slide, if there is a show.
     void cancelDownloadsAwayFromShown();
 
-    QCoro::Task<> acquireThumbnailSlot();
+    // True once a slot is held; false when the downloads went while the
+    // caller waited for one (it must not touch them then).
+    QCoro::Task<bool> acquireThumbnailSlot();
     void releaseThumbnailSlot();
 
     int runningThumbnails() const { return runningThumbnails_; }
@@ -123,6 +127,8 @@ class SlideDownloads : public QObject, public RemoteSlideSource {
     QHash<QString, Descriptor> descriptors_;
     int runningThumbnails_ = 0;
     QList<std::shared_ptr<AsyncCompletion>> thumbnailQueue_;
+    // Waiters handed a slot, until their turn is delivered.
+    QList<std::shared_ptr<AsyncCompletion>> handingOver_;
 };
 
 extern const Provider<SlideDownloads> slideDownloadsProvider;

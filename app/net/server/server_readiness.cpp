@@ -1,10 +1,9 @@
 #include "app/net/server/server_readiness.h"
 
-#include <QCoroTimer>
 #include <QUrlQuery>
-#include <chrono>
 #include <memory>
 
+#include "app/base/clock.h"
 #include "app/identity/security_context.h"
 #include "app/net/peers/peer_http_client.h"
 #include "app/net/peers/wire_records.h"
@@ -17,6 +16,7 @@ QCoro::Task<> awaitServerReady(QString fingerprint, int port, ReadinessOptions o
     const QUrl target =
         urlWithQuery(apiRouteUrl(ApiRoute::info, QStringLiteral("127.0.0.1"), port), query);
     QString lastError = QStringLiteral("no attempt made");
+    const std::shared_ptr<Clock> clock = systemClock();
     for (int attempt = 1; attempt <= options.attempts; ++attempt) {
         // A fresh plain client per attempt that accepts any certificate.
         std::unique_ptr<PeerHttpClient> client =
@@ -37,7 +37,7 @@ QCoro::Task<> awaitServerReady(QString fingerprint, int port, ReadinessOptions o
         }
         client.reset();
         if (attempt < options.attempts) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(options.delayMs));
+            co_await delayMilliseconds(*clock, options.delayMs);
         }
     }
     throw ServerReadinessError(QStringLiteral("HTTPS server did not become ready: ") + lastError,

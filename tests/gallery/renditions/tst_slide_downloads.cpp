@@ -148,6 +148,7 @@ class TestSlideDownloads : public QObject {
     void initTestCase() { test::identities(); }
     void twoViewsShareOneRequestThenTheCache();
     void fiveThumbnailsTwoAtATimeInOrder();
+    void thumbnailsWaitingForASlotEndWithTheDownloads();
     void distantDisplayDownloadsCancelled_data();
     void distantDisplayDownloadsCancelled();
     void jumpCommandCancelsDistantDownloads();
@@ -223,6 +224,30 @@ void TestSlideDownloads::fiveThumbnailsTwoAtATimeInOrder() {
     QCOMPARE(rig.downloads->runningThumbnails(), 0);
     QVERIFY(!out[0]);
     QCOMPARE(out[1], QByteArrayLiteral("t1"));
+}
+
+void TestSlideDownloads::thumbnailsWaitingForASlotEndWithTheDownloads() {
+    Rig rig;
+    std::optional<QByteArray> out[4];
+    std::vector<QCoro::Task<>> running;
+    for (int i = 0; i < 4; ++i) {
+        running.push_back(rig.fetch(i, GalleryAssetVariant::thumbnail, &out[i]));
+    }
+    QCOMPARE(rig.source->held.size(), 2);
+    rig.downloads.reset();
+    // The two waiting for a slot end at once, without a picture or a request.
+    QVERIFY(running[2].isReady());
+    QVERIFY(running[3].isReady());
+    QVERIFY(!out[2] && !out[3]);
+    QCOMPARE(rig.source->held.size(), 2);
+    // The two under way end with their requests, and keep nothing.
+    rig.source->answer(0, QByteArrayLiteral("t0"));
+    rig.source->answer(1, {}, 500);
+    rig.settle();
+    QVERIFY(running[0].isReady());
+    QVERIFY(running[1].isReady());
+    QVERIFY(!out[0] && !out[1]);
+    QCOMPARE(rig.source->held.size(), 2);
 }
 
 void TestSlideDownloads::distantDisplayDownloadsCancelled_data() {
