@@ -52,6 +52,10 @@ PeerProbeClient::PeerProbeClient(Parts parts, PeerHttpClient& httpClient, Device
       certificateHash_(std::move(certificateHash)),
       clock_(std::move(clock)) {}
 
+PeerProbeClient::~PeerProbeClient() {
+    *alive_ = false;
+}
+
 const ServerState* PeerProbeClient::runningServer() const {
     return parts_.runningServer ? parts_.runningServer() : nullptr;
 }
@@ -100,19 +104,26 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::fetchPeerInfo(
     }
     std::optional<RegisterDto> reply;
     QString observed;
-    const ExchangeDeadline deadline(*clock_);
+    // The request can end after this client went (the discovery that owns
+    // it was torn down meanwhile): what it needs afterwards is held here.
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<Clock> clock = clock_;
+    const ExchangeDeadline deadline(*clock);
     try {
         const QUrl target = urlWithQuery(url, query);
         const PeerResponse response = co_await httpClient_.get(target, deadline.cancel);
         reply = describedDevice(response);
         observed = response.peerFingerprint;
     } catch (const std::exception& e) {
+        if (!*alive) {
+            co_return std::nullopt;
+        }
         loggers::nearbyDevices().fine(
             QStringLiteral("No info from ") + ip + QStringLiteral(": ") +
             (deadline.passed() ? ExchangeDeadline::text() : QString::fromUtf8(e.what())));
         co_return std::nullopt;
     }
-    if (!reply) {
+    if (!*alive || !reply) {
         co_return std::nullopt;
     }
     co_return acceptReply(*reply, observed, ip, port, expectedFingerprint);
@@ -129,7 +140,9 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
     QString failure;
     std::optional<RegisterDto> reply;
     QString observed;
-    const ExchangeDeadline deadline(*clock_);
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<Clock> clock = clock_;
+    const ExchangeDeadline deadline(*clock);
     try {
         const Json body = ownRegisterDto().toJson();
         const PeerResponse response = co_await httpClient_.postJson(url, body, deadline.cancel);
@@ -140,6 +153,9 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::sendHello(
         }
     } catch (const std::exception& e) {
         failure = deadline.passed() ? ExchangeDeadline::text() : QString::fromUtf8(e.what());
+    }
+    if (!*alive) {
+        co_return std::nullopt;
     }
     if (!reply) {
         log(QStringLiteral("[TCP] Failed /HELLO to ") + endpoint + QStringLiteral(": ") + failure);

@@ -49,6 +49,9 @@ class PeerProbeClient {
 
     PeerProbeClient(Parts parts, PeerHttpClient& httpClient, DeviceInfo deviceInfo,
                     QString certificateHash, std::shared_ptr<Clock> clock = systemClock());
+    ~PeerProbeClient();
+    PeerProbeClient(const PeerProbeClient&) = delete;
+    PeerProbeClient& operator=(const PeerProbeClient&) = delete;
 
     FavoriteDevicesNotifier& pairedDevices() const { return *parts_.paired; }
     PeerHttpClient& httpClient() const { return httpClient_; }
@@ -83,6 +86,9 @@ class PeerProbeClient {
     DeviceInfo deviceInfo_;
     QString certificateHash_;
     std::shared_ptr<Clock> clock_;
+    // Cleared when the client goes: a request that ends later touches
+    // nothing of it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Built from the discovery client, the identity and the device information,
