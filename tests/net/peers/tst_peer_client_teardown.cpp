@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "app/identity/security_context.h"
 #include "app/net/peers/peer_http_client.h"
@@ -45,6 +46,13 @@ bool networkThreadsEnd() {
         QThread::msleep(10);
     }
     return networkThreads() == 0;
+}
+
+// What a row leaves to the process's end, as the program does: held from
+// here, so that the leak check at exit does not count it as lost.
+std::vector<void*>& leftToTheExit() {
+    static auto* kept = new std::vector<void*>;
+    return *kept;
 }
 
 }  // namespace
@@ -104,10 +112,10 @@ void TestPeerClientTeardown::aClientLeftBehindStopsItsThreadWithTheApplication()
         client.reset();
         QVERIFY(networkThreadsEnd());
     } else {
-        (void)client.release();
+        leftToTheExit().push_back(client.release());
     }
     // The suspended coroutine goes with the process.
-    (void)request.release();
+    leftToTheExit().push_back(request.release());
 }
 
 QTEST_APPLESS_MAIN(TestPeerClientTeardown)
