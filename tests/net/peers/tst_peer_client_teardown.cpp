@@ -1,7 +1,7 @@
 // A peer client that nothing destroys, as a request's coroutine holds it
 // when the event loop ends before the reply came (a SIGTERM right after a
-// start): its network thread ends when the event loop has ended, or with
-// the application object when there was no loop, before the process exits.
+// start): its network thread ends when the event loop has ended, while the
+// application object is still whole, before the process exits.
 // A thread still running then does TLS work after OpenSSL's exit handler
 // freed its locks, and the process dies on a null lock; one that ends while
 // the application object is being destroyed closes its connections through
@@ -65,22 +65,17 @@ class TestPeerClientTeardown : public QObject {
 };
 
 void TestPeerClientTeardown::aClientLeftBehindStopsItsThreadWithTheApplication_data() {
-    QTest::addColumn<bool>("loopRan");
+    // As the program quits: the event loop ends, then the application goes
+    // (the program never destroys it without its loop having run).
     QTest::addColumn<bool>("destroyedAfterwards");
-    QTest::newRow("never destroyed") << false << false;
+    QTest::newRow("never destroyed") << false;
     // As a container destroyed at the process's exit does.
-    QTest::newRow("destroyed after the application") << false << true;
-    // As the program quits: the event loop ends, then the application goes.
-    QTest::newRow("after the event loop, never destroyed") << true << false;
-    QTest::newRow("after the event loop, destroyed after the application") << true << true;
+    QTest::newRow("destroyed after the application") << true;
 }
 
 void TestPeerClientTeardown::aClientLeftBehindStopsItsThreadWithTheApplication() {
-    QFETCH(bool, loopRan);
     QFETCH(bool, destroyedAfterwards);
-    if (loopRan) {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("invalid nullptr parameter")));
-    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("invalid nullptr parameter")));
     QCOMPARE(networkThreads(), 0);
     int argc = 1;
     char name[] = "tst_net_peer_client_teardown";
@@ -99,12 +94,10 @@ void TestPeerClientTeardown::aClientLeftBehindStopsItsThreadWithTheApplication()
         request = std::make_unique<QCoro::Task<PeerResponse>>(client->get(url));
         QTRY_VERIFY(silent.hasPendingConnections());
         QCOMPARE(networkThreads(), 1);
-        if (loopRan) {
-            QTimer::singleShot(0, &application, &QCoreApplication::quit);
-            QCoreApplication::exec();
-            // Ended with the loop, the application object still there.
-            QVERIFY(networkThreadsEnd());
-        }
+        QTimer::singleShot(0, &application, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        // Ended with the loop, the application object still there.
+        QVERIFY(networkThreadsEnd());
     }
     // The loop never turns again: the request's coroutine stays suspended.
     QVERIFY(networkThreadsEnd());
