@@ -252,6 +252,22 @@ answer_dialog() {
     return 1
 }
 
+# end_by_question NS WINDOW LOG "CLOSE_X CLOSE_Y" "OK_X OK_Y" SHOT WHOSE:
+# clicks a show's close, waits for its question and answers it with OK;
+# WHOSE names the question in the road's messages ("" or "the display's ").
+end_by_question() {
+    local ns=$1 w=$2 log=$3 close=$4 ok=$5 shot=$6 whose=$7
+    # shellcheck disable=SC2086 # each holds two coordinates
+    if ask_dialog "$ns" "$w" "$log" click $close; then
+        shot_step "$ns" "$shot"
+        # shellcheck disable=SC2086
+        answer_dialog "$ns" "$w" "$log" $ok ||
+            echo "  $road round $round: ${whose:-the }question stayed open" >&2
+    else
+        echo "  $road round $round: no question opened${whose:+ on the display}" >&2
+    fi
+}
+
 # sample_process PID: the process's CPU time, all its threads, in clock
 # ticks (sample_ticks) and its main thread's nanoseconds on a CPU and in the
 # run queue waiting for one (sample_run, sample_queued). Builtins only: a
@@ -813,13 +829,8 @@ run_remote_road() {
         local bound=20
         case $road in
             remote-end)
-                if ask_dialog "$side_ns" "$window_a" "$log_a" click $remote_end; then
-                    shot_step "$side_ns" "$road-$round-question"
-                    answer_dialog "$side_ns" "$window_a" "$log_a" $end_show_ok ||
-                        echo "  $road round $round: the question stayed open" >&2
-                else
-                    echo "  $road round $round: no question opened" >&2
-                fi
+                end_by_question "$side_ns" "$window_a" "$log_a" "$remote_end" "$end_show_ok" \
+                    "$road-$round-question" ""
                 ;;
             display-end)
                 use_side b
@@ -827,13 +838,8 @@ run_remote_road() {
                 # screen: its close is clicked once the show drew full screen.
                 wait_for_count "$log_b" 'ROAD show window full screen drawn' $((drawn + 1)) 20 ||
                     echo "  $road round $round: the display's show did not draw full screen" >&2
-                if ask_dialog "$side_ns" "$window_b" "$log_b" click $display_close; then
-                    shot_step "$side_ns" "$road-$round-display-question"
-                    answer_dialog "$side_ns" "$window_b" "$log_b" $display_end_ok ||
-                        echo "  $road round $round: the display's question stayed open" >&2
-                else
-                    echo "  $road round $round: no question opened on the display" >&2
-                fi
+                end_by_question "$side_ns" "$window_b" "$log_b" "$display_close" \
+                    "$display_end_ok" "$road-$round-display-question" "the display's "
                 ;;
             display-term)
                 stop_app "$pid_b" "$log_b"
